@@ -1,0 +1,109 @@
+#pragma once
+// The base of every behaviour: a component lives on one scene object, which owns it.
+//
+//   class Spinner : public Component {
+//     VITRINE_COMPONENT(Spinner)
+//    public:
+//     float degreesPerSecond = 90;
+//    protected:
+//     void OnUpdate() override {
+//       GetTransform().Rotate... (DeltaTime() * degreesPerSecond);
+//     }
+//   };
+//   object.AddComponent<Spinner>().degreesPerSecond = 45;
+//
+// Components must be copyable (cloning copies them); handles and bound event handlers inside
+// a copy follow the copied tree.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/scene/handle.h"
+
+namespace vitrine {
+
+class Engine;
+class Scene;
+class SceneObject;
+class Transform;
+
+// Declares the copy used by cloning and the name used in log lines.
+#define VITRINE_COMPONENT(Type)                                              \
+ public:                                                                     \
+  std::unique_ptr<::vitrine::Component> CloneComponent() const override {    \
+    return std::make_unique<Type>(*this);                                    \
+  }                                                                          \
+  std::string_view TypeName() const override { return #Type; }               \
+                                                                             \
+ private:
+
+class Component {
+ public:
+  Component() : anchor_(std::make_shared<detail::Anchor>()) {}
+  Component(const Component& o) : enabled_(o.enabled_) {}
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  virtual std::unique_ptr<Component> CloneComponent() const = 0;
+  virtual std::string_view TypeName() const = 0;
+
+  SceneObject& Object() const { return *object_; }
+  Transform& GetTransform() const;
+  // The scene and engine this component runs in; nullptr for a template's components.
+  Scene* GetScene() const;
+  Engine* GetEngine() const;
+
+  bool Enabled() const { return enabled_; }
+  // Runs OnEnable / OnDisable at once when the object is active in a live scene.
+  void SetEnabled(bool enabled);
+  bool IsActiveAndEnabled() const;
+
+  // A handle to this component (as T, which must be its own type or a base of it).
+  template <class T = Component>
+  Handle<T> GetHandle() const { return Handle<T>(anchor_); }
+  const std::shared_ptr<detail::Anchor>& ComponentAnchor() const { return anchor_; }
+
+  // Lifecycle state, read by the engine and by tests.
+  bool IsCreated() const { return created_; }
+  bool IsStarted() const { return started_; }
+
+ protected:
+  // The lifecycle, in the order it runs for one component:
+  //   OnCreate      once, when its object first becomes active in a loaded scene (or is cloned
+  //                 active into one); a whole scene's components are created before any starts
+  //   OnEnable      each time it becomes active and enabled (right after OnCreate the first time)
+  //   OnStart       once, at the start of the first frame in which it is active and enabled
+  //   OnUpdate      every frame while active and enabled
+  //   OnLateUpdate  every frame, after every component's OnUpdate and the frame tasks
+  //   OnDisable     each time it stops being active and enabled, and before OnDestroy
+  //   OnDestroy     once, when it or its object is destroyed (only if it was created)
+  // Within a frame: input, main-thread queue, starts, updates (pointer events are dispatched
+  // here), frame tasks, late updates, draw, deferred destroys, then a pending scene load.
+  // An exception thrown from any of these is caught by the engine and logged.
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnStart() {}
+  virtual void OnUpdate() {}
+  virtual void OnLateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+  // Shorthands for the engine's frame state.
+  float DeltaTime() const;
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+  friend class Engine;
+
+  bool enabled_ = true;
+  bool created_ = false;
+  bool enabledState_ = false;  // OnEnable ran and OnDisable has not since
+  bool started_ = false;
+  bool destroyed_ = false;
+  SceneObject* object_ = nullptr;
+  // Made with the component; a copy gets its anchor from the clone that made it.
+  std::shared_ptr<detail::Anchor> anchor_;
+};
+
+}  // namespace vitrine

@@ -1,0 +1,350 @@
+#include "platform/scene/scene.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+
+namespace vitrine {
+
+Scene::Scene(Engine* engine, int buildIndex, std::string name)
+    : engine_(engine), buildIndex_(buildIndex), name_(std::move(name)) {}
+
+Scene::~Scene() = default;
+
+SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
+  auto obj = std::make_unique<SceneObject>(std::move(name));
+  SceneObject& ref = *obj;
+  if (parent) {
+    parent->Object().AdoptChild(std::move(obj));
+  } else {
+    AdoptRoot(std::move(obj));
+  }
+  return ref;
+}
+
+void Scene::AdoptRoot(std::unique_ptr<SceneObject> object, int index) {
+  object->parent_ = nullptr;
+  object->SetSceneRecursive(this);
+  if (index < 0 || index > int(roots_.size())) {
+    roots_.push_back(std::move(object));
+  } else {
+    roots_.insert(roots_.begin() + index, std::move(object));
+  }
+  ++structureVersion_;
+}
+
+std::unique_ptr<SceneObject> Scene::ReleaseRoot(SceneObject* object) {
+  auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == object; });
+  if (it == roots_.end()) return nullptr;
+  auto owned = std::move(*it);
+  roots_.erase(it);
+  ++structureVersion_;
+  return owned;
+}
+
+SceneObject* Scene::Find(std::string_view path) const {
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  auto slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  for (auto& root : roots_)
+    if (root->Name() == first) return rest.empty() ? root.get() : root->Find(rest);
+  return nullptr;
+}
+
+std::size_t Scene::ObjectCount() const {
+  std::size_t n = 0;
+  for (auto& root : roots_)
+    root->Walk(true, [&](const SceneObject&) {
+      ++n;
+      return true;
+    });
+  return n;
+}
+
+// --- lifecycle
+
+void Scene::Call(Component& c, void (Component::*callback)(), const char* name) {
+  try {
+    (c.*callback)();
+  } catch (const std::exception& e) {
+    log::Error("exception in " + std::string(c.TypeName()) + "." + name + " on '" + c.Object().Path() +
+               "': " + e.what());
+  } catch (...) {
+    log::Error("exception in " + std::string(c.TypeName()) + "." + name + " on '" + c.Object().Path() +
+               "': unknown exception");
+  }
+}
+
+void Scene::RefreshActivation(SceneObject& object) {
+  ++structureVersion_;
+  // Snapshot first: callbacks may add objects and components, which run their own pass.
+  // Nothing is freed before the end of the frame, so the raw pointers stay valid.
+  std::vector<Component*> list;
+  object.Walk(true, [&](const SceneObject& o) {
+    for (auto& c : o.components_) list.push_back(c.get());
+    return true;
+  });
+  for (Component* c : list) {
+    if (c->destroyed_) continue;
+    if (c->Object().ActiveInHierarchy()) {
+      if (!c->created_) {
+        c->created_ = true;
+        Call(*c, &Component::OnCreate, "OnCreate");
+      }
+      if (c->enabled_ && !c->enabledState_ && !c->destroyed_ && c->Object().ActiveInHierarchy()) {
+        c->enabledState_ = true;
+        Call(*c, &Component::OnEnable, "OnEnable");
+      }
+    } else if (c->enabledState_) {
+      c->enabledState_ = false;
+      Call(*c, &Component::OnDisable, "OnDisable");
+    }
+  }
+}
+
+void Scene::CreateAll() {
+  live_ = true;
+  std::vector<SceneObject*> roots;
+  for (auto& r : roots_) roots.push_back(r.get());
+  for (SceneObject* r : roots)
+    if (r->ActiveSelf()) RefreshActivation(*r);
+}
+
+void Scene::Collect() {
+  if (listVersion_ == structureVersion_) return;
+  frameList_.clear();
+  for (auto& root : roots_)
+    root->Walk(false, [&](const SceneObject& o) {
+      for (auto& c : o.components_)
+        if (c->enabled_) frameList_.push_back(c.get());
+      return true;
+    });
+  listVersion_ = structureVersion_;
+}
+
+void Scene::RunPhase(void (Component::*callback)(), const char* name) {
+  Collect();
+  const std::uint64_t version = structureVersion_;
+  // Index loop: the list is only rebuilt by the next Collect, never during this phase.
+  const std::size_t n = frameList_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = frameList_[i];
+    if (!c->started_ || c->destroyed_) continue;
+    // While nothing changed, everything in the list is active and enabled.
+    if (structureVersion_ != version && !c->IsActiveAndEnabled()) continue;
+    Call(*c, callback, name);
+  }
+}
+
+void Scene::StartPending() {
+  Collect();
+  const std::uint64_t version = structureVersion_;
+  const std::size_t n = frameList_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = frameList_[i];
+    if (c->started_ || !c->created_ || c->destroyed_) continue;
+    if (structureVersion_ != version && !c->IsActiveAndEnabled()) continue;
+    c->started_ = true;
+    Call(*c, &Component::OnStart, "OnStart");
+  }
+}
+
+void Scene::Update() { RunPhase(&Component::OnUpdate, "OnUpdate"); }
+void Scene::LateUpdate() { RunPhase(&Component::OnLateUpdate, "OnLateUpdate"); }
+
+// --- destruction
+
+void Scene::Destroy(SceneObject& object) {
+  if (object.scene_ != this) {
+    log::Error("Scene::Destroy: '" + object.Path() + "' is not in scene '" + name_ + "'");
+    return;
+  }
+  if (object.destroyRequested_) return;
+  object.destroyRequested_ = true;
+  pendingObjects_.push_back(object.GetHandle());
+}
+
+void Scene::Destroy(Component& component) {
+  if (component.GetScene() != this) {
+    log::Error("Scene::Destroy: component " + std::string(component.TypeName()) + " is not in scene '" + name_ + "'");
+    return;
+  }
+  pendingComponents_.push_back(component.GetHandle());
+}
+
+void Scene::RunDisable(SceneObject& object) {
+  std::vector<Component*> list;
+  object.Walk(true, [&](const SceneObject& o) {
+    for (auto& c : o.components_) list.push_back(c.get());
+    return true;
+  });
+  for (Component* c : list)
+    if (c->enabledState_) {
+      c->enabledState_ = false;
+      Call(*c, &Component::OnDisable, "OnDisable");
+    }
+}
+
+void Scene::RunDestroyCallbacks(SceneObject& object) {
+  std::vector<Component*> list;
+  object.Walk(true, [&](const SceneObject& o) {
+    for (auto& c : o.components_) list.push_back(c.get());
+    return true;
+  });
+  for (Component* c : list) {
+    if (c->destroyed_) continue;
+    c->destroyed_ = true;
+    if (c->created_) Call(*c, &Component::OnDestroy, "OnDestroy");
+  }
+}
+
+void Scene::KillAnchors(SceneObject& object) {
+  object.Walk(true, [&](const SceneObject& o) {
+    o.anchor_->alive = false;
+    for (auto& c : o.components_) c->anchor_->alive = false;
+    return true;
+  });
+}
+
+void Scene::DestroyNow(SceneObject& object) {
+  RunDisable(object);
+  RunDestroyCallbacks(object);
+  KillAnchors(object);
+  ++structureVersion_;
+  if (object.parent_) {
+    object.parent_->ReleaseChild(&object);  // the returned owner frees it here
+  } else {
+    ReleaseRoot(&object);
+  }
+}
+
+void Scene::ProcessDestroys() {
+  // OnDestroy may ask for more destroys; those happen in this same pass.
+  while (!pendingObjects_.empty() || !pendingComponents_.empty()) {
+    auto objects = std::move(pendingObjects_);
+    pendingObjects_.clear();
+    auto components = std::move(pendingComponents_);
+    pendingComponents_.clear();
+    for (auto& h : components) {
+      Component* c = h.Get();
+      if (!c) continue;
+      if (c->enabledState_) {
+        c->enabledState_ = false;
+        Call(*c, &Component::OnDisable, "OnDisable");
+      }
+      if (!c->destroyed_) {
+        c->destroyed_ = true;
+        if (c->created_) Call(*c, &Component::OnDestroy, "OnDestroy");
+      }
+      c->anchor_->alive = false;
+      auto& list = c->object_->components_;
+      list.erase(std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }));
+      ++structureVersion_;
+    }
+    for (auto& h : objects)
+      if (SceneObject* o = h.Get()) DestroyNow(*o);
+  }
+}
+
+void Scene::Unload() {
+  pendingObjects_.clear();
+  pendingComponents_.clear();
+  std::vector<SceneObject*> roots;
+  for (auto& r : roots_) roots.push_back(r.get());
+  for (SceneObject* r : roots) RunDisable(*r);
+  for (SceneObject* r : roots) RunDestroyCallbacks(*r);
+  for (SceneObject* r : roots) KillAnchors(*r);
+  roots_.clear();
+  frameList_.clear();
+  ++structureVersion_;
+  live_ = false;
+}
+
+// --- cloning
+
+namespace {
+
+struct RemapScope {
+  detail::CloneRemap* previous;
+  explicit RemapScope(detail::CloneRemap* remap) : previous(detail::CloneRemap::current) {
+    detail::CloneRemap::current = remap;
+  }
+  ~RemapScope() { detail::CloneRemap::current = previous; }
+};
+
+}  // namespace
+
+std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& original) {
+  detail::CloneRemap remap;
+  original.Walk(true, [&](const SceneObject& o) {
+    remap.map.emplace_back(o.anchor_.get(), std::make_shared<detail::Anchor>());
+    for (auto& c : o.components_) remap.map.emplace_back(c->anchor_.get(), std::make_shared<detail::Anchor>());
+    return true;
+  });
+  std::sort(remap.map.begin(), remap.map.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  RemapScope scope(&remap);
+
+  return CopyNode(original, remap);
+}
+
+std::unique_ptr<SceneObject> Scene::CopyNode(const SceneObject& src, const detail::CloneRemap& remap) {
+  auto o = std::unique_ptr<SceneObject>(new SceneObject(src.name_, *remap.Find(src.anchor_.get())));
+  o->active_ = src.active_;
+  o->transform_.localPosition_ = src.transform_.localPosition_;
+  o->transform_.localRotation_ = src.transform_.localRotation_;
+  o->transform_.localScale_ = src.transform_.localScale_;
+  o->components_.reserve(src.components_.size());
+  for (auto& c : src.components_) {
+    auto nc = c->CloneComponent();  // copying its handles re-targets them (remap is active)
+    nc->anchor_ = *remap.Find(c->anchor_.get());
+    nc->anchor_->component = nc.get();
+    nc->anchor_->object = o.get();
+    nc->object_ = o.get();
+    o->components_.push_back(std::move(nc));
+  }
+  o->children_.reserve(src.children_.size());
+  for (auto& child : src.children_) {
+    auto copy = CopyNode(*child, remap);
+    copy->parent_ = o.get();
+    o->children_.push_back(std::move(copy));
+  }
+  return o;
+}
+
+SceneObject& Scene::Instantiate(const SceneObject& original, Transform* parent) {
+  auto copy = CloneTree(original);
+  SceneObject& ref = *copy;
+  if (parent) {
+    parent->Object().AdoptChild(std::move(copy));
+  } else {
+    AdoptRoot(std::move(copy));
+  }
+  if (live_ && ref.ActiveInHierarchy()) RefreshActivation(ref);
+  return ref;
+}
+
+SceneObject& Scene::Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation,
+                                Transform* parent) {
+  auto copy = CloneTree(original);
+  SceneObject& ref = *copy;
+  if (parent) {
+    parent->Object().AdoptChild(std::move(copy));
+  } else {
+    AdoptRoot(std::move(copy));
+  }
+  ref.GetTransform().SetPosition(position);
+  ref.GetTransform().SetRotation(rotation);
+  if (live_ && ref.ActiveInHierarchy()) RefreshActivation(ref);
+  return ref;
+}
+
+std::unique_ptr<SceneObject> MakeTemplate(std::string name) { return std::make_unique<SceneObject>(std::move(name)); }
+
+std::unique_ptr<SceneObject> CloneAsTemplate(const SceneObject& original) {
+  return Scene::CloneTree(original);
+}
+
+}  // namespace vitrine
