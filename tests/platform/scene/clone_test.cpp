@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "platform/scene/engine.h"
+#include "recorder.h"
+
+namespace vitrine {
+namespace {
+
+// A list-entry-like component that refers to a part of its own tree and to something outside.
+class Entry : public Component {
+  VITRINE_COMPONENT(Entry)
+ public:
+  Handle<SceneObject> label;
+  Handle<SceneObject> outside;
+  Handle<Entry> self;
+  Event<> clicked;
+  int clicks = 0;
+  void OnClicked() { ++clicks; }
+};
+
+TEST(Clone, ReferencesInsideTheCopiedTreePointToTheCopyAndOthersStay) {
+  Engine engine;
+  SceneObject* outside = nullptr;
+  SceneObject* container = nullptr;
+  engine.LoadScene([&](Scene& s) {
+    outside = &s.CreateObject("Outside");
+    container = &s.CreateObject("Container");
+    // Build the template from a live object, then keep it detached.
+  });
+  Scene& s = *engine.ActiveScene();
+  auto& original = s.CreateObject("Entry");
+  auto& label = s.CreateObject("Label", &original.GetTransform());
+  auto& entry = original.AddComponent<Entry>();
+  entry.label = label.GetHandle();
+  entry.outside = outside->GetHandle();
+  entry.self = entry.GetHandle<Entry>();
+  entry.clicked.Subscribe(&entry, &Entry::OnClicked);
+  auto tmpl = CloneAsTemplate(original);
+  s.Destroy(original);
+  engine.Step();
+
+  ASSERT_TRUE(tmpl->IsTemplate());
+  Entry* te = tmpl->GetComponent<Entry>();
+  EXPECT_EQ(te->label.Get(), tmpl->Find("Label"));
+  EXPECT_EQ(te->self.Get(), te);
+
+  SceneObject& a = s.Instantiate(*tmpl, &container->GetTransform());
+  SceneObject& b = s.Instantiate(*tmpl, &container->GetTransform());
+  Entry* ea = a.GetComponent<Entry>();
+  Entry* eb = b.GetComponent<Entry>();
+  EXPECT_EQ(ea->label.Get(), a.Find("Label"));
+  EXPECT_EQ(eb->label.Get(), b.Find("Label"));
+  EXPECT_EQ(ea->self.Get(), ea);
+  EXPECT_EQ(ea->outside.Get(), outside);
+  EXPECT_FALSE(a.IsTemplate());
+
+  // A bound handler follows its component into the copy.
+  ea->clicked.Raise();
+  EXPECT_EQ(ea->clicks, 1);
+  EXPECT_EQ(eb->clicks, 0);
+  EXPECT_EQ(te->clicks, 0);
+
+  // The template never received lifecycle calls; the copies were created.
+  EXPECT_FALSE(te->IsCreated());
+  EXPECT_TRUE(ea->IsCreated());
+}
+
+TEST(Clone, CopyTakesTheGivenWorldPoseAndKeepsTheOriginalsLocalScale) {
+  Engine engine;
+  SceneObject* parent = nullptr;
+  engine.LoadScene([&](Scene& s) {
+    parent = &s.CreateObject("Parent");
+    parent->GetTransform().SetLocalScale({2, 2, 2});
+    parent->GetTransform().SetLocalPosition({1, 0, 0});
+  });
+  auto tmpl = MakeTemplate("Model");
+  tmpl->GetTransform().SetLocalScale({0.5f, 0.5f, 0.5f});
+  tmpl->GetTransform().SetLocalEulerAngles({0, 90, 0});
+  Scene& s = *engine.ActiveScene();
+
+  SceneObject& atRoot = s.Instantiate(*tmpl, {0, 0, 0}, tmpl->GetTransform().Rotation());
+  EXPECT_EQ(atRoot.Parent(), nullptr);
+  EXPECT_EQ(atRoot.GetTransform().Position(), (Vector3{0, 0, 0}));
+  EXPECT_NEAR(atRoot.GetTransform().EulerAngles().y, 90, 1e-3f);
+  EXPECT_EQ(atRoot.GetTransform().LocalScale(), (Vector3{0.5f, 0.5f, 0.5f}));
+
+  SceneObject& under = s.Instantiate(*tmpl, {3, 0, 0}, Quaternion::Identity(), &parent->GetTransform());
+  EXPECT_EQ(under.Parent(), parent);
+  EXPECT_NEAR(under.GetTransform().Position().x, 3, 1e-5f);
+  EXPECT_NEAR(under.GetTransform().LocalPosition().x, 1, 1e-5f);
+  EXPECT_EQ(under.GetTransform().LocalScale(), (Vector3{0.5f, 0.5f, 0.5f}));
+}
+
+TEST(Clone, AnInactiveCopyIsNotCreatedUntilActivated) {
+  testing::Journal j;
+  Engine engine;
+  engine.LoadScene([](Scene&) {});
+  auto tmpl = MakeTemplate("T");
+  testing::AddRecorder(*tmpl, j, "t");
+  tmpl->SetActive(false);
+  SceneObject& copy = engine.ActiveScene()->Instantiate(*tmpl);
+  EXPECT_TRUE(j.entries.empty());
+  copy.SetActive(true);
+  EXPECT_EQ(j.entries, (std::vector<std::string>{"t.create", "t.enable"}));
+}
+
+}  // namespace
+}  // namespace vitrine
