@@ -1,26 +1,56 @@
 #pragma once
-// A button: raises onClick when the user clicks it (pointer down and up on it without a long
-// drag) while it and every group above it are interactable.
+// A button: raises onClick when the user clicks it (pointer down and up on it, no drag begun
+// in between) while it is interactable: its own flag, enabled, and every group above it
+// interactable (group.h). A click on a button that is not does nothing and goes no further.
 //
 //   auto& button = object.AddComponent<ui::Button>();
 //   button.onClick.Subscribe(this, &DetailMenu::Close);
 //   button.SetInteractable(false);   // clicks now do nothing
+//
+// The button shows its state by tinting its target graphic (the graphic on its own object
+// unless set): normalColor, pressedColor while pressed, disabledColor while not interactable.
+// The tint is separate from the graphic's own colour, so code may recolour a label freely.
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/pointer.h"
 
 namespace vitrine::ui {
 
-class Button : public Component {
+class Button : public Component,
+               public PointerDownHandler,
+               public PointerUpHandler,
+               public PointerClickHandler {
   VITRINE_COMPONENT(Button)
  public:
   // Its own flag; a click also needs every group above it to be interactable.
   bool Interactable() const { return interactable_; }
-  void SetInteractable(bool interactable) { interactable_ = interactable; }
+  void SetInteractable(bool interactable);
+  // Its own flag, enabled, active, and every group above it interactable.
+  bool IsInteractableNow() const;
+  bool IsPressed() const { return pressed_; }
 
   Event<> onClick;
 
+  Handle<Graphic> targetGraphic;
+  Color normalColor = Color::White();
+  Color pressedColor{0.75f, 0.75f, 0.75f, 1};
+  Color disabledColor{0.6f, 0.6f, 0.6f, 1};
+
+  void OnPointerDown(const PointerEvent& e) override;
+  void OnPointerUp(const PointerEvent& e) override;
+  void OnPointerClick(const PointerEvent& e) override;
+
+ protected:
+  void OnCreate() override;
+  void OnLateUpdate() override;
+  void OnDisable() override;
+
  private:
+  void ShowState();
+
   bool interactable_ = true;
+  bool pressed_ = false;
 };
 
 }  // namespace vitrine::ui

@@ -1,0 +1,32 @@
+#include "platform/ui/canvas.h"
+
+#include <cmath>
+
+#include "platform/scene/scene.h"
+#include "platform/ui/rect_layout.h"
+
+namespace vitrine::ui {
+
+float Canvas::ScaleFactor() const {
+  Vector2 screen = ScreenSize();
+  Vector2 ref = referenceResolution;
+  if (!(screen.x > 0 && screen.y > 0 && ref.x > 0 && ref.y > 0)) return 1;
+  float m = Clamp01(matchHeight);
+  float logScale = (1 - m) * std::log(screen.x / ref.x) + m * std::log(screen.y / ref.y);
+  float s = std::exp(logScale);
+  return std::isfinite(s) && s > 0 ? s : 1;
+}
+
+Rect Canvas::CanvasRect() const {
+  Vector2 screen = ScreenSize();
+  float s = ScaleFactor();
+  return {0, 0, screen.x / s, screen.y / s};
+}
+
+void Canvas::OnLateUpdate() { RefreshLayout(Object()); }
+
+void SetScreenSize(const Scene& scene, Vector2 pixels) {
+  for (Canvas* c : scene.FindAll<Canvas>(true)) c->SetScreenSize(pixels);
+}
+
+}  // namespace vitrine::ui

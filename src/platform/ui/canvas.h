@@ -1,0 +1,58 @@
+#pragma once
+// The root of a user interface: everything below a Canvas is laid out in its units and drawn
+// (and hit) as one layer.
+//
+//   SceneObject& root = scene.CreateObject("Canvas");
+//   auto& canvas = root.AddComponent<ui::Canvas>();
+//   canvas.referenceResolution = {1080, 1920};   // the size the layout was designed for
+//   canvas.SetScreenSize({720, 1280});           // the window (or a test) tells the real size
+//   canvas.SetEnabled(false);                    // hides everything below: no drawing, no hits
+//
+// Canvas units: the layout is written for `referenceResolution`. The scale factor turns canvas
+// units into screen pixels; with matchHeight = 1 it is screenHeight / referenceHeight, so the
+// canvas is always referenceHeight units tall and as wide as the screen's aspect gives. The
+// canvas rect is (0, 0, screen / scale), y up, origin bottom-left.
+//
+// Layers: every Canvas (also one nested under another) starts its own layer. Layers draw in
+// ascending sortOrder, canvases with equal sortOrder in scene tree order; inside a layer the
+// graphics draw in tree order (parents before children, children in order).
+#include <optional>
+
+#include "platform/math/math.h"
+#include "platform/scene/component.h"
+
+namespace vitrine {
+class Scene;
+}
+
+namespace vitrine::ui {
+
+class Canvas : public Component {
+  VITRINE_COMPONENT(Canvas)
+ public:
+  Vector2 referenceResolution{1080, 1920};
+  // 0 matches the reference width, 1 the reference height; between them a geometric blend.
+  float matchHeight = 1;
+  int sortOrder = 0;
+
+  // The screen in pixels; the reference resolution until set.
+  Vector2 ScreenSize() const { return screenSize_ ? *screenSize_ : referenceResolution; }
+  void SetScreenSize(Vector2 pixels) { screenSize_ = pixels; }
+
+  // Screen pixels per canvas unit (1 when the sizes are degenerate).
+  float ScaleFactor() const;
+  // The whole canvas in canvas units: (0, 0, ScreenSize() / ScaleFactor()).
+  Rect CanvasRect() const;
+
+ protected:
+  // Brings list and text sizes below it up to date (rect_layout.h: RefreshLayout).
+  void OnLateUpdate() override;
+
+ private:
+  std::optional<Vector2> screenSize_;
+};
+
+// Tells every canvas of the scene the screen size (the window does this when it resizes).
+void SetScreenSize(const Scene& scene, Vector2 pixels);
+
+}  // namespace vitrine::ui

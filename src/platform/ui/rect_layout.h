@@ -1,0 +1,82 @@
+#pragma once
+// The rectangle of a user-interface object, placed relative to its parent's rectangle.
+//
+//   auto& r = ui::Layout(button);                 // the object's RectLayout (added if missing)
+//   r.anchorMin = r.anchorMax = {0.5f, 0};        // a point at the middle of the parent's bottom
+//   r.pivot = {0.5f, 0};
+//   r.SetSize({300, 120});
+//   r.SetPosition({0, 40});                       // its pivot 40 units above that point
+//
+//   auto& fill = ui::Layout(panel);               // the default: stretch over the whole parent
+//   fill.offsetMin = {20, 20}; fill.offsetMax = {-20, -20};   // with a 20-unit margin
+//
+// The model, in canvas units (y up, origin bottom-left of the canvas):
+//   anchor box = the parent rect's points at anchorMin and anchorMax (fractions 0..1 of it)
+//   rect       = from (anchor box min + offsetMin) to (anchor box max + offsetMax)
+// The pivot is the point of the rect (fractions of its own size) that Position() reports and
+// that SetSize keeps in place. Position() is the pivot's offset from the anchor box's point at
+// the same fractions, so with anchorMin == anchorMax it is the offset from the anchor point.
+//
+// The parent rect is the rect of the nearest ancestor object (an object without a RectLayout
+// has its parent's rect); an object with a Canvas has the canvas rect; above every canvas the
+// rect is empty. The transform's position, rotation and scale do not move rects (a renderer
+// may still turn a graphic about its pivot with its rotation).
+#include "platform/math/math.h"
+#include "platform/scene/component.h"
+
+namespace vitrine {
+class SceneObject;
+}
+
+namespace vitrine::ui {
+
+class Canvas;
+
+class RectLayout : public Component {
+  VITRINE_COMPONENT(RectLayout)
+ public:
+  Vector2 anchorMin{0, 0};
+  Vector2 anchorMax{1, 1};
+  Vector2 pivot{0.5f, 0.5f};
+  Vector2 offsetMin{0, 0};
+  Vector2 offsetMax{0, 0};
+  // Children are drawn and hit only inside this rect (a scroll view's viewport sets it).
+  bool clipsChildren = false;
+
+  // This rect for a given parent rect (both in canvas units).
+  Rect RectIn(const Rect& parent) const;
+
+  // In canvas units, and in screen pixels (y up, origin bottom-left).
+  Rect WorldRect() const;
+  Rect ScreenRect() const;
+  Rect ParentRect() const;
+
+  Vector2 Size() const;
+  // Resizes about the pivot (on both axes, or one).
+  void SetSize(Vector2 size);
+  void SetWidth(float width);
+  void SetHeight(float height);
+  Vector2 Position() const;
+  // Moves the rect so that Position() becomes `position`; the size stays.
+  void SetPosition(Vector2 position);
+  // Sets anchors, pivot, size and position in one go.
+  void Place(Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position, Vector2 size);
+};
+
+// The object's RectLayout, added when it has none.
+RectLayout& Layout(SceneObject& object);
+
+// The rect of any object in canvas units and in screen pixels (see the model above).
+Rect WorldRectOf(const SceneObject& object);
+Rect ScreenRectOf(const SceneObject& object);
+// The nearest canvas at or above the object (enabled or not), or nullptr.
+Canvas* CanvasOf(const SceneObject& object);
+// Screen pixels per canvas unit for the object's canvas (1 without one).
+float ScaleOf(const SceneObject& object);
+
+// Brings computed sizes up to date below `root`, children before parents: labels that fit
+// their height to their text, then vertical lists. The canvas runs it every late update and
+// the dispatcher before it hit-tests; call it after changing a list to read its size at once.
+void RefreshLayout(SceneObject& root);
+
+}  // namespace vitrine::ui

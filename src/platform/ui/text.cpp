@@ -1,0 +1,356 @@
+#include "platform/ui/text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "platform/ui/rect_layout.h"
+
+namespace vitrine::ui {
+
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view Unquote(std::string_view s) {
+  s = Trim(s);
+  if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
+    s = s.substr(1, s.size() - 2);
+  return Trim(s);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<Color> ParseColor(std::string_view value) {
+  value = Unquote(value);
+  if (!value.empty() && value.front() == '#') {
+    std::string_view hex = value.substr(1);
+    for (char c : hex)
+      if (HexDigit(c) < 0) return std::nullopt;
+    auto byte = [&](std::size_t i) { return float(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])) / 255.0f; };
+    auto nibble = [&](std::size_t i) { return float(HexDigit(hex[i]) * 17) / 255.0f; };
+    switch (hex.size()) {
+      case 3: return Color{nibble(0), nibble(1), nibble(2), 1};
+      case 4: return Color{nibble(0), nibble(1), nibble(2), nibble(3)};
+      case 6: return Color{byte(0), byte(2), byte(4), 1};
+      case 8: return Color{byte(0), byte(2), byte(4), byte(6)};
+      default: return std::nullopt;
+    }
+  }
+  struct Named {
+    const char* name;
+    Color color;
+  };
+  static const Named kNames[] = {
+      {"black", {0, 0, 0, 1}},       {"white", {1, 1, 1, 1}},         {"red", {1, 0, 0, 1}},
+      {"green", {0, 1, 0, 1}},       {"blue", {0, 0, 1, 1}},          {"yellow", {1, 1, 0, 1}},
+      {"cyan", {0, 1, 1, 1}},        {"magenta", {1, 0, 1, 1}},       {"orange", {1, 0.5f, 0, 1}},
+      {"purple", {0.5f, 0, 0.5f, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
+  };
+  std::string name = Lower(value);
+  for (const Named& n : kNames)
+    if (name == n.name) return n.color;
+  return std::nullopt;
+}
+
+std::optional<float> ParseNumber(std::string_view s) {
+  float v = 0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// The new size for a <size=...> value inside text of size `current`.
+std::optional<float> ParseSize(std::string_view value, float current) {
+  value = Unquote(value);
+  if (value.empty()) return std::nullopt;
+  std::optional<float> v;
+  float result = 0;
+  if (value.back() == '%') {
+    v = ParseNumber(Trim(value.substr(0, value.size() - 1)));
+    if (!v) return std::nullopt;
+    result = current * *v / 100.0f;
+  } else if (value.front() == '+' || value.front() == '-') {
+    v = ParseNumber(value.substr(value.front() == '+' ? 1 : 0));
+    if (!v) return std::nullopt;
+    result = current + *v;
+  } else {
+    v = ParseNumber(value);
+    if (!v) return std::nullopt;
+    result = *v;
+  }
+  if (!(result > 0)) return std::nullopt;
+  return result;
+}
+
+struct Styler {
+  TextStyle base;
+  int bold = 0, italic = 0, underline = 0;
+  std::vector<Color> colors;
+  std::vector<float> sizes;
+  std::vector<TextRun> runs;
+
+  TextRun Current() const {
+    TextRun r;
+    r.bold = bold > 0;
+    r.italic = italic > 0;
+    r.underline = underline > 0;
+    r.color = colors.empty() ? base.color : colors.back();
+    r.size = sizes.empty() ? base.size : sizes.back();
+    return r;
+  }
+  float CurrentSize() const { return sizes.empty() ? base.size : sizes.back(); }
+
+  void Text(std::string_view text) {
+    // A newline in the text is a line break as well.
+    while (!text.empty()) {
+      auto nl = text.find('\n');
+      std::string_view part = text.substr(0, nl);
+      if (!part.empty() && part.back() == '\r') part.remove_suffix(1);
+      Append(part);
+      if (nl == std::string_view::npos) break;
+      Break();
+      text = text.substr(nl + 1);
+    }
+  }
+  void Append(std::string_view text) {
+    if (text.empty()) return;
+    TextRun r = Current();
+    if (!runs.empty() && !runs.back().lineBreak) {
+      TextRun& last = runs.back();
+      TextRun probe = r;
+      probe.text = last.text;
+      if (probe == last) {
+        last.text.append(text);
+        return;
+      }
+    }
+    r.text = std::string(text);
+    runs.push_back(std::move(r));
+  }
+  void Break() {
+    TextRun r = Current();
+    r.lineBreak = true;
+    runs.push_back(std::move(r));
+  }
+
+  // Applies a tag; false when it is not one we know (it is then shown as text).
+  bool Tag(std::string_view inner) {
+    inner = Trim(inner);
+    bool closing = !inner.empty() && inner.front() == '/';
+    if (closing) inner = Trim(inner.substr(1));
+    std::string_view value;
+    bool hasValue = false;
+    auto eq = inner.find('=');
+    std::string_view nameView = inner;
+    if (eq != std::string_view::npos) {
+      nameView = Trim(inner.substr(0, eq));
+      value = inner.substr(eq + 1);
+      hasValue = true;
+    }
+    bool selfClosing = false;
+    if (!hasValue && !nameView.empty() && nameView.back() == '/') {
+      nameView = Trim(nameView.substr(0, nameView.size() - 1));
+      selfClosing = true;
+    }
+    std::string name = Lower(nameView);
+    if (name == "br") {
+      if (hasValue) return false;
+      Break();
+      return true;
+    }
+    if (selfClosing) return false;
+    auto flag = [&](int& depth) {
+      if (hasValue) return false;
+      if (closing) {
+        if (depth > 0) --depth;  // a close with nothing open is dropped
+      } else {
+        ++depth;
+      }
+      return true;
+    };
+    if (name == "b") return flag(bold);
+    if (name == "i") return flag(italic);
+    if (name == "u") return flag(underline);
+    if (name == "color" || name == "colour") {
+      if (closing) {
+        if (hasValue) return false;
+        if (!colors.empty()) colors.pop_back();
+        return true;
+      }
+      if (!hasValue) return false;
+      auto c = ParseColor(value);
+      if (!c) return false;
+      colors.push_back(*c);
+      return true;
+    }
+    if (name == "size") {
+      if (closing) {
+        if (hasValue) return false;
+        if (!sizes.empty()) sizes.pop_back();
+        return true;
+      }
+      if (!hasValue) return false;
+      auto s = ParseSize(value, CurrentSize());
+      if (!s) return false;
+      sizes.push_back(*s);
+      return true;
+    }
+    return false;
+  }
+};
+
+std::size_t CodePoints(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// The estimate used without font metrics: every character half an em wide, lines 1.2 em high,
+// lines broken between words (a word wider than the line is broken where it overflows).
+Vector2 EstimateText(const std::vector<TextRun>& runs, float maxWidth) {
+  float widest = 0, height = 0;
+  float lineWidth = 0, lineHeight = 0;
+  bool lineEmpty = true;
+  float lastSize = runs.empty() ? 0 : runs.front().size;
+  auto endLine = [&](float sizeIfEmpty) {
+    if (lineEmpty) lineHeight = std::max(lineHeight, sizeIfEmpty * 1.2f);
+    widest = std::max(widest, lineWidth);
+    height += lineHeight;
+    lineWidth = lineHeight = 0;
+    lineEmpty = true;
+  };
+  for (const TextRun& run : runs) {
+    lastSize = run.size;
+    if (run.lineBreak) {
+      endLine(run.size);
+      continue;
+    }
+    float em = run.size * 0.5f;
+    std::string_view text = run.text;
+    while (!text.empty()) {
+      // One word with the spaces before it.
+      std::size_t start = 0;
+      while (start < text.size() && text[start] == ' ') ++start;
+      std::size_t end = text.find(' ', start);
+      if (end == std::string_view::npos) end = text.size();
+      float spaces = float(start) * em;
+      float word = float(CodePoints(text.substr(start, end - start))) * em;
+      if (maxWidth > 0 && !lineEmpty && lineWidth + spaces + word > maxWidth) {
+        endLine(run.size);
+        spaces = 0;  // spaces at a wrap vanish
+      }
+      lineWidth += spaces;
+      while (maxWidth > 0 && lineWidth + word > maxWidth && word > maxWidth) {
+        // A word longer than the line: fill the line and go on below.
+        float fits = std::max(em, std::floor((maxWidth - lineWidth) / em) * em);
+        lineWidth += fits;
+        word -= fits;
+        lineEmpty = false;
+        lineHeight = std::max(lineHeight, run.size * 1.2f);
+        endLine(run.size);
+      }
+      lineWidth += word;
+      if (word > 0 || spaces > 0) {
+        lineEmpty = false;
+        lineHeight = std::max(lineHeight, run.size * 1.2f);
+      }
+      text = text.substr(end);
+    }
+  }
+  if (!lineEmpty || height == 0) endLine(lastSize);
+  return {widest, height};
+}
+
+TextMeasureFn& Measure() {
+  static TextMeasureFn fn;
+  return fn;
+}
+
+}  // namespace
+
+std::vector<TextRun> ParseMarkup(std::string_view markup, const TextStyle& base) {
+  Styler st;
+  st.base = base;
+  std::size_t i = 0;
+  std::size_t textStart = 0;
+  while (i < markup.size()) {
+    if (markup[i] != '<') {
+      ++i;
+      continue;
+    }
+    // Only look for the '>' up to the next '<', so that text full of '<' stays linear.
+    std::size_t nextOpen = markup.find('<', i + 1);
+    std::size_t limit = nextOpen == std::string_view::npos ? markup.size() : nextOpen;
+    std::size_t close = markup.substr(0, limit).find('>', i + 1);
+    if (close == std::string_view::npos) {
+      ++i;  // a lone '<': literal
+      continue;
+    }
+    std::string_view inner = markup.substr(i + 1, close - i - 1);
+    // Text before the tag goes out in the style before it. Tag() changes nothing when it
+    // refuses a tag, which then stays in the pending literal text.
+    st.Text(markup.substr(textStart, i - textStart));
+    textStart = i;
+    if (st.Tag(inner))
+      textStart = i = close + 1;
+    else
+      ++i;
+  }
+  st.Text(markup.substr(textStart));
+  return std::move(st.runs);
+}
+
+std::string JoinRuns(const std::vector<TextRun>& runs) {
+  std::string out;
+  for (const TextRun& r : runs) {
+    if (r.lineBreak)
+      out += '\n';
+    else
+      out += r.text;
+  }
+  return out;
+}
+
+void SetTextMeasure(TextMeasureFn measure) { Measure() = std::move(measure); }
+
+Vector2 MeasureText(const std::vector<TextRun>& runs, float maxWidth) {
+  if (Measure()) return Measure()(runs, maxWidth);
+  return EstimateText(runs, maxWidth);
+}
+
+Vector2 TextGraphic::PreferredSize() const {
+  float width = wrap ? WorldRect().width : 0;
+  return MeasureText(Runs(), width);
+}
+
+std::vector<TextRun> Label::Runs() const {
+  Styler st;
+  st.base = {color, fontSize};
+  st.Text(Text());
+  return std::move(st.runs);
+}
+
+std::string RichLabel::PlainText() const { return JoinRuns(ParseMarkup(Text(), {color, fontSize})); }
+
+std::vector<TextRun> RichLabel::Runs() const { return ParseMarkup(Text(), {color, fontSize}); }
+
+}  // namespace vitrine::ui

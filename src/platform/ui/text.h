@@ -1,0 +1,106 @@
+#pragma once
+// Text graphics: a plain label and a rich label with markup.
+//
+//   auto& title = titleObject.AddComponent<ui::Label>();
+//   title.SetText("Models");
+//   title.fontSize = 48;
+//   title.horizontalAlign = ui::HorizontalAlign::Center;
+//
+//   auto& body = bodyObject.AddComponent<ui::RichLabel>();
+//   body.SetText("<b>Steam</b> engine, <color=#FF8000>1880</color><br><size=80%>restored</size>");
+//   body.PlainText();          // "Steam engine, 1880\nrestored"
+//   body.Runs();               // styled runs for drawing
+//
+// Markup (tag names are case-insensitive):
+//   <b> </b>  <i> </i>  <u> </u>                      bold, italic, underline
+//   <color=#RRGGBB> <color=#RRGGBBAA> <color=#RGB> <color=name> </color>   (a value may be quoted)
+//       names: black, white, red, green, blue, yellow, cyan, magenta, orange, purple, grey/gray
+//   <size=N> <size=N%> <size=+N> <size=-N> </size>    absolute, percent or relative to the
+//                                                     enclosing size
+//   <br> <br/> and a newline character                a line break
+// Tolerance: an unknown tag, a tag with a bad value or a lone '<' is shown as literal text; a
+// closing tag with nothing open is dropped; tags left open run to the end of the text.
+//
+// Sizes are in canvas units. Without font metrics (headless) text is measured by an estimate,
+// which a renderer replaces with SetTextMeasure.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/graphic.h"
+
+namespace vitrine::ui {
+
+struct TextRun {
+  std::string text;  // UTF-8, no line breaks inside
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  Color color = Color::White();
+  float size = 32;
+  bool lineBreak = false;  // a run that stands for one line break (its text is empty)
+  bool operator==(const TextRun&) const = default;
+};
+
+// The style text starts in: the label's colour and font size.
+struct TextStyle {
+  Color color = Color::White();
+  float size = 32;
+};
+
+// Splits markup into runs of one style each; neighbouring runs of the same style are merged
+// and empty runs dropped. Never throws.
+std::vector<TextRun> ParseMarkup(std::string_view markup, const TextStyle& base = {});
+// The text of runs, line breaks as '\n'.
+std::string JoinRuns(const std::vector<TextRun>& runs);
+
+// Measures laid-out runs: the width of the widest line and the total height, in canvas units.
+// maxWidth <= 0 means no wrapping.
+using TextMeasureFn = std::function<Vector2(const std::vector<TextRun>& runs, float maxWidth)>;
+// Installs a measure (empty: back to the estimate: 0.5 em per character, lines 1.2 em high,
+// wrapping between words).
+void SetTextMeasure(TextMeasureFn measure);
+Vector2 MeasureText(const std::vector<TextRun>& runs, float maxWidth);
+
+enum class HorizontalAlign { Left, Center, Right };
+enum class VerticalAlign { Top, Middle, Bottom };
+
+// What both labels share.
+class TextGraphic : public Graphic {
+ public:
+  float fontSize = 32;
+  HorizontalAlign horizontalAlign = HorizontalAlign::Left;
+  VerticalAlign verticalAlign = VerticalAlign::Top;
+  bool wrap = true;
+  // RefreshLayout sets the rect's height to the text's height at the rect's width.
+  bool fitHeight = false;
+
+  const std::string& Text() const { return text_; }
+  virtual void SetText(std::string text) { text_ = std::move(text); }
+  // The text as the user reads it (markup removed).
+  virtual std::string PlainText() const = 0;
+  // Styled runs, starting in this label's colour and size.
+  virtual std::vector<TextRun> Runs() const = 0;
+  // The text's size when laid out in the current rect's width.
+  Vector2 PreferredSize() const;
+
+ private:
+  std::string text_;
+};
+
+class Label : public TextGraphic {
+  VITRINE_COMPONENT(Label)
+ public:
+  std::string PlainText() const override { return Text(); }
+  std::vector<TextRun> Runs() const override;
+};
+
+class RichLabel : public TextGraphic {
+  VITRINE_COMPONENT(RichLabel)
+ public:
+  std::string PlainText() const override;
+  std::vector<TextRun> Runs() const override;
+};
+
+}  // namespace vitrine::ui

@@ -1,0 +1,170 @@
+#include "platform/ui/text_field.h"
+
+#include "platform/scene/engine.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/group.h"
+#include "platform/ui/pointer_dispatcher.h"
+
+namespace vitrine::ui {
+
+namespace {
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::size_t PreviousBoundary(const std::string& s, std::size_t at) {
+  if (at == 0) return 0;
+  std::size_t i = at - 1;
+  while (i > 0 && IsContinuation(s[i])) --i;
+  return i;
+}
+
+std::size_t NextBoundary(const std::string& s, std::size_t at) {
+  if (at >= s.size()) return s.size();
+  std::size_t i = at + 1;
+  while (i < s.size() && IsContinuation(s[i])) ++i;
+  return i;
+}
+
+std::size_t CodePoints(const std::string& s) {
+  std::size_t n = 0;
+  for (char c : s)
+    if (!IsContinuation(c)) ++n;
+  return n;
+}
+
+// Typed text without control characters (a field holds one line).
+std::string Printable(const std::string& typed) {
+  std::string out;
+  for (char c : typed) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) continue;
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+void TextField::SetText(std::string text) {
+  text_ = std::move(text);
+  caret_ = text_.size();
+  ShowText();
+}
+
+bool TextField::IsInteractableNow() const {
+  return interactable_ && IsActiveAndEnabled() && EffectiveGroup(Object()).interactable;
+}
+
+void TextField::Focus() {
+  Scene* scene = GetScene();
+  if (PointerDispatcher* d = scene ? PointerDispatcher::Find(*scene) : nullptr) {
+    d->SetFocus(this);
+  } else if (!focused_ && AcceptsFocus()) {
+    OnFocusGained();
+  }
+}
+
+void TextField::OnFocusGained() {
+  focused_ = true;
+  caret_ = text_.size();
+}
+
+void TextField::OnFocusLost() { focused_ = false; }
+
+void TextField::LetGo() {
+  Scene* scene = GetScene();
+  PointerDispatcher* d = scene ? PointerDispatcher::Find(*scene) : nullptr;
+  if (d && d->Focused() == this)
+    d->SetFocus(nullptr);
+  else
+    focused_ = false;
+}
+
+void TextField::OnDisable() {
+  if (focused_) LetGo();
+  focused_ = false;
+}
+
+void TextField::OnUpdate() {
+  if (!focused_) return;
+  if (Scene* scene = GetScene()) {
+    // The dispatcher may have dropped the focus without telling (it was disabled).
+    if (PointerDispatcher* d = PointerDispatcher::Find(*scene); d && d->Focused() != this) {
+      focused_ = false;
+      return;
+    }
+  }
+  if (!IsInteractableNow()) {
+    LetGo();
+    return;
+  }
+  Engine* engine = GetEngine();
+  if (!engine) return;
+  const Input& input = engine->GetInput();
+  bool changed = false;
+  std::string typed = Printable(input.TypedText());
+  if (!typed.empty()) {
+    if (characterLimit > 0) {
+      std::size_t room = characterLimit > CodePoints(text_) ? characterLimit - CodePoints(text_) : 0;
+      std::size_t cut = 0, n = 0;
+      while (cut < typed.size() && n < room) {
+        cut = NextBoundary(typed, cut);
+        ++n;
+      }
+      typed.resize(cut);
+    }
+    if (!typed.empty()) {
+      text_.insert(caret_, typed);
+      caret_ += typed.size();
+      changed = true;
+    }
+  }
+  for (Key key : input.KeysPressed()) {
+    switch (key) {
+      case Key::Backspace:
+        if (caret_ > 0) {
+          std::size_t from = PreviousBoundary(text_, caret_);
+          text_.erase(from, caret_ - from);
+          caret_ = from;
+          changed = true;
+        }
+        break;
+      case Key::Delete:
+        if (caret_ < text_.size()) {
+          text_.erase(caret_, NextBoundary(text_, caret_) - caret_);
+          changed = true;
+        }
+        break;
+      case Key::Left: caret_ = PreviousBoundary(text_, caret_); break;
+      case Key::Right: caret_ = NextBoundary(text_, caret_); break;
+      case Key::Home: caret_ = 0; break;
+      case Key::End: caret_ = text_.size(); break;
+      case Key::Return: {
+        if (changed) Edited();
+        changed = false;
+        std::string submitted = text_;
+        LetGo();
+        onSubmit.Raise(submitted);
+        return;  // keys after the confirmation are not the field's
+      }
+      case Key::Escape:
+        if (changed) Edited();
+        LetGo();
+        return;
+      default: break;
+    }
+  }
+  if (changed) Edited();
+}
+
+void TextField::Edited() {
+  ShowText();
+  onChanged.Raise(text_);
+}
+
+void TextField::ShowText() {
+  if (TextGraphic* t = textLabel.Get()) t->SetText(text_);
+  if (TextGraphic* p = placeholder.Get()) p->SetEnabled(text_.empty());
+}
+
+}  // namespace vitrine::ui

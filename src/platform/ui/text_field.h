@@ -1,0 +1,72 @@
+#pragma once
+// A one-line text input.
+//
+//   auto& field = fieldObject.AddComponent<ui::TextField>();
+//   field.textLabel = textObject.AddComponent<ui::Label>().GetHandle<ui::TextGraphic>();
+//   field.placeholder = hintObject.AddComponent<ui::Label>().GetHandle<ui::TextGraphic>();
+//   field.onSubmit.Subscribe(this, &SearchMenu::Search);
+//
+// A press on the field gives it the keyboard focus (pointer.h: FocusHandler); a press anywhere
+// else takes it away. While focused it takes the frame's typed text (Input::TypedText) at the
+// caret, then the keys of the frame in order: Backspace and Delete remove a character before
+// or after the caret, Left, Right, Home and End move it, Return confirms and Escape leaves.
+//
+// onSubmit is raised only when the user confirms with Return (the field then lets go of the
+// focus); losing the focus otherwise (a press elsewhere, Escape, the field disabled) does not
+// submit. onChanged is raised after every edit by the user. SetText raises neither.
+// The placeholder is enabled exactly while the text is empty; the text label shows the text.
+#include <cstddef>
+#include <string>
+
+#include "platform/scene/component.h"
+#include "platform/scene/event.h"
+#include "platform/ui/pointer.h"
+#include "platform/ui/text.h"
+
+namespace vitrine::ui {
+
+class TextField : public Component, public PointerDownHandler, public FocusHandler {
+  VITRINE_COMPONENT(TextField)
+ public:
+  Handle<TextGraphic> textLabel;
+  Handle<TextGraphic> placeholder;
+  // The most characters (code points) the field holds; 0 for no limit.
+  std::size_t characterLimit = 0;
+
+  const std::string& Text() const { return text_; }
+  void SetText(std::string text);
+  // Byte offset of the caret in Text(), always at a character boundary.
+  std::size_t Caret() const { return caret_; }
+
+  bool Interactable() const { return interactable_; }
+  void SetInteractable(bool interactable) { interactable_ = interactable; }
+  bool IsInteractableNow() const;
+  bool IsFocused() const { return focused_; }
+  // Asks the scene's dispatcher for the focus (or takes it directly without one).
+  void Focus();
+
+  Event<std::string> onSubmit;
+  Event<std::string> onChanged;
+
+  void OnPointerDown(const PointerEvent&) override {}
+  bool AcceptsFocus() const override { return IsInteractableNow(); }
+  void OnFocusGained() override;
+  void OnFocusLost() override;
+
+ protected:
+  void OnCreate() override { ShowText(); }
+  void OnUpdate() override;
+  void OnDisable() override;
+
+ private:
+  void ShowText();
+  void Edited();
+  void LetGo();
+
+  std::string text_;
+  std::size_t caret_ = 0;
+  bool interactable_ = true;
+  bool focused_ = false;
+};
+
+}  // namespace vitrine::ui
