@@ -1,0 +1,37 @@
+#include "catalogue/manager.h"
+
+#include "catalogue/model_context.h"
+#include "localization/localization_manager.h"
+#include "platform/assets/assets.h"
+#include "platform/log/log.h"
+#include "platform/prefs/prefs.h"
+#include "platform/scene/engine.h"
+
+namespace vitrine {
+
+void Manager::OnCreate() {
+  Build();
+  if (LocalizationManager* lm = LocalizationManager::Instance.Get())
+    lm->OnChangeLanguage.Subscribe(this, &Manager::Build);
+}
+
+void Manager::Build() {
+  // A new context at once: whoever reads Instance from now on sees this build, never the last.
+  auto context = std::make_shared<ModelContext>();
+  ModelContext::Instance = context;
+
+  Engine* engine = GetEngine();
+  Prefs* prefs = engine ? engine->Service<Prefs>() : nullptr;
+  Assets* assets = engine ? engine->Service<Assets>() : nullptr;
+  if (!prefs) log::Error("Manager: no Prefs service; building the catalogue of no language");
+  // The language as stored now, not as the event that called us may suggest.
+  const std::string folder = "ModelData/" + (prefs ? prefs->GetString("CurrentLanguage") : std::string());
+  if (!assets) {
+    log::Error("Manager: no Assets service; the catalogue of '" + folder + "' is empty");
+    context->Models.emplace();
+    return;
+  }
+  context->Models = assets->LoadAll<Model>(folder);
+}
+
+}  // namespace vitrine
