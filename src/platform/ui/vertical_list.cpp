@@ -1,5 +1,8 @@
 #include "platform/ui/vertical_list.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/scene/scene_object.h"
 #include "platform/ui/rect_layout.h"
 
@@ -38,19 +41,32 @@ void VerticalList::ApplyWidths() {
 
 void VerticalList::Apply() {
   ApplyWidths();
+  // Every child, inactive ones too, is first hung from the top edge with the height it has
+  // now, so that its height no longer follows the container: a child stretched over the
+  // container (the default rect) would otherwise change whenever the list resizes it.
+  std::vector<std::pair<RectLayout*, float>> items;
+  for (auto& child : Object().Children()) {
+    auto* r = child->GetComponent<RectLayout>();
+    if (!r || !r->Enabled()) continue;
+    if (r->anchorMin.y != 1 || r->anchorMax.y != 1) {
+      float h = r->Size().y;
+      r->anchorMin.y = r->anchorMax.y = 1;
+      r->offsetMin.y = r->offsetMax.y - h;
+    }
+    if (child->ActiveSelf()) items.push_back({r, r->offsetMax.y - r->offsetMin.y});
+  }
   if (fitHeight) {
-    if (auto* own = Object().GetComponent<RectLayout>()) own->SetHeight(ContentHeight());
+    float total = padding.top + padding.bottom;
+    for (auto& [r, h] : items) total += h;
+    if (items.size() > 1) total += spacing * float(items.size() - 1);
+    if (auto* own = Object().GetComponent<RectLayout>()) own->SetHeight(total);
   }
   float top = padding.top;
-  ForEachLaidOut(Object(), [&](RectLayout& r) {
-    // Hang the child from the list's top edge, `top` units down, keeping its height.
-    float h = r.Size().y;
-    r.anchorMin.y = 1;
-    r.anchorMax.y = 1;
-    r.offsetMax.y = -top;
-    r.offsetMin.y = -top - h;
+  for (auto& [r, h] : items) {
+    r->offsetMax.y = -top;
+    r->offsetMin.y = -top - h;
     top += h + spacing;
-  });
+  }
 }
 
 }  // namespace vitrine::ui

@@ -6,7 +6,9 @@
 //   list.spacing = 12;
 //   list.padding = {16, 16, 24, 24};           // left, right, top, bottom
 //
-// Each child keeps the height of its RectLayout; children without one are skipped. With
+// Each child keeps the height its RectLayout has when the list first takes it (the list then
+// hangs it from its top edge, so that resizing the list leaves it alone; inactive children too,
+// ready for when they are activated); children without a RectLayout are skipped. With
 // stretchWidth each child spans the list's width inside the padding, otherwise it keeps its
 // width and horizontal placement. Sizes are applied by RefreshLayout (rect_layout.h), which the
 // canvas runs every late update; Apply() does it for this list alone.

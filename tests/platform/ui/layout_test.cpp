@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "ui_fixture.h"
+
+namespace vitrine::ui {
+namespace {
+
+using testing::AddCanvas;
+using testing::AddObject;
+using testing::UiTest;
+
+void ExpectRect(const Rect& actual, const Rect& expected, const std::string& what) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-3) << what;
+  EXPECT_NEAR(actual.y, expected.y, 1e-3) << what;
+  EXPECT_NEAR(actual.width, expected.width, 1e-3) << what;
+  EXPECT_NEAR(actual.height, expected.height, 1e-3) << what;
+}
+
+struct AnchorCase {
+  const char* name;
+  Vector2 anchorMin, anchorMax, pivot, offsetMin, offsetMax;
+  Rect expected;  // inside a parent at (100, 200) sized 400 x 300
+};
+
+TEST(RectLayout, AnchorsPivotAndOffsetsPlaceTheRectInItsParent) {
+  const AnchorCase cases[] = {
+      {"stretched over the parent", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {100, 200, 400, 300}},
+      {"stretched with margins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {10, 20}, {-30, -40}, {110, 220, 360, 240}},
+      {"centred point, 100 x 50", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-50, -25}, {50, 25}, {250, 325, 100, 50}},
+      {"top-right corner, inset", {1, 1}, {1, 1}, {1, 1}, {-90, -50}, {-10, -10}, {410, 450, 80, 40}},
+      {"band along the top", {0, 1}, {1, 1}, {0.5f, 1}, {0, -60}, {0, 0}, {100, 440, 400, 60}},
+      {"left half, bottom quarter", {0, 0}, {0.5f, 0.25f}, {0, 0}, {0, 0}, {0, 0}, {100, 200, 200, 75}},
+  };
+  Engine engine;
+  engine.LoadScene([&](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    SceneObject& parent = AddObject(s, canvas, "Parent", {100, 200, 400, 300});
+    for (const AnchorCase& c : cases) {
+      auto& r = Layout(s.CreateObject(c.name, &parent.GetTransform()));
+      r.anchorMin = c.anchorMin;
+      r.anchorMax = c.anchorMax;
+      r.pivot = c.pivot;
+      r.offsetMin = c.offsetMin;
+      r.offsetMax = c.offsetMax;
+    }
+  });
+  SceneObject& parent = *engine.ActiveScene()->Find("Canvas/Parent");
+  for (const AnchorCase& c : cases) ExpectRect(parent.Find(c.name)->GetComponent<RectLayout>()->WorldRect(), c.expected, c.name);
+}
+
+struct PlaceCase {
+  const char* name;
+  Vector2 anchorMin, anchorMax, pivot, position, size;
+  Rect expected;
+};
+
+TEST(RectLayout, PositionIsThePivotsOffsetFromItsAnchorPoint) {
+  const PlaceCase cases[] = {
+      {"bottom-left pivot at the bottom-left anchor", {0, 0}, {0, 0}, {0, 0}, {5, 6}, {7, 8}, {105, 206, 7, 8}},
+      {"right pivot at the bottom middle", {0.5f, 0}, {0.5f, 0}, {1, 0}, {0, 0}, {100, 100}, {200, 200, 100, 100}},
+      {"centre pivot above the centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {60, 20}, {270, 380, 60, 20}},
+      {"top pivot hanging from the top", {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {400, 50}, {100, 440, 400, 50}},
+  };
+  Engine engine;
+  engine.LoadScene([&](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    SceneObject& parent = AddObject(s, canvas, "Parent", {100, 200, 400, 300});
+    for (const PlaceCase& c : cases)
+      Layout(s.CreateObject(c.name, &parent.GetTransform())).Place(c.anchorMin, c.anchorMax, c.pivot, c.position, c.size);
+  });
+  SceneObject& parent = *engine.ActiveScene()->Find("Canvas/Parent");
+  for (const PlaceCase& c : cases) {
+    auto& r = *parent.Find(c.name)->GetComponent<RectLayout>();
+    ExpectRect(r.WorldRect(), c.expected, c.name);
+    EXPECT_NEAR(r.Position().x, c.position.x, 1e-3) << c.name;
+    EXPECT_NEAR(r.Position().y, c.position.y, 1e-3) << c.name;
+  }
+}
+
+TEST(RectLayout, ResizingKeepsThePivotInPlace) {
+  Engine engine;
+  engine.LoadScene([&](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    auto& r = Layout(s.CreateObject("Box", &canvas.GetTransform()));
+    r.Place({0, 0}, {0, 0}, {1, 1}, {500, 400}, {100, 100});  // top-right corner at (500, 400)
+    r.SetSize({300, 50});
+  });
+  auto& r = *engine.ActiveScene()->Find("Canvas/Box")->GetComponent<RectLayout>();
+  ExpectRect(r.WorldRect(), {200, 350, 300, 50}, "resized about its top-right corner");
+  r.SetPosition({600, 600});
+  ExpectRect(r.WorldRect(), {300, 550, 300, 50}, "moved, same size");
+}
+
+TEST(RectLayout, AnObjectWithoutALayoutPassesItsParentsRectOn) {
+  Engine engine;
+  engine.LoadScene([&](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    SceneObject& plain = s.CreateObject("Plain", &canvas.GetTransform());  // no RectLayout
+    Layout(s.CreateObject("Child", &plain.GetTransform())).offsetMin = {10, 10};
+  });
+  ExpectRect(WorldRectOf(*engine.ActiveScene()->Find("Canvas/Plain/Child")), {10, 10, 1070, 1910}, "child of a plain object");
+}
+
+struct ScaleCase {
+  Vector2 screen;
+  float matchHeight;
+  float scale;
+  Vector2 canvasSize;
+};
+
+TEST(Canvas, ScaleFactorMatchesTheReferenceAndScreenRectsAreInPixels) {
+  const ScaleCase cases[] = {
+      {{1080, 1920}, 1, 1, {1080, 1920}},
+      {{540, 960}, 1, 0.5f, {1080, 1920}},
+      {{1080, 2400}, 1, 1.25f, {864, 1920}},  // a taller phone: same height in canvas units
+      {{1080, 2400}, 0, 1, {1080, 2400}},     // matching the width instead
+      {{2160, 1920}, 0.5f, std::sqrt(2.0f), {2160 / std::sqrt(2.0f), 1920 / std::sqrt(2.0f)}},
+      {{0, 0}, 1, 1, {0, 0}},                 // a degenerate window does not divide by zero
+  };
+  for (const ScaleCase& c : cases) {
+    Canvas canvas;
+    canvas.SetScreenSize(c.screen);
+    canvas.matchHeight = c.matchHeight;
+    EXPECT_NEAR(canvas.ScaleFactor(), c.scale, 1e-4) << c.screen.x << "x" << c.screen.y;
+    EXPECT_NEAR(canvas.CanvasRect().width, c.canvasSize.x, 1e-2);
+    EXPECT_NEAR(canvas.CanvasRect().height, c.canvasSize.y, 1e-2);
+  }
+
+  Engine engine;
+  engine.LoadScene([&](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    AddObject(s, canvas, "Box", {100, 200, 300, 400});
+  });
+  SetScreenSize(*engine.ActiveScene(), {540, 960});
+  SceneObject& box = *engine.ActiveScene()->Find("Canvas/Box");
+  ExpectRect(WorldRectOf(box), {100, 200, 300, 400}, "canvas units do not change");
+  ExpectRect(ScreenRectOf(box), {50, 100, 150, 200}, "pixels at half scale");
+}
+
+class VerticalListTest : public UiTest {
+ protected:
+  void SetUp() override {
+    Build([](Scene& s) {
+      SceneObject& canvas = AddCanvas(s);
+      SceneObject& content = s.CreateObject("Content", &canvas.GetTransform());
+      Layout(content).Place({0, 1}, {0, 1}, {0, 1}, {100, -100}, {500, 10});  // top-left at (100, 1820)
+      auto& list = content.AddComponent<VerticalList>();
+      list.spacing = 10;
+      list.padding = {5, 15, 20, 30};
+      const float heights[] = {100, 50, 80};
+      for (int i = 0; i < 3; ++i)
+        Layout(s.CreateObject("Item" + std::to_string(i), &content.GetTransform())).SetSize({40, heights[i]});
+      content.Find("Item2")->SetActive(false);
+    });
+  }
+  RectLayout& Item(int i) { return *Obj("Canvas/Content/Item" + std::to_string(i)).GetComponent<RectLayout>(); }
+  RectLayout& Content() { return *Obj("Canvas/Content").GetComponent<RectLayout>(); }
+};
+
+TEST_F(VerticalListTest, StacksActiveChildrenFromTheTopAndSizesTheContainerToFit) {
+  Idle();
+  // 20 padding + 100 + 10 spacing + 50 + 30 padding; the inactive item takes no room.
+  ExpectRect(Content().WorldRect(), {100, 1610, 500, 210}, "container, its top kept");
+  ExpectRect(Item(0).WorldRect(), {105, 1700, 480, 100}, "first item, stretched inside the padding");
+  ExpectRect(Item(1).WorldRect(), {105, 1640, 480, 50}, "second item, below the spacing");
+}
+
+TEST_F(VerticalListTest, GrowsWhenAnEntryIsActivatedOrAdded) {
+  Idle();
+  Obj("Canvas/Content/Item2").SetActive(true);
+  Layout(GetScene().CreateObject("Item3", &Obj("Canvas/Content").GetTransform())).SetSize({40, 40});
+  Idle();
+  EXPECT_NEAR(Content().Size().y, 20 + 100 + 10 + 50 + 10 + 80 + 10 + 40 + 30, 1e-3);
+  ExpectRect(Item(2).WorldRect(), {105, 1550, 480, 80}, "third item, below the second");
+}
+
+TEST_F(VerticalListTest, ALabelThatFitsItsTextGivesTheListItsHeight) {
+  SceneObject& content = Obj("Canvas/Content");
+  SceneObject& text = GetScene().CreateObject("Text", &content.GetTransform());
+  Layout(text).SetSize({40, 1});
+  auto& label = text.AddComponent<RichLabel>();
+  label.fontSize = 20;
+  label.fitHeight = true;
+  label.SetText("one<br>two<br><size=200%>three</size>");  // lines of 24, 24 and 48 units
+  RefreshLayout(content);
+  EXPECT_NEAR(text.GetComponent<RectLayout>()->Size().y, 96, 1e-3);
+  EXPECT_NEAR(Content().Size().y, 20 + 100 + 10 + 50 + 10 + 96 + 30, 1e-3);
+}
+
+}  // namespace
+}  // namespace vitrine::ui
