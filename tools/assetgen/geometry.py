@@ -220,12 +220,8 @@ def cylinder(r_bottom, r_top, height, segments=24, caps=True, smooth=True, start
     return g
 
 
-def sphere(radius, segments=32, rings=16, lat_from=-90.0, lat_to=90.0, face_filter=None):
-    """A UV sphere (or a band of it between two latitudes, in degrees) round the origin.
-
-    `face_filter(lat, lon)`, given a face's centre in degrees, keeps the face when it
-    returns true: the globe uses it to split one sphere into ocean, land and ice.
-    """
+def sphere(radius, segments=32, rings=16, lat_from=-90.0, lat_to=90.0):
+    """A UV sphere (or a band of it between two latitudes, in degrees) round the origin."""
     g = Geometry()
     lats = [math.radians(lat_from + (lat_to - lat_from) * j / rings) for j in range(rings + 1)]
     lons = [2.0 * math.pi * i / segments for i in range(segments + 1)]
@@ -233,7 +229,7 @@ def sphere(radius, segments=32, rings=16, lat_from=-90.0, lat_to=90.0, face_filt
     shared = {}
 
     def point(j, i):
-        # Corners are shared between the faces kept, so that the surface stays smooth.
+        # Corners are shared between neighbouring faces.
         if (j, i) not in shared:
             lat, lon = lats[j], lons[i]
             n = (math.cos(lat) * math.cos(lon), math.sin(lat), math.cos(lat) * math.sin(lon))
@@ -242,11 +238,6 @@ def sphere(radius, segments=32, rings=16, lat_from=-90.0, lat_to=90.0, face_filt
 
     for j in range(rings):
         for i in range(segments):
-            if face_filter is not None:
-                clat = math.degrees((lats[j] + lats[j + 1]) / 2.0)
-                clon = math.degrees((lons[i] + lons[i + 1]) / 2.0)
-                if not face_filter(clat, clon):
-                    continue
             # At a pole two corners meet; triangle() drops the empty half of the quad.
             g.quad(point(j, i), point(j, i + 1), point(j + 1, i + 1), point(j + 1, i))
     return g

@@ -141,12 +141,6 @@ def rotated_rect(cx, cy, w, h, degrees):
     return Polygon([(cx + x * c - y * s, cy + x * s + y * c) for x, y in corners])
 
 
-def regular_polygon(cx, cy, r, count, degrees=0.0):
-    return Polygon([(cx + r * math.cos(math.radians(degrees + 360.0 * i / count)),
-                     cy + r * math.sin(math.radians(degrees + 360.0 * i / count)))
-                    for i in range(count)])
-
-
 def _segment_distance(x, y, a, b):
     ax, ay = a
     dx, dy = b[0] - ax, b[1] - ay
