@@ -571,10 +571,11 @@ def clock_tower():
     for k, side in enumerate(("Front", "Right", "Back", "Left")):
         faces.append(Part("Clock" + side, translation=g.quat_rotate(rot_y(90.0 * k), (0.0, clock_y, stage_w / 2.0 + 0.01)),
                           rotation=rot_y(90.0 * k) if k else None, children=[
-                              Part("Face", mesh=face),
-                              Part("HourHand", mesh=hour, translation=(0.0, 0.0, 0.03), rotation=rot_z(55.0)),
-                              Part("MinuteHand", mesh=minute, translation=(0.0, 0.0, 0.04), rotation=rot_z(-60.0)),
-                              Part("Pin", mesh=pin, translation=(0.0, 0.0, 0.05)),
+                              Part(side + "Face", mesh=face),
+                              Part(side + "HourHand", mesh=hour, translation=(0.0, 0.0, 0.03), rotation=rot_z(55.0)),
+                              Part(side + "MinuteHand", mesh=minute, translation=(0.0, 0.0, 0.04),
+                                   rotation=rot_z(-60.0)),
+                              Part(side + "Pin", mesh=pin, translation=(0.0, 0.0, 0.05)),
                           ]))
     root = Part("ClockTower", children=[
         Part("Plinth", mesh=plinth),
