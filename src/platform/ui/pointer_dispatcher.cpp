@@ -130,6 +130,7 @@ void PointerDispatcher::OnUpdate() {
   const auto& touches = input.Touches();
   bool present = false;
   bool touchEnded = false;
+  int liveTouches = 0;
   Vector2 position;
   if (!touches.empty()) {
     touchMode_ = true;
@@ -137,8 +138,8 @@ void PointerDispatcher::OnUpdate() {
     const Touch* live = nullptr;
     for (const Touch& t : touches)
       if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) {
-        live = &t;
-        break;
+        if (!live) live = &t;
+        ++liveTouches;
       }
     touchEnded = live == nullptr;
     position = live ? live->position : input.PointerPosition();
@@ -217,7 +218,8 @@ void PointerDispatcher::OnUpdate() {
     bool overIt = false;
     for (SceneObject* o = element; o; o = o->Parent())
       if (o == clickObject) overIt = true;
-    if (clickObject && overIt && !done.dragging)
+    // A second finger ends the press as well (the gesture is a pinch): that is no click.
+    if (clickObject && overIt && !done.dragging && liveTouches < 2)
       Send<PointerClickHandler>(clickObject, "OnPointerClick", [&](PointerClickHandler& h) { h.OnPointerClick(e); });
     if (done.dragging)
       Send<DragHandler>(done.dragTarget.Get(), "OnEndDrag", [&](DragHandler& h) { h.OnEndDrag(e); });
