@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ui_fixture.h"
+
+namespace vitrine::ui {
+namespace {
+
+// A compact picture of runs: text with its style marks, "|" for a line break.
+//   b: bold, i: italic, u: underline, cRRGGBBAA: a colour other than white, sN: a size other than 32
+std::string Describe(const std::vector<TextRun>& runs) {
+  std::string out;
+  for (const TextRun& r : runs) {
+    if (!out.empty()) out += ' ';
+    if (r.lineBreak) {
+      out += '|';
+      continue;
+    }
+    out += '[' + r.text + ']';
+    if (r.bold) out += 'b';
+    if (r.italic) out += 'i';
+    if (r.underline) out += 'u';
+    if (!(r.color == Color::White())) {
+      char buf[16];
+      auto byte = [](float v) { return int(std::lround(v * 255)); };
+      std::snprintf(buf, sizeof buf, "c%02X%02X%02X%02X", byte(r.color.r), byte(r.color.g), byte(r.color.b),
+                    byte(r.color.a));
+      out += buf;
+    }
+    if (r.size != 32) out += "s" + FormatFloat(r.size);
+  }
+  return out;
+}
+
+struct MarkupCase {
+  const char* markup;
+  const char* runs;
+};
+
+TEST(Markup, ParsesStylesIntoRuns) {
+  const MarkupCase cases[] = {
+      {"", ""},
+      {"plain text", "[plain text]"},
+      {"<b>bold</b> rest", "[bold]b [ rest]"},
+      {"<B>upper</B>", "[upper]b"},
+      {"<b>a<i>b</i></b><u>c</u>", "[a]b [b]bi [c]u"},
+      {"<color=#FF0000>red</color>", "[red]cFF0000FF"},
+      {"<color=#00ff0080>half</color>", "[half]c00FF0080"},
+      {"<color=#F00>short</color>", "[short]cFF0000FF"},
+      {"<color=blue>b</color><colour=\"Orange\">o</colour>", "[b]c0000FFFF [o]cFF8000FF"},
+      {"<color=red>r<color=green>g</color>r</color>w", "[r]cFF0000FF [g]c00FF00FF [r]cFF0000FF [w]"},
+      {"<size=20>s</size>", "[s]s20"},
+      {"<size=50%>half</size>", "[half]s16"},
+      {"<size=+8>up<size=-10>down</size></size>", "[up]s40 [down]s30"},
+      {"a<br>b<br/>c\nd\r\ne", "[a] | [b] | [c] | [d] | [e]"},
+      {"<b></b>merged", "[merged]"},
+      {"<b>x</b><b>y</b>", "[xy]b"},
+  };
+  for (const MarkupCase& c : cases) EXPECT_EQ(Describe(ParseMarkup(c.markup)), c.runs) << c.markup;
+}
+
+TEST(Markup, ToleratesMalformedMarkup) {
+  const MarkupCase cases[] = {
+      {"<b>never closed", "[never closed]b"},
+      {"</b>stray close", "[stray close]"},
+      {"</color></size>x", "[x]"},
+      {"<b><i>x</b>y</i>z", "[x]bi [y]i [z]"},
+      {"<blink>x</blink>", "[<blink>x</blink>]"},
+      {"a < b and c > d", "[a < b and c > d]"},
+      {"ends with <", "[ends with <]"},
+      {"<<b>c", "[<] [c]b"},
+      {"<>", "[<>]"},
+      {"<color=#GG0000>x", "[<color=#GG0000>x]"},
+      {"<color=#12345>x", "[<color=#12345>x]"},
+      {"<color=nosuch>x", "[<color=nosuch>x]"},
+      {"<color>x", "[<color>x]"},
+      {"<size=abc>x", "[<size=abc>x]"},
+      {"<size=-40>x", "[<size=-40>x]"},
+      {"<size=>x", "[<size=>x]"},
+      {"<size=1e999>x", "[<size=1e999>x]"},
+      {"<b=1>x", "[<b=1>x]"},
+      {"<br=2>x", "[<br=2>x]"},
+      {"<b/>x", "[<b/>x]"},
+  };
+  for (const MarkupCase& c : cases) EXPECT_EQ(Describe(ParseMarkup(c.markup)), c.runs) << c.markup;
+}
+
+TEST(Markup, NeverFailsOnRandomInput) {
+  const std::string alphabet = "<>/=#%+-bicolrsze0F9 \n\"";
+  std::mt19937 rng(7);
+  for (int n = 0; n < 3000; ++n) {
+    std::string s;
+    int len = int(rng() % 40);
+    for (int i = 0; i < len; ++i) s += alphabet[rng() % alphabet.size()];
+    auto runs = ParseMarkup(s);
+    for (const TextRun& r : runs) {
+      EXPECT_TRUE(r.lineBreak ? r.text.empty() : !r.text.empty()) << s;
+      EXPECT_EQ(r.text.find('\n'), std::string::npos) << s;
+      EXPECT_GT(r.size, 0) << s;
+    }
+  }
+  std::string manyOpen(200000, '<');
+  EXPECT_EQ(JoinRuns(ParseMarkup(manyOpen)), manyOpen);  // linear, and all literal
+}
+
+TEST(RichLabel, StartsInTheLabelsColourAndSizeAndReadsAsPlainText) {
+  RichLabel label;
+  label.color = {0, 0, 1, 1};
+  label.fontSize = 40;
+  label.SetText("<b>Steam</b> engine, <color=#FF8000>1880</color><br><size=50%>restored</size>");
+  EXPECT_EQ(label.PlainText(), "Steam engine, 1880\nrestored");
+  EXPECT_EQ(Describe(label.Runs()), "[Steam]bc0000FFFFs40 [ engine, ]c0000FFFFs40 [1880]cFF8000FFs40 | [restored]c0000FFFFs20");
+
+  Label plain;
+  plain.SetText("<b>not markup</b>\nsecond");
+  EXPECT_EQ(plain.PlainText(), "<b>not markup</b>\nsecond");
+  EXPECT_EQ(Describe(plain.Runs()), "[<b>not markup</b>] | [second]");
+}
+
+struct MeasureCase {
+  const char* markup;
+  float maxWidth;
+  Vector2 size;
+};
+
+TEST(TextMeasure, TheEstimateWrapsBetweenWords) {
+  // At size 20 a character is 10 units wide and a line 24 high.
+  const MeasureCase cases[] = {
+      {"abcd", 0, {40, 24}},
+      {"", 0, {0, 0}},                  // no text, no lines
+      {"aaaa bbbb", 0, {90, 24}},
+      {"aaaa bbbb", 50, {40, 48}},
+      {"aaaaaaaaaa", 50, {50, 48}},     // a long word is broken
+      {"ab<br><br>cd", 0, {20, 72}},    // an empty line still takes its height
+      {"ab <size=40>cd</size>", 0, {70, 48}},
+      {"çaçb", 0, {40, 24}},            // characters, not bytes
+  };
+  for (const MeasureCase& c : cases) {
+    Vector2 got = MeasureText(ParseMarkup(c.markup, {Color::White(), 20}), c.maxWidth);
+    EXPECT_NEAR(got.x, c.size.x, 1e-3) << c.markup;
+    EXPECT_NEAR(got.y, c.size.y, 1e-3) << c.markup;
+  }
+}
+
+TEST(TextMeasure, ARendererCanInstallRealMetrics) {
+  SetTextMeasure([](const std::vector<TextRun>& runs, float maxWidth) {
+    return Vector2{maxWidth, float(runs.size()) * 100};
+  });
+  EXPECT_EQ(MeasureText(ParseMarkup("a<br>b"), 300), (Vector2{300, 300}));
+  SetTextMeasure(nullptr);
+  EXPECT_NEAR(MeasureText(ParseMarkup("ab"), 0).x, 32, 1e-3);
+}
+
+}  // namespace
+}  // namespace vitrine::ui
