@@ -1,0 +1,258 @@
+#include "app/check.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+
+#include "catalogue/records.h"
+#include "localization/locales_parser.h"
+#include "platform/assets/assets.h"
+#include "platform/log/log.h"
+
+namespace vitrine::app {
+namespace fs = std::filesystem;
+namespace {
+
+using Severity = Finding::Severity;
+
+class Checker {
+ public:
+  explicit Checker(fs::path root) : root_(std::move(root)), assets_(root_) {
+    RegisterCatalogueRecords(assets_);
+  }
+
+  CheckReport Run() {
+    std::error_code ec;
+    if (!fs::is_directory(root_, ec)) {
+      Add(Severity::Error, root_.string() + ": not a folder");
+      return std::move(report_);
+    }
+    LoadEveryRecord();
+    CheckLanguages();
+    CheckLocaleTables();
+    CheckCatalogues();
+    CheckModelAssets();
+    return std::move(report_);
+  }
+
+ private:
+  void Add(Severity s, std::string text) { report_.findings.push_back({s, std::move(text)}); }
+
+  // Runs `fn` with the log captured and turns its warnings and errors into findings; returns
+  // how many errors it logged.
+  template <class F>
+  int Captured(F&& fn) {
+    std::vector<log::Line> lines;
+    {
+      log::Capture capture;
+      fn();
+      lines = capture.Lines();
+    }
+    int errors = 0;
+    for (const log::Line& line : lines) {
+      if (line.level == log::Level::Error) {
+        Add(Severity::Error, line.text);
+        ++errors;
+      } else if (line.level == log::Level::Warning) {
+        Add(Severity::Warning, line.text);
+      }
+    }
+    return errors;
+  }
+
+  std::string Rel(const fs::path& p) const { return p.lexically_relative(root_).generic_string(); }
+
+  // Every record file under the root, each read once through the loader.
+  void LoadEveryRecord() {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (!it->is_regular_file(ec)) continue;
+      std::string name = it->path().filename().string();
+      if (name.ends_with(".model.json") || name.ends_with(".language.json")) files.push_back(Rel(it->path()));
+    }
+    if (ec) Add(Severity::Error, root_.string() + ": cannot be listed: " + ec.message());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+      bool loaded = false;
+      int errors = Captured([&] {
+        if (file.ends_with(".model.json")) {
+          auto model = assets_.LoadRecord<Model>(file);
+          loaded = model != nullptr;
+          if (model) {
+            modelFiles_[model.get()] = file;
+            models_.push_back(std::move(model));
+          }
+        } else {
+          auto language = assets_.LoadRecord<LanguageInfo>(file);
+          loaded = language != nullptr;
+          if (language) languageFiles_[language.get()] = file;
+        }
+      });
+      if (!loaded && errors == 0) Add(Severity::Error, file + ": cannot be loaded");
+    }
+  }
+
+  void CheckLanguages() {
+    Captured([&] { languages_ = assets_.LoadAll<LanguageInfo>("Languages/"); });
+    if (languages_.empty()) Add(Severity::Error, "Languages/: no language records");
+    std::map<std::string, int> seen;
+    for (const auto& l : languages_) {
+      if (l->englishName.empty()) {
+        Add(Severity::Error, LanguageFile(*l) + ": englishName is empty");
+      } else if (seen[l->englishName]++ == 1) {
+        Add(Severity::Warning, LanguageFile(*l) + ": another language record has the englishName \"" +
+                                   l->englishName + "\"; only the first is ever selected");
+      }
+    }
+  }
+
+  std::string LanguageFile(const LanguageInfo& l) const {
+    auto it = languageFiles_.find(&l);
+    return it != languageFiles_.end() ? it->second : "Languages/" + l.name;
+  }
+
+  bool Named(const LanguageInfo& l) const { return !l.englishName.empty(); }
+
+  void CheckLocaleTables() {
+    std::set<std::string> done;
+    for (const auto& l : languages_) {
+      if (!Named(*l) || !done.insert(l->englishName).second) continue;
+      std::string stem = l->englishName + "_Locales";
+      std::string file;
+      for (const char* ext : {".xml", ".txt", ".json"}) {
+        std::error_code ec;
+        if (fs::is_regular_file(root_ / (stem + ext), ec)) {
+          file = stem + ext;
+          break;
+        }
+      }
+      if (file.empty()) {
+        Add(Severity::Error, stem + ".xml: missing: " + l->englishName + " has no locale table");
+        continue;
+      }
+      std::optional<std::string> text;
+      Captured([&] { text = assets_.LoadText(stem); });
+      if (!text) {
+        Add(Severity::Error, file + ": cannot be read");
+        continue;
+      }
+      try {
+        tables_.push_back({file, LocalesParser::ParseXml(*text, file)});
+      } catch (const LocalesError& e) {
+        Add(Severity::Error, e.what());
+      }
+    }
+    // Keys some table has and another lacks, each missing key named once per table.
+    for (const auto& [file, table] : tables_) {
+      std::set<std::string> missing;
+      std::map<std::string, std::string> foundIn;
+      for (const auto& [otherFile, other] : tables_) {
+        if (otherFile == file) continue;
+        for (const auto& entry : other) {
+          if (table.count(entry.first) || missing.count(entry.first)) continue;
+          missing.insert(entry.first);
+          foundIn[entry.first] = otherFile;
+        }
+      }
+      for (const std::string& key : missing)
+        Add(Severity::Warning, file + ": key \"" + key + "\" is missing (" + foundIn[key] + " has it)");
+    }
+  }
+
+  void CheckCatalogues() {
+    struct Catalogue {
+      std::string folder;
+      std::vector<std::shared_ptr<const Model>> models;
+      std::set<std::string> urls;
+    };
+    std::vector<Catalogue> catalogues;
+    std::set<std::string> done;
+    for (const auto& l : languages_) {
+      if (!Named(*l) || !done.insert(l->englishName).second) continue;
+      Catalogue c;
+      c.folder = "ModelData/" + l->englishName;
+      Captured([&] { c.models = assets_.LoadAll<Model>(c.folder); });
+      for (const auto& m : c.models) c.urls.insert(m->descriptionVideoURL);
+      if (c.models.empty()) Add(Severity::Warning, c.folder + ": no model records for " + l->englishName);
+      catalogues.push_back(std::move(c));
+    }
+    for (const Catalogue& c : catalogues) {
+      std::set<std::string> reported;
+      for (const Catalogue& other : catalogues) {
+        if (&other == &c) continue;
+        for (const auto& m : other.models) {
+          const std::string& url = m->descriptionVideoURL;
+          if (c.urls.count(url) || !reported.insert(url).second) continue;
+          Add(Severity::Warning, c.folder + ": no model with descriptionVideoURL \"" + url + "\" (" +
+                                     ModelFile(*m) + " has it)");
+        }
+      }
+    }
+  }
+
+  std::string ModelFile(const Model& m) const {
+    auto it = modelFiles_.find(&m);
+    return it != modelFiles_.end() ? it->second : m.name;
+  }
+
+  // Every prefab and icon a model names, loaded once per file.
+  void CheckModelAssets() {
+    std::set<std::string> tried;
+    for (const auto& m : models_) {
+      const std::string file = ModelFile(*m);
+      auto check = [&](const auto& ref, const char* what) {
+        if (!ref.IsSet()) {
+          Add(Severity::Warning, file + ": names no " + what);
+          return;
+        }
+        if (!tried.insert(ref.Path()).second) return;
+        bool ok = false;
+        int errors = Captured([&] { ok = ref.Get() != nullptr; });
+        if (!ok && errors == 0)
+          Add(Severity::Error, ref.Path() + ": the " + what + " named by " + file + " does not load");
+      };
+      check(m->prefab, "prefab");
+      check(m->icon, "icon");
+    }
+  }
+
+  fs::path root_;
+  Assets assets_;
+  CheckReport report_;
+  std::vector<std::shared_ptr<const Model>> models_;
+  std::map<const Model*, std::string> modelFiles_;
+  std::map<const LanguageInfo*, std::string> languageFiles_;
+  std::vector<std::shared_ptr<const LanguageInfo>> languages_;
+  std::vector<std::pair<std::string, LocaleTable>> tables_;
+};
+
+}  // namespace
+
+int CheckReport::Errors() const {
+  return int(std::count_if(findings.begin(), findings.end(),
+                           [](const Finding& f) { return f.severity == Severity::Error; }));
+}
+
+int CheckReport::Warnings() const { return int(findings.size()) - Errors(); }
+
+CheckReport CheckResources(const fs::path& root) { return Checker(root).Run(); }
+
+std::string FormatFinding(const Finding& f) {
+  return std::string(f.severity == Severity::Error ? "error: " : "warning: ") + f.text;
+}
+
+int RunCheck(const fs::path& root, std::ostream& out) {
+  CheckReport report = CheckResources(root);
+  for (const Finding& f : report.findings) out << FormatFinding(f) << "\n";
+  int errors = report.Errors(), warnings = report.Warnings();
+  out << "check: " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+      << (warnings == 1 ? " warning" : " warnings") << "\n";
+  out.flush();
+  return errors > 0 ? 1 : 0;
+}
+
+}  // namespace vitrine::app

@@ -1,0 +1,42 @@
+#pragma once
+// `vitrine check`: validates a resources folder for an author.
+//
+//   CheckReport report = CheckResources("resources");
+//   for (const Finding& f : report.findings) std::cout << FormatFinding(f) << "\n";
+//   int status = RunCheck("resources", std::cout);   // prints, then "check: N errors, M warnings"
+//
+// What it checks, each finding one line naming its file:
+// - errors: a record (*.model.json, *.language.json) that does not parse or names a file that
+//   is missing or lies outside the root; a language record without an englishName; a
+//   language without a locale table (<englishName>_Locales) or whose table does not parse
+//   (the parser's message, with its line); a 3D object (prefab) or icon named by a model
+//   record that does not load;
+// - warnings: a key that some language's table lacks but another has; a model (matched by
+//   descriptionVideoURL) that some language's catalogue (ModelData/<englishName>) lacks but
+//   another has; a language without any model; a model that names no prefab or no icon; two
+//   language records with the same englishName; what a 3D object loader skipped.
+// Errors make RunCheck return 1; warnings alone leave it 0.
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vitrine::app {
+
+struct Finding {
+  enum class Severity { Error, Warning };
+  Severity severity = Severity::Error;
+  std::string text;  // starts with the file it is about
+};
+
+struct CheckReport {
+  std::vector<Finding> findings;
+  int Errors() const;
+  int Warnings() const;
+};
+
+CheckReport CheckResources(const std::filesystem::path& root);
+std::string FormatFinding(const Finding& f);  // "error: FILE: what" / "warning: FILE: what"
+int RunCheck(const std::filesystem::path& root, std::ostream& out);
+
+}  // namespace vitrine::app

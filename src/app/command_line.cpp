@@ -1,0 +1,180 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+
+#include "app/check.h"
+#include "app/inspect.h"
+#include "app/runner.h"
+#include "platform/log/log.h"
+#include "platform/prefs/prefs.h"
+#include "platform/scene/scene.h"
+#include "platform/text/text.h"
+#include "platform/ui/group.h"
+
+#ifndef VITRINE_SOURCE_DIR
+#error "VITRINE_SOURCE_DIR must name the source tree (set by src/app/CMakeLists.txt)"
+#endif
+
+namespace vitrine::app {
+namespace fs = std::filesystem;
+
+std::string Usage() {
+  return "usage:\n"
+         "  vitrine --headless [--frames N] [--script FILE] [--resources DIR] [--prefs FILE] "
+         "[--culture NAME]\n"
+         "  vitrine check [--resources DIR]\n"
+         "  vitrine [--resources DIR] [--prefs FILE] [--culture NAME]\n";
+}
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine out;
+  CommandLine& c = out.line;
+  std::size_t i = 0;
+  if (!args.empty() && args[0] == "check") {
+    c.mode = CommandLine::Mode::Check;
+    i = 1;
+  }
+  bool headless = false;
+  bool framesGiven = false;
+  auto value = [&](const std::string& option) -> std::optional<std::string> {
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
+      out.error = option + " needs a value";
+      return std::nullopt;
+    }
+    return args[++i];
+  };
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool checkMode = c.mode == CommandLine::Mode::Check;
+    if (a == "--help" || a == "-h") {
+      c.mode = CommandLine::Mode::Help;
+      return out;
+    } else if (a == "--resources") {
+      auto v = value(a);
+      if (!v) return out;
+      c.resources = fs::path(*v);
+    } else if (a == "--headless" && !checkMode) {
+      headless = true;
+    } else if (a == "--frames" && !checkMode) {
+      auto v = value(a);
+      if (!v) return out;
+      int n = -1;
+      auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+      if (ec != std::errc() || end != v->data() + v->size() || n < 0) {
+        out.error = "--frames: '" + *v + "' is not a whole number of frames (0 or more)";
+        return out;
+      }
+      c.frames = n;
+      framesGiven = true;
+    } else if (a == "--script" && !checkMode) {
+      auto v = value(a);
+      if (!v) return out;
+      c.script = fs::path(*v);
+    } else if (a == "--prefs" && !checkMode) {
+      auto v = value(a);
+      if (!v) return out;
+      c.prefs = fs::path(*v);
+    } else if (a == "--culture" && !checkMode) {
+      auto v = value(a);
+      if (!v) return out;
+      c.culture = *v;
+    } else {
+      out.error = (checkMode ? "check: unknown argument '" : "unknown argument '") + a + "'";
+      return out;
+    }
+  }
+  if (c.mode != CommandLine::Mode::Check) {
+    if (headless) {
+      c.mode = CommandLine::Mode::Headless;
+    } else if (c.script || framesGiven) {
+      out.error = "--frames and --script need --headless";
+    }
+  }
+  return out;
+}
+
+fs::path ExecutablePath(const char* argv0) {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && !self.empty()) return self;
+  return fs::absolute(argv0 ? argv0 : "vitrine", ec);
+}
+
+fs::path DefaultResources(const fs::path& executable) {
+  fs::path dir = executable.parent_path();
+  std::error_code ec;
+  for (const fs::path& candidate :
+       {dir / ".." / "share" / "vitrine" / "resources", dir / "resources"}) {
+    if (fs::is_directory(candidate, ec)) return candidate.lexically_normal();
+  }
+  return fs::path(VITRINE_SOURCE_DIR) / "resources";
+}
+
+namespace {
+
+int RunHeadless(const CommandLine& c, const fs::path& resources) {
+  RunnerOptions options;
+  options.resources = resources;
+  options.prefsFile = c.prefs ? *c.prefs : Prefs::DefaultPath();
+  HeadlessRunner runner(options);
+  if (!runner.Start()) return 1;
+  runner.Step(c.frames);
+  if (!c.script) return 0;
+
+  std::ifstream in(*c.script, std::ios::binary);
+  if (!in) {
+    std::cerr << "script " << c.script->string() << ": cannot be read\n";
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return RunScript(runner, text.str(), c.script->string(), std::cout, std::cerr);
+}
+
+int RunWindow(const CommandLine& c, const fs::path& resources) {
+  log::Info("vitrine: there is no window backend yet; running the start scene headless for one "
+            "frame and printing what the start screen shows");
+  RunnerOptions options;
+  options.resources = resources;
+  options.prefsFile = c.prefs ? *c.prefs : Prefs::DefaultPath();
+  HeadlessRunner runner(options);
+  if (!runner.Start()) return 1;
+  runner.Step(1);
+  // What a person would see: the start screen, and the language page above it when it is up.
+  if (Scene* scene = runner.ActiveScene()) {
+    if (SceneObject* screen = scene->Find("Canvas/StartScreen")) std::cout << DumpTree(*screen);
+    SceneObject* page = scene->Find("Canvas/LanguagePage");
+    if (page && ui::EffectiveGroup(*page).alpha > 0) std::cout << DumpTree(*page);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ParsedCommandLine parsed = ParseCommandLine(args);
+  if (!parsed.error.empty()) {
+    std::cerr << "vitrine: " << parsed.error << "\n" << Usage();
+    return 2;
+  }
+  const CommandLine& c = parsed.line;
+  if (c.mode == CommandLine::Mode::Help) {
+    std::cout << Usage();
+    return 0;
+  }
+  fs::path resources = c.resources ? *c.resources : DefaultResources(ExecutablePath(argc > 0 ? argv[0] : nullptr));
+  if (c.culture) text::SetCultureOverride(*c.culture);
+
+  switch (c.mode) {
+    case CommandLine::Mode::Check: return RunCheck(resources, std::cout);
+    case CommandLine::Mode::Headless: return RunHeadless(c, resources);
+    default: return RunWindow(c, resources);
+  }
+}
+
+}  // namespace vitrine::app

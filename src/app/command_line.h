@@ -1,0 +1,47 @@
+#pragma once
+// The command line of the `vitrine` executable.
+//
+//   vitrine --headless [--frames N] [--script FILE] [--resources DIR] [--prefs FILE] [--culture NAME]
+//   vitrine check [--resources DIR]
+//   vitrine [--resources DIR] [--prefs FILE] [--culture NAME]     (no window backend yet)
+//
+//   int status = app::Main(argc, argv);
+//
+// Exit status: 0 success; 1 `check` found errors, or the app could not start; 2 a bad command
+// line or a failed script (bad line, unknown path, failed expect).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vitrine::app {
+
+struct CommandLine {
+  enum class Mode { Window, Headless, Check, Help };
+  Mode mode = Mode::Window;
+  int frames = 1;
+  std::optional<std::filesystem::path> script;
+  std::optional<std::filesystem::path> resources;
+  std::optional<std::filesystem::path> prefs;
+  std::optional<std::string> culture;
+};
+
+struct ParsedCommandLine {
+  CommandLine line;
+  std::string error;  // empty when the command line is good
+};
+
+// `args` without the program name.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+std::string Usage();
+
+// The packaged resources to use when none is given: <exe dir>/../share/vitrine/resources, then
+// <exe dir>/resources, then the source tree's resources/ (the folder named at compile time).
+// The first that exists as a folder; the source tree's when none does.
+std::filesystem::path DefaultResources(const std::filesystem::path& executable);
+// This process's executable (from /proc/self/exe, else argv[0]).
+std::filesystem::path ExecutablePath(const char* argv0);
+
+int Main(int argc, char** argv);
+
+}  // namespace vitrine::app

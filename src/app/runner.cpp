@@ -1,0 +1,175 @@
+#include "app/runner.h"
+
+#include <ostream>
+
+#include "app/inspect.h"
+#include "app/script.h"
+#include "app/start_scene.h"
+#include "catalogue/records.h"
+#include "platform/log/log.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/pointer_dispatcher.h"
+#include "platform/ui/rect_layout.h"
+#include "platform/ui/text_field.h"
+
+namespace vitrine::app {
+namespace fs = std::filesystem;
+
+HeadlessRunner::HeadlessRunner(RunnerOptions options)
+    : options_(std::move(options)), assets_(options_.resources), prefs_(options_.prefsFile) {
+  RegisterCatalogueRecords(assets_);
+  engine_.SetFixedFrameTime(1.0f / 60.0f);
+  engine_.SetService<Assets>(&assets_);
+  engine_.SetService<Prefs>(&prefs_);
+  engine_.sceneLoaded.Subscribe([this](Scene&, SceneLoadMode) { ++loads_; });
+  RegisterStartScene(engine_);
+}
+
+HeadlessRunner::~HeadlessRunner() = default;
+
+bool HeadlessRunner::Start() {
+  std::error_code ec;
+  if (!fs::is_directory(options_.resources, ec)) {
+    log::Error("vitrine: the resources folder " + options_.resources.string() +
+               " does not exist or is not a folder");
+    return false;
+  }
+  engine_.LoadScene(kStartScene);
+  return engine_.ActiveScene() != nullptr;
+}
+
+void HeadlessRunner::StepFrame(const InputFrame& input) {
+  int before = loads_;
+  engine_.GetInput().Apply(input);
+  engine_.Step();
+  lastFrameLoaded_ = loads_ != before;
+}
+
+void HeadlessRunner::Step(int frames) {
+  for (int i = 0; i < frames; ++i) StepFrame(InputFrame{});
+  Settle();
+}
+
+void HeadlessRunner::Settle() {
+  // A load asked for during a frame happens at its end: the new scene is created but has not
+  // run a frame. One more frame starts it (once: a scene that reloads itself every frame must
+  // not hold the runner).
+  if (lastFrameLoaded_) StepFrame(InputFrame{});
+}
+
+SceneObject* HeadlessRunner::Find(std::string_view path) const {
+  Scene* scene = engine_.ActiveScene();
+  return scene ? scene->Find(path) : nullptr;
+}
+
+std::string HeadlessRunner::Click(std::string_view path) {
+  SceneObject* object = Find(path);
+  if (!object) return "no object at " + std::string(path);
+  if (!object->ActiveInHierarchy()) return std::string(path) + " is not active";
+  if (!ui::PointerDispatcher::Find(*ActiveScene())) return "the scene has no pointer dispatcher";
+
+  // Bring list-driven sizes up to date before reading the rect, as the dispatcher will.
+  SceneObject* top = object;
+  while (top->Parent()) top = top->Parent();
+  ui::RefreshLayout(*top);
+  Rect rect = ui::ScreenRectOf(*object);
+  if (rect.width <= 0 || rect.height <= 0) return std::string(path) + " has an empty rect";
+  Vector2 at = rect.Center();
+
+  InputFrame down;
+  down.touches.push_back(Touch{0, at, {0, 0}, engine_.FixedFrameTime(), TouchPhase::Began});
+  StepFrame(down);
+  InputFrame up;
+  up.touches.push_back(Touch{0, at, {0, 0}, engine_.FixedFrameTime(), TouchPhase::Ended});
+  StepFrame(up);
+  Settle();
+  return {};
+}
+
+ui::TextField* HeadlessRunner::TextFieldAt(std::string_view path, std::string& error) const {
+  SceneObject* object = Find(path);
+  if (!object) {
+    error = "no object at " + std::string(path);
+    return nullptr;
+  }
+  auto* field = object->GetComponent<ui::TextField>();
+  if (!field) error = std::string(path) + " is not a text field";
+  return field;
+}
+
+std::string HeadlessRunner::Type(std::string_view path, std::string_view text) {
+  std::string error;
+  if (!TextFieldAt(path, error)) return error;
+  if (std::string e = Click(path); !e.empty()) return e;
+  ui::TextField* field = TextFieldAt(path, error);  // looked up again: the click may reload
+  if (!field) return error;
+  if (!field->IsFocused()) return std::string(path) + " did not take the focus when clicked";
+  InputFrame typed;
+  typed.text = std::string(text);
+  StepFrame(typed);
+  Settle();
+  return {};
+}
+
+std::string HeadlessRunner::Submit(std::string_view path) {
+  std::string error;
+  ui::TextField* field = TextFieldAt(path, error);
+  if (!field) return error;
+  if (!field->IsFocused()) return std::string(path) + " does not have the focus (type or click it first)";
+  InputFrame enter;
+  enter.keysPressed.push_back(Key::Return);
+  StepFrame(enter);
+  Settle();
+  return {};
+}
+
+int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fileName,
+              std::ostream& out, std::ostream& err) {
+  auto fail = [&](int line, const std::string& what) {
+    out.flush();
+    err << "script " << fileName << ":" << line << ": " << what << "\n";
+    return 2;
+  };
+  ParsedScript script = ParseScript(text);
+  // A bad line anywhere stops the script before anything runs.
+  if (script.error) return fail(script.error->line, script.error->what);
+
+  for (const ScriptCommand& c : script.commands) {
+    using Kind = ScriptCommand::Kind;
+    std::string error;
+    switch (c.kind) {
+      case Kind::Frames: runner.Step(c.frames); break;
+      case Kind::Click: error = runner.Click(c.path); break;
+      case Kind::Type: error = runner.Type(c.path, c.value); break;
+      case Kind::Submit: error = runner.Submit(c.path); break;
+      case Kind::Dump: {
+        Scene* scene = runner.ActiveScene();
+        if (!scene) {
+          error = "no scene is loaded";
+        } else if (c.path.empty()) {
+          out << DumpScene(*scene);
+        } else if (SceneObject* o = scene->Find(c.path)) {
+          out << DumpTree(*o);
+        } else {
+          error = "no object at " + c.path;
+        }
+        break;
+      }
+      case Kind::Expect: {
+        Scene* scene = runner.ActiveScene();
+        if (!scene) {
+          error = "no scene is loaded";
+          break;
+        }
+        FieldCheck check = CheckField(*scene, c.path, c.field, c.value);
+        if (!check.ok) error = c.text + ": " + check.message;
+        break;
+      }
+    }
+    if (!error.empty()) return fail(c.line, error);
+  }
+  out.flush();
+  return 0;
+}
+
+}  // namespace vitrine::app

@@ -1,0 +1,85 @@
+#pragma once
+// The headless runner: the start scene on an engine with no window, a fixed frame time of
+// 1/60 s, and user actions fed through the engine's real input and pointer dispatch.
+//
+//   HeadlessRunner runner({.resources = "resources", .prefsFile = "/tmp/prefs.json"});
+//   if (!runner.Start()) return 1;                 // loads the start scene (creation only)
+//   runner.Step();                                 // its first frame
+//   std::string error = runner.Click("Canvas/LanguagePage/Buttons/German");
+//   int status = RunScript(runner, text, "pick.vtscript", std::cout, std::cerr);
+//
+// Every action looks its path up in the scene active at that moment, so a script goes on
+// after a language pick has reloaded the scene. When an action's frames end with a freshly
+// loaded scene, the runner steps one more frame so that the new scene has run its first frame
+// (its labels hold their texts) before the next command looks at it.
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/assets/assets.h"
+#include "platform/prefs/prefs.h"
+#include "platform/scene/engine.h"
+
+namespace vitrine::ui {
+class TextField;
+}
+
+namespace vitrine::app {
+
+struct RunnerOptions {
+  std::filesystem::path resources;
+  std::filesystem::path prefsFile;
+};
+
+class HeadlessRunner {
+ public:
+  explicit HeadlessRunner(RunnerOptions options);
+  ~HeadlessRunner();
+  HeadlessRunner(const HeadlessRunner&) = delete;
+  HeadlessRunner& operator=(const HeadlessRunner&) = delete;
+
+  // Registers the start scene and loads it; false (with an error line) when the resources
+  // folder does not exist.
+  bool Start();
+  // Steps frames with nothing pressed (and one more when the last one loaded a scene).
+  void Step(int frames = 1);
+
+  Engine& GetEngine() { return engine_; }
+  Assets& GetAssets() { return assets_; }
+  Prefs& GetPrefs() { return prefs_; }
+  Scene* ActiveScene() const { return engine_.ActiveScene(); }
+  SceneObject* Find(std::string_view path) const;
+  // How many times a scene has been loaded (1 after Start).
+  int LoadCount() const { return loads_; }
+
+  // User actions. Each returns what went wrong, or "" when the action was carried out.
+  // A click presses at the centre of the object's screen rect in one frame and releases there
+  // in the next; whatever the pointer dispatch finds on top at that point receives it.
+  std::string Click(std::string_view path);
+  // Clicks the text field at `path` (it must take the focus), then types `text` in one frame.
+  std::string Type(std::string_view path, std::string_view text);
+  // Presses Return in one frame while the text field at `path` has the focus.
+  std::string Submit(std::string_view path);
+
+ private:
+  void StepFrame(const InputFrame& input);
+  void Settle();
+  ui::TextField* TextFieldAt(std::string_view path, std::string& error) const;
+
+  RunnerOptions options_;
+  Assets assets_;
+  Prefs prefs_;
+  Engine engine_;  // last: its scene goes before the services its components use
+  int loads_ = 0;
+  bool lastFrameLoaded_ = false;  // the latest frame ended by loading a scene
+};
+
+// Runs a script (script.h) against a started runner. Dumps go to `out`; a bad line, an
+// unknown path or a failed expect prints "script FILE:LINE: what" to `err` and returns 2.
+// Returns 0 when every command succeeded.
+int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fileName,
+              std::ostream& out, std::ostream& err);
+
+}  // namespace vitrine::app

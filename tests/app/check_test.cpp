@@ -1,0 +1,103 @@
+#include "app/check.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "app_fixture.h"
+
+namespace vitrine::app::test {
+namespace {
+
+std::vector<std::string> Lines(const CheckReport& r, Finding::Severity s) {
+  std::vector<std::string> out;
+  for (const Finding& f : r.findings)
+    if (f.severity == s) out.push_back(f.text);
+  return out;
+}
+
+bool AnyContains(const std::vector<std::string>& lines, const std::string& a, const std::string& b = "") {
+  for (const auto& l : lines)
+    if (l.find(a) != std::string::npos && l.find(b) != std::string::npos) return true;
+  return false;
+}
+
+std::string Dump(const CheckReport& r) {
+  std::string s;
+  for (const Finding& f : r.findings) s += FormatFinding(f) + "\n";
+  return s;
+}
+
+void Overwrite(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+using CheckTest = AppTest;
+
+TEST_F(CheckTest, TheSampleCataloguePassesWithGermansMissingModelAsAWarning) {
+  std::ostringstream out;
+  EXPECT_EQ(RunCheck(resources, out), 0) << out.str();
+  CheckReport r = CheckResources(resources);
+  EXPECT_EQ(r.Errors(), 0) << Dump(r);
+  EXPECT_TRUE(AnyContains(Lines(r, Finding::Severity::Warning), "ModelData/German", "\"telescope\""))
+      << Dump(r);
+  // The last line sums up.
+  std::string text = out.str();
+  EXPECT_NE(text.find("check: 0 errors, " + std::to_string(r.Warnings()) +
+                      (r.Warnings() == 1 ? " warning\n" : " warnings\n")),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(CheckTest, ABrokenCopyFailsNamingEveryBrokenFile) {
+  resources = CopyOfSampleResources(dir);
+  Overwrite(resources / "Turkish_Locales.xml", "<Language>\n<LocaleResource Name=\"A\">\n</Language>\n");
+  Overwrite(resources / "ModelData/English/02_globe.model.json", "{\"title\": ");
+  Overwrite(resources / "Objects/windmill.glb", "glTF but not really");
+  Overwrite(resources / "Icons/rocket.png", "not a picture");
+  std::string clock = testing::ReadFile(resources / "ModelData/German/08_clock_tower.model.json");
+  auto at = clock.find("Icons/clock_tower.png");
+  ASSERT_NE(at, std::string::npos);
+  Overwrite(resources / "ModelData/German/08_clock_tower.model.json",
+            clock.replace(at, std::string("Icons/clock_tower.png").size(), "../../outside.png"));
+
+  std::ostringstream out;
+  EXPECT_EQ(RunCheck(resources, out), 1);
+  CheckReport r = CheckResources(resources);
+  auto errors = Lines(r, Finding::Severity::Error);
+  EXPECT_TRUE(AnyContains(errors, "Turkish_Locales.xml", "line 3")) << Dump(r);
+  EXPECT_TRUE(AnyContains(errors, "ModelData/English/02_globe.model.json")) << Dump(r);
+  EXPECT_TRUE(AnyContains(errors, "Objects/windmill.glb")) << Dump(r);
+  EXPECT_TRUE(AnyContains(errors, "Icons/rocket.png")) << Dump(r);
+  EXPECT_TRUE(AnyContains(errors, "ModelData/German/08_clock_tower.model.json", "outside.png")) << Dump(r);
+  // Each shared file is reported once, however many records name it.
+  int windmill = 0;
+  for (const auto& e : errors) windmill += e.find("windmill.glb") != std::string::npos;
+  EXPECT_EQ(windmill, 1) << Dump(r);
+  EXPECT_NE(out.str().find("check: " + std::to_string(r.Errors()) + " errors"), std::string::npos);
+}
+
+TEST_F(CheckTest, MissingKeysAndAMissingTableAreNamedByFile) {
+  resources = CopyOfSampleResources(dir);
+  std::string german = testing::ReadFile(resources / "German_Locales.xml");
+  auto at = german.find("Name=\"Back\"");
+  ASSERT_NE(at, std::string::npos);
+  german.replace(at, 11, "Name=\"Zurueck\"");
+  Overwrite(resources / "German_Locales.xml", german);
+  std::filesystem::remove(resources / "Turkish_Locales.xml");
+
+  CheckReport r = CheckResources(resources);
+  auto warnings = Lines(r, Finding::Severity::Warning);
+  EXPECT_TRUE(AnyContains(warnings, "German_Locales.xml: key \"Back\" is missing", "English_Locales.xml"))
+      << Dump(r);
+  EXPECT_TRUE(AnyContains(warnings, "English_Locales.xml: key \"Zurueck\" is missing")) << Dump(r);
+  EXPECT_TRUE(AnyContains(Lines(r, Finding::Severity::Error), "Turkish_Locales.xml: missing")) << Dump(r);
+}
+
+TEST_F(CheckTest, AFolderThatIsNotThereIsAnError) {
+  std::ostringstream out;
+  EXPECT_EQ(RunCheck(dir / "nothing-here", out), 1);
+  EXPECT_NE(out.str().find("nothing-here: not a folder"), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace vitrine::app::test

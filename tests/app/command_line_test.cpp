@@ -1,0 +1,83 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "support/testing.h"
+
+namespace vitrine::app {
+namespace {
+
+using Mode = CommandLine::Mode;
+
+TEST(CommandLineParse, HeadlessWithEveryOption) {
+  ParsedCommandLine p = ParseCommandLine({"--headless", "--frames", "5", "--script", "a.vtscript",
+                                          "--resources", "res", "--prefs", "p.json", "--culture", "tr"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.line.mode, Mode::Headless);
+  EXPECT_EQ(p.line.frames, 5);
+  EXPECT_EQ(p.line.script, std::filesystem::path("a.vtscript"));
+  EXPECT_EQ(p.line.resources, std::filesystem::path("res"));
+  EXPECT_EQ(p.line.prefs, std::filesystem::path("p.json"));
+  EXPECT_EQ(p.line.culture, "tr");
+}
+
+TEST(CommandLineParse, Defaults) {
+  ParsedCommandLine headless = ParseCommandLine({"--headless"});
+  ASSERT_EQ(headless.error, "");
+  EXPECT_EQ(headless.line.mode, Mode::Headless);
+  EXPECT_EQ(headless.line.frames, 1);
+  EXPECT_FALSE(headless.line.script || headless.line.resources || headless.line.prefs || headless.line.culture);
+
+  ParsedCommandLine window = ParseCommandLine({"--resources", "res"});
+  ASSERT_EQ(window.error, "");
+  EXPECT_EQ(window.line.mode, Mode::Window);
+
+  ParsedCommandLine check = ParseCommandLine({"check", "--resources", "res"});
+  ASSERT_EQ(check.error, "");
+  EXPECT_EQ(check.line.mode, Mode::Check);
+  EXPECT_EQ(check.line.resources, std::filesystem::path("res"));
+
+  EXPECT_EQ(ParseCommandLine({"--help"}).line.mode, Mode::Help);
+}
+
+TEST(CommandLineParse, BadCommandLinesSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{"--headless", "--frames"}, "--frames needs a value"},
+      {{"--headless", "--frames", "-2"}, "not a whole number"},
+      {{"--headless", "--frames", "ten"}, "not a whole number"},
+      {{"--headless", "--resources"}, "--resources needs a value"},
+      {{"--headless", "--script", ""}, "--script needs a value"},
+      {{"--headless", "--bogus"}, "unknown argument '--bogus'"},
+      {{"--frames", "3"}, "need --headless"},
+      {{"--script", "a.vtscript"}, "need --headless"},
+      {{"check", "--headless"}, "check: unknown argument '--headless'"},
+      {{"check", "--prefs", "p"}, "check: unknown argument '--prefs'"},
+      {{"headless"}, "unknown argument 'headless'"},
+  };
+  for (const Case& c : cases) {
+    ParsedCommandLine p = ParseCommandLine(c.args);
+    EXPECT_NE(p.error.find(c.what), std::string::npos) << c.what << " -> '" << p.error << "'";
+  }
+}
+
+TEST(DefaultResources, PrefersTheInstalledFolderThenTheOneBesideTheExecutableThenTheSourceTree) {
+  testing::TempDir dir;
+  std::filesystem::path exe = dir / "bin/vitrine";
+  std::filesystem::create_directories(exe.parent_path());
+  const std::filesystem::path source = std::filesystem::path(VITRINE_SOURCE_DIR) / "resources";
+
+  EXPECT_EQ(DefaultResources(exe), source);
+
+  std::filesystem::create_directories(dir / "bin/resources");
+  EXPECT_EQ(DefaultResources(exe), (dir / "bin/resources").lexically_normal());
+
+  std::filesystem::create_directories(dir / "share/vitrine/resources");
+  EXPECT_EQ(DefaultResources(exe), (dir / "share/vitrine/resources").lexically_normal());
+}
+
+}  // namespace
+}  // namespace vitrine::app

@@ -1,0 +1,113 @@
+#include "app/inspect.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/scene/engine.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/group.h"
+#include "platform/ui/text.h"
+
+namespace vitrine::app {
+namespace {
+
+// Canvas
+//   Page     group alpha 0.5, not blocking; image with a sprite
+//     Title  label "Hello \"you\"" in red
+//     Ok     button (not interactable), image without sprite
+//   Hidden   inactive, rich label
+class InspectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scene = &engine.LoadScene([this](Scene& s) {
+      SceneObject& canvas = s.CreateObject("Canvas");
+      canvas.AddComponent<ui::Canvas>();
+      SceneObject& page = s.CreateObject("Page", &canvas.GetTransform());
+      auto& group = page.AddComponent<ui::Group>();
+      group.alpha = 0.5f;
+      group.blocksPointer = false;
+      auto sprite = std::make_shared<Sprite>();
+      sprite->name = "Icons/globe.png";
+      page.AddComponent<ui::Image>().sprite = sprite;
+      SceneObject& title = s.CreateObject("Title", &page.GetTransform());
+      auto& label = title.AddComponent<ui::Label>();
+      label.SetText("Hello \"you\"");
+      label.color = {1, 0, 0, 1};
+      SceneObject& ok = s.CreateObject("Ok", &page.GetTransform());
+      ok.AddComponent<ui::Image>();
+      ok.AddComponent<ui::Button>().SetInteractable(false);
+      SceneObject& hidden = s.CreateObject("Hidden", &canvas.GetTransform());
+      hidden.AddComponent<ui::RichLabel>().SetText("<b>bold</b>\nnext");
+      hidden.SetActive(false);
+    });
+  }
+
+  Engine engine;
+  Scene* scene = nullptr;
+};
+
+TEST_F(InspectTest, DumpPrintsOneStableLinePerObjectInTreeOrder) {
+  EXPECT_EQ(DumpScene(*scene),
+            "Canvas active=true\n"
+            "Canvas/Page active=true group(alpha=0.5 blocksPointer=false interactable=true) "
+            "image(sprite=Icons/globe.png)\n"
+            "Canvas/Page/Title active=true label(text=\"Hello \\\"you\\\"\" color=#FF0000FF)\n"
+            "Canvas/Page/Ok active=true button(interactable=false) image(sprite=none)\n"
+            "Canvas/Hidden active=false richLabel(text=\"<b>bold</b>\\nnext\" color=#FFFFFFFF)\n");
+  EXPECT_EQ(DumpTree(*scene->Find("Canvas/Page/Ok")),
+            "Canvas/Page/Ok active=true button(interactable=false) image(sprite=none)\n");
+}
+
+TEST_F(InspectTest, ExpectedFieldsThatHold) {
+  const char* cases[][3] = {
+      {"Canvas/Page", "exists", "true"},
+      {"Canvas/Nope", "exists", "false"},
+      {"Canvas/Page", "active", "true"},
+      {"Canvas/Hidden", "active", "false"},
+      {"Canvas/Page", "alpha", "0.5"},
+      {"Canvas/Page/Title", "alpha", "0.5004"},  // effective, within 0.001
+      {"Canvas", "alpha", "1"},
+      {"Canvas/Page/Title", "blocksPointer", "false"},
+      {"Canvas/Page", "interactable", "true"},
+      {"Canvas/Page/Ok", "interactable", "false"},
+      {"Canvas/Page/Title", "text", "Hello \"you\""},
+      {"Canvas/Hidden", "text", "<b>bold</b>\nnext"},
+      {"Canvas/Page/Title", "color", "#ff0000"},
+      {"Canvas/Page/Title", "color", "#FF0000FF"},
+      {"Canvas/Page", "sprite", "Icons/globe.png"},
+      {"Canvas/Page/Ok", "sprite", "none"},
+      {"Canvas/Page", "childCount", "2"},
+      {"Canvas", "childCount", "2"},  // inactive children count
+  };
+  for (auto& c : cases) {
+    FieldCheck r = CheckField(*scene, c[0], c[1], c[2]);
+    EXPECT_TRUE(r.ok) << c[0] << " " << c[1] << " " << c[2] << ": " << r.message;
+  }
+}
+
+TEST_F(InspectTest, ExpectedFieldsThatFailSayWhy) {
+  const char* cases[][4] = {
+      {"Canvas/Page", "exists", "false", "exists is true, expected false"},
+      {"Canvas/Nope", "active", "true", "no object at Canvas/Nope"},
+      {"Canvas/Page", "alpha", "1", "alpha is 0.5, expected 1"},
+      {"Canvas/Page", "alpha", "half", "'half' is not a number"},
+      {"Canvas/Page", "active", "yes", "'yes' is not true or false"},
+      {"Canvas", "interactable", "true", "has no button, text field or group"},
+      {"Canvas/Page/Title", "text", "Hello", "text is \"Hello \\\"you\\\"\", expected \"Hello\""},
+      {"Canvas/Page", "text", "x", "has no label or text field"},
+      {"Canvas/Page/Title", "color", "#00FF00", "color is #FF0000FF, expected #00FF00FF"},
+      {"Canvas/Page/Title", "color", "red", "is not #RRGGBB or #RRGGBBAA"},
+      {"Canvas/Page/Title", "sprite", "none", "has no image"},
+      {"Canvas/Page", "childCount", "3", "childCount is 2, expected 3"},
+      {"Canvas/Page", "childCount", "-1", "is not a count"},
+  };
+  for (auto& c : cases) {
+    FieldCheck r = CheckField(*scene, c[0], c[1], c[2]);
+    EXPECT_FALSE(r.ok) << c[0] << " " << c[1] << " " << c[2];
+    EXPECT_NE(r.message.find(c[3]), std::string::npos) << r.message;
+  }
+}
+
+}  // namespace
+}  // namespace vitrine::app
