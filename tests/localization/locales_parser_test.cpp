@@ -1,0 +1,174 @@
+#include "localization/locales_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vitrine {
+namespace {
+
+struct ParseCase {
+  const char* what;
+  const char* xml;
+  LocaleTable expected;
+};
+
+class LocalesParserCases : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(LocalesParserCases, GivesTheTable) {
+  EXPECT_EQ(LocalesParser::ParseXml(GetParam().xml), GetParam().expected) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, LocalesParserCases,
+    ::testing::Values(
+        ParseCase{"a root that is not Language, and no Language at all", "<Strings><A/></Strings>", {}},
+        ParseCase{"Language elements without entries",
+                  "<Root><Language/><Language><Other Name='x'/></Language></Root>", {}},
+        ParseCase{"Language as the root", "<Language><LocaleResource Name='a'><Value>1</Value></LocaleResource></Language>",
+                  {{"a", "1"}}},
+        ParseCase{"Language anywhere, at any depth",
+                  "<R><X><Language><LocaleResource Name='deep'><Value>d</Value></LocaleResource></Language></X>"
+                  "<Language><LocaleResource Name='top'><Value>t</Value></LocaleResource></Language></R>",
+                  {{"deep", "d"}, {"top", "t"}}},
+        ParseCase{"an entry that is not a direct child of Language is not an entry",
+                  "<Language><Group><LocaleResource Name='grandchild'><Value>g</Value></LocaleResource></Group>"
+                  "</Language>",
+                  {}},
+        ParseCase{"an entry directly under another root is not an entry",
+                  "<Root><LocaleResource Name='stray'><Value>s</Value></LocaleResource></Root>", {}},
+        ParseCase{"a padded Name and the bare word are one key; the first wins",
+                  "<Language><LocaleResource Name='  Search \t'><Value>first</Value></LocaleResource>"
+                  "<LocaleResource Name='Search'><Value>second</Value></LocaleResource></Language>",
+                  {{"Search", "first"}}},
+        ParseCase{"Unicode white space around the Name is trimmed, inner space kept",
+                  "<Language><LocaleResource Name='\xC2\xA0\xE3\x80\x80Go on\xE2\x80\xA8'><Value>v</Value>"
+                  "</LocaleResource></Language>",
+                  {{"Go on", "v"}}},
+        ParseCase{"keys that differ in case are two entries",
+                  "<Language><LocaleResource Name='Key'><Value>upper</Value></LocaleResource>"
+                  "<LocaleResource Name='key'><Value>lower</Value></LocaleResource></Language>",
+                  {{"Key", "upper"}, {"key", "lower"}}},
+        ParseCase{"an empty or white-space Name skips the entry, even with a Value",
+                  "<Language><LocaleResource Name=''><Value>a</Value></LocaleResource>"
+                  "<LocaleResource Name='   '><Value>b</Value></LocaleResource></Language>",
+                  {}},
+        ParseCase{"the first entry of a key stays even when its Value is missing",
+                  "<Language><LocaleResource Name='k'/><LocaleResource Name='k'><Value>text</Value>"
+                  "</LocaleResource></Language>",
+                  {{"k", ""}}},
+        ParseCase{"the first entry of a key stays even when its Value is empty",
+                  "<Language><LocaleResource Name='k'><Value/></LocaleResource><LocaleResource Name='k'>"
+                  "<Value>text</Value></LocaleResource></Language>",
+                  {{"k", ""}}},
+        ParseCase{"a Value of white space only is empty",
+                  "<Language><LocaleResource Name='k'><Value> \n\t </Value></LocaleResource></Language>",
+                  {{"k", ""}}},
+        ParseCase{"spaces and line breaks around other text are kept",
+                  "<Language><LocaleResource Name='k'><Value>\n  Two words \n</Value></LocaleResource></Language>",
+                  {{"k", "\n  Two words \n"}}},
+        ParseCase{"nested elements run together without markup",
+                  "<Language><LocaleResource Name='k'><Value>Old <b>steam</b> <i>engine<u>s</u></i></Value>"
+                  "</LocaleResource></Language>",
+                  {{"k", "Old steam engines"}}},
+        ParseCase{"white space only between nested elements is dropped",
+                  "<Language><LocaleResource Name='k'><Value>\n  <b>A</b>\n  <i>B</i>\n</Value>"
+                  "</LocaleResource></Language>",
+                  {{"k", "AB"}}},
+        ParseCase{"only the first Value counts",
+                  "<Language><LocaleResource Name='k'><Note>n</Note><Value>one</Value><Value>two</Value>"
+                  "</LocaleResource></Language>",
+                  {{"k", "one"}}},
+        ParseCase{"character and entity references are resolved",
+                  "<!DOCTYPE Language [<!ENTITY app 'Vitrine'>]><Language><LocaleResource Name='&#75;'>"
+                  "<Value>&app; &amp; &#xE7;ay &lt;3</Value></LocaleResource></Language>",
+                  {{"K", "Vitrine & \xC3\xA7" "ay <3"}}},
+        ParseCase{"CDATA is text", "<Language><LocaleResource Name='k'><Value><![CDATA[<b>raw</b>]]></Value>"
+                                   "</LocaleResource></Language>",
+                  {{"k", "<b>raw</b>"}}},
+        ParseCase{"comments, processing instructions and other attributes are ignored",
+                  "<?xml version='1.0'?><!-- header --><Language id='en'><?pi data?><LocaleResource Name='k' "
+                  "Extra='x'><!-- c --><Value>v<!-- c -->w</Value></LocaleResource></Language>",
+                  {{"k", "vw"}}},
+        ParseCase{"names in a namespace do not match",
+                  "<Language xmlns='urn:x'><LocaleResource Name='k'><Value>v</Value></LocaleResource></Language>",
+                  {}},
+        ParseCase{"a Value in a namespace does not count",
+                  "<Language xmlns:p='urn:p'><LocaleResource Name='k'><p:Value>ns</p:Value></LocaleResource>"
+                  "</Language>",
+                  {{"k", ""}}},
+        ParseCase{"a namespaced Name attribute is not the Name",
+                  "<Language xmlns:p='urn:p'><LocaleResource Name='plain' p:Name='other'><Value>v</Value>"
+                  "</LocaleResource></Language>",
+                  {{"plain", "v"}}},
+        ParseCase{"names match case-sensitively",
+                  "<language><LocaleResource Name='a'/></language><!-- --><?x?>", {}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(LocalesParser, ValueKeepsNonBreakingSpaceAsText) {
+  // Only XML white space is insignificant; U+00A0 is a character like any other.
+  auto table = LocalesParser::ParseXml("<Language><LocaleResource Name='k'><Value>\xC2\xA0</Value>"
+                                       "</LocaleResource></Language>");
+  EXPECT_EQ(table.at("k"), "\xC2\xA0");
+}
+
+struct FailCase {
+  const char* what;
+  const char* xml;
+  const char* fragment;  // must appear in the message
+};
+
+class LocalesParserFailures : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(LocalesParserFailures, FailWholeWithTheResourceNamed) {
+  try {
+    LocalesParser::ParseXml(GetParam().xml, "German_Locales");
+    FAIL() << GetParam().what << ": no error";
+  } catch (const LocalesError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind("German_Locales: ", 0), 0u) << message;
+    EXPECT_NE(message.find(GetParam().fragment), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LocalesParserFailures,
+    ::testing::Values(
+        FailCase{"the empty text", "", "empty"},
+        FailCase{"not XML at all", "Search=Suchen", "line 1"},
+        FailCase{"an unclosed element on line 3", "<Language>\n<LocaleResource Name='a'>\n<Value>x</Language>", "line 3"},
+        FailCase{"two roots", "<Language/><Language/>", "line 1"},
+        FailCase{"an undefined entity", "<Language><LocaleResource Name='a'><Value>&nope;</Value>"
+                                        "</LocaleResource></Language>", "line 1"},
+        // The valid entries before the broken one must not come back as a partial table.
+        FailCase{"an entry without Name after good ones",
+                 "<Language><LocaleResource Name='a'><Value>1</Value></LocaleResource>"
+                 "<LocaleResource Name='b'><Value>2</Value></LocaleResource>"
+                 "<LocaleResource><Value>3</Value></LocaleResource></Language>",
+                 "entry 3"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(LocalesParser, ErrorsCarryTheLine) {
+  try {
+    LocalesParser::ParseXml("<Language>\n<A>\n</B>\n</Language>");
+    FAIL();
+  } catch (const LocalesError& e) {
+    EXPECT_EQ(e.Line(), 3);
+    EXPECT_EQ(std::string(e.what()).rfind("line 3: ", 0), 0u) << e.what();  // no name given
+  }
+}
+
+TEST(LocalesParser, NeverReadsExternalEntities) {
+  // A table must never pull in files: an external entity stays unread (or fails the parse).
+  const std::string xml = "<!DOCTYPE Language [<!ENTITY secret SYSTEM 'file:///etc/hostname'>]>"
+                          "<Language><LocaleResource Name='k'><Value>[&secret;]</Value></LocaleResource></Language>";
+  try {
+    auto table = LocalesParser::ParseXml(xml);
+    EXPECT_EQ(table.at("k"), "[]");
+  } catch (const LocalesError&) {
+    SUCCEED();
+  }
+}
+
+}  // namespace
+}  // namespace vitrine
