@@ -331,3 +331,35 @@ TEST_F(TwoCanvases, HitsFollowTheScreenScale) {
 
 }  // namespace
 }  // namespace vitrine::ui
+
+namespace vitrine::ui {
+namespace {
+
+// List entries are copies of a template: every reference inside a copy must point at the
+// copy's own parts.
+using Templates = UiTest;
+
+TEST_F(Templates, CopiesOfAButtonTemplateTintAndClickOnTheirOwn) {
+  auto entry = MakeTemplate("Entry");
+  Layout(*entry).Place({0, 0}, {0, 0}, {0, 0}, {0, 0}, {200, 100});
+  auto& image = entry->AddComponent<Image>();
+  entry->AddComponent<Button>().targetGraphic = image.GetHandle<Graphic>();
+  Build([&](Scene& s) { AddCanvas(s); });
+  SceneObject& a = GetScene().Instantiate(*entry, &Obj("Canvas").GetTransform());
+  SceneObject& b = GetScene().Instantiate(*entry, &Obj("Canvas").GetTransform());
+  b.GetComponent<RectLayout>()->SetPosition({300, 0});
+  int clicksOnB = 0;
+  b.GetComponent<Button>()->onClick.Subscribe([&] { ++clicksOnB; });
+
+  Touch({350, 50}, TouchPhase::Began);
+  EXPECT_EQ(b.GetComponent<Image>()->Tint(), b.GetComponent<Button>()->pressedColor);
+  EXPECT_EQ(a.GetComponent<Image>()->Tint(), Color::White());
+  EXPECT_EQ(image.Tint(), Color::White());  // the template is left alone
+  Touch({350, 50}, TouchPhase::Ended);
+  EXPECT_EQ(clicksOnB, 1);
+  Tap({50, 50});
+  EXPECT_EQ(clicksOnB, 1);
+}
+
+}  // namespace
+}  // namespace vitrine::ui
