@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Runs one whole-app scenario: the real vitrine binary, once or several times in a row on one
+# preferences file that starts fresh (or seeded), checking each run's exit status and output.
+#
+#   run_scenario.sh VITRINE PREFS [--seed JSON] RUN...
+#   RUN:  --run STATUS [--stdout REGEX]... [--stderr REGEX]... [--prefs REGEX]... -- ARG... --end
+#
+# Each run gets `--prefs PREFS` appended (except `check`, which takes none). --stdout and
+# --stderr are extended regular expressions that must match some line of that run's output;
+# --prefs must match some line of the preferences file after the run.
+set -u
+
+vitrine=$1
+prefs=$2
+shift 2
+mkdir -p "$(dirname "$prefs")"
+rm -f "$prefs" "$prefs".damaged-*
+if [ "${1:-}" = --seed ]; then
+  printf '%s\n' "$2" >"$prefs"
+  shift 2
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "scenario: run $run: $*"
+  echo "--- stdout"; cat "$work/out"
+  echo "--- stderr"; cat "$work/err"
+  exit 1
+}
+
+run=0
+while [ $# -gt 0 ]; do
+  [ "$1" = --run ] || { echo "run_scenario: expected --run, found '$1'"; exit 99; }
+  want=$2
+  shift 2
+  run=$((run + 1))
+  outs=() errs=() prefchecks=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    case $1 in
+      --stdout) outs+=("$2") ;;
+      --stderr) errs+=("$2") ;;
+      --prefs) prefchecks+=("$2") ;;
+      *) echo "run_scenario: unknown check '$1'"; exit 99 ;;
+    esac
+    shift 2
+  done
+  shift  # --
+  args=()
+  while [ $# -gt 0 ] && [ "$1" != --end ]; do
+    args+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift  # --end
+  if [ "${args[0]:-}" != check ]; then args+=(--prefs "$prefs"); fi
+
+  "$vitrine" "${args[@]}" >"$work/out" 2>"$work/err"
+  status=$?
+  echo "run $run: vitrine ${args[*]} -> $status"
+  [ "$status" = "$want" ] || fail "exit status $status, expected $want"
+  for re in ${outs[@]+"${outs[@]}"}; do
+    grep -Eq -- "$re" "$work/out" || fail "no stdout line matches: $re"
+  done
+  for re in ${errs[@]+"${errs[@]}"}; do
+    grep -Eq -- "$re" "$work/err" || fail "no stderr line matches: $re"
+  done
+  for re in ${prefchecks[@]+"${prefchecks[@]}"}; do
+    grep -Eq -- "$re" "$prefs" 2>/dev/null || fail "no line of $prefs matches: $re"
+  done
+done
+echo "scenario: $run run(s) passed"
