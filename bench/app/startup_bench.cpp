@@ -1,0 +1,112 @@
+// How long the headless app takes to show its first frame on the sample catalogue.
+//
+// ProcessToFirstFrame spawns the real executable (`vitrine --headless --frames 1`) and waits
+// for it to exit: process start, dynamic loading, reading the records and locale table,
+// building the start scene, one frame, and tearing down again. The target is under 50 ms.
+// InProcess measures the same work inside this process without the process around it.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/runner.h"
+#include "platform/log/log.h"
+#include "platform/prefs/prefs.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+
+const fs::path kResources = fs::path(VITRINE_SOURCE_DIR) / "resources";
+
+struct TempPrefs {
+  TempPrefs() {
+    std::random_device rd;
+    dir = fs::temp_directory_path() / ("vitrine-bench-" + std::to_string(rd()));
+    fs::create_directories(dir);
+    file = dir / "prefs.json";
+  }
+  ~TempPrefs() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir, file;
+};
+
+void Store(const fs::path& prefs, const std::string& language) {
+  std::error_code ec;
+  fs::remove(prefs, ec);
+  if (!language.empty()) {
+    vitrine::log::Capture quiet;
+    vitrine::Prefs(prefs).SetString("CurrentLanguage", language);
+  }
+}
+
+// Runs the executable once with its output thrown away; false when it did not exit with 0.
+bool SpawnOnce(const fs::path& prefs) {
+  std::vector<std::string> args = {VITRINE_BINARY, "--headless", "--frames", "1", "--resources",
+                                   kResources.string(), "--prefs", prefs.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void ProcessToFirstFrame(benchmark::State& state, const std::string& language) {
+  TempPrefs prefs;
+  Store(prefs.file, language);
+  for (auto _ : state) {
+    if (!SpawnOnce(prefs.file)) {
+      state.SkipWithError("vitrine did not run to its first frame and exit 0");
+      break;
+    }
+    // A first start stays a first start: nothing is picked, so nothing is stored.
+  }
+  state.SetLabel(language.empty() ? "first start (language page)" : language + " stored");
+}
+
+void InProcess(benchmark::State& state, const std::string& language) {
+  TempPrefs prefs;
+  Store(prefs.file, language);
+  vitrine::log::Capture quiet;
+  for (auto _ : state) {
+    vitrine::app::HeadlessRunner runner({kResources, prefs.file});
+    if (!runner.Start()) {
+      state.SkipWithError("the start scene did not load");
+      break;
+    }
+    runner.Step();
+    benchmark::DoNotOptimize(runner.ActiveScene());
+    quiet.Clear();
+  }
+  state.SetLabel(language.empty() ? "first start (language page)" : language + " stored");
+}
+
+BENCHMARK_CAPTURE(ProcessToFirstFrame, first_start, std::string())
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK_CAPTURE(ProcessToFirstFrame, german, std::string("German"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK_CAPTURE(InProcess, first_start, std::string())
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(InProcess, german, std::string("German"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
