@@ -1,0 +1,90 @@
+// The runner's typing actions on a small scene with a text field (the start scene has none).
+#include "app/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/log/log.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/pointer_dispatcher.h"
+#include "platform/ui/rect_layout.h"
+#include "platform/ui/text.h"
+#include "platform/ui/text_field.h"
+#include "support/testing.h"
+
+namespace vitrine::app {
+namespace {
+
+class RunnerTypingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runner.GetEngine().LoadScene([this](Scene& s) {
+      s.CreateObject("Pointer").AddComponent<ui::PointerDispatcher>();
+      SceneObject& canvas = s.CreateObject("Canvas");
+      canvas.AddComponent<ui::Canvas>();
+      SceneObject& field = s.CreateObject("Field", &canvas.GetTransform());
+      ui::Layout(field).Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 100});
+      field.AddComponent<ui::Image>();
+      auto& f = field.AddComponent<ui::TextField>();
+      SceneObject& text = s.CreateObject("Text", &field.GetTransform());
+      ui::Layout(text);
+      f.textLabel = text.AddComponent<ui::Label>().GetHandle<ui::TextGraphic>();
+      f.onSubmit.Subscribe([this](std::string t) { submitted.push_back(t); });
+      SceneObject& other = s.CreateObject("Elsewhere", &canvas.GetTransform());
+      ui::Layout(other).Place({0, 0}, {0, 0}, {0, 0}, {0, 0}, {100, 100});
+      other.AddComponent<ui::Image>();
+    });
+    runner.Step();
+  }
+
+  ui::TextField& Field() { return *runner.Find("Canvas/Field")->GetComponent<ui::TextField>(); }
+
+  testing::TempDir dir;
+  log::Capture logs;
+  HeadlessRunner runner{{dir.Path(), dir / "prefs.json"}};
+  std::vector<std::string> submitted;
+};
+
+TEST_F(RunnerTypingTest, TypeFocusesTheFieldByAClickThenSubmitConfirmsIt) {
+  EXPECT_EQ(runner.Type("Canvas/Field", "steam engine"), "");
+  EXPECT_TRUE(Field().IsFocused());
+  EXPECT_EQ(Field().Text(), "steam engine");
+  EXPECT_TRUE(submitted.empty());
+  EXPECT_EQ(runner.Submit("Canvas/Field"), "");
+  EXPECT_EQ(submitted, std::vector<std::string>{"steam engine"});
+  EXPECT_FALSE(Field().IsFocused());
+  // The label under the field shows the text too.
+  EXPECT_EQ(runner.Find("Canvas/Field/Text")->GetComponent<ui::Label>()->Text(), "steam engine");
+}
+
+TEST_F(RunnerTypingTest, SubmitNeedsTheFocus) {
+  std::string error = runner.Submit("Canvas/Field");
+  EXPECT_NE(error.find("does not have the focus"), std::string::npos) << error;
+  ASSERT_EQ(runner.Type("Canvas/Field", "a"), "");
+  ASSERT_EQ(runner.Click("Canvas/Elsewhere"), "");  // a press elsewhere takes the focus away
+  EXPECT_NE(runner.Submit("Canvas/Field").find("does not have the focus"), std::string::npos);
+  EXPECT_TRUE(submitted.empty());
+}
+
+TEST_F(RunnerTypingTest, TypingIntoWhatIsNotAFieldFails) {
+  EXPECT_NE(runner.Type("Canvas/Elsewhere", "x").find("is not a text field"), std::string::npos);
+  EXPECT_NE(runner.Type("Canvas/Nope", "x").find("no object at Canvas/Nope"), std::string::npos);
+  EXPECT_NE(runner.Submit("Canvas").find("is not a text field"), std::string::npos);
+}
+
+TEST_F(RunnerTypingTest, ScriptsTypeAndSubmitQuotedText) {
+  std::ostringstream out, err;
+  int status = RunScript(runner,
+                         "type Canvas/Field \"  two  spaces \"\n"
+                         "expect Canvas/Field text \"  two  spaces \"\n"
+                         "submit Canvas/Field\n",
+                         "t.vtscript", out, err);
+  EXPECT_EQ(status, 0) << err.str();
+  EXPECT_EQ(submitted, std::vector<std::string>{"  two  spaces "});
+}
+
+}  // namespace
+}  // namespace vitrine::app
