@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "viewer_support.h"
@@ -165,6 +166,21 @@ TEST_F(CameraMovementTest, EachMovingFrameLogsTheTwoDegreesAsWarnings) {
   EXPECT_EQ(Warnings(), 4u);
 }
 
+TEST_F(CameraMovementTest, ADragFrameEasesTwiceTowardTheNewGoal) {
+  Build({.targetPos = Vector3{0, 0, 5}});
+  Frame(engine, OneTouch({0, 0}, TouchPhase::Began));
+  Quaternion start = CamT().Rotation();
+  Drag({120, 40});  // a goal about 30 degrees away
+  Quaternion goal = Quaternion::Euler(cm->YDeg(), cm->XDeg(), 0);
+  ExpectSameRotation(cm->DesiredRotation(), goal);
+  float t = engine.FixedFrameTime() * 5;
+  Quaternion twice = Quaternion::Lerp(Quaternion::Lerp(start, goal, t), goal, t);
+  ExpectSameRotation(CamT().Rotation(), twice);
+  ExpectSameRotation(cm->AppliedRotation(), twice);
+  // Placed along the eased direction in the same frame.
+  ExpectNear(CamT().Position(), TargetT().Position() - twice * Vector3::Forward() * cm->CurrentDistance());
+}
+
 TEST_F(CameraMovementTest, ANewTouchFreezesTheEasingWhereItIs) {
   Build({.targetPos = Vector3{0, 0, 5}});
   Frame(engine, OneTouch({0, 0}, TouchPhase::Began));
@@ -183,12 +199,13 @@ TEST_F(CameraMovementTest, ANewTouchFreezesTheEasingWhereItIs) {
 }
 
 TEST_F(CameraMovementTest, PinchEasesTheDistanceOnlyWhileItLasts) {
-  Build({.targetPos = Vector3{0, 0, 5}});
+  Build({.targetPos = Vector3{0, 0, 8}});
   const double dt = engine.FixedFrameTime();
-  // Spreading by 10 px: 5 + (-10) * dt * 40 * |5| * 0.001; current eases by dt * 5.
+  // Spreading by 10 px: 8 + (-10) * dt * 40 * |8| * 0.001 (the step grows with the distance);
+  // current eases by dt * 5.
   Frame(engine, Pinch(100, 110));
-  double desired = 5 + (-10) * dt * 40 * 5 * 0.001;
-  double current = 5 + (desired - 5) * (dt * 5);
+  double desired = 8 + (-10) * dt * 40 * 8 * 0.001;
+  double current = 8 + (desired - 8) * (dt * 5);
   EXPECT_NEAR(cm->DesiredDistance(), desired, 1e-5);
   EXPECT_NEAR(cm->CurrentDistance(), current, 1e-5);
   EXPECT_NEAR(Vector3::Distance(CamT().Position(), TargetT().Position()), current, 1e-5);
@@ -225,6 +242,9 @@ struct SetZoomCase {
   bool zoom;
   float expected;
   bool zoomInInteractable, zoomOutInteractable;
+  friend void PrintTo(const SetZoomCase& c, std::ostream* os) {
+    *os << (c.zoom ? "SetZoom(true) at " : "SetZoom(false) at ") << c.start;
+  }
 };
 
 class CameraMovementSetZoom : public CameraMovementTest,
@@ -257,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CameraMovementSetZoom,
 struct TurnCase {
   int type;
   Vector3 step;
+  friend void PrintTo(const TurnCase& c, std::ostream* os) { *os << "RotateTarget(" << c.type << ")"; }
 };
 class CameraMovementTurn : public CameraMovementTest, public ::testing::WithParamInterface<TurnCase> {};
 
@@ -340,6 +361,7 @@ struct ZeroTimeCase {
   const char* name;
   Vector2 delta;
   float touchTime;
+  friend void PrintTo(const ZeroTimeCase& c, std::ostream* os) { *os << c.name; }
 };
 class CameraMovementZeroTime : public CameraMovementTest,
                                public ::testing::WithParamInterface<ZeroTimeCase> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/scene/render_components.h"
@@ -97,6 +98,7 @@ TEST_F(FindPivotTest, SpaceMakesAPivotAtTheMeanCentreAndMovesTheFirstTargetUnder
 struct PivotErrorCase {
   const char* name;
   const char* fragment;  // expected in the error line
+  friend void PrintTo(const PivotErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FindPivotErrors : public FindPivotTest, public ::testing::WithParamInterface<PivotErrorCase> {};

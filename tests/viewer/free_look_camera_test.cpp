@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "platform/scene/render_components.h"
@@ -214,6 +215,7 @@ TEST_F(FreeLookCameraTest, DragSkipsItsFirstFrameThenCoastsAndDecays) {
 
 struct CancelCase {
   float frameTime;
+  friend void PrintTo(const CancelCase& c, std::ostream* os) { *os << "frame time " << c.frameTime; }
 };
 class FreeLookCoastCancel : public FreeLookCameraTest,
                             public ::testing::WithParamInterface<CancelCase> {};
@@ -294,6 +296,7 @@ struct ZoomCase {
   float wheel;
   float soothness;
   float expected;
+  friend void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FreeLookZoom : public FreeLookCameraTest, public ::testing::WithParamInterface<ZoomCase> {};
@@ -331,6 +334,9 @@ struct ButtonCase {
   bool zoom;
   float expected;
   bool zoomInInteractable, zoomOutInteractable;
+  friend void PrintTo(const ButtonCase& c, std::ostream* os) {
+    *os << (c.zoom ? "SetZoom(true) at " : "SetZoom(false) at ") << c.start;
+  }
 };
 
 class FreeLookZoomButtons : public FreeLookCameraTest,
@@ -368,6 +374,7 @@ TEST_F(FreeLookCameraTest, EveryFrameRefreshesTheButtonStates) {
 struct RotateCase {
   int type;
   float yawStep, pitchStep;
+  friend void PrintTo(const RotateCase& c, std::ostream* os) { *os << "RotateTarget(" << c.type << ")"; }
 };
 class FreeLookRotateButtons : public FreeLookCameraTest,
                               public ::testing::WithParamInterface<RotateCase> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "viewer_support.h"
@@ -149,6 +150,7 @@ struct FovCase {
   float minFov, maxFov;
   float wheel;
   float expected;
+  friend void PrintTo(const FovCase& c, std::ostream* os) { *os << c.name; }
 };
 class MouseLookWheel : public MouseLookTest, public ::testing::WithParamInterface<FovCase> {};
 
@@ -169,8 +171,48 @@ INSTANTIATE_TEST_SUITE_P(
                       FovCase{"DefaultRangeBackwardGivesZero", 0, 0, -0.5f, 0},
                       FovCase{"ClampedAtTheTop", 20, 50, -1, 50},
                       FovCase{"ClampedAtTheBottom", 58, 100, 0.5f, 58},
-                      FovCase{"NoWheelLeavesItEvenOutsideTheRange", 0, 0, 0, 60}),
+                      FovCase{"NoWheelLeavesItEvenOutsideTheRange", 0, 0, 0, 60},
+                      // the maximum is applied first, then the minimum: an inverted range ends
+                      // at the minimum
+                      FovCase{"InvertedRangeEndsAtTheMinimum", 50, 20, 0.1f, 50}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Moves its object every update: an animated model, updated after the mouse look.
+class Mover : public Component {
+  VITRINE_COMPONENT(Mover)
+ public:
+  Vector3 step{1, 0, 0};
+
+ protected:
+  void OnUpdate() override { GetTransform().SetPosition(GetTransform().Position() + step); }
+};
+
+TEST(MouseLookAnimatedTarget, WhileDraggingTheViewerDoesNotFollowButAfterwardsItDoes) {
+  log::Capture capture;
+  Engine engine;
+  SceneObject *viewer = nullptr, *model = nullptr;
+  MouseLook* look = nullptr;
+  engine.LoadScene([&](Scene& s) {
+    viewer = &s.CreateObject("Viewer");
+    viewer->GetTransform().SetPosition({0, 0, -10});
+    look = &viewer->AddComponent<MouseLook>();
+    look->cameraObj = viewer->AddComponent<Camera>().GetHandle<Camera>();
+    model = &s.CreateObject("Model");  // after the viewer: its update runs later
+    model->AddComponent<Mover>();
+  });
+  look->Test(true, model->GetTransform().GetHandle());
+  for (int i = 0; i < 3; ++i) {
+    engine.GetInput().Apply(Mouse(true));
+    engine.Step();
+  }
+  ExpectNear(viewer->GetTransform().Position(), {0, 0, -10});  // held in place while dragging
+  engine.GetInput().Apply(Mouse(false));
+  engine.Step();
+  // Released: follows with the offset measured in the last dragging frame (model then at 2).
+  ExpectNear(look->offset, {-2, 0, -10});
+  ExpectNear(viewer->GetTransform().Position(), model->GetTransform().Position() + Vector3(-2, 0, -10));
+  EXPECT_TRUE(capture.Texts(log::Level::Error).empty());
+}
 
 TEST(MouseLookRig, DragTurnsTheCameraObjectWhileTheRigKeepsItsOwnOffset) {
   log::Capture capture;
