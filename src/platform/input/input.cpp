@@ -28,8 +28,8 @@ void Input::Apply(const InputFrame& frame) {
   }
 
   for (std::size_t i = 0; i < 3; ++i) {
-    pressed_[i] = held_[i] && !wasHeld[i];
-    released_[i] = !held_[i] && wasHeld[i];
+    pressed_[i] = (held_[i] && !wasHeld[i]) || frame.mouseWentDown[i];
+    released_[i] = (!held_[i] && wasHeld[i]) || frame.mouseWentUp[i];
   }
   touches_ = frame.touches;
   mouseX_ = delta.x * axisScale;

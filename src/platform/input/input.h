@@ -36,6 +36,10 @@ enum class Key { Space, Escape, Return, Backspace, Tab, Left, Right, Up, Down, D
 struct InputFrame {
   std::vector<Touch> touches;                // the touches down (or ending) this frame
   std::array<bool, 3> mouseHeld{};           // real mouse buttons held at the end of the frame
+  // Buttons that went down / up during the frame, for a press and release that both fall
+  // inside one frame (held alone cannot show that); edges implied by mouseHeld count anyway.
+  std::array<bool, 3> mouseWentDown{};
+  std::array<bool, 3> mouseWentUp{};
   Vector2 mousePosition;                     // pixels, y up
   Vector2 mouseDelta;                        // pixels moved this frame
   float scroll = 0;                          // wheel notches this frame, forward positive

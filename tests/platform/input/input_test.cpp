@@ -65,5 +65,16 @@ TEST(Input, MouseButtonsWheelAndKeysForOneFrame) {
   EXPECT_TRUE(in.WasButtonReleased(MouseButton::Right));
 }
 
+TEST(Input, APressAndReleaseInsideOneFrameShowBothEdges) {
+  Input in;
+  InputFrame f;
+  f.mouseWentDown[1] = true;
+  f.mouseWentUp[1] = true;
+  in.Apply(f);
+  EXPECT_TRUE(in.WasButtonPressed(MouseButton::Right));
+  EXPECT_TRUE(in.WasButtonReleased(MouseButton::Right));
+  EXPECT_FALSE(in.IsButtonHeld(MouseButton::Right));
+}
+
 }  // namespace
 }  // namespace vitrine
