@@ -1,0 +1,391 @@
+#include "platform/assets/assets.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "platform/assets/detail/image_decode.h"
+#include "platform/assets/detail/paths.h"
+#include "platform/assets/gltf_loader.h"
+#include "platform/log/log.h"
+
+namespace vitrine {
+
+namespace fs = std::filesystem;
+using JsonValue = nlohmann::json;
+
+namespace assets_detail {
+
+// The cache behind one Assets object. Failures are cached too (as null), so each bad file is
+// read and logged once.
+class Store {
+ public:
+  explicit Store(fs::path root) : paths(std::move(root)) {}
+
+  RootPaths paths;
+  std::weak_ptr<Store> self;
+
+  struct RecordType {
+    std::type_index type;
+    std::string suffix;  // "model"
+    std::function<std::shared_ptr<const void>(RecordReader&)> parse;
+  };
+  std::vector<RecordType> types;
+
+  struct RecordEntry {
+    std::type_index type = typeid(void);
+    std::shared_ptr<const void> value;  // null: failed
+    std::string error;
+    bool loading = false;  // being parsed now: a reference back to it is a loop
+  };
+  std::map<std::string, RecordEntry> records;
+  std::map<std::string, std::shared_ptr<const Texture>> textures;
+  std::map<std::string, std::shared_ptr<const Sprite>> sprites;
+  std::map<std::string, std::shared_ptr<const SceneObject>> templates;
+
+  std::string Display(const std::string& key) const { return (paths.root / key).string(); }
+
+  // The record type a file name belongs to: the longest registered suffix it ends with.
+  const RecordType* TypeOfFile(std::string_view fileName) const {
+    const RecordType* best = nullptr;
+    for (auto& t : types) {
+      std::string ending = "." + t.suffix + ".json";
+      if (fileName.size() > ending.size() && fileName.substr(fileName.size() - ending.size()) == ending &&
+          (!best || t.suffix.size() > best->suffix.size()))
+        best = &t;
+    }
+    return best;
+  }
+  const RecordType* FindType(std::type_index type) const {
+    for (auto& t : types)
+      if (t.type == type) return &t;
+    return nullptr;
+  }
+
+  // Resolves with an error line when refused (`what` names the kind of asset).
+  std::optional<fs::path> ResolveLogged(std::string_view relative, const char* what, std::string* key) const {
+    std::string why;
+    auto p = paths.Resolve(relative, &why, key);
+    if (!p) log::Error("assets: " + std::string(what) + " \"" + std::string(relative) + "\" refused: it " + why);
+    return p;
+  }
+
+  // One record by its normalised key; parsed on first request.
+  const RecordEntry& LoadRecord(const std::string& key, const RecordType& type) {
+    auto [it, fresh] = records.try_emplace(key);
+    RecordEntry& e = it->second;
+    if (!fresh) return e;
+    e.type = type.type;
+    e.loading = true;
+    fs::path full = paths.root / key;
+    try {
+      if (!paths.Contains(full)) throw RecordError("leads out of the resource folder through a symbolic link");
+      std::string why;
+      auto text = ReadWholeFile(full, &why);
+      if (!text) throw RecordError("cannot be read: " + why);
+      JsonValue json;
+      try {
+        json = JsonValue::parse(*text);
+      } catch (const JsonValue::parse_error& pe) {
+        throw RecordError(std::string("is not valid JSON: ") + pe.what());
+      }
+      if (!json.is_object()) throw RecordError("is not a JSON object");
+      RecordReader reader(*this, key, json);
+      e.value = type.parse(reader);
+    } catch (const std::exception& ex) {
+      e.value = nullptr;
+      e.error = ex.what();
+      log::Error("assets: record " + Display(key) + " skipped: " + e.error);
+    }
+    e.loading = false;
+    return e;
+  }
+
+  std::shared_ptr<const vitrine::Texture> TextureAt(const std::string& relative) {
+    std::string key;
+    auto full = ResolveLogged(relative, "texture", &key);
+    if (!full) return nullptr;
+    auto [it, fresh] = textures.try_emplace(key);
+    if (!fresh) return it->second;
+    std::string why;
+    auto bytes = ReadWholeFile(*full, &why);
+    std::optional<DecodedImage> image;
+    if (bytes) image = DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), &why);
+    if (!image) {
+      log::Error("assets: texture " + full->string() + " could not be loaded: " + why);
+      return nullptr;
+    }
+    auto t = std::make_shared<vitrine::Texture>();
+    t->name = key;
+    t->width = image->width;
+    t->height = image->height;
+    t->rgba = std::move(image->rgba);
+    it->second = std::move(t);
+    return it->second;
+  }
+
+  std::shared_ptr<const vitrine::Sprite> SpriteAt(const std::string& relative) {
+    std::string key;
+    if (!ResolveLogged(relative, "sprite", &key)) return nullptr;
+    auto [it, fresh] = sprites.try_emplace(key);
+    if (!fresh) return it->second;
+    if (auto texture = TextureAt(key)) {
+      auto s = std::make_shared<vitrine::Sprite>();
+      s->name = key;
+      s->texture = std::move(texture);
+      it->second = std::move(s);
+    }
+    return it->second;
+  }
+
+  std::shared_ptr<const SceneObject> TemplateAt(const std::string& relative) {
+    std::string key;
+    auto full = ResolveLogged(relative, "3D object", &key);
+    if (!full) return nullptr;
+    auto [it, fresh] = templates.try_emplace(key);
+    if (!fresh) return it->second;
+    std::string ext = full->extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext != ".glb" && ext != ".gltf") {
+      log::Error("assets: 3D object " + full->string() + " could not be loaded: not a .glb or .gltf file");
+      return nullptr;
+    }
+    GltfLoadResult r = LoadGltf(*full, paths.root);
+    for (auto& w : r.warnings) log::Warning("assets: 3D object " + w);
+    if (!r.root) {
+      log::Error("assets: 3D object could not be loaded: " + r.error);
+      return nullptr;
+    }
+    it->second = std::shared_ptr<const SceneObject>(std::move(r.root));
+    return it->second;
+  }
+};
+
+std::shared_ptr<const Texture> LoadShared(Store& store, const std::string& path, const Texture*) {
+  return store.TextureAt(path);
+}
+std::shared_ptr<const Sprite> LoadShared(Store& store, const std::string& path, const Sprite*) {
+  return store.SpriteAt(path);
+}
+std::shared_ptr<const SceneObject> LoadShared(Store& store, const std::string& path, const SceneObject*) {
+  return store.TemplateAt(path);
+}
+
+}  // namespace assets_detail
+
+using assets_detail::Store;
+
+// ---------------------------------------------------------------------------------------
+// RecordReader
+
+void RecordReader::Fail(std::string_view key, const std::string& problem) const {
+  throw RecordError("key \"" + std::string(key) + "\": " + problem);
+}
+
+const JsonValue* RecordReader::Find(std::string_view key) const {
+  auto it = json_.find(key);
+  if (it == json_.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::string RecordReader::String(std::string_view key) const {
+  const JsonValue* v = Find(key);
+  if (!v) Fail(key, "missing");
+  if (!v->is_string()) Fail(key, "not a string");
+  return v->get<std::string>();
+}
+
+std::string RecordReader::OptionalString(std::string_view key, std::string fallback) const {
+  const JsonValue* v = Find(key);
+  if (!v) return fallback;
+  if (!v->is_string()) Fail(key, "not a string");
+  return v->get<std::string>();
+}
+
+float RecordReader::Float(std::string_view key) const {
+  const JsonValue* v = Find(key);
+  if (!v) Fail(key, "missing");
+  if (!v->is_number()) Fail(key, "not a number");
+  double d = v->get<double>();
+  if (!std::isfinite(float(d))) Fail(key, "out of range");
+  return float(d);
+}
+
+float RecordReader::Float(std::string_view key, float fallback) const {
+  return Find(key) ? Float(key) : fallback;
+}
+
+// The normalised key of an asset path, after checking that it stays inside the root and
+// names an existing file.
+std::string RecordReader::CheckedPath(std::string_view key, const std::string& value, const char* kind) const {
+  std::string why, normal;
+  auto full = store_.paths.Resolve(value, &why, &normal);
+  if (!full) Fail(key, std::string(kind) + " \"" + value + "\" refused: it " + why);
+  std::error_code ec;
+  if (!fs::is_regular_file(*full, ec)) Fail(key, std::string(kind) + " \"" + value + "\" does not exist");
+  return normal;
+}
+
+#define VITRINE_REF_READER(Type, Method, kind, check)                                   \
+  AssetRef<Type> RecordReader::Method(std::string_view key) const {                     \
+    const JsonValue* v = Find(key);                                                          \
+    if (!v) return {};                                                                  \
+    if (!v->is_string()) Fail(key, "not a string");                                     \
+    std::string value = v->get<std::string>();                                          \
+    if (value.empty()) return {};                                                       \
+    std::string normal = CheckedPath(key, value, kind);                                 \
+    check;                                                                              \
+    AssetRef<Type> r;                                                                   \
+    r.state_ = std::make_shared<AssetRef<Type>::State>();                               \
+    r.state_->path = normal;                                                            \
+    r.state_->store = store_.self;                                                      \
+    return r;                                                                           \
+  }
+
+namespace {
+void CheckTemplateExtension(const RecordReader& reader, std::string_view key, const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (ext != ".glb" && ext != ".gltf") reader.Fail(key, "3D object \"" + path + "\" is not a .glb or .gltf file");
+}
+}  // namespace
+
+VITRINE_REF_READER(SceneObject, Template, "3D object", CheckTemplateExtension(*this, key, normal))
+VITRINE_REF_READER(vitrine::Sprite, Sprite, "sprite", (void)0)
+VITRINE_REF_READER(vitrine::Texture, Texture, "texture", (void)0)
+#undef VITRINE_REF_READER
+
+std::shared_ptr<const void> RecordReader::RecordErased(std::string_view key, std::type_index type) const {
+  const JsonValue* v = Find(key);
+  if (!v) return nullptr;
+  if (!v->is_string()) Fail(key, "not a string");
+  std::string value = v->get<std::string>();
+  const Store::RecordType* t = store_.FindType(type);
+  if (!t) Fail(key, "its record type is not registered");
+  std::string normal = CheckedPath(key, value, "record");
+  if (store_.TypeOfFile(fs::path(normal).filename().string()) != t)
+    Fail(key, "record \"" + value + "\" is not a ." + t->suffix + ".json file");
+  auto found = store_.records.find(normal);
+  if (found != store_.records.end() && found->second.loading)
+    Fail(key, "record \"" + value + "\" refers back to this record");
+  const auto& entry = store_.LoadRecord(normal, *t);
+  if (!entry.value) Fail(key, "record \"" + value + "\" could not be loaded");
+  return entry.value;
+}
+
+// ---------------------------------------------------------------------------------------
+// Assets
+
+Assets::Assets(fs::path root) : store_(std::make_shared<Store>(std::move(root))) { store_->self = store_; }
+
+Assets::~Assets() = default;
+
+const fs::path& Assets::Root() const { return store_->paths.root; }
+
+void Assets::RegisterErased(std::type_index type, std::string suffix,
+                            std::function<std::shared_ptr<const void>(RecordReader&)> parse) {
+  if (suffix.empty() || suffix.find('/') != std::string::npos) {
+    log::Error("Assets::RegisterRecordType: \"" + suffix + "\" is not a usable file suffix");
+    return;
+  }
+  for (auto& t : store_->types) {
+    if (t.type == type) {
+      if (t.suffix != suffix) {
+        log::Error("Assets::RegisterRecordType: a type is already registered as \"" + t.suffix + "\"");
+        return;
+      }
+      t.parse = std::move(parse);
+      return;
+    }
+    if (t.suffix == suffix) {
+      log::Error("Assets::RegisterRecordType: suffix \"" + suffix + "\" belongs to another record type");
+      return;
+    }
+  }
+  store_->types.push_back({type, std::move(suffix), std::move(parse)});
+}
+
+std::vector<std::shared_ptr<const void>> Assets::LoadAllErased(std::type_index type, std::string_view folder) {
+  std::vector<std::shared_ptr<const void>> out;
+  const Store::RecordType* t = store_->FindType(type);
+  if (!t) {
+    log::Error("Assets::LoadAll: record type not registered (folder \"" + std::string(folder) + "\")");
+    return out;
+  }
+  std::string folderKey;
+  auto dir = store_->ResolveLogged(folder, "folder", &folderKey);
+  if (!dir) return out;
+  std::error_code ec;
+  if (!fs::is_directory(*dir, ec)) return out;
+
+  std::vector<std::string> keys;
+  fs::recursive_directory_iterator it(*dir, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc)) continue;  // follows links: a linked file counts, and is checked later
+    std::string name = it->path().filename().string();
+    if (store_->TypeOfFile(name) != t) continue;
+    keys.push_back(it->path().lexically_relative(store_->paths.root).generic_string());
+  }
+  if (ec) log::Warning("assets: folder " + dir->string() + " could not be read completely: " + ec.message());
+  std::sort(keys.begin(), keys.end());
+  for (auto& key : keys) {
+    const auto& entry = store_->LoadRecord(key, *t);
+    if (entry.value) out.push_back(entry.value);
+  }
+  return out;
+}
+
+std::shared_ptr<const void> Assets::LoadRecordErased(std::type_index type, std::string_view path) {
+  const Store::RecordType* t = store_->FindType(type);
+  if (!t) {
+    log::Error("Assets::LoadRecord: record type not registered (\"" + std::string(path) + "\")");
+    return nullptr;
+  }
+  std::string key;
+  auto full = store_->ResolveLogged(path, "record", &key);
+  if (!full) return nullptr;
+  if (store_->TypeOfFile(full->filename().string()) != t) {
+    log::Error("assets: record " + full->string() + " is not a ." + t->suffix + ".json file");
+    return nullptr;
+  }
+  return store_->LoadRecord(key, *t).value;
+}
+
+std::optional<std::string> Assets::LoadText(std::string_view pathWithoutExtension) {
+  std::string key;
+  auto stem = store_->ResolveLogged(pathWithoutExtension, "text resource", &key);
+  if (!stem || key.empty()) return std::nullopt;
+  for (const char* ext : {".xml", ".txt", ".json"}) {
+    fs::path p = store_->paths.root / (key + ext);
+    std::error_code ec;
+    if (!fs::exists(p, ec)) continue;
+    if (!store_->paths.Contains(p)) {
+      log::Error("assets: text resource " + p.string() + " refused: it leads out of the resource folder through a symbolic link");
+      return std::nullopt;
+    }
+    std::string why;
+    auto text = assets_detail::ReadWholeFile(p, &why);
+    if (!text) {
+      log::Error("assets: text resource " + p.string() + " could not be read: " + why);
+      return std::nullopt;
+    }
+    return text;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<const Texture> Assets::LoadTexture(std::string_view path) { return store_->TextureAt(std::string(path)); }
+std::shared_ptr<const Sprite> Assets::LoadSprite(std::string_view path) { return store_->SpriteAt(std::string(path)); }
+std::shared_ptr<const SceneObject> Assets::LoadTemplate(std::string_view path) {
+  return store_->TemplateAt(std::string(path));
+}
+
+std::optional<fs::path> Assets::Resolve(std::string_view relative) const {
+  return store_->ResolveLogged(relative, "path", nullptr);
+}
+
+}  // namespace vitrine

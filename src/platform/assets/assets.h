@@ -1,0 +1,206 @@
+#pragma once
+// Packaged resources under one resource folder: records (typed JSON files), text resources,
+// textures, sprites and 3D object templates, each loaded once and shared.
+//
+//   struct Note { std::string title; AssetRef<Sprite> icon; AssetRef<SceneObject> object; };
+//
+//   Assets assets("resources");
+//   assets.RegisterRecordType<Note>("note", [](RecordReader& r) {   // files *.note.json
+//     return Note{r.String("title"), r.Sprite("icon"), r.Template("object")};
+//   });
+//   for (const auto& note : assets.LoadAll<Note>("Notes/")) {      // recursive, by path
+//     if (auto sprite = note->icon.Get()) Show(*sprite);            // decoded now, once
+//     if (auto tmpl = note->object.Get()) scene.Instantiate(*tmpl); // shares meshes, materials
+//   }
+//   std::optional<std::string> xml = assets.LoadText("English_Locales");  // .xml, .txt, .json
+//
+// Paths are relative to the resource folder and use '/'. A path that is absolute, climbs out
+// with "..", or reaches outside through a symbolic link is refused with an error line naming
+// it, and the reference reads as absent.
+//
+// Records: a record that is not valid JSON, lacks a required key, or names a missing or
+// refused file is skipped with one error line naming the file and the problem; the others
+// load. The referenced files are only checked for existence while a record is read: decoding
+// an image or a 3D object waits for the first Get() on its reference.
+//
+// Ownership: the Assets object's cache owns every record and asset it loads (through
+// shared_ptr); records, references, renderers and clones share them, and they stay valid as
+// long as anything holds them. A reference that has not loaded yet when its Assets object is
+// gone reads as absent. Main thread only: nothing here locks.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/scene/graphics.h"
+#include "platform/scene/scene_object.h"
+
+namespace vitrine {
+
+namespace assets_detail {
+class Store;
+// The loaders behind AssetRef::Get (cached in the store; errors logged there, once per path).
+std::shared_ptr<const Texture> LoadShared(Store& store, const std::string& path, const Texture*);
+std::shared_ptr<const Sprite> LoadShared(Store& store, const std::string& path, const Sprite*);
+std::shared_ptr<const SceneObject> LoadShared(Store& store, const std::string& path, const SceneObject*);
+}  // namespace assets_detail
+
+// A reference to a texture, sprite or 3D object template by path, loaded on first Get().
+// Copies share the reference: one load serves them all.
+template <class T>
+class AssetRef {
+ public:
+  AssetRef() = default;  // unset: IsSet() is false and Get() is null
+
+  // A reference that holds an asset already made (tests, code-built records).
+  static AssetRef Loaded(std::shared_ptr<const T> value, std::string path = {}) {
+    AssetRef r;
+    r.state_ = std::make_shared<State>();
+    r.state_->path = std::move(path);
+    r.state_->tried = true;
+    r.state_->value = std::move(value);
+    return r;
+  }
+
+  bool IsSet() const { return state_ != nullptr; }
+  const std::string& Path() const {
+    static const std::string empty;
+    return state_ ? state_->path : empty;
+  }
+  // The asset, loading it the first time; null when unset, refused or failed to load (the
+  // failure is logged once, naming the file and the reason).
+  std::shared_ptr<const T> Get() const {
+    if (!state_) return nullptr;
+    if (!state_->tried) {
+      state_->tried = true;
+      if (auto store = state_->store.lock())
+        state_->value = assets_detail::LoadShared(*store, state_->path, static_cast<const T*>(nullptr));
+    }
+    return state_->value;
+  }
+  bool IsLoaded() const { return state_ && state_->tried; }
+
+ private:
+  friend class RecordReader;
+  struct State {
+    std::string path;
+    std::weak_ptr<assets_detail::Store> store;  // weak: records in the cache hold references
+    bool tried = false;
+    std::shared_ptr<const T> value;
+  };
+  std::shared_ptr<State> state_;
+};
+
+// Thrown by RecordReader when a record cannot be read; the message names the key.
+class RecordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What a record parser reads its fields from. Every accessor throws RecordError naming the
+// key when the value is missing (where required) or of the wrong kind.
+class RecordReader {
+ public:
+  const std::string& Path() const { return path_; }  // the record's file, relative to the root
+  const nlohmann::json& Json() const { return json_; }
+
+  std::string String(std::string_view key) const;
+  // The text, or `fallback` when the key is absent or null.
+  std::string OptionalString(std::string_view key, std::string fallback = {}) const;
+  float Float(std::string_view key) const;
+  float Float(std::string_view key, float fallback) const;
+
+  // References by path. An absent or null key (or "") gives an unset reference; a path that
+  // is refused or names no file fails the record.
+  AssetRef<SceneObject> Template(std::string_view key) const;  // .glb or .gltf
+  AssetRef<vitrine::Sprite> Sprite(std::string_view key) const;
+  AssetRef<vitrine::Texture> Texture(std::string_view key) const;
+
+  // Another record (of a registered type) by path, from the shared cache; null when the key
+  // is absent or null. A record that cannot be loaded, or a loop of records, fails this one.
+  template <class T>
+  std::shared_ptr<const T> Record(std::string_view key) const {
+    return std::static_pointer_cast<const T>(RecordErased(key, typeid(T)));
+  }
+
+  [[noreturn]] void Fail(std::string_view key, const std::string& problem) const;
+
+ private:
+  friend class assets_detail::Store;
+  RecordReader(assets_detail::Store& store, std::string path, const nlohmann::json& json)
+      : store_(store), path_(std::move(path)), json_(json) {}
+  const nlohmann::json* Find(std::string_view key) const;  // null when absent or null
+  std::string CheckedPath(std::string_view key, const std::string& value, const char* kind) const;
+  std::shared_ptr<const void> RecordErased(std::string_view key, std::type_index type) const;
+
+  assets_detail::Store& store_;
+  std::string path_;
+  const nlohmann::json& json_;
+};
+
+class Assets {
+ public:
+  // `root` need not exist yet; nothing is read until asked for.
+  explicit Assets(std::filesystem::path root);
+  ~Assets();
+  Assets(const Assets&) = delete;
+  Assets& operator=(const Assets&) = delete;
+
+  const std::filesystem::path& Root() const;
+
+  // A file whose name ends in ".<suffix>.json" is a record of type T ("model" ->
+  // *.model.json). Registering a type again replaces its parser; a suffix taken by another
+  // type is refused with an error line.
+  template <class T>
+  void RegisterRecordType(std::string suffix, std::function<T(RecordReader&)> parse) {
+    RegisterErased(typeid(T), std::move(suffix), [parse = std::move(parse)](RecordReader& r) {
+      return std::shared_ptr<const void>(std::make_shared<const T>(parse(r)));
+    });
+  }
+
+  // Every record of type T under a folder relative to the root ("ModelData/English",
+  // "ModelData/", "" for all), searched recursively and sorted by path. A folder that does
+  // not exist gives an empty list, silently. Each file is read once; later calls return the
+  // same objects (and a file that failed stays skipped, without a second log line).
+  template <class T>
+  std::vector<std::shared_ptr<const T>> LoadAll(std::string_view folder) {
+    std::vector<std::shared_ptr<const T>> out;
+    for (auto& r : LoadAllErased(typeid(T), folder)) out.push_back(std::static_pointer_cast<const T>(r));
+    return out;
+  }
+  // One record of type T by its path; null (logged) when it cannot be loaded.
+  template <class T>
+  std::shared_ptr<const T> LoadRecord(std::string_view path) {
+    return std::static_pointer_cast<const T>(LoadRecordErased(typeid(T), path));
+  }
+
+  // A text resource by its path without extension: "English_Locales" finds
+  // English_Locales.xml, else .txt, else .json. None of them: nothing, and no log line.
+  std::optional<std::string> LoadText(std::string_view pathWithoutExtension);
+
+  // Decoded and cached by path; null, with one error line, when refused or undecodable.
+  std::shared_ptr<const Texture> LoadTexture(std::string_view path);  // PNG, JPEG
+  std::shared_ptr<const Sprite> LoadSprite(std::string_view path);    // a whole texture
+  std::shared_ptr<const SceneObject> LoadTemplate(std::string_view path);  // .glb, .gltf
+
+  // root / relative, or nothing with an error line naming the path (absolute, climbing out
+  // with "..", or leading outside through a symbolic link). The file need not exist.
+  std::optional<std::filesystem::path> Resolve(std::string_view relative) const;
+
+ private:
+  void RegisterErased(std::type_index type, std::string suffix,
+                      std::function<std::shared_ptr<const void>(RecordReader&)> parse);
+  std::vector<std::shared_ptr<const void>> LoadAllErased(std::type_index type, std::string_view folder);
+  std::shared_ptr<const void> LoadRecordErased(std::type_index type, std::string_view path);
+
+  std::shared_ptr<assets_detail::Store> store_;
+};
+
+}  // namespace vitrine

@@ -1,0 +1,28 @@
+#pragma once
+// Decoding PNG and JPEG bytes into our 8-bit RGBA textures. Used by assets.cpp (packaged
+// images) and gltf_loader.cpp (a 3D object's embedded or external images).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vitrine::assets_detail {
+
+struct DecodedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, rows top to bottom
+};
+
+// The largest picture we decode: 16384 on a side and 64 million pixels (256 MB as RGBA), so
+// that a small file claiming a huge size cannot exhaust memory.
+constexpr int kMaxImageSide = 16384;
+constexpr std::int64_t kMaxImagePixels = 64ll * 1024 * 1024;
+
+// PNG (every chunk's CRC is checked first: the decoder itself does not), JPEG and the other
+// formats the image library reads. Nothing, with the reason in `why`, when the bytes are not
+// a picture we can decode.
+std::optional<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, std::string* why);
+
+}  // namespace vitrine::assets_detail

@@ -1,0 +1,1168 @@
+// glTF to template. Sections:
+//   1. GLB container check       (before the JSON is handed to tinygltf)
+//   2. Reading through tinygltf  (file system and image callbacks that stay inside the root)
+//   3. Range checks              (every buffer view and accessor, before anything is read)
+//   4. Accessor reading          (any component type, strides, sparse)
+//   5. Meshes and materials      (mirroring x, winding, flat normals)
+//   6. Node hierarchy            (TRS or matrix, mirrored)
+#include "platform/assets/gltf_loader.h"
+
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "platform/assets/detail/image_decode.h"
+#include "platform/assets/detail/paths.h"
+#include "platform/scene/render_components.h"
+#include "platform/scene/scene.h"
+
+namespace vitrine {
+namespace {
+
+namespace fs = std::filesystem;
+using assets_detail::RootPaths;
+
+// Problems that refuse the whole file.
+struct Refused {
+  std::string why;
+};
+
+// ---------------------------------------------------------------------------------------
+// 1. GLB container check and JSON pre-pass
+//
+// tinygltf reads the first two chunks and trusts their order; the container rules are checked
+// here so that a damaged header, a truncated or unaligned chunk, or duplicate chunks refuse
+// the file with a clear reason. Bytes after the declared length are ignored with a warning.
+//
+// The JSON is then read once with nlohmann-json before tinygltf sees it, to correct the
+// valid constructs tinygltf 2.7 refuses (each correction keeps the file's meaning):
+// - a buffer with no uri (outside the GLB's own BIN buffer) has no data: it becomes zeros of
+//   its byteLength, with a warning;
+// - a data URI that is not base64 (RFC 2397 percent-encoding) is re-encoded as base64;
+// - an index accessor with no buffer view (all zeros, or sparse over zeros) is taken out of
+//   tinygltf's sight and read by us;
+// - an accessor of an unknown type or component type is marked broken, and whatever uses it
+//   is skipped;
+// - an index or count written as a float with an integral value (2.0, 1e0) becomes an integer.
+// A buffer on the network (any URI scheme but data:) is refused here: nothing is downloaded.
+
+constexpr std::uint32_t kGlbMagic = 0x46546C67;  // "glTF"
+constexpr std::uint32_t kChunkJson = 0x4E4F534A;
+constexpr std::uint32_t kChunkBin = 0x004E4942;
+
+std::uint32_t Le32(const std::string& s, std::size_t at) {
+  std::uint32_t v;
+  std::memcpy(&v, s.data() + at, 4);
+  return v;  // GLB is little-endian, and so is every machine we build for
+}
+
+void PutLe32(std::string& s, std::uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+
+bool IsGlb(const std::string& bytes) { return bytes.size() >= 4 && Le32(bytes, 0) == kGlbMagic; }
+
+struct GlbParts {
+  std::string_view json;
+  std::optional<std::string_view> bin;
+  bool plain = true;  // header, JSON, BIN and nothing else, exactly filling the file
+};
+
+GlbParts SplitGlb(const std::string& bytes, std::vector<std::string>& warnings) {
+  if (bytes.size() < 12) throw Refused{"GLB file shorter than its 12-byte header"};
+  if (!IsGlb(bytes)) throw Refused{"not a GLB file: it does not start with \"glTF\""};
+  std::uint32_t version = Le32(bytes, 4), length = Le32(bytes, 8);
+  if (version != 2) throw Refused{"GLB version " + std::to_string(version) + " is not 2"};
+  if (length > bytes.size())
+    throw Refused{"GLB header gives a length of " + std::to_string(length) + " bytes but the file has only " +
+                  std::to_string(bytes.size())};
+  if (length < 12) throw Refused{"GLB header gives a length of " + std::to_string(length) + " bytes"};
+  GlbParts parts;
+  if (length < bytes.size()) {
+    warnings.push_back(std::to_string(bytes.size() - length) + " bytes after the end of the GLB data ignored");
+    parts.plain = false;
+  }
+  std::size_t at = 12;
+  int index = 0;
+  bool haveJson = false;
+  while (at < length) {
+    if (length - at < 8) throw Refused{"GLB ends inside a chunk header at byte " + std::to_string(at)};
+    std::uint32_t chunkLength = Le32(bytes, at), type = Le32(bytes, at + 4);
+    if (chunkLength > length - at - 8)
+      throw Refused{"GLB chunk " + std::to_string(index) + " runs past the end of the file"};
+    if (chunkLength % 4 != 0)
+      throw Refused{"GLB chunk " + std::to_string(index) + " has a length that is not a multiple of 4"};
+    std::string_view data(bytes.data() + at + 8, chunkLength);
+    if (index == 0) {
+      if (type != kChunkJson) throw Refused{"GLB does not start with a JSON chunk"};
+      if (chunkLength == 0) throw Refused{"GLB JSON chunk is empty"};
+      parts.json = data;
+      haveJson = true;
+    } else if (type == kChunkJson) {
+      throw Refused{"GLB holds more than one JSON chunk"};
+    } else if (type == kChunkBin) {
+      if (parts.bin) throw Refused{"GLB holds more than one BIN chunk"};
+      if (index != 1) throw Refused{"GLB BIN chunk is not the second chunk"};
+      if (chunkLength == 0) throw Refused{"GLB BIN chunk is empty"};
+      parts.bin = data;
+    } else {
+      parts.plain = false;  // unknown chunks are allowed and skipped
+    }
+    at += 8 + chunkLength;
+    ++index;
+  }
+  if (!haveJson) throw Refused{"GLB has no JSON chunk"};
+  return parts;
+}
+
+std::string JoinGlb(std::string_view json, std::optional<std::string_view> bin) {
+  std::size_t jsonPadded = (json.size() + 3) / 4 * 4;
+  std::size_t total = 12 + 8 + jsonPadded + (bin ? 8 + bin->size() : 0);
+  if (total > std::numeric_limits<std::uint32_t>::max()) throw Refused{"GLB data larger than 4 GB"};
+  std::string out;
+  out.reserve(total);
+  PutLe32(out, kGlbMagic);
+  PutLe32(out, 2);
+  PutLe32(out, std::uint32_t(total));
+  PutLe32(out, std::uint32_t(jsonPadded));
+  PutLe32(out, kChunkJson);
+  out.append(json);
+  out.append(jsonPadded - json.size(), ' ');
+  if (bin) {
+    PutLe32(out, std::uint32_t(bin->size()));
+    PutLe32(out, kChunkBin);
+    out.append(*bin);
+  }
+  return out;
+}
+
+std::string Base64(std::string_view data) {
+  static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((data.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  auto byte = [&](std::size_t j) { return std::uint32_t(static_cast<unsigned char>(data[j])); };
+  for (; i + 2 < data.size(); i += 3) {
+    std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+    for (int shift = 18; shift >= 0; shift -= 6) out += k[(v >> shift) & 63];
+  }
+  if (i < data.size()) {
+    std::uint32_t v = byte(i) << 16 | (i + 1 < data.size() ? byte(i + 1) << 8 : 0);
+    out += k[(v >> 18) & 63];
+    out += k[(v >> 12) & 63];
+    out += i + 1 < data.size() ? k[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string PercentDecode(std::string_view s) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+      out += char(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// What the pre-pass learned, for the reading steps below.
+struct Corrections {
+  std::set<int> brokenAccessors;                       // unknown type or component type
+  std::map<std::pair<int, int>, int> detachedIndices;  // (mesh, primitive) -> index accessor
+};
+
+// A buffer with no data is filled with zeros only up to this size.
+constexpr std::uint64_t kMaxZeroBuffer = 64ull * 1024 * 1024;
+
+// Properties that glTF defines as integers (or arrays or maps of them).
+bool IsIntegerProperty(std::string_view key) {
+  static const std::set<std::string_view> kKeys = {
+      "buffer", "byteLength", "byteOffset", "byteStride", "bufferView", "count", "componentType", "mode",
+      "indices", "material", "mesh", "camera", "skin", "source", "sampler", "index", "texCoord", "scene",
+      "target", "node", "input", "output", "skeleton", "inverseBindMatrices", "minFilter", "magFilter",
+      "wrapS", "wrapT", "children", "nodes", "joints", "attributes", "targets"};
+  return kKeys.count(key) != 0;
+}
+
+// Turns integral floats under integer properties into integers; true when any changed. An
+// object reached in integer context is a map of integers (a primitive's attributes).
+bool IntegersFromFloats(nlohmann::json& j, bool integerContext, bool topLevel) {
+  bool changed = false;
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      // At the top every key names a collection, except the default scene's index.
+      bool child = topLevel ? it.key() == "scene" : integerContext || IsIntegerProperty(it.key());
+      changed |= IntegersFromFloats(it.value(), child, false);
+    }
+  } else if (j.is_array()) {
+    for (auto& v : j) changed |= IntegersFromFloats(v, integerContext, false);
+  } else if (integerContext && j.is_number_float()) {
+    double d = j.get<double>();
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0) {
+      if (d >= 0) j = std::uint64_t(d);
+      else j = std::int64_t(d);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+bool HasScheme(const std::string& uri) {
+  std::size_t colon = uri.find(':');
+  if (colon == std::string::npos || colon < 2) return false;  // "C:" style drive letters aside
+  return std::all_of(uri.begin(), uri.begin() + std::ptrdiff_t(colon), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+// Returns the JSON text to hand to tinygltf: `text` itself when nothing needed correcting.
+std::string_view PrepareJson(std::string_view text, bool glb, bool hasBin, std::string& storage,
+                             Corrections& fix, std::vector<std::string>& warnings) {
+  bool changed = false;
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+    warnings.push_back("the JSON starts with a byte order mark; ignored");
+    text.remove_prefix(3);
+    changed = true;
+  }
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {  // syntax errors, numbers out of range
+    throw Refused{std::string("invalid JSON: ") + e.what()};
+  }
+  if (!j.is_object()) throw Refused{"the JSON is not an object"};
+  changed |= IntegersFromFloats(j, false, true);
+
+  if (auto it = j.find("buffers"); it != j.end() && it->is_array()) {
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      auto& b = (*it)[i];
+      if (!b.is_object()) continue;
+      auto uri = b.find("uri");
+      if (uri == b.end()) {
+        if (glb && i == 0 && hasBin) continue;  // the BIN chunk
+        auto length = b.find("byteLength");
+        if (length == b.end() || !length->is_number_unsigned()) continue;  // tinygltf reports it
+        std::uint64_t n = length->get<std::uint64_t>();
+        if (n > kMaxZeroBuffer)
+          throw Refused{"buffer " + std::to_string(i) + " has no data and claims " + std::to_string(n) + " bytes"};
+        b["uri"] = "data:application/octet-stream;base64," + Base64(std::string(std::size_t(n), '\0'));
+        warnings.push_back("buffer " + std::to_string(i) + " has no uri and no data; its " + std::to_string(n) +
+                           " bytes read as zeros");
+        changed = true;
+      } else if (uri->is_string()) {
+        const std::string& u = uri->get_ref<const std::string&>();
+        if (HasScheme(u) && u.rfind("data:", 0) != 0)
+          throw Refused{"buffer " + std::to_string(i) + " is not a local file (" + u +
+                        "); only files inside the resource folder are read"};
+        std::size_t comma = u.find(',');
+        if (u.rfind("data:", 0) == 0 && comma != std::string::npos &&
+            std::string_view(u).substr(0, comma).find(";base64") == std::string_view::npos) {
+          std::string header = u.substr(0, comma), payload = PercentDecode(std::string_view(u).substr(comma + 1));
+          *uri = header + ";base64," + Base64(payload);
+          changed = true;
+        }
+      }
+    }
+  }
+
+  static const std::set<std::string> kTypes = {"SCALAR", "VEC2", "VEC3", "VEC4", "MAT2", "MAT3", "MAT4"};
+  static const std::set<int> kComponents = {5120, 5121, 5122, 5123, 5125, 5126};
+  auto accessors = j.find("accessors");
+  bool haveAccessors = accessors != j.end() && accessors->is_array();
+  if (haveAccessors) {
+    for (std::size_t i = 0; i < accessors->size(); ++i) {
+      auto& a = (*accessors)[i];
+      if (!a.is_object()) continue;
+      auto type = a.find("type");
+      auto component = a.find("componentType");
+      bool badType = type != a.end() && type->is_string() && !kTypes.count(type->get<std::string>());
+      bool badComponent = component != a.end() && component->is_number_integer() &&
+                          !kComponents.count(component->get<int>());
+      if (badType || badComponent) {
+        a["type"] = "SCALAR";
+        a["componentType"] = 5121;
+        fix.brokenAccessors.insert(int(i));
+        warnings.push_back("accessor " + std::to_string(i) + " has an unknown " +
+                           (badType ? "type" : "component type") + "; whatever uses it is skipped");
+        changed = true;
+      }
+    }
+  }
+  if (auto meshes = j.find("meshes"); haveAccessors && meshes != j.end() && meshes->is_array()) {
+    for (std::size_t m = 0; m < meshes->size(); ++m) {
+      auto& mesh = (*meshes)[m];
+      if (!mesh.is_object() || !mesh.contains("primitives") || !mesh["primitives"].is_array()) continue;
+      auto& prims = mesh["primitives"];
+      for (std::size_t p = 0; p < prims.size(); ++p) {
+        auto& prim = prims[p];
+        if (!prim.is_object()) continue;
+        auto idx = prim.find("indices");
+        if (idx == prim.end() || !idx->is_number_integer()) continue;
+        auto k = idx->get<std::int64_t>();
+        if (k < 0 || std::uint64_t(k) >= accessors->size()) continue;
+        const auto& a = (*accessors)[std::size_t(k)];
+        if (a.is_object() && !a.contains("bufferView")) {
+          fix.detachedIndices[{int(m), int(p)}] = int(k);
+          prim.erase("indices");
+          changed = true;
+        }
+      }
+    }
+  }
+  if (!changed) return text;
+  storage = j.dump();
+  return storage;
+}
+
+// ---------------------------------------------------------------------------------------
+// 2. Reading through tinygltf
+
+struct ReadContext {
+  const RootPaths* root = nullptr;
+  tinygltf::Model* model = nullptr;  // being filled; buffers and views are parsed before images
+  std::vector<std::string> refused;  // external files refused for lying outside the root
+  std::vector<std::string> imageWarnings;
+};
+
+bool FileExistsInRoot(const std::string& path, void* user) {
+  auto* ctx = static_cast<ReadContext*>(user);
+  fs::path p(path);
+  // tinygltf also tries the name relative to the working folder; only the file's own folder
+  // (always absolute here) counts.
+  if (!p.is_absolute()) return false;
+  if (!ctx->root->Contains(p)) {
+    std::error_code ec;
+    if (fs::exists(p, ec)) ctx->refused.push_back(path);
+    return false;
+  }
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+std::string ExpandNothing(const std::string& path, void*) { return path; }  // no "~" or $VAR
+
+bool ReadFileInRoot(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
+  auto* ctx = static_cast<ReadContext*>(user);
+  fs::path p(path);
+  if (!p.is_absolute() || !ctx->root->Contains(p)) {
+    if (err) *err = "outside the resource folder";
+    return false;
+  }
+  std::string why;
+  auto data = assets_detail::ReadWholeFile(p, &why);
+  if (!data) {
+    if (err) *err = why;
+    return false;
+  }
+  out->assign(data->begin(), data->end());
+  return true;
+}
+
+bool WriteNothing(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+  if (err) *err = "writing is not supported";
+  return false;
+}
+
+// Decodes one image. tinygltf hands over a pointer into a buffer for images stored in a
+// buffer view without checking that the view fits in its buffer: that is checked here before
+// a byte is read. An image that does not decode leaves the image empty (its textures are then
+// absent) and the rest of the file loads.
+bool LoadImageInRoot(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
+                     const unsigned char* bytes, int size, void* user) {
+  auto* ctx = static_cast<ReadContext*>(user);
+  std::size_t available = size > 0 ? std::size_t(size) : 0;
+  if (image->bufferView >= 0) {
+    const auto& views = ctx->model->bufferViews;
+    const auto& buffers = ctx->model->buffers;
+    if (std::size_t(image->bufferView) >= views.size()) {
+      if (err) *err += "image " + std::to_string(index) + " names a missing buffer view\n";
+      return false;
+    }
+    const auto& view = views[std::size_t(image->bufferView)];
+    if (view.buffer < 0 || std::size_t(view.buffer) >= buffers.size() ||
+        view.byteOffset > buffers[std::size_t(view.buffer)].data.size() ||
+        view.byteLength > buffers[std::size_t(view.buffer)].data.size() - view.byteOffset ||
+        view.byteLength > std::size_t(std::numeric_limits<int>::max())) {
+      if (err) *err += "image " + std::to_string(index) + ": its buffer view reaches past the buffer\n";
+      return false;
+    }
+    available = view.byteLength;
+  }
+  std::string why;
+  auto decoded = available ? assets_detail::DecodeImage(bytes, available, &why) : std::nullopt;
+  if (!decoded) {
+    if (why.empty()) why = "no image data";
+    ctx->imageWarnings.push_back("image " + std::to_string(index) + " skipped: " + why);
+    image->width = image->height = 0;
+    image->image.clear();
+    return true;
+  }
+  image->width = decoded->width;
+  image->height = decoded->height;
+  image->component = 4;
+  image->bits = 8;
+  image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+  image->image = std::move(decoded->rgba);
+  return true;
+}
+
+std::string JoinLines(const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty()) continue;
+    if (!out.empty()) out += "; ";
+    out += line;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// 3. Range checks
+
+std::size_t ComponentSize(int componentType) {
+  switch (componentType) {
+    case TINYGLTF_COMPONENT_TYPE_BYTE:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
+    case TINYGLTF_COMPONENT_TYPE_SHORT:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
+    case TINYGLTF_COMPONENT_TYPE_INT:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+    case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
+    default: return 0;
+  }
+}
+
+// Columns and rows of an element (a vector is one column).
+std::pair<int, int> Shape(int type) {
+  switch (type) {
+    case TINYGLTF_TYPE_SCALAR: return {1, 1};
+    case TINYGLTF_TYPE_VEC2: return {1, 2};
+    case TINYGLTF_TYPE_VEC3: return {1, 3};
+    case TINYGLTF_TYPE_VEC4: return {1, 4};
+    case TINYGLTF_TYPE_MAT2: return {2, 2};
+    case TINYGLTF_TYPE_MAT3: return {3, 3};
+    case TINYGLTF_TYPE_MAT4: return {4, 4};
+    default: return {0, 0};
+  }
+}
+
+// Bytes of one element; matrix columns of 1- and 2-byte components are padded to 4 bytes.
+std::size_t ElementSize(const tinygltf::Accessor& a) {
+  auto [columns, rows] = Shape(a.type);
+  std::size_t column = ComponentSize(a.componentType) * std::size_t(rows);
+  if (columns > 1) column = (column + 3) / 4 * 4;
+  return column * std::size_t(columns);
+}
+
+// Bytes the last element needs: the padding after a matrix's last column may be left out.
+std::size_t LastElementSize(const tinygltf::Accessor& a) {
+  auto [columns, rows] = Shape(a.type);
+  std::size_t column = ComponentSize(a.componentType) * std::size_t(rows);
+  if (columns == 1) return column;
+  return (column + 3) / 4 * 4 * std::size_t(columns - 1) + column;
+}
+
+bool Fits(std::size_t offset, std::size_t length, std::size_t available) {
+  return offset <= available && length <= available - offset;
+}
+
+// An accessor with no buffer view reads as zeros; beyond this many elements that is taken
+// as a damaged count rather than a request for gigabytes of zeros.
+constexpr std::size_t kMaxElementsWithoutData = std::size_t(1) << 24;
+
+void CheckRanges(const tinygltf::Model& m, const Corrections& fix) {
+  for (std::size_t i = 0; i < m.bufferViews.size(); ++i) {
+    const auto& v = m.bufferViews[i];
+    std::string name = "buffer view " + std::to_string(i);
+    if (v.buffer < 0 || std::size_t(v.buffer) >= m.buffers.size()) throw Refused{name + " names a missing buffer"};
+    if (!Fits(v.byteOffset, v.byteLength, m.buffers[std::size_t(v.buffer)].data.size()))
+      throw Refused{name + " reaches past the end of buffer " + std::to_string(v.buffer)};
+  }
+  for (std::size_t i = 0; i < m.accessors.size(); ++i) {
+    const auto& a = m.accessors[i];
+    if (fix.brokenAccessors.count(int(i))) continue;
+    std::string name = "accessor " + std::to_string(i);
+    if (ComponentSize(a.componentType) == 0) throw Refused{name + " has an unknown component type"};
+    if (Shape(a.type).first == 0) throw Refused{name + " has an unknown type"};
+    std::size_t element = ElementSize(a);
+    if (a.bufferView >= 0) {
+      if (std::size_t(a.bufferView) >= m.bufferViews.size()) throw Refused{name + " names a missing buffer view"};
+      const auto& v = m.bufferViews[std::size_t(a.bufferView)];
+      std::size_t stride = v.byteStride ? v.byteStride : element;
+      if (stride < element) throw Refused{name + " has a stride smaller than its elements"};
+      if (a.count > 0) {
+        // count - 1 strides plus one element, all inside the view
+        if (a.count > v.byteLength || (a.count > 1 && stride > v.byteLength) ||
+            !Fits(a.byteOffset, stride * (a.count - 1) + LastElementSize(a), v.byteLength))
+          throw Refused{name + " reaches past the end of buffer view " + std::to_string(a.bufferView)};
+      }
+    } else if (a.count > kMaxElementsWithoutData && !a.sparse.isSparse) {
+      throw Refused{name + " claims " + std::to_string(a.count) + " elements without any data"};
+    } else if (a.count > kMaxElementsWithoutData) {
+      throw Refused{name + " claims " + std::to_string(a.count) + " elements over a sparse base of zeros"};
+    }
+    if (a.sparse.isSparse) {
+      const auto& s = a.sparse;
+      if (s.count < 1 || std::size_t(s.count) > a.count) throw Refused{name + ": sparse count out of range"};
+      auto view = [&](int index, const char* what) -> const tinygltf::BufferView& {
+        if (index < 0 || std::size_t(index) >= m.bufferViews.size())
+          throw Refused{name + ": sparse " + what + " name a missing buffer view"};
+        return m.bufferViews[std::size_t(index)];
+      };
+      const auto& iv = view(s.indices.bufferView, "indices");
+      const auto& vv = view(s.values.bufferView, "values");
+      std::size_t indexSize = ComponentSize(s.indices.componentType);
+      if (s.indices.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+          s.indices.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+          s.indices.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+        throw Refused{name + ": sparse indices are not of an unsigned integer type"};
+      if (s.indices.byteOffset < 0 || s.values.byteOffset < 0 ||
+          !Fits(std::size_t(s.indices.byteOffset), indexSize * std::size_t(s.count), iv.byteLength) ||
+          !Fits(std::size_t(s.values.byteOffset), element * std::size_t(s.count), vv.byteLength))
+        throw Refused{name + ": sparse data reaches past the end of its buffer view"};
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// 4. Accessor reading (after CheckRanges: every offset below is known to be in range)
+
+float ReadComponent(const unsigned char* p, int componentType, bool normalized) {
+  switch (componentType) {
+    case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+      float f;
+      std::memcpy(&f, p, 4);
+      return f;
+    }
+    case TINYGLTF_COMPONENT_TYPE_BYTE: {
+      auto v = std::int8_t(*p);
+      return normalized ? std::max(float(v) / 127.0f, -1.0f) : float(v);
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return normalized ? float(*p) / 255.0f : float(*p);
+    case TINYGLTF_COMPONENT_TYPE_SHORT: {
+      std::int16_t v;
+      std::memcpy(&v, p, 2);
+      return normalized ? std::max(float(v) / 32767.0f, -1.0f) : float(v);
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      return normalized ? float(v) / 65535.0f : float(v);
+    }
+    case TINYGLTF_COMPONENT_TYPE_INT: {
+      std::int32_t v;
+      std::memcpy(&v, p, 4);
+      return float(v);
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return float(v);
+    }
+    default: return 0;
+  }
+}
+
+// An integer component as a 64-bit value (negative values stay negative).
+std::int64_t ReadInteger(const unsigned char* p, int componentType) {
+  switch (componentType) {
+    case TINYGLTF_COMPONENT_TYPE_BYTE: return std::int8_t(*p);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return *p;
+    case TINYGLTF_COMPONENT_TYPE_SHORT: {
+      std::int16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case TINYGLTF_COMPONENT_TYPE_INT: {
+      std::int32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    default: return -1;
+  }
+}
+
+bool IsInteger(int componentType) {
+  return componentType != TINYGLTF_COMPONENT_TYPE_FLOAT && ComponentSize(componentType) != 0;
+}
+
+// A primitive that cannot be used; it is skipped with a warning.
+struct Skipped {
+  std::string why;
+};
+
+// The accessor's elements as `width` floats each (a vector accessor of that width).
+std::vector<float> ReadFloats(const tinygltf::Model& m, const Corrections& fix, int index, int width,
+                              const char* what) {
+  if (index < 0 || std::size_t(index) >= m.accessors.size())
+    throw Skipped{std::string(what) + " names a missing accessor"};
+  if (fix.brokenAccessors.count(index))
+    throw Skipped{std::string(what) + " accessor " + std::to_string(index) + " has an unknown type"};
+  const auto& a = m.accessors[std::size_t(index)];
+  auto [columns, rows] = Shape(a.type);
+  if (columns != 1 || rows != width)
+    throw Skipped{std::string(what) + " accessor " + std::to_string(index) + " is not a vector of " +
+                  std::to_string(width)};
+  std::size_t csize = ComponentSize(a.componentType);
+  std::vector<float> out(a.count * std::size_t(width), 0.0f);
+  if (a.bufferView >= 0) {
+    const auto& v = m.bufferViews[std::size_t(a.bufferView)];
+    const unsigned char* base = m.buffers[std::size_t(v.buffer)].data.data() + v.byteOffset + a.byteOffset;
+    std::size_t stride = v.byteStride ? v.byteStride : ElementSize(a);
+    for (std::size_t i = 0; i < a.count; ++i)
+      for (int c = 0; c < width; ++c)
+        out[i * std::size_t(width) + std::size_t(c)] =
+            ReadComponent(base + i * stride + std::size_t(c) * csize, a.componentType, a.normalized);
+  }
+  if (a.sparse.isSparse) {
+    const auto& s = a.sparse;
+    const auto& iv = m.bufferViews[std::size_t(s.indices.bufferView)];
+    const auto& vv = m.bufferViews[std::size_t(s.values.bufferView)];
+    const unsigned char* ip = m.buffers[std::size_t(iv.buffer)].data.data() + iv.byteOffset + std::size_t(s.indices.byteOffset);
+    const unsigned char* vp = m.buffers[std::size_t(vv.buffer)].data.data() + vv.byteOffset + std::size_t(s.values.byteOffset);
+    std::size_t isize = ComponentSize(s.indices.componentType), esize = ElementSize(a);
+    for (std::size_t k = 0; k < std::size_t(s.count); ++k) {
+      std::int64_t target = ReadInteger(ip + k * isize, s.indices.componentType);
+      if (target < 0 || std::uint64_t(target) >= a.count)
+        throw Skipped{std::string(what) + " accessor " + std::to_string(index) + ": sparse index out of range"};
+      for (int c = 0; c < width; ++c)
+        out[std::size_t(target) * std::size_t(width) + std::size_t(c)] =
+            ReadComponent(vp + k * esize + std::size_t(c) * csize, a.componentType, a.normalized);
+    }
+  }
+  for (float f : out)
+    if (!std::isfinite(f))
+      throw Skipped{std::string(what) + " accessor " + std::to_string(index) + " holds a non-finite value"};
+  return out;
+}
+
+std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& m, const Corrections& fix, int index,
+                                       std::size_t vertexCount) {
+  if (index < 0 || std::size_t(index) >= m.accessors.size()) throw Skipped{"indices name a missing accessor"};
+  if (fix.brokenAccessors.count(index))
+    throw Skipped{"index accessor " + std::to_string(index) + " has an unknown type"};
+  const auto& a = m.accessors[std::size_t(index)];
+  if (a.type != TINYGLTF_TYPE_SCALAR || !IsInteger(a.componentType))
+    throw Skipped{"index accessor " + std::to_string(index) + " is not a scalar of an integer type"};
+  // Indices are read as integers throughout (floats would lose values above 2^24).
+  std::vector<std::uint32_t> out(a.count, 0);
+  std::size_t csize = ComponentSize(a.componentType);
+  auto check = [&](std::int64_t v) -> std::uint32_t {
+    if (v < 0 || std::uint64_t(v) >= vertexCount)
+      throw Skipped{"index " + std::to_string(v) + " in accessor " + std::to_string(index) + " is past the " +
+                    std::to_string(vertexCount) + " vertices"};
+    return std::uint32_t(v);
+  };
+  if (a.bufferView >= 0) {
+    const auto& v = m.bufferViews[std::size_t(a.bufferView)];
+    const unsigned char* base = m.buffers[std::size_t(v.buffer)].data.data() + v.byteOffset + a.byteOffset;
+    std::size_t stride = v.byteStride ? v.byteStride : csize;
+    for (std::size_t i = 0; i < a.count; ++i) out[i] = check(ReadInteger(base + i * stride, a.componentType));
+  } else if (vertexCount == 0 && a.count > 0) {
+    check(0);  // zeros index a vertex that does not exist
+  }
+  if (a.sparse.isSparse) {
+    const auto& s = a.sparse;
+    const auto& iv = m.bufferViews[std::size_t(s.indices.bufferView)];
+    const auto& vv = m.bufferViews[std::size_t(s.values.bufferView)];
+    const unsigned char* ip = m.buffers[std::size_t(iv.buffer)].data.data() + iv.byteOffset + std::size_t(s.indices.byteOffset);
+    const unsigned char* vp = m.buffers[std::size_t(vv.buffer)].data.data() + vv.byteOffset + std::size_t(s.values.byteOffset);
+    std::size_t isize = ComponentSize(s.indices.componentType);
+    for (std::size_t k = 0; k < std::size_t(s.count); ++k) {
+      std::int64_t target = ReadInteger(ip + k * isize, s.indices.componentType);
+      if (target < 0 || std::uint64_t(target) >= a.count)
+        throw Skipped{"index accessor " + std::to_string(index) + ": sparse index out of range"};
+      out[std::size_t(target)] = check(ReadInteger(vp + k * csize, a.componentType));
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// 5. Meshes and materials
+
+struct Primitive {
+  std::vector<Vector3> positions, normals;
+  std::vector<Vector2> uvs;
+  std::vector<std::uint32_t> indices;
+};
+
+Vector3 Mirror(Vector3 v) { return {-v.x, v.y, v.z}; }
+
+// The unit normal of a triangle (b - a) x (c - a), computed in double so that millimetre-sized
+// triangles keep theirs; +y for a triangle with no area.
+Vector3 FaceNormal(Vector3 a, Vector3 b, Vector3 c) {
+  double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+  double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (!(length > 0) || !std::isfinite(length)) return Vector3::Up();
+  return {float(nx / length), float(ny / length), float(nz / length)};
+}
+
+// One triangle-list primitive, converted to our space. Throws Skipped.
+Primitive ReadPrimitive(const tinygltf::Model& m, const Corrections& fix, int meshIndex, int primIndex,
+                        const tinygltf::Primitive& p) {
+  if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != -1)
+    throw Skipped{"mode " + std::to_string(p.mode) + " is not a triangle list"};
+  auto attribute = [&](const char* name) {
+    auto it = p.attributes.find(name);
+    return it == p.attributes.end() ? -1 : it->second;
+  };
+  int positionIndex = attribute("POSITION");
+  if (positionIndex < 0) throw Skipped{"no POSITION attribute"};
+  Primitive out;
+  std::vector<float> raw = ReadFloats(m, fix, positionIndex, 3, "POSITION");
+  std::size_t n = raw.size() / 3;
+  if (n > std::numeric_limits<std::uint32_t>::max()) throw Skipped{"too many vertices"};
+  out.positions.resize(n);
+  for (std::size_t i = 0; i < n; ++i) out.positions[i] = Mirror({raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]});
+  if (int ni = attribute("NORMAL"); ni >= 0) {
+    raw = ReadFloats(m, fix, ni, 3, "NORMAL");
+    if (raw.size() / 3 != n) throw Skipped{"NORMAL and POSITION counts differ"};
+    out.normals.resize(n);
+    for (std::size_t i = 0; i < n; ++i) out.normals[i] = Mirror({raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]});
+  }
+  if (int ti = attribute("TEXCOORD_0"); ti >= 0) {
+    raw = ReadFloats(m, fix, ti, 2, "TEXCOORD_0");
+    if (raw.size() / 2 != n) throw Skipped{"TEXCOORD_0 and POSITION counts differ"};
+    out.uvs.resize(n);
+    for (std::size_t i = 0; i < n; ++i) out.uvs[i] = {raw[2 * i], raw[2 * i + 1]};
+  }
+  int indexAccessor = p.indices;
+  if (auto d = fix.detachedIndices.find({meshIndex, primIndex}); d != fix.detachedIndices.end()) indexAccessor = d->second;
+  if (indexAccessor >= 0) {
+    out.indices = ReadIndices(m, fix, indexAccessor, n);
+  } else {
+    out.indices.resize(n);
+    for (std::size_t i = 0; i < n; ++i) out.indices[i] = std::uint32_t(i);
+  }
+  out.indices.resize(out.indices.size() / 3 * 3);  // a trailing partial triangle is dropped
+  // Mirroring turned every triangle inside out; swapping two corners turns it back.
+  for (std::size_t t = 0; t < out.indices.size(); t += 3) std::swap(out.indices[t + 1], out.indices[t + 2]);
+
+  if (out.normals.empty()) {
+    // glTF asks for flat shading when normals are absent: one vertex per triangle corner.
+    Primitive flat;
+    flat.positions.reserve(out.indices.size());
+    flat.normals.reserve(out.indices.size());
+    if (!out.uvs.empty()) flat.uvs.reserve(out.indices.size());
+    for (std::size_t t = 0; t < out.indices.size(); t += 3) {
+      Vector3 a = out.positions[out.indices[t]], b = out.positions[out.indices[t + 1]],
+              c = out.positions[out.indices[t + 2]];
+      // The file's face normal is (b - a) x (c - a) on its own corners; mirrored, and with
+      // the corners as stored after the swap above, that is again (b - a) x (c - a).
+      Vector3 normal = FaceNormal(a, b, c);
+      for (int k = 0; k < 3; ++k) {
+        std::uint32_t src = out.indices[t + std::size_t(k)];
+        flat.positions.push_back(out.positions[src]);
+        flat.normals.push_back(normal);
+        if (!out.uvs.empty()) flat.uvs.push_back(out.uvs[src]);
+        flat.indices.push_back(std::uint32_t(flat.indices.size()));
+      }
+    }
+    out = std::move(flat);
+  }
+  return out;
+}
+
+class Builder {
+ public:
+  Builder(tinygltf::Model& model, const Corrections& fix, std::string fileName, std::vector<std::string>& warnings)
+      : m_(model), fix_(fix), file_(std::move(fileName)), warnings_(warnings) {
+    meshes_.resize(m_.meshes.size());
+    meshDone_.resize(m_.meshes.size());
+    materials_.resize(m_.materials.size());
+    images_.resize(m_.images.size());
+    imageDone_.resize(m_.images.size());
+  }
+
+  void Warn(std::string text) { warnings_.push_back(std::move(text)); }
+
+  struct MeshEntry {
+    std::shared_ptr<const Mesh> mesh;
+    std::vector<std::shared_ptr<const Material>> materials;
+  };
+
+  // The shared mesh for a glTF mesh index; null when none of its primitives is usable.
+  const MeshEntry& GetMesh(int index) {
+    auto i = std::size_t(index);
+    if (meshDone_[i]) return meshes_[i];
+    meshDone_[i] = true;
+    const auto& gm = m_.meshes[i];
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = gm.name.empty() ? "mesh " + std::to_string(index) : gm.name;
+    MeshEntry entry;
+    bool anyUvs = false;
+    std::vector<Primitive> prims;
+    std::vector<int> materialIndices;
+    for (std::size_t k = 0; k < gm.primitives.size(); ++k) {
+      try {
+        Primitive p = ReadPrimitive(m_, fix_, index, int(k), gm.primitives[k]);
+        if (p.indices.empty()) continue;
+        anyUvs = anyUvs || !p.uvs.empty();
+        materialIndices.push_back(gm.primitives[k].material);
+        prims.push_back(std::move(p));
+      } catch (const Skipped& s) {
+        Warn("mesh " + std::to_string(index) + " primitive " + std::to_string(k) + " skipped: " + s.why);
+      }
+    }
+    std::size_t vertices = 0, indices = 0;
+    for (auto& p : prims) vertices += p.positions.size(), indices += p.indices.size();
+    if (vertices > std::numeric_limits<std::uint32_t>::max() || indices > std::numeric_limits<std::uint32_t>::max()) {
+      Warn("mesh " + std::to_string(index) + " skipped: more than 2^32 vertices or indices");
+      prims.clear();
+    }
+    mesh->positions.reserve(vertices);
+    mesh->normals.reserve(vertices);
+    if (anyUvs) mesh->uvs.reserve(vertices);
+    mesh->indices.reserve(indices);
+    Vector3 lo{}, hi{};
+    for (std::size_t k = 0; k < prims.size(); ++k) {
+      auto& p = prims[k];
+      auto base = std::uint32_t(mesh->positions.size());
+      SubMesh sub{std::uint32_t(mesh->indices.size()), std::uint32_t(p.indices.size())};
+      for (auto idx : p.indices) mesh->indices.push_back(base + idx);
+      for (const Vector3& v : p.positions) {
+        if (mesh->positions.empty()) lo = hi = v;
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+        mesh->positions.push_back(v);
+      }
+      mesh->normals.insert(mesh->normals.end(), p.normals.begin(), p.normals.end());
+      if (anyUvs) {
+        if (p.uvs.empty()) p.uvs.resize(p.positions.size());
+        mesh->uvs.insert(mesh->uvs.end(), p.uvs.begin(), p.uvs.end());
+      }
+      mesh->subMeshes.push_back(sub);
+      entry.materials.push_back(GetMaterial(materialIndices[k]));
+    }
+    mesh->bounds = Bounds::FromMinMax(lo, hi);
+    if (!mesh->subMeshes.empty()) entry.mesh = std::move(mesh);
+    meshes_[i] = std::move(entry);
+    return meshes_[i];
+  }
+
+ private:
+  std::shared_ptr<const Material> GetMaterial(int index) {
+    if (index < 0 || std::size_t(index) >= materials_.size()) {
+      if (index >= 0) Warn("material " + std::to_string(index) + " does not exist; the default is used");
+      if (!defaultMaterial_) {
+        auto d = std::make_shared<Material>();
+        d->name = "default";
+        d->baseColor = Color::White();
+        defaultMaterial_ = d;
+      }
+      return defaultMaterial_;
+    }
+    auto& slot = materials_[std::size_t(index)];
+    if (slot) return slot;
+    const auto& gm = m_.materials[std::size_t(index)];
+    auto mat = std::make_shared<Material>();
+    mat->name = gm.name.empty() ? "material " + std::to_string(index) : gm.name;
+    const auto& pbr = gm.pbrMetallicRoughness;
+    if (pbr.baseColorFactor.size() == 4)
+      mat->baseColor = {float(pbr.baseColorFactor[0]), float(pbr.baseColorFactor[1]), float(pbr.baseColorFactor[2]),
+                        float(pbr.baseColorFactor[3])};
+    mat->metallic = float(pbr.metallicFactor);
+    mat->roughness = float(pbr.roughnessFactor);
+    mat->baseColorTexture = GetTexture(pbr.baseColorTexture.index);
+    mat->metallicRoughnessTexture = GetTexture(pbr.metallicRoughnessTexture.index);
+    mat->normalTexture = GetTexture(gm.normalTexture.index);
+    mat->emissiveTexture = GetTexture(gm.emissiveTexture.index);
+    if (gm.emissiveFactor.size() == 3)
+      mat->emissive = {float(gm.emissiveFactor[0]), float(gm.emissiveFactor[1]), float(gm.emissiveFactor[2])};
+    mat->alphaMode = gm.alphaMode == "MASK" ? AlphaMode::Mask : gm.alphaMode == "BLEND" ? AlphaMode::Blend : AlphaMode::Opaque;
+    mat->alphaCutoff = float(gm.alphaCutoff);
+    mat->doubleSided = gm.doubleSided;
+    slot = mat;
+    return slot;
+  }
+
+  // The decoded image behind a glTF texture index; null when absent or undecodable.
+  std::shared_ptr<const Texture> GetTexture(int textureIndex) {
+    if (textureIndex < 0) return nullptr;
+    if (std::size_t(textureIndex) >= m_.textures.size()) {
+      Warn("texture " + std::to_string(textureIndex) + " does not exist");
+      return nullptr;
+    }
+    int source = m_.textures[std::size_t(textureIndex)].source;
+    if (source < 0 || std::size_t(source) >= m_.images.size()) return nullptr;
+    auto i = std::size_t(source);
+    if (!imageDone_[i]) {
+      imageDone_[i] = true;
+      auto& img = m_.images[i];
+      if (img.width > 0 && img.height > 0 &&
+          img.image.size() == std::size_t(img.width) * std::size_t(img.height) * 4) {
+        auto t = std::make_shared<Texture>();
+        t->name = file_ + "#" + (img.name.empty() ? "image " + std::to_string(source) : img.name);
+        t->width = img.width;
+        t->height = img.height;
+        t->rgba = std::move(img.image);  // the model is ours and read once
+        images_[i] = std::move(t);
+      }
+    }
+    return images_[i];
+  }
+
+  tinygltf::Model& m_;
+  const Corrections& fix_;
+  std::string file_;
+  std::vector<std::string>& warnings_;
+  std::vector<MeshEntry> meshes_;
+  std::vector<bool> meshDone_;
+  std::vector<std::shared_ptr<const Material>> materials_;
+  std::shared_ptr<const Material> defaultMaterial_;
+  std::vector<std::shared_ptr<const Texture>> images_;
+  std::vector<bool> imageDone_;
+};
+
+// ---------------------------------------------------------------------------------------
+// 6. Node hierarchy
+
+// A rotation matrix (rows r[i][j], acting on column vectors) as a unit quaternion.
+Quaternion FromRotationMatrix(const double r[3][3]) {
+  double x, y, z, w;
+  double trace = r[0][0] + r[1][1] + r[2][2];
+  if (trace > 0) {
+    double s = std::sqrt(trace + 1.0) * 2;
+    w = s / 4, x = (r[2][1] - r[1][2]) / s, y = (r[0][2] - r[2][0]) / s, z = (r[1][0] - r[0][1]) / s;
+  } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
+    double s = std::sqrt(1.0 + r[0][0] - r[1][1] - r[2][2]) * 2;
+    w = (r[2][1] - r[1][2]) / s, x = s / 4, y = (r[0][1] + r[1][0]) / s, z = (r[0][2] + r[2][0]) / s;
+  } else if (r[1][1] > r[2][2]) {
+    double s = std::sqrt(1.0 + r[1][1] - r[0][0] - r[2][2]) * 2;
+    w = (r[0][2] - r[2][0]) / s, x = (r[0][1] + r[1][0]) / s, y = s / 4, z = (r[1][2] + r[2][1]) / s;
+  } else {
+    double s = std::sqrt(1.0 + r[2][2] - r[0][0] - r[1][1]) * 2;
+    w = (r[1][0] - r[0][1]) / s, x = (r[0][2] + r[2][0]) / s, y = (r[1][2] + r[2][1]) / s, z = s / 4;
+  }
+  return Quaternion(float(x), float(y), float(z), float(w)).Normalized();
+}
+
+struct Pose {
+  Vector3 position;
+  Quaternion rotation;
+  Vector3 scale{1, 1, 1};
+};
+
+bool AllFinite(const std::vector<double>& v) {
+  return std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); });
+}
+
+// The node's local pose in our space.
+Pose NodePose(const tinygltf::Node& n, int index, Builder& b) {
+  Pose pose;
+  std::string name = "node " + std::to_string(index);
+  if (!n.matrix.empty()) {
+    if (n.matrix.size() != 16 || !AllFinite(n.matrix)) {
+      b.Warn(name + ": matrix ignored (not 16 finite numbers)");
+      return pose;
+    }
+    // Column-major M; mirrored M' = F M F negates the entries where exactly one of row and
+    // column is x (row 0 or column 0, but not both).
+    double m[4][4];
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) m[r][c] = n.matrix[std::size_t(c * 4 + r)] * (((r == 0) != (c == 0)) ? -1 : 1);
+    pose.position = {float(m[0][3]), float(m[1][3]), float(m[2][3])};
+    double col[3][3], len[3];
+    for (int c = 0; c < 3; ++c) {
+      for (int r = 0; r < 3; ++r) col[c][r] = m[r][c];
+      len[c] = std::sqrt(col[c][0] * col[c][0] + col[c][1] * col[c][1] + col[c][2] * col[c][2]);
+    }
+    double det = col[0][0] * (col[1][1] * col[2][2] - col[1][2] * col[2][1]) -
+                 col[1][0] * (col[0][1] * col[2][2] - col[0][2] * col[2][1]) +
+                 col[2][0] * (col[0][1] * col[1][2] - col[0][2] * col[1][1]);
+    if (det < 0) len[0] = -len[0];  // a reflection is carried by a negative x scale
+    pose.scale = {float(len[0]), float(len[1]), float(len[2])};
+    if (std::fabs(len[0]) > 1e-12 && std::fabs(len[1]) > 1e-12 && std::fabs(len[2]) > 1e-12) {
+      double rot[3][3];
+      for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) rot[r][c] = col[c][r] / len[c];
+      pose.rotation = FromRotationMatrix(rot);
+    }
+    return pose;
+  }
+  if (n.translation.size() == 3 && AllFinite(n.translation))
+    pose.position = Mirror({float(n.translation[0]), float(n.translation[1]), float(n.translation[2])});
+  else if (!n.translation.empty())
+    b.Warn(name + ": translation ignored (not 3 finite numbers)");
+  if (n.rotation.size() == 4 && AllFinite(n.rotation)) {
+    Quaternion q(float(n.rotation[0]), -float(n.rotation[1]), -float(n.rotation[2]), float(n.rotation[3]));
+    float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length > 1e-6f && std::isfinite(length)) pose.rotation = q.Normalized();
+    else b.Warn(name + ": zero rotation ignored");
+  } else if (!n.rotation.empty()) {
+    b.Warn(name + ": rotation ignored (not 4 finite numbers)");
+  }
+  if (n.scale.size() == 3 && AllFinite(n.scale))
+    pose.scale = {float(n.scale[0]), float(n.scale[1]), float(n.scale[2])};
+  else if (!n.scale.empty())
+    b.Warn(name + ": scale ignored (not 3 finite numbers)");
+  return pose;
+}
+
+std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fix, const std::string& name,
+                                       const std::string& fileName, std::vector<std::string>& warnings) {
+  Builder builder(m, fix, fileName, warnings);
+  std::vector<int> roots;
+  if (m.defaultScene >= 0 && std::size_t(m.defaultScene) < m.scenes.size()) {
+    roots = m.scenes[std::size_t(m.defaultScene)].nodes;
+  } else if (!m.scenes.empty()) {
+    roots = m.scenes[0].nodes;
+  } else {
+    std::vector<bool> isChild(m.nodes.size());
+    for (const auto& n : m.nodes)
+      for (int c : n.children)
+        if (c >= 0 && std::size_t(c) < m.nodes.size()) isChild[std::size_t(c)] = true;
+    for (std::size_t i = 0; i < m.nodes.size(); ++i)
+      if (!isChild[i]) roots.push_back(int(i));
+  }
+
+  // Built in a scratch scene (not live: nothing is called), then copied out as a template.
+  Scene scratch(nullptr, -1, "gltf");
+  SceneObject& top = scratch.CreateObject(name);
+  std::vector<bool> placed(m.nodes.size());
+  struct Pending {
+    int node;
+    Transform* parent;
+  };
+  std::vector<Pending> stack;
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, &top.GetTransform()});
+  while (!stack.empty()) {
+    Pending p = stack.back();
+    stack.pop_back();
+    if (p.node < 0 || std::size_t(p.node) >= m.nodes.size()) {
+      builder.Warn("node " + std::to_string(p.node) + " does not exist");
+      continue;
+    }
+    if (placed[std::size_t(p.node)]) {
+      // A loop, a node with two parents, or a scene that lists a child: each node is placed once.
+      builder.Warn("node " + std::to_string(p.node) + " appears more than once in the hierarchy; placed once");
+      continue;
+    }
+    placed[std::size_t(p.node)] = true;
+    const auto& n = m.nodes[std::size_t(p.node)];
+    SceneObject& o = scratch.CreateObject(n.name.empty() ? "node " + std::to_string(p.node) : n.name, p.parent);
+    Pose pose = NodePose(n, p.node, builder);
+    o.GetTransform().SetLocalPosition(pose.position);
+    o.GetTransform().SetLocalRotation(pose.rotation);
+    o.GetTransform().SetLocalScale(pose.scale);
+    if (n.mesh >= 0) {
+      if (std::size_t(n.mesh) >= m.meshes.size()) {
+        builder.Warn("node " + std::to_string(p.node) + " names mesh " + std::to_string(n.mesh) + ", which does not exist");
+      } else if (const auto& entry = builder.GetMesh(n.mesh); entry.mesh) {
+        auto& renderer = o.AddComponent<MeshRenderer>();
+        renderer.mesh = entry.mesh;
+        renderer.materials = entry.materials;
+        auto& collider = o.AddComponent<BoxCollider>();
+        collider.center = entry.mesh->bounds.center;
+        collider.size = entry.mesh->bounds.Size();
+      }
+    }
+    for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) stack.push_back({*it, &o.GetTransform()});
+  }
+  return CloneAsTemplate(top);
+}
+
+}  // namespace
+
+GltfLoadResult LoadGltf(const fs::path& file, const fs::path& resourceRoot) {
+  GltfLoadResult result;
+  std::string label = file.string();
+  auto refuse = [&](const std::string& why) {
+    result.root.reset();
+    result.error = label + ": " + why;
+    return std::move(result);
+  };
+  try {
+    RootPaths root(resourceRoot);
+    if (!root.Contains(file)) return refuse("lies outside the resource folder");
+    std::string why;
+    auto bytes = assets_detail::ReadWholeFile(file, &why);
+    if (!bytes) return refuse(why);
+    if (bytes->size() > std::numeric_limits<unsigned int>::max()) return refuse("larger than 4 GB");
+
+    tinygltf::TinyGLTF reader;
+    tinygltf::Model model;
+    ReadContext ctx;
+    ctx.root = &root;
+    ctx.model = &model;
+    reader.SetFsCallbacks({&FileExistsInRoot, &ExpandNothing, &ReadFileInRoot, &WriteNothing, &ctx});
+    reader.SetImageLoader(&LoadImageInRoot, &ctx);
+    std::string err, warn;
+    std::error_code ec;
+    std::string baseDir = fs::absolute(file, ec).parent_path().string();
+    bool ok;
+    Corrections fix;
+    std::vector<std::string> early;  // warnings from the container and the pre-pass
+    std::string storage;
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (IsGlb(*bytes) || ext == ".glb") {
+      GlbParts parts = SplitGlb(*bytes, early);
+      std::string_view json = PrepareJson(parts.json, true, parts.bin.has_value(), storage, fix, early);
+      std::string joined;
+      const std::string* glb = bytes.operator->();
+      if (!parts.plain || json.data() != parts.json.data() || json.size() != parts.json.size()) {
+        joined = JoinGlb(json, parts.bin);
+        glb = &joined;
+      }
+      ok = reader.LoadBinaryFromMemory(&model, &err, &warn, reinterpret_cast<const unsigned char*>(glb->data()),
+                                       unsigned(glb->size()), baseDir);
+    } else {
+      std::string_view json = PrepareJson(*bytes, false, false, storage, fix, early);
+      ok = reader.LoadASCIIFromString(&model, &err, &warn, json.data(), unsigned(json.size()), baseDir);
+    }
+    for (auto& r : ctx.refused) err += "refused " + r + ": outside the resource folder\n";
+    if (!ok) return refuse(err.empty() ? "the glTF reader refused the document without a reason" : JoinLines(err));
+    if (!ctx.refused.empty()) return refuse(JoinLines(err));
+    CheckRanges(model, fix);
+
+    for (auto& w : early) result.warnings.push_back(label + ": " + w);
+    for (auto& w : ctx.imageWarnings) result.warnings.push_back(label + ": " + w);
+    std::vector<std::string> warnings;
+    result.root = BuildTree(model, fix, file.stem().string(), file.filename().string(), warnings);
+    for (auto& w : warnings) result.warnings.push_back(label + ": " + w);
+    std::string extra = JoinLines(warn);
+    if (!extra.empty()) result.warnings.push_back(label + ": " + extra);
+  } catch (const Refused& r) {
+    return refuse(r.why);
+  } catch (const std::bad_alloc&) {
+    return refuse("out of memory while loading");
+  } catch (const std::exception& e) {
+    return refuse(e.what());
+  }
+  return result;
+}
+
+}  // namespace vitrine

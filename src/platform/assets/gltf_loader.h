@@ -1,0 +1,52 @@
+#pragma once
+// Turning a glTF 2.0 file (.glb, or .gltf with its buffers and images) into a 3D object
+// template: a detached object tree with a mesh renderer and a box collider on every mesh node.
+// Most callers go through Assets::LoadTemplate, which caches the result.
+//
+//   GltfLoadResult r = LoadGltf(root / "Objects/Chair.glb", root);
+//   if (!r.root) log::Error(r.error);
+//   for (auto& w : r.warnings) log::Warning(w);
+//   SceneObject& chair = scene.Instantiate(*r.root);   // shares meshes and materials
+//
+// Space. glTF is right-handed (+y up, +z forward, -x is the model's right); ours is
+// left-handed with +x right. The file is mirrored in x once, here: positions, normals and
+// translations negate x, a rotation (x, y, z, w) becomes (x, -y, -z, w), a matrix M becomes
+// F M F with F = diag(-1, 1, 1), and each triangle's winding is reversed. The model's front
+// still faces +z, its right side ends up at +x, and nothing is drawn mirror-imaged.
+//
+// What is read: the default scene (else scene 0, else every node without a parent) with its
+// node hierarchy and transforms (TRS or matrix); one Mesh per glTF mesh (each triangle-list
+// primitive a sub-mesh: POSITION, NORMAL, TEXCOORD_0 as stored, so (0, 0) is the texture's
+// first row; indices of any integer type or none; sparse accessors; flat normals made for a
+// primitive without NORMAL); one shared Material per glTF material (metallic-roughness
+// factors and textures, normal and emissive textures, emissive factor, alpha mode and
+// cutoff, double-sided) with its textures decoded to RGBA8. Animations, skins, morph targets,
+// cameras and extensions are ignored.
+//
+// Failures. The file is refused (root is null, `error` says why, naming the file) when it
+// cannot be read, its GLB container or JSON is broken, a buffer view or accessor reaches
+// past its data, or an external buffer lies outside `resourceRoot` or is missing. Smaller
+// faults skip only what they touch, with a warning: a primitive that is not a triangle
+// list, has mismatched or non-finite attributes or an index past its vertices; an image that
+// does not decode; a node that appears twice in the hierarchy.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene/scene_object.h"
+
+namespace vitrine {
+
+struct GltfLoadResult {
+  std::unique_ptr<SceneObject> root;  // a template named after the file; null on failure
+  std::string error;                  // why it was refused
+  std::vector<std::string> warnings;  // what was skipped
+};
+
+// `file` is read as GLB when it ends in .glb or starts with the GLB magic, else as glTF
+// JSON. External resources it names must resolve inside `resourceRoot` (symbolic links
+// included); nothing is fetched from the network.
+GltfLoadResult LoadGltf(const std::filesystem::path& file, const std::filesystem::path& resourceRoot);
+
+}  // namespace vitrine

@@ -1,0 +1,532 @@
+// 3D object templates from glTF: hierarchy and poses after the change of handedness, meshes,
+// materials, sharing between clones, and broken inputs.
+//
+// The conversion under test: glTF is right-handed (+y up, +z is the model's front, -x the
+// model's right); ours is left-handed with +x right. Every glTF point (x, y, z) is ours at
+// (-x, y, z). So a model's front stays at +z, and the side glTF calls its right (-x) is our
+// right (+x): the model is seen the same way round, not mirror-imaged.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "platform/assets/assets.h"
+#include "platform/assets/gltf_loader.h"
+#include "platform/log/log.h"
+#include "platform/scene/render_components.h"
+#include "platform/scene/scene.h"
+#include "support/testing.h"
+
+namespace vitrine {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testing::TempDir;
+using Json = nlohmann::json;
+
+const fs::path kData = fs::path(VITRINE_SOURCE_DIR) / "tests/platform/assets/data";
+const fs::path kBroken = fs::path(VITRINE_SOURCE_DIR) / "tests/platform/assets/broken";
+
+void ExpectNear(Vector3 actual, Vector3 expected, const std::string& what, float tolerance = 1e-5f) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance) << what << ": " << ToString(actual);
+  EXPECT_NEAR(actual.y, expected.y, tolerance) << what << ": " << ToString(actual);
+  EXPECT_NEAR(actual.z, expected.z, tolerance) << what << ": " << ToString(actual);
+}
+
+// Every triangle's corners, in their stored order, turn the same way as its normals: the
+// cross product (b - a) x (c - a) points along the vertex normals.
+void ExpectWindingFollowsNormals(const Mesh& mesh) {
+  ASSERT_EQ(mesh.normals.size(), mesh.positions.size());
+  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    Vector3 a = mesh.positions[mesh.indices[t]], b = mesh.positions[mesh.indices[t + 1]],
+            c = mesh.positions[mesh.indices[t + 2]];
+    Vector3 face = Vector3::Cross(b - a, c - a);
+    EXPECT_GT(Vector3::Dot(face, mesh.normals[mesh.indices[t]]), 0) << mesh.name << " triangle " << t / 3;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The hierarchy fixture (tests/platform/assets/data/README.md gives its values in glTF's frame)
+
+class HierarchyFixture : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    log::Capture capture;
+    tmpl_ = assets_.LoadTemplate(GetParam());
+    ASSERT_NE(tmpl_, nullptr);
+    EXPECT_TRUE(capture.Lines().empty()) << capture.Lines()[0].text;
+    root_ = tmpl_->Find("Root");
+    parent_ = tmpl_->Find("Root/Parent");
+    child_ = tmpl_->Find("Root/Parent/Child");
+    ASSERT_TRUE(root_ && parent_ && child_);
+  }
+  Assets assets_{kData};
+  std::shared_ptr<const SceneObject> tmpl_;
+  SceneObject *root_ = nullptr, *parent_ = nullptr, *child_ = nullptr;
+};
+
+TEST_P(HierarchyFixture, KeepsTheFilesHierarchyUnderATemplateNamedAfterIt) {
+  EXPECT_EQ(tmpl_->Name(), "hierarchy");
+  EXPECT_TRUE(tmpl_->IsTemplate());
+  ASSERT_EQ(tmpl_->Children().size(), 1u);
+  EXPECT_EQ(root_->Children().size(), 1u);
+  EXPECT_EQ(parent_->Children().size(), 1u);
+  EXPECT_TRUE(child_->Children().empty());
+  EXPECT_EQ(tmpl_->GetTransform().Position(), Vector3::Zero());
+  EXPECT_TRUE(Quaternion::Same(tmpl_->GetTransform().Rotation(), Quaternion::Identity()));
+}
+
+TEST_P(HierarchyFixture, WorldPosesAreTheFilesMirroredInX) {
+  ExpectNear(root_->GetTransform().Position(), {0, 0, 0}, "Root");
+  ExpectNear(parent_->GetTransform().Position(), {-1, 2, 3}, "Parent (glTF 1, 2, 3)");
+  ExpectNear(child_->GetTransform().Position(), {-2, 2, 3}, "Child (glTF 2, 2, 3)");
+  ExpectNear(child_->GetTransform().LocalScale(), {2, 1, 1}, "Child scale");
+  // The child's local glTF point (0.125, 0, 0) lands at glTF world (2, 2, 2.75), and
+  // (0, 0, 0.125) at (2.125, 2, 3); in ours both are mirrored, inside and out.
+  const Transform& t = child_->GetTransform();
+  ExpectNear(t.TransformPoint({-0.125f, 0, 0}), {-2, 2, 2.75f}, "child +x corner");
+  ExpectNear(t.TransformPoint({0, 0, 0.125f}), {-2.125f, 2, 3}, "child +z corner");
+  // glTF's 90 degrees about +y takes the child's front (+z) to glTF +x, the model's left:
+  // ours -x.
+  ExpectNear(t.Forward(), {-1, 0, 0}, "child forward");
+}
+
+TEST_P(HierarchyFixture, EveryMeshNodeHasARendererWithWorldBoundsAndACollider) {
+  struct Expected {
+    SceneObject* node;
+    const char* mesh;
+    const char* material;
+    Color color;
+    float half;
+    Vector3 min, max;  // world bounds, mirrored from the README's table
+  } cases[] = {
+      {root_, "RootBox", "RootRed", {0.8f, 0.1f, 0.1f, 1}, 0.5f, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+      {parent_, "ParentBox", "ParentGreen", {0.1f, 0.8f, 0.1f, 1}, 0.25f, {-1.25f, 1.75f, 2.75f}, {-0.75f, 2.25f, 3.25f}},
+      {child_, "ChildBox", "ChildBlue", {0.1f, 0.1f, 0.8f, 1}, 0.125f, {-2.125f, 1.875f, 2.75f}, {-1.875f, 2.125f, 3.25f}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.mesh);
+    auto* r = c.node->GetComponent<MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->mesh, nullptr);
+    EXPECT_EQ(r->mesh->name, c.mesh);
+    EXPECT_EQ(r->mesh->positions.size(), 24u);
+    EXPECT_EQ(r->mesh->indices.size(), 36u);
+    ASSERT_EQ(r->mesh->subMeshes.size(), 1u);
+    EXPECT_EQ(r->mesh->subMeshes[0].indexCount, 36u);
+    ExpectNear(r->mesh->bounds.extents, {c.half, c.half, c.half}, "mesh extents");
+    ExpectWindingFollowsNormals(*r->mesh);
+
+    ASSERT_EQ(r->materials.size(), 1u);
+    const Material& m = *r->materials[0];
+    EXPECT_EQ(m.name, c.material);
+    EXPECT_NEAR(m.baseColor.r, c.color.r, 1e-6);
+    EXPECT_NEAR(m.baseColor.g, c.color.g, 1e-6);
+    EXPECT_NEAR(m.baseColor.b, c.color.b, 1e-6);
+    EXPECT_EQ(m.metallic, 0);
+    EXPECT_EQ(m.roughness, 0.5f);
+    EXPECT_EQ(m.alphaMode, AlphaMode::Opaque);
+    EXPECT_FALSE(m.doubleSided);
+
+    Bounds world = r->WorldBounds();
+    ExpectNear(world.Min(), c.min, "world min");
+    ExpectNear(world.Max(), c.max, "world max");
+
+    auto* collider = c.node->GetComponent<BoxCollider>();
+    ASSERT_NE(collider, nullptr);
+    ExpectNear(collider->center, r->mesh->bounds.center, "collider centre");
+    ExpectNear(collider->size, r->mesh->bounds.Size(), "collider size");
+  }
+}
+
+TEST_P(HierarchyFixture, ClonesCopyTheTreeButShareMeshesAndMaterials) {
+  Scene scene(nullptr, 0, "test");
+  SceneObject& copy = scene.Instantiate(*tmpl_, {0, 0, 0}, tmpl_->GetTransform().Rotation());
+  auto originals = tmpl_->GetComponentsInChildren<MeshRenderer>(true);
+  auto copies = copy.GetComponentsInChildren<MeshRenderer>(true);
+  ASSERT_EQ(copies.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(copies[i], originals[i]);
+    EXPECT_EQ(copies[i]->mesh.get(), originals[i]->mesh.get());
+    EXPECT_EQ(copies[i]->materials[0].get(), originals[i]->materials[0].get());
+    EXPECT_EQ(copies[i]->Object().Path().substr(copy.Name().size()),
+              originals[i]->Object().Path().substr(tmpl_->Name().size()));
+    ExpectNear(copies[i]->GetTransform().Position(), originals[i]->GetTransform().Position(), "clone pose");
+    EXPECT_TRUE(Quaternion::Same(copies[i]->GetTransform().Rotation(), originals[i]->GetTransform().Rotation()));
+  }
+  auto again = CloneAsTemplate(*tmpl_);
+  EXPECT_EQ(again->Find("Root/Parent/Child")->GetComponent<MeshRenderer>()->mesh.get(),
+            child_->GetComponent<MeshRenderer>()->mesh.get());
+  // Loading the same file again gives the cached template.
+  EXPECT_EQ(assets_.LoadTemplate(GetParam()).get(), tmpl_.get());
+  EXPECT_EQ(assets_.LoadTemplate(std::string("./") + GetParam()).get(), tmpl_.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HierarchyFixture, ::testing::Values("hierarchy.gltf", "hierarchy.glb"),
+                         [](const auto& info) { return fs::path(info.param).extension().string().substr(1); });
+
+// ---------------------------------------------------------------------------------------
+// Documents written by the test: one buffer (as a data URI) and what the case needs.
+
+std::string Base64(const std::string& data) {
+  static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < data.size(); i += 3) {
+    std::uint32_t v = std::uint32_t(std::uint8_t(data[i])) << 16 | std::uint32_t(std::uint8_t(data[i + 1])) << 8 |
+                      std::uint8_t(data[i + 2]);
+    for (int s = 18; s >= 0; s -= 6) out += k[(v >> s) & 63];
+  }
+  if (i < data.size()) {
+    std::uint32_t v = std::uint32_t(std::uint8_t(data[i])) << 16;
+    if (i + 1 < data.size()) v |= std::uint32_t(std::uint8_t(data[i + 1])) << 8;
+    out += k[(v >> 18) & 63];
+    out += k[(v >> 12) & 63];
+    out += i + 1 < data.size() ? k[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+struct Doc {
+  Json json = {{"asset", {{"version", "2.0"}}}, {"scene", 0}, {"scenes", {{{"nodes", Json::array()}}}},
+               {"nodes", Json::array()}, {"meshes", Json::array()}, {"accessors", Json::array()},
+               {"bufferViews", Json::array()}};
+  std::string bin;
+
+  template <class T>
+  int Accessor(const std::vector<T>& values, int componentType, int count, const char* type) {
+    while (bin.size() % 4) bin += '\0';
+    Json view = {{"buffer", 0}, {"byteOffset", bin.size()}, {"byteLength", values.size() * sizeof(T)}};
+    bin.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    json["bufferViews"].push_back(view);
+    json["accessors"].push_back({{"bufferView", json["bufferViews"].size() - 1},
+                                 {"componentType", componentType},
+                                 {"count", count},
+                                 {"type", type}});
+    return int(json["accessors"].size() - 1);
+  }
+  int Positions(const std::vector<float>& xyz) { return Accessor(xyz, 5126, int(xyz.size() / 3), "VEC3"); }
+  int Mesh(Json primitives) {
+    json["meshes"].push_back({{"primitives", std::move(primitives)}});
+    return int(json["meshes"].size() - 1);
+  }
+  int Node(Json node, bool root = true) {
+    json["nodes"].push_back(std::move(node));
+    int index = int(json["nodes"].size() - 1);
+    if (root) json["scenes"][0]["nodes"].push_back(index);
+    return index;
+  }
+  std::string Text() const {
+    Json j = json;
+    if (bin.empty()) return j.dump();
+    j["buffers"] = {{{"byteLength", bin.size()},
+                     {"uri", "data:application/octet-stream;base64," + Base64(bin)}}};
+    return j.dump();
+  }
+};
+
+GltfLoadResult LoadText(const std::string& text, const char* name = "case.gltf") {
+  TempDir dir;
+  dir.Write(name, text);
+  return LoadGltf(dir / name, dir.Path());
+}
+
+const Mesh& MeshOf(const SceneObject& root, const std::string& path) {
+  const SceneObject* o = root.Find(path);
+  EXPECT_NE(o, nullptr) << path;
+  static const Mesh empty;
+  if (!o || !o->GetComponent<MeshRenderer>() || !o->GetComponent<MeshRenderer>()->mesh) {
+    ADD_FAILURE() << path << " has no mesh";
+    return empty;
+  }
+  return *o->GetComponent<MeshRenderer>()->mesh;
+}
+
+TEST(GltfConversion, TheModelsFrontStaysAtPlusZAndItsRightSideIsOurPlusX) {
+  // One triangle with a corner on each of the model's front (+z), right (-x in glTF) and top,
+  // in a node moved to the model's right by 2 m.
+  Doc d;
+  int pos = d.Positions({0, 0, 1, /*right*/ -1, 0, 0, /*top*/ 0, 1, 0});
+  int mesh = d.Mesh({{{"attributes", {{"POSITION", pos}}}}});
+  d.Node({{"name", "Marker"}, {"mesh", mesh}, {"translation", {-2, 0, 0}}});
+  auto r = LoadText(d.Text());
+  ASSERT_NE(r.root, nullptr) << r.error;
+  const Mesh& m = MeshOf(*r.root, "Marker");
+  // Flat normals were made (the file has none): three corners, one face.
+  ASSERT_EQ(m.positions.size(), 3u);
+  std::vector<Vector3> corners(m.positions.begin(), m.positions.end());
+  EXPECT_THAT(corners, ::testing::UnorderedElementsAre(Vector3{0, 0, 1}, Vector3{1, 0, 0}, Vector3{0, 1, 0}));
+  ExpectNear(r.root->Find("Marker")->GetTransform().Position(), {2, 0, 0}, "the model's right is our +x");
+  ExpectWindingFollowsNormals(m);
+  // In glTF the counter-clockwise side of this triangle faces the origin, along (1, -1, -1);
+  // mirrored, that is (-1, -1, -1).
+  ExpectNear(m.normals[0], Vector3{-1, -1, -1}.Normalized(), "face normal");
+}
+
+// A column-major 4x4 matrix T * R * S for glTF, from a rotation (x, y, z, w).
+std::vector<double> Trs(Vector3 t, Quaternion q, Vector3 s) {
+  double x = q.x, y = q.y, z = q.z, w = q.w;
+  double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                    {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                    {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+  double sc[3] = {s.x, s.y, s.z};
+  std::vector<double> m(16, 0.0);
+  for (int c = 0; c < 3; ++c)
+    for (int row = 0; row < 3; ++row) m[std::size_t(c * 4 + row)] = r[row][c] * sc[c];
+  m[12] = t.x, m[13] = t.y, m[14] = t.z, m[15] = 1;
+  return m;
+}
+
+Vector3 Apply(const std::vector<double>& m, Vector3 p) {
+  double v[3] = {p.x, p.y, p.z}, out[3];
+  for (int row = 0; row < 3; ++row)
+    out[row] = m[std::size_t(row)] * v[0] + m[std::size_t(4 + row)] * v[1] + m[std::size_t(8 + row)] * v[2] +
+               m[std::size_t(12 + row)];
+  return {float(out[0]), float(out[1]), float(out[2])};
+}
+
+TEST(GltfConversion, MatrixNodesMatchTheirTrsAndMirrorTheSameWay) {
+  Quaternion q = Quaternion(0.2f, 0.5f, -0.3f, 0.787f).Normalized();
+  Vector3 t{1.5f, -2, 0.25f}, s{2, 0.5f, 3};
+  std::vector<double> reflect = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, 1};  // mirror in x, then move
+  Doc d;
+  d.Node({{"name", "Trs"}, {"translation", {t.x, t.y, t.z}}, {"rotation", {q.x, q.y, q.z, q.w}}, {"scale", {s.x, s.y, s.z}}});
+  d.Node({{"name", "Matrix"}, {"matrix", Trs(t, q, s)}});
+  d.Node({{"name", "Reflect"}, {"matrix", reflect}});
+  auto r = LoadText(d.Text());
+  ASSERT_NE(r.root, nullptr) << r.error;
+  const Transform& a = r.root->Find("Trs")->GetTransform();
+  const Transform& b = r.root->Find("Matrix")->GetTransform();
+  ExpectNear(b.LocalPosition(), a.LocalPosition(), "position", 1e-4f);
+  ExpectNear(b.LocalScale(), a.LocalScale(), "scale", 1e-4f);
+  EXPECT_TRUE(Quaternion::Same(b.LocalRotation(), a.LocalRotation()));
+  // Against the file's own matrices: our point p is glTF's (-p.x, p.y, p.z).
+  auto mirror = [](Vector3 v) { return Vector3{-v.x, v.y, v.z}; };
+  for (Vector3 p : {Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0.3f, -0.7f, 2}}) {
+    ExpectNear(a.TransformPoint(p), mirror(Apply(Trs(t, q, s), mirror(p))), "TRS point", 1e-4f);
+    ExpectNear(b.TransformPoint(p), mirror(Apply(Trs(t, q, s), mirror(p))), "matrix point", 1e-4f);
+    ExpectNear(r.root->Find("Reflect")->GetTransform().TransformPoint(p), mirror(Apply(reflect, mirror(p))),
+               "reflecting matrix point", 1e-4f);
+  }
+}
+
+TEST(GltfMeshes, PrimitivesBecomeSubMeshesAndSharedThingsStayShared) {
+  Doc d;
+  int pos = d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0});
+  int nrm = d.Accessor(std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, 5126, 4, "VEC3");
+  int uv = d.Accessor(std::vector<float>{0, 0, 1, 0, 0, 1, 1, 1}, 5126, 4, "VEC2");
+  int idx8 = d.Accessor(std::vector<std::uint8_t>{0, 1, 2, 2, 1, 3}, 5121, 6, "SCALAR");
+  int idx32 = d.Accessor(std::vector<std::uint32_t>{0, 1, 2}, 5125, 3, "SCALAR");
+  d.json["materials"] = {{{"name", "Shared"}, {"alphaMode", "MASK"}, {"alphaCutoff", 0.25}, {"doubleSided", true},
+                          {"emissiveFactor", {0.5, 0.25, 0}}}};
+  int mesh = d.Mesh({
+      {{"attributes", {{"POSITION", pos}, {"NORMAL", nrm}, {"TEXCOORD_0", uv}}}, {"indices", idx8}, {"material", 0}},
+      {{"attributes", {{"POSITION", pos}, {"NORMAL", nrm}}}, {"indices", idx32}, {"material", 0}},
+      {{"attributes", {{"POSITION", pos}, {"NORMAL", nrm}}}},  // no indices, no material
+  });
+  d.Node({{"name", "A"}, {"mesh", mesh}});
+  d.Node({{"name", "B"}, {"mesh", mesh}});
+  log::Capture capture;
+  auto r = LoadText(d.Text());
+  ASSERT_NE(r.root, nullptr) << r.error;
+  EXPECT_TRUE(r.warnings.empty());
+  auto* a = r.root->Find("A")->GetComponent<MeshRenderer>();
+  auto* b = r.root->Find("B")->GetComponent<MeshRenderer>();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->mesh.get(), b->mesh.get());
+  const Mesh& m = *a->mesh;
+  ASSERT_EQ(m.subMeshes.size(), 3u);
+  EXPECT_EQ(m.subMeshes[0].firstIndex, 0u);
+  EXPECT_EQ(m.subMeshes[0].indexCount, 6u);
+  EXPECT_EQ(m.subMeshes[1].firstIndex, 6u);
+  EXPECT_EQ(m.subMeshes[1].indexCount, 3u);
+  EXPECT_EQ(m.subMeshes[2].indexCount, 3u);  // 4 vertices without indices: one whole triangle
+  EXPECT_EQ(m.positions.size(), 12u);
+  EXPECT_EQ(m.uvs.size(), 12u);  // zeros for the primitives without TEXCOORD_0
+  EXPECT_EQ(m.uvs[3], (Vector2{1, 1}));
+  EXPECT_EQ(m.uvs[5], (Vector2{0, 0}));
+  ExpectNear(m.positions[1], {-1, 0, 0}, "mirrored position");
+  ExpectNear(m.normals[0], {0, 0, 1}, "normal");
+  // Indices point into each primitive's own vertices, with the winding reversed.
+  EXPECT_EQ(std::vector<std::uint32_t>(m.indices.begin(), m.indices.begin() + 6),
+            (std::vector<std::uint32_t>{0, 2, 1, 2, 3, 1}));
+  EXPECT_EQ(std::vector<std::uint32_t>(m.indices.begin() + 6, m.indices.end()),
+            (std::vector<std::uint32_t>{4, 6, 5, 8, 10, 9}));
+  ExpectWindingFollowsNormals(m);
+  ExpectNear(m.bounds.Min(), {-1, 0, 0}, "bounds min");
+  ExpectNear(m.bounds.Max(), {0, 1, 0}, "bounds max");
+
+  ASSERT_EQ(a->materials.size(), 3u);
+  EXPECT_EQ(a->materials[0].get(), a->materials[1].get());
+  EXPECT_EQ(a->materials[0].get(), b->materials[0].get());
+  const Material& shared = *a->materials[0];
+  EXPECT_EQ(shared.alphaMode, AlphaMode::Mask);
+  EXPECT_EQ(shared.alphaCutoff, 0.25f);
+  EXPECT_TRUE(shared.doubleSided);
+  ExpectNear(shared.emissive, {0.5f, 0.25f, 0}, "emissive");
+  EXPECT_EQ(a->materials[2]->name, "default");
+  EXPECT_EQ(a->materials[2]->baseColor, Color::White());
+}
+
+TEST(GltfMeshes, QuantizedAndSparseAccessorsAreRead) {
+  Doc d;
+  // Normalised unsigned shorts: 65535 is 1.0.
+  int pos = d.Accessor(std::vector<std::uint16_t>{0, 0, 0, 12345, 65535, 0, 0, 12345, 0, 65535, 0, 12345}, 5123, 3, "VEC3");
+  d.json["accessors"][pos]["normalized"] = true;
+  d.json["bufferViews"][d.json["accessors"][pos]["bufferView"].get<int>()]["byteStride"] = 8;
+  // A sparse accessor over zeros: vertex 2 becomes (0, 0, 4).
+  int sparse = d.Positions({0, 0, 4});
+  int sparseIndex = d.Accessor(std::vector<std::uint16_t>{2, 0}, 5123, 1, "SCALAR");
+  Json sp = {{"componentType", 5126}, {"count", 3}, {"type", "VEC3"},
+             {"sparse", {{"count", 1},
+                         {"indices", {{"bufferView", d.json["accessors"][sparseIndex]["bufferView"]}, {"componentType", 5123}}},
+                         {"values", {{"bufferView", d.json["accessors"][sparse]["bufferView"]}}}}}};
+  d.json["accessors"].push_back(sp);
+  int sparsePos = int(d.json["accessors"].size() - 1);
+  d.Node({{"name", "Quantized"}, {"mesh", d.Mesh({{{"attributes", {{"POSITION", pos}}}}})}});
+  d.Node({{"name", "Sparse"}, {"mesh", d.Mesh({{{"attributes", {{"POSITION", sparsePos}}}}})}});
+  auto r = LoadText(d.Text());
+  ASSERT_NE(r.root, nullptr) << r.error;
+  const Mesh& q = MeshOf(*r.root, "Quantized");
+  ASSERT_EQ(q.positions.size(), 3u);
+  std::vector<Vector3> qp(q.positions.begin(), q.positions.end());
+  EXPECT_THAT(qp, ::testing::UnorderedElementsAre(Vector3{0, 0, 0}, Vector3{-1, 0, 0}, Vector3{0, 1, 0}));
+  const Mesh& s = MeshOf(*r.root, "Sparse");
+  EXPECT_EQ(s.bounds.Max().z, 4);
+}
+
+// ---------------------------------------------------------------------------------------
+// Broken input
+
+TEST(GltfBroken, FilesThatCannotBeUsedAreRefusedNamingTheFileAndTheReason) {
+  struct Case {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"escape_buffer.gltf", "outside the resource folder"},
+      {"accessor_too_long.gltf", "accessor 0 reaches past the end of buffer view 0"},
+      {"buffer_view_too_long.gltf", "buffer view 1 reaches past the end of buffer 0"},
+  };
+  Assets assets(kBroken);
+  for (auto& c : cases) {
+    log::Capture capture;
+    EXPECT_EQ(assets.LoadTemplate(c.file), nullptr) << c.file;
+    ASSERT_EQ(capture.Count(log::Level::Error), 1u) << c.file;
+    EXPECT_THAT(capture.Lines().back().text, HasSubstr(c.file));
+    EXPECT_THAT(capture.Lines().back().text, HasSubstr(c.reason));
+    EXPECT_EQ(assets.LoadTemplate(c.file), nullptr);
+    EXPECT_EQ(capture.Count(log::Level::Error), 1u) << "a failure is logged once";
+  }
+}
+
+TEST(GltfBroken, FaultsInOnePartSkipThatPartWithAWarning) {
+  struct Case {
+    const char* file;
+    const char* warning;
+    int renderers;
+  } cases[] = {
+      {"index_out_of_range.gltf", "index 7 in accessor 1 is past the 3 vertices", 0},
+      {"points.gltf", "mode 0 is not a triangle list", 0},
+      {"node_loop.gltf", "node 0 appears more than once", 1},
+  };
+  Assets assets(kBroken);
+  for (auto& c : cases) {
+    log::Capture capture;
+    auto tmpl = assets.LoadTemplate(c.file);
+    ASSERT_NE(tmpl, nullptr) << c.file;
+    EXPECT_EQ(int(tmpl->GetComponentsInChildren<MeshRenderer>(true).size()), c.renderers) << c.file;
+    EXPECT_EQ(capture.Count(log::Level::Error), 0u);
+    ASSERT_EQ(capture.Count(log::Level::Warning), 1u) << c.file;
+    EXPECT_THAT(capture.Lines()[0].text, HasSubstr(c.file));
+    EXPECT_THAT(capture.Lines()[0].text, HasSubstr(c.warning));
+  }
+}
+
+// The GLB container: damaged headers and chunk tables are refused; an unknown chunk is skipped.
+TEST(GltfBroken, GlbContainerIsChecked) {
+  std::string glb = testing::ReadFile(kData / "hierarchy.glb");
+  ASSERT_GT(glb.size(), 28u);
+  auto put32 = [](std::string s, std::size_t at, std::uint32_t v) {
+    std::memcpy(s.data() + at, &v, 4);
+    return s;
+  };
+  std::uint32_t jsonLength;
+  std::memcpy(&jsonLength, glb.data() + 12, 4);
+  std::size_t binAt = 20 + jsonLength;
+  const std::string extra("\x04\0\0\0XTRA\0\0\0\0", 12);  // a 4-byte chunk of an unknown type
+  std::string unknownLast = put32(glb + extra, 8, std::uint32_t(glb.size() + 12));
+  std::string unknownFirst = glb.substr(0, binAt) + extra + glb.substr(binAt);
+  unknownFirst = put32(unknownFirst, 8, std::uint32_t(unknownFirst.size()));
+  std::string twoJson = glb.substr(0, binAt) + glb.substr(12, 8 + jsonLength);
+  twoJson = put32(twoJson, 8, std::uint32_t(twoJson.size()));
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;  // nullptr: loads
+  } cases[] = {
+      {"intact", glb, nullptr},
+      {"unknown_chunk_last", unknownLast, nullptr},
+      {"bin_after_unknown_chunk", unknownFirst, "BIN chunk is not the second chunk"},
+      {"short", glb.substr(0, 10), "shorter than its 12-byte header"},
+      {"version", put32(glb, 4, 1), "version 1 is not 2"},
+      {"length", put32(glb, 8, std::uint32_t(glb.size() + 4)), "but the file has only"},
+      {"trailing_bytes_ignored", glb + std::string(5, '\0'), nullptr},
+      {"truncated", put32(glb.substr(0, glb.size() - 8), 8, std::uint32_t(glb.size() - 8)), "runs past the end"},
+      {"json_too_long", put32(glb, 12, std::uint32_t(glb.size())), "runs past the end"},
+      {"unaligned", put32(glb, 12, jsonLength - 1), "multiple of 4"},
+      {"not_json_first", put32(glb, 16, 0x004E4942), "does not start with a JSON chunk"},
+      {"two_json", twoJson, "more than one JSON chunk"},
+  };
+  for (auto& c : cases) {
+    TempDir dir;
+    dir.Write("m.glb", c.bytes);
+    // The GLB names no external files, so its own folder serves as the root.
+    GltfLoadResult r = LoadGltf(dir / "m.glb", dir.Path());
+    if (!c.reason) {
+      EXPECT_NE(r.root, nullptr) << c.name << ": " << r.error;
+      continue;
+    }
+    EXPECT_EQ(r.root, nullptr) << c.name;
+    EXPECT_THAT(r.error, HasSubstr("m.glb")) << c.name;
+    EXPECT_THAT(r.error, HasSubstr(c.reason)) << c.name;
+  }
+}
+
+TEST(GltfBroken, NotGltfAtAll) {
+  for (std::string text : {std::string(""), std::string("{"), std::string("[]"), std::string("{}"),
+                           std::string("\xff\xfe garbage", 10), std::string(R"({"asset": {"version": "2.0"}})")}) {
+    auto r = LoadText(text);
+    if (text.find("asset") != std::string::npos) {
+      EXPECT_NE(r.root, nullptr) << "an empty but valid document: " << r.error;
+      EXPECT_TRUE(r.root->Children().empty());
+    } else {
+      EXPECT_EQ(r.root, nullptr) << text;
+      EXPECT_THAT(r.error, HasSubstr("case.gltf")) << text;
+    }
+  }
+}
+
+TEST(GltfBroken, ExternalImagesAndBuffersMustStayInsideTheRoot) {
+  TempDir dir;
+  fs::create_directories(dir / "root/Objects");
+  dir.Write("secret.bin", std::string(44, '\0'));
+  fs::create_symlink(dir / "secret.bin", dir / "root/Objects/link.bin");
+  Doc d;
+  d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  Json j = Json::parse(d.Text());
+  for (const char* uri : {"../../secret.bin", "link.bin", "%2e%2e/%2e%2e/secret.bin"}) {
+    j["buffers"][0]["uri"] = uri;
+    j["buffers"][0]["byteLength"] = 44;
+    dir.Write("root/Objects/m.gltf", j.dump());
+    GltfLoadResult r = LoadGltf(dir / "root/Objects/m.gltf", dir / "root");
+    EXPECT_EQ(r.root, nullptr) << uri;
+    EXPECT_THAT(r.error, HasSubstr("outside the resource folder")) << uri;
+  }
+}
+
+}  // namespace
+}  // namespace vitrine

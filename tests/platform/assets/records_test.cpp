@@ -1,0 +1,337 @@
+// Records, text resources and path resolution of the packaged-resource loader.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/assets/assets.h"
+#include "platform/log/log.h"
+#include "image_writer.h"
+#include "support/testing.h"
+
+namespace vitrine {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::TempDir;
+
+struct Language {
+  std::string englishName;
+  std::shared_ptr<const Language> fallback;
+};
+
+struct Entry {
+  std::string title;
+  std::string description;
+  float scale = 1;
+  AssetRef<Sprite> icon;
+  AssetRef<SceneObject> object;
+  std::shared_ptr<const Language> language;
+};
+
+void Register(Assets& assets) {
+  assets.RegisterRecordType<Language>("language", [](RecordReader& r) {
+    return Language{r.String("englishName"), r.Record<Language>("fallback")};
+  });
+  assets.RegisterRecordType<Entry>("entry", [](RecordReader& r) {
+    Entry e;
+    e.title = r.String("title");
+    e.description = r.OptionalString("description", "none");
+    e.scale = r.Float("scale", 1);
+    e.icon = r.Sprite("icon");
+    e.object = r.Template("object");
+    e.language = r.Record<Language>("language");
+    return e;
+  });
+}
+
+std::string Dump(const log::Capture& capture) {
+  std::string out;
+  for (auto& line : capture.Lines()) out += "\n  " + line.text;
+  return out;
+}
+
+std::string Titled(const std::string& title) { return R"({"title": ")" + title + R"("})"; }
+
+std::vector<std::string> Titles(const std::vector<std::shared_ptr<const Entry>>& entries) {
+  std::vector<std::string> out;
+  for (auto& e : entries) out.push_back(e->title);
+  return out;
+}
+
+// A resource folder inside a temporary folder, so that files can be placed just outside it.
+struct Fixture {
+  TempDir dir;
+  fs::path root = dir / "root";
+  Fixture() { fs::create_directories(root); }
+  void Write(const std::string& rel, const std::string& content) const { dir.Write("root/" + rel, content); }
+};
+
+TEST(AssetsRecords, LoadAllSearchesRecursivelyAndSortsByPath) {
+  Fixture f;
+  f.Write("ModelData/English/b.entry.json", Titled("b"));
+  f.Write("ModelData/English/a.entry.json", Titled("a"));
+  f.Write("ModelData/English/sub/c.entry.json", Titled("sub/c"));
+  f.Write("ModelData/English/notes.txt", "not a record");
+  f.Write("ModelData/English/x.language.json", R"({"englishName": "X"})");  // another type
+  f.Write("ModelData/English/entry.json", Titled("no stem"));                // no ".entry.json" ending
+  f.Write("ModelData/German/d.entry.json", Titled("d"));
+  f.Write("ModelData/EnglishExtra/e.entry.json", Titled("e"));
+
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  EXPECT_THAT(Titles(assets.LoadAll<Entry>("ModelData/English")), ElementsAre("a", "b", "sub/c"));
+  EXPECT_THAT(Titles(assets.LoadAll<Entry>("ModelData/English/")), ElementsAre("a", "b", "sub/c"));
+  EXPECT_THAT(Titles(assets.LoadAll<Entry>("ModelData/")), ElementsAre("a", "b", "sub/c", "e", "d"));
+  EXPECT_TRUE(assets.LoadAll<Entry>("ModelData/Missing").empty());
+  EXPECT_TRUE(assets.LoadAll<Entry>("ModelData/English/notes.txt").empty());  // not a folder
+  EXPECT_TRUE(capture.Lines().empty());
+
+  auto e = assets.LoadAll<Entry>("ModelData/German")[0];
+  EXPECT_EQ(e->description, "none");
+  EXPECT_EQ(e->scale, 1);
+  EXPECT_FALSE(e->icon.IsSet());
+  EXPECT_FALSE(e->object.IsSet());
+  EXPECT_EQ(e->language, nullptr);
+}
+
+TEST(AssetsRecords, EachFileIsParsedOnceAndShared) {
+  Fixture f;
+  f.Write("ModelData/English/a.entry.json", Titled("a"));
+  f.Write("ModelData/English/bad.entry.json", "{");
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  auto first = assets.LoadAll<Entry>("ModelData/English");
+  auto again = assets.LoadAll<Entry>("ModelData/English/");
+  auto wider = assets.LoadAll<Entry>("ModelData");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].get(), again[0].get());
+  EXPECT_EQ(first[0].get(), wider[0].get());
+  EXPECT_EQ(first[0].get(), assets.LoadRecord<Entry>("ModelData/English/a.entry.json").get());
+  // The file is not read again, even when it changes on disk.
+  f.Write("ModelData/English/a.entry.json", Titled("changed"));
+  EXPECT_EQ(assets.LoadAll<Entry>("ModelData/English")[0]->title, "a");
+  // The broken record was reported once, not once per call.
+  EXPECT_EQ(capture.Count(log::Level::Error), 1u);
+}
+
+struct BadRecord {
+  const char* name;
+  std::string content;
+  const char* problem;  // expected in the log line
+};
+
+class AssetsBadRecords : public ::testing::TestWithParam<BadRecord> {};
+
+TEST_P(AssetsBadRecords, AreSkippedWithOneLineNamingTheFile) {
+  Fixture f;
+  std::string png = testing::EncodePng(4, 4);
+  f.Write("Icons/ok.png", png);
+  f.dir.Write("outside.png", png);
+  fs::create_symlink(f.dir / "outside.png", f.root / "Icons/link.png");
+  f.Write("Objects/thing.glb", "not really a glb, but it exists");
+  f.Write("Languages/English.language.json", R"({"englishName": "English"})");
+  f.Write("Records/good.entry.json",
+          R"({"title": "good", "icon": "Icons/ok.png", "object": "Objects/thing.glb",
+              "language": "Languages/English.language.json"})");
+  f.Write("Records/bad.entry.json", GetParam().content);
+
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  auto entries = assets.LoadAll<Entry>("Records");
+  EXPECT_THAT(Titles(entries), ElementsAre("good"));
+  ASSERT_EQ(capture.Lines().size(), 1u) << Dump(capture);
+  const log::Line& line = capture.Lines()[0];
+  EXPECT_EQ(line.level, log::Level::Error);
+  EXPECT_THAT(line.text, HasSubstr("Records/bad.entry.json"));
+  EXPECT_THAT(line.text, HasSubstr(GetParam().problem));
+}
+
+std::string Icon(const std::string& path) { return R"({"title": "bad", "icon": ")" + path + R"("})"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AssetsBadRecords,
+    ::testing::Values(
+        BadRecord{"InvalidJson", R"({"title": "bad",)", "not valid JSON"},
+        BadRecord{"NotAnObject", "[1, 2]", "not a JSON object"},
+        BadRecord{"EmptyFile", "", "not valid JSON"},
+        BadRecord{"MissingTitle", R"({"description": "no title"})", "\"title\": missing"},
+        BadRecord{"TitleNotText", R"({"title": 5})", "\"title\": not a string"},
+        BadRecord{"ScaleNotNumber", R"({"title": "bad", "scale": "big"})", "\"scale\": not a number"},
+        BadRecord{"IconMissing", Icon("Icons/missing.png"), "does not exist"},
+        BadRecord{"IconIsFolder", Icon("Icons"), "does not exist"},
+        BadRecord{"IconEscapes", Icon("../outside.png"), "leaves the resource folder"},
+        BadRecord{"IconEscapesAfterDescending", Icon("Icons/../../outside.png"), "leaves the resource folder"},
+        BadRecord{"IconAbsolute", Icon("/etc/hostname"), "absolute path"},
+        BadRecord{"IconSymlinkOut", Icon("Icons/link.png"), "symbolic link"},
+        BadRecord{"IconNotText", R"({"title": "bad", "icon": 7})", "\"icon\": not a string"},
+        BadRecord{"ObjectNotGltf", R"({"title": "bad", "object": "Icons/ok.png"})", "not a .glb or .gltf"},
+        BadRecord{"LanguageMissing", R"({"title": "bad", "language": "Languages/Klingon.language.json"})",
+                  "does not exist"},
+        BadRecord{"LanguageWrongType", R"({"title": "bad", "language": "Records/good.entry.json"})",
+                  "is not a .language.json file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AssetsRecords, ARecordLinkedFromOutsideTheRootIsSkipped) {
+  Fixture f;
+  f.Write("Records/good.entry.json", Titled("good"));
+  f.dir.Write("elsewhere/secret.entry.json", Titled("secret"));
+  fs::create_symlink(f.dir / "elsewhere/secret.entry.json", f.root / "Records/linked.entry.json");
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  EXPECT_THAT(Titles(assets.LoadAll<Entry>("Records")), ElementsAre("good"));
+  ASSERT_EQ(capture.Count(log::Level::Error), 1u);
+  EXPECT_THAT(capture.Lines()[0].text, HasSubstr("linked.entry.json"));
+  EXPECT_THAT(capture.Lines()[0].text, HasSubstr("symbolic link"));
+}
+
+TEST(AssetsRecords, ReferencedRecordsComeFromTheSharedCache) {
+  Fixture f;
+  f.Write("Languages/English.language.json", R"({"englishName": "English"})");
+  f.Write("Languages/German.language.json",
+          R"({"englishName": "German", "fallback": "Languages/English.language.json"})");
+  f.Write("ModelData/German/a.entry.json", R"({"title": "a", "language": "Languages/German.language.json"})");
+  f.Write("ModelData/German/b.entry.json", R"({"title": "b", "language": "Languages/./German.language.json"})");
+  Assets assets(f.root);
+  Register(assets);
+  auto entries = assets.LoadAll<Entry>("ModelData/German");
+  auto languages = assets.LoadAll<Language>("Languages/");
+  ASSERT_EQ(entries.size(), 2u);
+  ASSERT_EQ(languages.size(), 2u);
+  EXPECT_EQ(languages[1]->englishName, "German");
+  EXPECT_EQ(entries[0]->language.get(), languages[1].get());
+  EXPECT_EQ(entries[1]->language.get(), languages[1].get());  // the same file by another spelling
+  EXPECT_EQ(languages[1]->fallback.get(), languages[0].get());
+}
+
+TEST(AssetsRecords, ALoopOfRecordsIsRefusedWithoutHanging) {
+  Fixture f;
+  f.Write("Languages/A.language.json", R"({"englishName": "A", "fallback": "Languages/B.language.json"})");
+  f.Write("Languages/B.language.json", R"({"englishName": "B", "fallback": "Languages/A.language.json"})");
+  f.Write("Languages/Self.language.json", R"({"englishName": "S", "fallback": "Languages/Self.language.json"})");
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  EXPECT_TRUE(assets.LoadAll<Language>("Languages").empty());
+  EXPECT_EQ(capture.Count(log::Level::Error), 3u);
+  EXPECT_TRUE(capture.Contains(log::Level::Error, "refers back"));
+}
+
+TEST(AssetsRecords, ReferencedFilesLoadOnFirstGetAndFailuresReadAsAbsent) {
+  Fixture f;
+  f.Write("Icons/ok.png", testing::EncodePng(6, 3));
+  f.Write("Icons/broken.png", "this is no picture");
+  f.Write("Objects/broken.glb", "glTF but nothing after");
+  f.Write("R/a.entry.json", R"({"title": "a", "icon": "Icons/ok.png"})");
+  f.Write("R/b.entry.json", R"({"title": "b", "icon": "Icons/broken.png", "object": "Objects/broken.glb"})");
+  f.Write("R/c.entry.json", R"({"title": "c", "icon": "Icons/broken.png"})");
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  auto entries = assets.LoadAll<Entry>("R");
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_TRUE(capture.Lines().empty()) << "nothing is decoded while records are read";
+  EXPECT_FALSE(entries[0]->icon.IsLoaded());
+  EXPECT_EQ(entries[0]->icon.Path(), "Icons/ok.png");
+
+  auto sprite = entries[0]->icon.Get();
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_NE(sprite->texture, nullptr);
+  EXPECT_EQ(sprite->texture->width, 6);
+  EXPECT_EQ(sprite->texture->height, 3);
+  AssetRef<Sprite> copy = entries[0]->icon;
+  EXPECT_EQ(copy.Get().get(), sprite.get());
+  EXPECT_EQ(assets.LoadSprite("Icons/ok.png").get(), sprite.get());
+
+  EXPECT_EQ(entries[1]->icon.Get(), nullptr);
+  EXPECT_EQ(entries[2]->icon.Get(), nullptr);  // another record, same broken file
+  EXPECT_EQ(entries[1]->icon.Get(), nullptr);
+  EXPECT_EQ(entries[1]->object.Get(), nullptr);
+  ASSERT_EQ(capture.Count(log::Level::Error), 2u);  // once per broken file
+  EXPECT_THAT(capture.Lines()[0].text, HasSubstr("Icons/broken.png"));
+  EXPECT_THAT(capture.Lines()[1].text, HasSubstr("Objects/broken.glb"));
+}
+
+TEST(AssetsRecords, AReferenceOutlivingItsLoaderReadsAsAbsentUnlessLoaded) {
+  Fixture f;
+  f.Write("Icons/ok.png", testing::EncodePng(2, 2));
+  f.Write("R/a.entry.json", R"({"title": "a", "icon": "Icons/ok.png"})");
+  f.Write("R/b.entry.json", R"({"title": "b", "icon": "Icons/ok.png"})");
+  std::shared_ptr<const Entry> a, b;
+  {
+    Assets assets(f.root);
+    Register(assets);
+    auto entries = assets.LoadAll<Entry>("R");
+    a = entries[0], b = entries[1];
+    ASSERT_NE(a->icon.Get(), nullptr);
+  }
+  EXPECT_NE(a->icon.Get(), nullptr);
+  EXPECT_EQ(b->icon.Get(), nullptr);
+}
+
+TEST(AssetsRecords, RefusedFolderIsLoggedAndEmpty) {
+  Fixture f;
+  f.dir.Write("ModelData/English/a.entry.json", Titled("outside"));
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  EXPECT_TRUE(assets.LoadAll<Entry>("../ModelData/English").empty());
+  EXPECT_TRUE(capture.Contains(log::Level::Error, "../ModelData/English"));
+}
+
+TEST(AssetsText, FindsAResourceByItsPathWithoutExtension) {
+  Fixture f;
+  f.Write("English_Locales.xml", "<Language/>");
+  f.Write("Notes/readme.txt", "plain");
+  f.Write("Notes/settings.json", "{}");
+  f.Write("Both.xml", "xml wins");
+  f.Write("Both.txt", "txt loses");
+  f.Write("Folder.xml/inner.txt", "a folder named like a file");
+  Assets assets(f.root);
+  log::Capture capture;
+  EXPECT_EQ(assets.LoadText("English_Locales"), "<Language/>");
+  EXPECT_EQ(assets.LoadText("Notes/readme"), "plain");
+  EXPECT_EQ(assets.LoadText("Notes/settings"), "{}");
+  EXPECT_EQ(assets.LoadText("Both"), "xml wins");
+  EXPECT_EQ(assets.LoadText("German_Locales"), std::nullopt);
+  EXPECT_EQ(assets.LoadText("English_Locales.xml"), std::nullopt);  // the extension is added, not given
+  EXPECT_TRUE(capture.Lines().empty());
+  EXPECT_EQ(assets.LoadText("Folder"), std::nullopt);
+  EXPECT_EQ(capture.Count(log::Level::Error), 1u);  // exists, but cannot be read as text
+
+  capture.Clear();
+  f.dir.Write("secret.txt", "outside");
+  EXPECT_EQ(assets.LoadText("../secret"), std::nullopt);
+  EXPECT_TRUE(capture.Contains(log::Level::Error, "../secret"));
+}
+
+TEST(AssetsResolve, StaysInsideTheRoot) {
+  Fixture f;
+  f.Write("Icons/a.png", "x");
+  f.dir.Write("outside/b.png", "x");
+  fs::create_directory_symlink(f.dir / "outside", f.root / "out");
+  fs::create_directory_symlink(f.root / "Icons", f.root / "alias");  // a link that stays inside
+  Assets assets(f.root);
+  log::Capture capture;
+  EXPECT_EQ(assets.Resolve("Icons/a.png"), f.root / "Icons/a.png");
+  EXPECT_EQ(assets.Resolve("Icons/../Icons/./a.png"), f.root / "Icons/a.png");
+  EXPECT_EQ(assets.Resolve("alias/a.png"), f.root / "alias/a.png");
+  EXPECT_EQ(assets.Resolve("Icons/new.png"), f.root / "Icons/new.png");  // need not exist
+  EXPECT_TRUE(capture.Lines().empty());
+
+  const std::vector<std::string> refused = {"../outside/b.png", "Icons/../../outside/b.png", "/etc/passwd",
+                                            "out/b.png", "out/missing.png", std::string("Icons/a\0.png", 12)};
+  for (const std::string& bad : refused) {
+    capture.Clear();
+    EXPECT_EQ(assets.Resolve(bad), std::nullopt) << bad;
+    ASSERT_EQ(capture.Count(log::Level::Error), 1u) << bad;
+    EXPECT_THAT(capture.Lines()[0].text, HasSubstr(bad.substr(0, bad.find('\0')))) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace vitrine

@@ -1,0 +1,150 @@
+// Textures and sprites: decoding, caching, and refusing damaged or oversized pictures.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "platform/assets/assets.h"
+#include "platform/log/log.h"
+#include "image_writer.h"
+#include "support/testing.h"
+
+namespace vitrine {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testing::TempDir;
+
+std::uint32_t BigEndian32(const std::string& s, std::size_t at) {
+  auto b = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(s[at + i])); };
+  return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+void PutBigEndian32(std::string& s, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + std::size_t(i)] = char((v >> (24 - 8 * i)) & 0xff);
+}
+
+// Recomputes the CRC of the chunk starting at `at` (after its contents were changed).
+void FixCrc(std::string& png, std::size_t at) {
+  std::uint32_t length = BigEndian32(png, at);
+  uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(png.data() + at + 4), uInt(4 + length));
+  PutBigEndian32(png, at + 8 + length, std::uint32_t(crc));
+}
+
+TEST(AssetsTexture, DecodesPngAndJpegToRgba) {
+  TempDir root;
+  root.Write("a.png", testing::EncodePng(5, 3));
+  root.Write("b.jpg", testing::EncodeJpeg(16, 8));
+  Assets assets(root.Path());
+  log::Capture capture;
+
+  auto png = assets.LoadTexture("a.png");
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(png->name, "a.png");
+  EXPECT_EQ(png->width, 5);
+  EXPECT_EQ(png->height, 3);
+  EXPECT_EQ(png->rgba, testing::Gradient(5, 3));  // exact, rows top to bottom
+
+  auto jpg = assets.LoadTexture("b.jpg");
+  ASSERT_NE(jpg, nullptr);
+  EXPECT_EQ(jpg->width, 16);
+  EXPECT_EQ(jpg->height, 8);
+  ASSERT_EQ(jpg->rgba.size(), 16u * 8u * 4u);
+  auto expected = testing::Gradient(16, 8);
+  int worst = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::abs(int(jpg->rgba[i]) - int(expected[i])));
+  EXPECT_LT(worst, 40) << "lossy, but the same picture";
+  EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST(AssetsTexture, IsCachedAndSharedWithSprites) {
+  TempDir root;
+  root.Write("Icons/a.png", testing::EncodePng(2, 2));
+  Assets assets(root.Path());
+  auto t = assets.LoadTexture("Icons/a.png");
+  EXPECT_EQ(assets.LoadTexture("Icons/./a.png").get(), t.get());
+  auto s = assets.LoadSprite("Icons/a.png");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->texture.get(), t.get());
+  EXPECT_EQ(assets.LoadSprite("Icons/a.png").get(), s.get());
+}
+
+TEST(AssetsTexture, DamagedPicturesAreRefusedOnceWithTheReason) {
+  TempDir root;
+  std::string good = testing::EncodePng(8, 8);
+  std::size_t idat = good.find("IDAT") - 4;
+
+  std::string badCrc = good;
+  badCrc[idat + 8] ^= 0x01;  // first byte of the data; its CRC no longer matches
+
+  std::string huge = good;  // a valid file that claims to be 9000 pixels on a side (81 million)
+  PutBigEndian32(huge, 16, 9000);
+  PutBigEndian32(huge, 20, 9000);
+  FixCrc(huge, 8);
+
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"truncated.png", good.substr(0, good.size() / 2), "PNG"},
+      {"bad_crc.png", badCrc, "bad CRC"},
+      {"huge.png", huge, "exceeds"},
+      {"empty.png", "", "empty"},
+      {"text.png", "hello, not a picture", "not a readable image"},
+      {"folder.png/x", "x", "not a regular file"},
+  };
+  for (auto& c : cases) root.Write(c.file, c.bytes);
+  Assets assets(root.Path());
+  for (auto& c : cases) {
+    std::string file = fs::path(c.file).begin()->string();
+    log::Capture capture;
+    EXPECT_EQ(assets.LoadTexture(file), nullptr) << file;
+    EXPECT_EQ(assets.LoadSprite(file), nullptr) << file;
+    ASSERT_EQ(capture.Count(log::Level::Error), 1u) << file;
+    EXPECT_THAT(capture.Lines()[0].text, HasSubstr(file));
+    EXPECT_THAT(capture.Lines()[0].text, HasSubstr(c.reason));
+  }
+  log::Capture capture;
+  EXPECT_EQ(assets.LoadTexture("missing.png"), nullptr);
+  EXPECT_TRUE(capture.Contains(log::Level::Error, "missing.png"));
+}
+
+// PngSuite: every valid image decodes at the size its IHDR states; every corrupt one (x*) is
+// refused without a crash.
+TEST(AssetsTexture, PngSuite) {
+  VITRINE_REQUIRE_TESTDATA("pngsuite/png");
+  fs::path dir = testing::TestData("pngsuite/png");
+  Assets assets(dir);
+  int valid = 0, corrupt = 0;
+  std::vector<fs::path> files;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".png") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (auto& path : files) {
+    std::string name = path.filename().string();
+    log::Capture capture;
+    auto t = assets.LoadTexture(name);
+    if (name[0] == 'x') {
+      ++corrupt;
+      EXPECT_EQ(t, nullptr) << name << " is corrupt and must be refused";
+      EXPECT_EQ(capture.Count(log::Level::Error), 1u) << name;
+      continue;
+    }
+    ++valid;
+    std::string bytes = testing::ReadFile(path);
+    ASSERT_GE(bytes.size(), 24u) << name;
+    ASSERT_NE(t, nullptr) << name << ": " << (capture.Lines().empty() ? "" : capture.Lines()[0].text);
+    EXPECT_EQ(t->width, int(BigEndian32(bytes, 16))) << name;
+    EXPECT_EQ(t->height, int(BigEndian32(bytes, 20))) << name;
+    EXPECT_EQ(t->rgba.size(), std::size_t(t->width) * std::size_t(t->height) * 4) << name;
+  }
+  EXPECT_EQ(corrupt, 14);
+  EXPECT_EQ(valid, 161);
+  std::printf("PngSuite: %d valid images loaded, %d corrupt ones refused\n", valid, corrupt);
+}
+
+}  // namespace
+}  // namespace vitrine
