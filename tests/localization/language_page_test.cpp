@@ -120,6 +120,17 @@ TEST_F(LanguagePageTest, ChangingFromTheSearchMenuReloadsInTheNewLanguage) {
   EXPECT_EQ(TitleText(), "Modelle");
 }
 
+TEST_F(LanguagePageTest, APickOutsideAFrameReloadsAtOnce) {
+  LoadStart();
+  Handle<LanguagePage> page = LanguagePage::Instance;
+  page->OnLanguageChange("Turkish");  // the page itself is gone when this returns
+  EXPECT_FALSE(page);
+  EXPECT_EQ(Stored(), "Turkish");
+  ASSERT_TRUE(LocalizationManager::Instance);
+  EXPECT_EQ(LM().currentLanguage->englishName, "Turkish");
+  EXPECT_FALSE(PageShown());
+}
+
 TEST_F(LanguagePageTest, BackButtonHidesThePage) {
   Store("English");
   LoadStart();
