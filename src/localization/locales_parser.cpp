@@ -91,9 +91,13 @@ LocaleTable LocalesParser::ParseXml(std::string_view text, std::string_view reso
       throw LocalesError(Prefix(resourceName) + "LocaleResource entry " + std::to_string(index) +
                              " (in document order) has no Name attribute",
                          0);
-    std::string_view key = TrimUnicodeWhiteSpace(*name);
-    if (key.empty()) continue;
-    auto [it, added] = table.try_emplace(std::string(key));
+    // Trimmed in place: the attribute's own string becomes the key, with no further copy.
+    const std::string_view trimmed = TrimUnicodeWhiteSpace(*name);
+    if (trimmed.empty()) continue;
+    const std::size_t begin = std::size_t(trimmed.data() - name->data()), length = trimmed.size();
+    name->erase(begin + length);
+    name->erase(0, begin);
+    auto [it, added] = table.try_emplace(std::move(*name));
     if (!added) continue;  // the first entry with a key wins
     if (std::optional<xml::Element> value = entry.FirstChild("Value")) {
       std::string content = value->TextContent();
