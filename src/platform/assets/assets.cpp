@@ -65,6 +65,20 @@ class Store {
     return nullptr;
   }
 
+  // Paths already resolved for the asset loaders, by the text they were asked with: a cache
+  // hit then costs no file-system calls.
+  std::map<std::string, std::pair<std::string, fs::path>, std::less<>> resolved;
+
+  std::optional<fs::path> ResolveAsset(const std::string& relative, const char* what, std::string* key) {
+    if (auto it = resolved.find(relative); it != resolved.end()) {
+      *key = it->second.first;
+      return it->second.second;
+    }
+    auto p = ResolveLogged(relative, what, key);
+    if (p) resolved.emplace(relative, std::make_pair(*key, *p));
+    return p;
+  }
+
   // Resolves with an error line when refused (`what` names the kind of asset).
   std::optional<fs::path> ResolveLogged(std::string_view relative, const char* what, std::string* key) const {
     std::string why;
@@ -106,7 +120,7 @@ class Store {
 
   std::shared_ptr<const vitrine::Texture> TextureAt(const std::string& relative) {
     std::string key;
-    auto full = ResolveLogged(relative, "texture", &key);
+    auto full = ResolveAsset(relative, "texture", &key);
     if (!full) return nullptr;
     auto [it, fresh] = textures.try_emplace(key);
     if (!fresh) return it->second;
@@ -129,7 +143,7 @@ class Store {
 
   std::shared_ptr<const vitrine::Sprite> SpriteAt(const std::string& relative) {
     std::string key;
-    if (!ResolveLogged(relative, "sprite", &key)) return nullptr;
+    if (!ResolveAsset(relative, "sprite", &key)) return nullptr;
     auto [it, fresh] = sprites.try_emplace(key);
     if (!fresh) return it->second;
     if (auto texture = TextureAt(key)) {
@@ -143,7 +157,7 @@ class Store {
 
   std::shared_ptr<const SceneObject> TemplateAt(const std::string& relative) {
     std::string key;
-    auto full = ResolveLogged(relative, "3D object", &key);
+    auto full = ResolveAsset(relative, "3D object", &key);
     if (!full) return nullptr;
     auto [it, fresh] = templates.try_emplace(key);
     if (!fresh) return it->second;

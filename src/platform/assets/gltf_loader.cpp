@@ -639,10 +639,20 @@ std::vector<float> ReadFloats(const tinygltf::Model& m, const Corrections& fix, 
     const auto& v = m.bufferViews[std::size_t(a.bufferView)];
     const unsigned char* base = m.buffers[std::size_t(v.buffer)].data.data() + v.byteOffset + a.byteOffset;
     std::size_t stride = v.byteStride ? v.byteStride : ElementSize(a);
-    for (std::size_t i = 0; i < a.count; ++i)
-      for (int c = 0; c < width; ++c)
-        out[i * std::size_t(width) + std::size_t(c)] =
-            ReadComponent(base + i * stride + std::size_t(c) * csize, a.componentType, a.normalized);
+    if (a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {  // the common case, without conversion
+      std::size_t bytes = std::size_t(width) * 4;
+      if (a.count == 0) {
+      } else if (stride == bytes) {
+        std::memcpy(out.data(), base, a.count * bytes);
+      } else {
+        for (std::size_t i = 0; i < a.count; ++i) std::memcpy(&out[i * std::size_t(width)], base + i * stride, bytes);
+      }
+    } else {
+      for (std::size_t i = 0; i < a.count; ++i)
+        for (int c = 0; c < width; ++c)
+          out[i * std::size_t(width) + std::size_t(c)] =
+              ReadComponent(base + i * stride + std::size_t(c) * csize, a.componentType, a.normalized);
+    }
   }
   if (a.sparse.isSparse) {
     const auto& s = a.sparse;

@@ -71,7 +71,15 @@ std::optional<std::string> ReadWholeFile(const fs::path& p, std::string* why) {
     if (why) *why = std::strerror(errno);
     return std::nullopt;
   }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One read of the size the file has now (a file that changes meanwhile reads short, which
+  // the parsers then refuse as truncated).
+  std::string data(std::size_t(fs::file_size(p, ec)), '\0');
+  if (ec) {
+    if (why) *why = ec.message();
+    return std::nullopt;
+  }
+  in.read(data.data(), std::streamsize(data.size()));
+  data.resize(std::size_t(in.gcount()));
   if (in.bad()) {
     if (why) *why = "read error";
     return std::nullopt;
