@@ -57,13 +57,6 @@ std::string_view TrimUnicodeWhiteSpace(std::string_view s) {
   return s.substr(begin, end - begin);
 }
 
-// XML white space (space, tab, line feed, carriage return).
-bool IsXmlWhiteSpaceOnly(std::string_view s) {
-  for (char c : s)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
-  return true;
-}
-
 std::string Prefix(std::string_view name) {
   return name.empty() ? std::string() : std::string(name) + ": ";
 }
@@ -100,9 +93,9 @@ LocaleTable LocalesParser::ParseXml(std::string_view text, std::string_view reso
     auto [it, added] = table.try_emplace(std::move(*name));
     if (!added) continue;  // the first entry with a key wins
     if (std::optional<xml::Element> value = entry.FirstChild("Value")) {
-      std::string content = value->TextContent();
-      // Text made only of white space is insignificant: a Value holding nothing else is "".
-      if (!IsXmlWhiteSpaceOnly(content)) it->second = std::move(content);
+      // Text nodes made only of white space are insignificant and dropped, wherever they
+      // stand: a Value holding nothing else is "", and blanks between its elements vanish.
+      it->second = value->SignificantText();
     }
   }
   return table;

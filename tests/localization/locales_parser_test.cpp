@@ -68,9 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "<Language><LocaleResource Name='k'><Value>\n  Two words \n</Value></LocaleResource></Language>",
                   {{"k", "\n  Two words \n"}}},
         ParseCase{"nested elements run together without markup",
-                  "<Language><LocaleResource Name='k'><Value>Old <b>steam</b> <i>engine<u>s</u></i></Value>"
+                  "<Language><LocaleResource Name='k'><Value>Old <b>steam</b><i> engine<u>s</u></i></Value>"
                   "</LocaleResource></Language>",
                   {{"k", "Old steam engines"}}},
+        ParseCase{"a blank between two elements is a white-space-only node and is dropped",
+                  "<Language><LocaleResource Name='k'><Value>a<b>x</b> <i>y</i></Value>"
+                  "</LocaleResource></Language>",
+                  {{"k", "axy"}}},
         ParseCase{"white space only between nested elements is dropped",
                   "<Language><LocaleResource Name='k'><Value>\n  <b>A</b>\n  <i>B</i>\n</Value>"
                   "</LocaleResource></Language>",

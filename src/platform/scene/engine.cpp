@@ -61,7 +61,8 @@ void Engine::DoLoad(int buildIndex, std::string name, const SceneBuilder& builde
   copy(*scene_);
   scene_->CreateAll();
   loading_ = false;
-  sceneLoaded.Raise(*scene_, SceneLoadMode::Single);
+  // A handler that throws is logged; the load itself has happened.
+  Guarded("a scene-loaded handler", [&] { sceneLoaded.Raise(*scene_, SceneLoadMode::Single); });
 }
 
 void Engine::Step() { Step(fixedFrameTime_); }

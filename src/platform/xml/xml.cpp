@@ -261,6 +261,41 @@ std::optional<std::string> Element::Attribute(std::string_view name) const {
 
 std::string Element::TextContent() const { return TakeString(xmlNodeGetContent(node_)); }
 
+namespace {
+bool BlankText(const xmlChar* text) {
+  for (const xmlChar* p = text; p && *p; ++p)
+    if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
+  return true;
+}
+
+void AppendSignificant(xmlNodePtr node, std::string& out) {
+  for (xmlNodePtr n = node->children; n; n = n->next) {
+    switch (n->type) {
+      case XML_TEXT_NODE:
+        if (!BlankText(n->content)) out += Chars(n->content);
+        break;
+      case XML_CDATA_SECTION_NODE:
+        if (n->content) out += Chars(n->content);
+        break;
+      case XML_ELEMENT_NODE:
+        AppendSignificant(n, out);
+        break;
+      case XML_ENTITY_REF_NODE:
+        out += TakeString(xmlNodeGetContent(n));
+        break;
+      default:
+        break;  // comments, processing instructions
+    }
+  }
+}
+}  // namespace
+
+std::string Element::SignificantText() const {
+  std::string out;
+  AppendSignificant(node_, out);
+  return out;
+}
+
 std::vector<Element> Element::Children() const {
   std::vector<Element> out;
   for (xmlNodePtr n = node_->children; n; n = n->next)

@@ -51,6 +51,9 @@ class Element {
   // character references resolved, markup, comments and processing instructions dropped.
   // Not trimmed.
   std::string TextContent() const;
+  // The same, without the text nodes that hold only white space (space, tab, CR, LF), which a
+  // reader that drops insignificant white space never keeps; CDATA sections always count.
+  std::string SignificantText() const;
 
   std::vector<Element> Children() const;  // element children in order
   std::optional<Element> FirstChild(std::string_view name) const;  // first child `name`, no namespace

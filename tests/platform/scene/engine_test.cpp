@@ -110,6 +110,17 @@ TEST(Engine, ALoadAskedForDuringAFrameReplacesTheSceneAtItsEnd) {
   EXPECT_EQ(engine.ActiveScene()->BuildIndex(), 0);
 }
 
+TEST(Engine, AThrowingSceneLoadedHandlerIsLoggedAndLaterHandlersStillSeeNothingBroken) {
+  Engine engine;
+  engine.sceneLoaded.Subscribe([](Scene&, SceneLoadMode) { throw std::runtime_error("table broken"); });
+  log::Capture logs;
+  Scene& s = engine.LoadScene([](Scene& scene) { scene.CreateObject("A"); });
+  EXPECT_EQ(s.Roots().size(), 1u);
+  EXPECT_TRUE(logs.Contains(log::Level::Error, "scene-loaded handler: table broken"));
+  engine.Step();  // the frame loop goes on
+  EXPECT_EQ(engine.FrameNumber(), 1);
+}
+
 TEST(Engine, LoadingAnUnregisteredIndexIsAClearError) {
   Engine engine;
   log::Capture logs;
