@@ -1,10 +1,10 @@
-// glTF to template. Sections:
-//   1. GLB container check       (before the JSON is handed to tinygltf)
-//   2. Reading through tinygltf  (file system and image callbacks that stay inside the root)
-//   3. Range checks              (every buffer view and accessor, before anything is read)
-//   4. Accessor reading          (any component type, strides, sparse)
-//   5. Meshes and materials      (mirroring x, winding, flat normals)
-//   6. Node hierarchy            (TRS or matrix, mirrored)
+// glTF to template. The GLB container check and the JSON pre-pass come first
+// (detail/gltf_prepare.h); then, in this file:
+//   1. Reading through tinygltf  (file system and image callbacks that stay inside the root)
+//   2. Range checks              (every buffer view and accessor, before anything is read)
+//   3. Accessor reading          (any component type, strides, sparse)
+//   4. Meshes and materials      (mirroring x, winding, flat normals)
+//   5. Node hierarchy            (TRS or matrix, mirrored)
 #include "platform/assets/gltf_loader.h"
 
 #include <tiny_gltf.h>
@@ -16,11 +16,11 @@
 #include <limits>
 #include <map>
 #include <new>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "platform/assets/detail/gltf_prepare.h"
 #include "platform/assets/detail/image_decode.h"
 #include "platform/assets/detail/paths.h"
 #include "platform/scene/render_components.h"
@@ -32,308 +32,11 @@ namespace {
 namespace fs = std::filesystem;
 using assets_detail::RootPaths;
 
-// Problems that refuse the whole file.
-struct Refused {
-  std::string why;
-};
+using assets_detail::Corrections;
+using Refused = assets_detail::GltfRefused;
 
 // ---------------------------------------------------------------------------------------
-// 1. GLB container check and JSON pre-pass
-//
-// tinygltf reads the first two chunks and trusts their order; the container rules are checked
-// here so that a damaged header, a truncated or unaligned chunk, or duplicate chunks refuse
-// the file with a clear reason. Bytes after the declared length are ignored with a warning.
-//
-// The JSON is then read once with nlohmann-json before tinygltf sees it, to correct the
-// valid constructs tinygltf 2.7 refuses (each correction keeps the file's meaning):
-// - a buffer with no uri (outside the GLB's own BIN buffer) has no data: it becomes zeros of
-//   its byteLength, with a warning;
-// - a data URI that is not base64 (RFC 2397 percent-encoding) is re-encoded as base64;
-// - an index accessor with no buffer view (all zeros, or sparse over zeros) is taken out of
-//   tinygltf's sight and read by us;
-// - an accessor of an unknown type or component type is marked broken, and whatever uses it
-//   is skipped;
-// - an index or count written as a float with an integral value (2.0, 1e0) becomes an integer.
-// A buffer on the network (any URI scheme but data:) is refused here: nothing is downloaded.
-
-constexpr std::uint32_t kGlbMagic = 0x46546C67;  // "glTF"
-constexpr std::uint32_t kChunkJson = 0x4E4F534A;
-constexpr std::uint32_t kChunkBin = 0x004E4942;
-
-std::uint32_t Le32(const std::string& s, std::size_t at) {
-  std::uint32_t v;
-  std::memcpy(&v, s.data() + at, 4);
-  return v;  // GLB is little-endian, and so is every machine we build for
-}
-
-void PutLe32(std::string& s, std::uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-
-bool IsGlb(const std::string& bytes) { return bytes.size() >= 4 && Le32(bytes, 0) == kGlbMagic; }
-
-struct GlbParts {
-  std::string_view json;
-  std::optional<std::string_view> bin;
-  bool plain = true;  // header, JSON, BIN and nothing else, exactly filling the file
-};
-
-GlbParts SplitGlb(const std::string& bytes, std::vector<std::string>& warnings) {
-  if (bytes.size() < 12) throw Refused{"GLB file shorter than its 12-byte header"};
-  if (!IsGlb(bytes)) throw Refused{"not a GLB file: it does not start with \"glTF\""};
-  std::uint32_t version = Le32(bytes, 4), length = Le32(bytes, 8);
-  if (version != 2) throw Refused{"GLB version " + std::to_string(version) + " is not 2"};
-  if (length > bytes.size())
-    throw Refused{"GLB header gives a length of " + std::to_string(length) + " bytes but the file has only " +
-                  std::to_string(bytes.size())};
-  if (length < 12) throw Refused{"GLB header gives a length of " + std::to_string(length) + " bytes"};
-  GlbParts parts;
-  if (length < bytes.size()) {
-    warnings.push_back(std::to_string(bytes.size() - length) + " bytes after the end of the GLB data ignored");
-    parts.plain = false;
-  }
-  std::size_t at = 12;
-  int index = 0;
-  bool haveJson = false;
-  while (at < length) {
-    if (length - at < 8) throw Refused{"GLB ends inside a chunk header at byte " + std::to_string(at)};
-    std::uint32_t chunkLength = Le32(bytes, at), type = Le32(bytes, at + 4);
-    if (chunkLength > length - at - 8)
-      throw Refused{"GLB chunk " + std::to_string(index) + " runs past the end of the file"};
-    if (chunkLength % 4 != 0)
-      throw Refused{"GLB chunk " + std::to_string(index) + " has a length that is not a multiple of 4"};
-    std::string_view data(bytes.data() + at + 8, chunkLength);
-    if (index == 0) {
-      if (type != kChunkJson) throw Refused{"GLB does not start with a JSON chunk"};
-      if (chunkLength == 0) throw Refused{"GLB JSON chunk is empty"};
-      parts.json = data;
-      haveJson = true;
-    } else if (type == kChunkJson) {
-      throw Refused{"GLB holds more than one JSON chunk"};
-    } else if (type == kChunkBin) {
-      if (parts.bin) throw Refused{"GLB holds more than one BIN chunk"};
-      if (index != 1) throw Refused{"GLB BIN chunk is not the second chunk"};
-      if (chunkLength == 0) throw Refused{"GLB BIN chunk is empty"};
-      parts.bin = data;
-    } else {
-      parts.plain = false;  // unknown chunks are allowed and skipped
-    }
-    at += 8 + chunkLength;
-    ++index;
-  }
-  if (!haveJson) throw Refused{"GLB has no JSON chunk"};
-  return parts;
-}
-
-std::string JoinGlb(std::string_view json, std::optional<std::string_view> bin) {
-  std::size_t jsonPadded = (json.size() + 3) / 4 * 4;
-  std::size_t total = 12 + 8 + jsonPadded + (bin ? 8 + bin->size() : 0);
-  if (total > std::numeric_limits<std::uint32_t>::max()) throw Refused{"GLB data larger than 4 GB"};
-  std::string out;
-  out.reserve(total);
-  PutLe32(out, kGlbMagic);
-  PutLe32(out, 2);
-  PutLe32(out, std::uint32_t(total));
-  PutLe32(out, std::uint32_t(jsonPadded));
-  PutLe32(out, kChunkJson);
-  out.append(json);
-  out.append(jsonPadded - json.size(), ' ');
-  if (bin) {
-    PutLe32(out, std::uint32_t(bin->size()));
-    PutLe32(out, kChunkBin);
-    out.append(*bin);
-  }
-  return out;
-}
-
-std::string Base64(std::string_view data) {
-  static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  auto byte = [&](std::size_t j) { return std::uint32_t(static_cast<unsigned char>(data[j])); };
-  for (; i + 2 < data.size(); i += 3) {
-    std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-    for (int shift = 18; shift >= 0; shift -= 6) out += k[(v >> shift) & 63];
-  }
-  if (i < data.size()) {
-    std::uint32_t v = byte(i) << 16 | (i + 1 < data.size() ? byte(i + 1) << 8 : 0);
-    out += k[(v >> 18) & 63];
-    out += k[(v >> 12) & 63];
-    out += i + 1 < data.size() ? k[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-std::string PercentDecode(std::string_view s) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out += char(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-// What the pre-pass learned, for the reading steps below.
-struct Corrections {
-  std::set<int> brokenAccessors;                       // unknown type or component type
-  std::map<std::pair<int, int>, int> detachedIndices;  // (mesh, primitive) -> index accessor
-};
-
-// A buffer with no data is filled with zeros only up to this size.
-constexpr std::uint64_t kMaxZeroBuffer = 64ull * 1024 * 1024;
-
-// Properties that glTF defines as integers (or arrays or maps of them).
-bool IsIntegerProperty(std::string_view key) {
-  static const std::set<std::string_view> kKeys = {
-      "buffer", "byteLength", "byteOffset", "byteStride", "bufferView", "count", "componentType", "mode",
-      "indices", "material", "mesh", "camera", "skin", "source", "sampler", "index", "texCoord", "scene",
-      "target", "node", "input", "output", "skeleton", "inverseBindMatrices", "minFilter", "magFilter",
-      "wrapS", "wrapT", "children", "nodes", "joints", "attributes", "targets"};
-  return kKeys.count(key) != 0;
-}
-
-// Turns integral floats under integer properties into integers; true when any changed. An
-// object reached in integer context is a map of integers (a primitive's attributes).
-bool IntegersFromFloats(nlohmann::json& j, bool integerContext, bool topLevel) {
-  bool changed = false;
-  if (j.is_object()) {
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      // At the top every key names a collection, except the default scene's index.
-      bool child = topLevel ? it.key() == "scene" : integerContext || IsIntegerProperty(it.key());
-      changed |= IntegersFromFloats(it.value(), child, false);
-    }
-  } else if (j.is_array()) {
-    for (auto& v : j) changed |= IntegersFromFloats(v, integerContext, false);
-  } else if (integerContext && j.is_number_float()) {
-    double d = j.get<double>();
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0) {
-      if (d >= 0) j = std::uint64_t(d);
-      else j = std::int64_t(d);
-      changed = true;
-    }
-  }
-  return changed;
-}
-
-bool HasScheme(const std::string& uri) {
-  std::size_t colon = uri.find(':');
-  if (colon == std::string::npos || colon < 2) return false;  // "C:" style drive letters aside
-  return std::all_of(uri.begin(), uri.begin() + std::ptrdiff_t(colon), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-  });
-}
-
-// Returns the JSON text to hand to tinygltf: `text` itself when nothing needed correcting.
-std::string_view PrepareJson(std::string_view text, bool glb, bool hasBin, std::string& storage,
-                             Corrections& fix, std::vector<std::string>& warnings) {
-  bool changed = false;
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-    warnings.push_back("the JSON starts with a byte order mark; ignored");
-    text.remove_prefix(3);
-    changed = true;
-  }
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {  // syntax errors, numbers out of range
-    throw Refused{std::string("invalid JSON: ") + e.what()};
-  }
-  if (!j.is_object()) throw Refused{"the JSON is not an object"};
-  changed |= IntegersFromFloats(j, false, true);
-
-  if (auto it = j.find("buffers"); it != j.end() && it->is_array()) {
-    for (std::size_t i = 0; i < it->size(); ++i) {
-      auto& b = (*it)[i];
-      if (!b.is_object()) continue;
-      auto uri = b.find("uri");
-      if (uri == b.end()) {
-        if (glb && i == 0 && hasBin) continue;  // the BIN chunk
-        auto length = b.find("byteLength");
-        if (length == b.end() || !length->is_number_unsigned()) continue;  // tinygltf reports it
-        std::uint64_t n = length->get<std::uint64_t>();
-        if (n > kMaxZeroBuffer)
-          throw Refused{"buffer " + std::to_string(i) + " has no data and claims " + std::to_string(n) + " bytes"};
-        b["uri"] = "data:application/octet-stream;base64," + Base64(std::string(std::size_t(n), '\0'));
-        warnings.push_back("buffer " + std::to_string(i) + " has no uri and no data; its " + std::to_string(n) +
-                           " bytes read as zeros");
-        changed = true;
-      } else if (uri->is_string()) {
-        const std::string& u = uri->get_ref<const std::string&>();
-        if (HasScheme(u) && u.rfind("data:", 0) != 0)
-          throw Refused{"buffer " + std::to_string(i) + " is not a local file (" + u +
-                        "); only files inside the resource folder are read"};
-        std::size_t comma = u.find(',');
-        if (u.rfind("data:", 0) == 0 && comma != std::string::npos &&
-            std::string_view(u).substr(0, comma).find(";base64") == std::string_view::npos) {
-          std::string header = u.substr(0, comma), payload = PercentDecode(std::string_view(u).substr(comma + 1));
-          *uri = header + ";base64," + Base64(payload);
-          changed = true;
-        }
-      }
-    }
-  }
-
-  static const std::set<std::string> kTypes = {"SCALAR", "VEC2", "VEC3", "VEC4", "MAT2", "MAT3", "MAT4"};
-  static const std::set<int> kComponents = {5120, 5121, 5122, 5123, 5125, 5126};
-  auto accessors = j.find("accessors");
-  bool haveAccessors = accessors != j.end() && accessors->is_array();
-  if (haveAccessors) {
-    for (std::size_t i = 0; i < accessors->size(); ++i) {
-      auto& a = (*accessors)[i];
-      if (!a.is_object()) continue;
-      auto type = a.find("type");
-      auto component = a.find("componentType");
-      bool badType = type != a.end() && type->is_string() && !kTypes.count(type->get<std::string>());
-      bool badComponent = component != a.end() && component->is_number_integer() &&
-                          !kComponents.count(component->get<int>());
-      if (badType || badComponent) {
-        a["type"] = "SCALAR";
-        a["componentType"] = 5121;
-        fix.brokenAccessors.insert(int(i));
-        warnings.push_back("accessor " + std::to_string(i) + " has an unknown " +
-                           (badType ? "type" : "component type") + "; whatever uses it is skipped");
-        changed = true;
-      }
-    }
-  }
-  if (auto meshes = j.find("meshes"); haveAccessors && meshes != j.end() && meshes->is_array()) {
-    for (std::size_t m = 0; m < meshes->size(); ++m) {
-      auto& mesh = (*meshes)[m];
-      if (!mesh.is_object() || !mesh.contains("primitives") || !mesh["primitives"].is_array()) continue;
-      auto& prims = mesh["primitives"];
-      for (std::size_t p = 0; p < prims.size(); ++p) {
-        auto& prim = prims[p];
-        if (!prim.is_object()) continue;
-        auto idx = prim.find("indices");
-        if (idx == prim.end() || !idx->is_number_integer()) continue;
-        auto k = idx->get<std::int64_t>();
-        if (k < 0 || std::uint64_t(k) >= accessors->size()) continue;
-        const auto& a = (*accessors)[std::size_t(k)];
-        if (a.is_object() && !a.contains("bufferView")) {
-          fix.detachedIndices[{int(m), int(p)}] = int(k);
-          prim.erase("indices");
-          changed = true;
-        }
-      }
-    }
-  }
-  if (!changed) return text;
-  storage = j.dump();
-  return storage;
-}
-
-// ---------------------------------------------------------------------------------------
-// 2. Reading through tinygltf
+// 1. Reading through tinygltf
 
 struct ReadContext {
   const RootPaths* root = nullptr;
@@ -437,7 +140,7 @@ std::string JoinLines(const std::string& text) {
 }
 
 // ---------------------------------------------------------------------------------------
-// 3. Range checks
+// 2. Range checks
 
 std::size_t ComponentSize(int componentType) {
   switch (componentType) {
@@ -545,7 +248,7 @@ void CheckRanges(const tinygltf::Model& m, const Corrections& fix) {
 }
 
 // ---------------------------------------------------------------------------------------
-// 4. Accessor reading (after CheckRanges: every offset below is known to be in range)
+// 3. Accessor reading (after CheckRanges: every offset below is known to be in range)
 
 float ReadComponent(const unsigned char* p, int componentType, bool normalized) {
   switch (componentType) {
@@ -719,7 +422,7 @@ std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& m, const Correctio
 }
 
 // ---------------------------------------------------------------------------------------
-// 5. Meshes and materials
+// 4. Meshes and materials
 
 struct Primitive {
   std::vector<Vector3> positions, normals;
@@ -957,7 +660,7 @@ class Builder {
 };
 
 // ---------------------------------------------------------------------------------------
-// 6. Node hierarchy
+// 5. Node hierarchy
 
 // A rotation matrix (rows r[i][j], acting on column vectors) as a unit quaternion.
 Quaternion FromRotationMatrix(const double r[3][3]) {
@@ -1138,19 +841,19 @@ GltfLoadResult LoadGltf(const fs::path& file, const fs::path& resourceRoot) {
     std::string storage;
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (IsGlb(*bytes) || ext == ".glb") {
-      GlbParts parts = SplitGlb(*bytes, early);
-      std::string_view json = PrepareJson(parts.json, true, parts.bin.has_value(), storage, fix, early);
+    if (assets_detail::IsGlb(*bytes) || ext == ".glb") {
+      assets_detail::GlbParts parts = assets_detail::SplitGlb(*bytes, early);
+      std::string_view json = assets_detail::PrepareGltfJson(parts.json, true, parts.bin.has_value(), storage, fix, early);
       std::string joined;
       const std::string* glb = bytes.operator->();
       if (!parts.plain || json.data() != parts.json.data() || json.size() != parts.json.size()) {
-        joined = JoinGlb(json, parts.bin);
+        joined = assets_detail::JoinGlb(json, parts.bin);
         glb = &joined;
       }
       ok = reader.LoadBinaryFromMemory(&model, &err, &warn, reinterpret_cast<const unsigned char*>(glb->data()),
                                        unsigned(glb->size()), baseDir);
     } else {
-      std::string_view json = PrepareJson(*bytes, false, false, storage, fix, early);
+      std::string_view json = assets_detail::PrepareGltfJson(*bytes, false, false, storage, fix, early);
       ok = reader.LoadASCIIFromString(&model, &err, &warn, json.data(), unsigned(json.size()), baseDir);
     }
     for (auto& r : ctx.refused) err += "refused " + r + ": outside the resource folder\n";

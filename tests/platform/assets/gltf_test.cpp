@@ -398,6 +398,82 @@ TEST(GltfMeshes, QuantizedAndSparseAccessorsAreRead) {
   EXPECT_EQ(s.bounds.Max().z, 4);
 }
 
+// Valid forms the glTF reader underneath would refuse, corrected before it reads them.
+TEST(GltfMeshes, ValidFormsTheReaderRefusesStillLoadWithTheirMeaning) {
+  auto triangle = [] {
+    Doc d;
+    d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    d.Node({{"name", "T"}, {"mesh", d.Mesh({{{"attributes", {{"POSITION", 0}}}}})}});
+    return d;
+  };
+  auto percentEncoded = [&] {
+    Doc d = triangle();
+    Json j = Json::parse(d.Text());
+    std::string uri = "data:application/octet-stream,";
+    for (unsigned char c : d.bin) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      uri += hex;
+    }
+    j["buffers"][0]["uri"] = uri;
+    return j.dump();
+  };
+  auto sparseIndices = [&] {
+    // Indices (0, 1, 2) stored as a sparse accessor over zeros, with no buffer view of its own.
+    Doc d = triangle();
+    int at = d.Accessor(std::vector<std::uint16_t>{1, 2, 1, 2}, 5123, 4, "SCALAR");
+    int view = d.json["accessors"][at]["bufferView"];
+    d.json["accessors"].push_back({{"componentType", 5123}, {"count", 3}, {"type", "SCALAR"},
+                                   {"sparse", {{"count", 2},
+                                               {"indices", {{"bufferView", view}, {"componentType", 5123}}},
+                                               {"values", {{"bufferView", view}, {"byteOffset", 4}}}}}});
+    d.json["meshes"][0]["primitives"][0]["indices"] = d.json["accessors"].size() - 1;
+    return d.Text();
+  };
+  auto floatsForIntegers = [&] {
+    std::string text = triangle().Text();
+    Json j = Json::parse(text);
+    j["nodes"][0]["mesh"] = 0.0;
+    j["accessors"][0]["count"] = 3.0;
+    j["accessors"][0]["componentType"] = 5126.0;
+    return j.dump();
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* warning;  // nullptr: none expected
+  } cases[] = {
+      {"percent_encoded_data_uri", percentEncoded(), nullptr},
+      {"sparse_indices_over_zeros", sparseIndices(), nullptr},
+      {"integers_written_as_floats", floatsForIntegers(), nullptr},
+      {"byte_order_mark", "\xEF\xBB\xBF" + triangle().Text(), "byte order mark"},
+  };
+  for (auto& c : cases) {
+    auto r = LoadText(c.text);
+    ASSERT_NE(r.root, nullptr) << c.name << ": " << r.error;
+    const Mesh& m = MeshOf(*r.root, "T");
+    ASSERT_EQ(m.indices.size(), 3u) << c.name;
+    std::vector<Vector3> corners;
+    for (auto i : m.indices) corners.push_back(m.positions[i]);
+    EXPECT_THAT(corners, ::testing::UnorderedElementsAre(Vector3{0, 0, 0}, Vector3{-1, 0, 0}, Vector3{0, 1, 0}))
+        << c.name;
+    if (c.warning) {
+      ASSERT_EQ(r.warnings.size(), 1u) << c.name;
+      EXPECT_THAT(r.warnings[0], HasSubstr(c.warning)) << c.name;
+    } else {
+      EXPECT_TRUE(r.warnings.empty()) << c.name << ": " << ::testing::PrintToString(r.warnings);
+    }
+  }
+
+  // A buffer with no uri has no data: it reads as zeros, with a warning, and the rest loads.
+  Json j = Json::parse(triangle().Text());
+  j["buffers"].push_back({{"byteLength", 8}});
+  auto r = LoadText(j.dump());
+  ASSERT_NE(r.root, nullptr) << r.error;
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_THAT(r.warnings[0], HasSubstr("buffer 1 has no uri"));
+}
+
 // ---------------------------------------------------------------------------------------
 // Broken input
 

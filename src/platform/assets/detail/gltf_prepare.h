@@ -1,0 +1,61 @@
+#pragma once
+// Before tinygltf sees a file: the GLB container check and a pre-pass over the JSON. Used by
+// gltf_loader.cpp only.
+//
+// tinygltf reads the first two GLB chunks and trusts their order; the container rules are
+// checked here so that a damaged header, a truncated or unaligned chunk, or duplicate chunks
+// refuse the file with a clear reason. Bytes after the declared length are ignored with a
+// warning.
+//
+// The JSON is then read once with nlohmann-json, to correct the valid constructs tinygltf 2.7
+// refuses (each correction keeps the file's meaning):
+// - a buffer with no uri (outside the GLB's own BIN buffer) has no data: it becomes zeros of
+//   its byteLength, with a warning;
+// - a data URI that is not base64 (RFC 2397 percent-encoding) is re-encoded as base64;
+// - an index accessor with no buffer view (all zeros, or sparse over zeros) is taken out of
+//   tinygltf's sight and read by the loader itself;
+// - an accessor of an unknown type or component type is marked broken, and whatever uses it
+//   is skipped;
+// - an index or count written as a float with an integral value (2.0, 1e0) becomes an integer.
+// A buffer on the network (any URI scheme but data:) is refused here: nothing is downloaded.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vitrine::assets_detail {
+
+// A reason to refuse the whole file.
+struct GltfRefused {
+  std::string why;
+};
+
+bool IsGlb(const std::string& bytes);  // starts with the GLB magic
+
+struct GlbParts {
+  std::string_view json;
+  std::optional<std::string_view> bin;
+  bool plain = true;  // header, JSON, BIN and nothing else, exactly filling the file
+};
+
+// The chunks of a GLB file (views into `bytes`). Throws GltfRefused.
+GlbParts SplitGlb(const std::string& bytes, std::vector<std::string>& warnings);
+// A plain GLB of one JSON chunk (padded with spaces) and an optional BIN chunk.
+std::string JoinGlb(std::string_view json, std::optional<std::string_view> bin);
+
+// What the pre-pass learned, for the loader's reading steps.
+struct Corrections {
+  std::set<int> brokenAccessors;                       // unknown type or component type
+  std::map<std::pair<int, int>, int> detachedIndices;  // (mesh, primitive) -> index accessor
+};
+
+// The JSON text to hand to tinygltf: `text` itself when nothing needed correcting, else the
+// corrected document in `storage`. Throws GltfRefused.
+std::string_view PrepareGltfJson(std::string_view text, bool glb, bool hasBin, std::string& storage,
+                                 Corrections& fix, std::vector<std::string>& warnings);
+
+}  // namespace vitrine::assets_detail
