@@ -23,8 +23,23 @@ fs::path Canonicalish(const fs::path& p) {
 
 RootPaths::RootPaths(fs::path r) : root(std::move(r)), canonical(Canonicalish(root)) {}
 
+fs::path RootPaths::Resolved(const fs::path& p) const {
+  std::error_code ec;
+  fs::path abs = fs::absolute(p, ec);
+  if (ec) abs = p;
+  abs = abs.lexically_normal();
+  fs::path leaf = abs.filename();
+  fs::path folder = abs.parent_path();
+  if (leaf.empty() || leaf == "." || leaf == ".." || folder == abs) return Canonicalish(abs);
+  auto it = folders_.find(folder.native());
+  if (it == folders_.end()) it = folders_.emplace(folder.native(), Canonicalish(folder)).first;
+  // The folder is resolved; only the last element may still be a link.
+  if (fs::is_symlink(abs, ec)) return Canonicalish(abs);
+  return it->second / leaf;
+}
+
 bool RootPaths::Contains(const fs::path& p) const {
-  fs::path c = Canonicalish(p);
+  fs::path c = Resolved(p);
   auto r = canonical.begin(), re = canonical.end();
   auto q = c.begin(), qe = c.end();
   for (; r != re; ++r, ++q) {

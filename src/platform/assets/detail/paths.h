@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace vitrine::assets_detail {
 
@@ -24,6 +25,13 @@ struct RootPaths {
   // which is how caches name an asset ("" for the root itself).
   std::optional<std::filesystem::path> Resolve(std::string_view relative, std::string* why,
                                                std::string* key = nullptr) const;
+
+ private:
+  // Resolved folders, by their absolute lexical form: a catalogue of thousands of records in
+  // a few folders then costs one link check per file instead of one per path element.
+  // Folders are taken not to change while the app runs (assets are never re-read either).
+  mutable std::unordered_map<std::string, std::filesystem::path> folders_;
+  std::filesystem::path Resolved(const std::filesystem::path& p) const;
 };
 
 // Reads a whole file; nothing (with the OS reason in `why`) when it cannot be read or is not
