@@ -40,6 +40,13 @@ void SceneObject::SetActive(bool active) {
   if (scene_ && scene_->IsLive()) scene_->RefreshActivation(*this);
 }
 
+SceneObject& SceneObject::CreateChild(std::string name) {
+  auto child = std::make_unique<SceneObject>(std::move(name));
+  SceneObject& ref = *child;
+  AdoptChild(std::move(child));
+  return ref;
+}
+
 SceneObject* SceneObject::Find(std::string_view relativePath) const {
   const SceneObject* at = this;
   while (!relativePath.empty()) {

@@ -45,6 +45,9 @@ class SceneObject {
   const Transform& GetTransform() const { return transform_; }
   SceneObject* Parent() const { return parent_; }
   const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children_; }
+  // A new empty child, last in order; works in a scene (as Scene::CreateObject with this
+  // object as parent) and in a detached template tree alike.
+  SceneObject& CreateChild(std::string name);
   // The descendant at a relative path of names ("Header/Title"), or nullptr.
   SceneObject* Find(std::string_view relativePath) const;
 

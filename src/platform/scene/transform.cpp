@@ -62,6 +62,12 @@ void Transform::SetParent(Transform* parent, bool keepWorldPose) {
     log::Error("Transform::SetParent: '" + object_->Path() + "' is outside any scene and cannot become a root");
     return;
   }
+  if (!object_->parent_ && !scene) {
+    // A detached root is owned by whoever made it (a template's holder): it cannot be moved.
+    log::Error("Transform::SetParent: '" + object_->Path() +
+               "' is the root of a detached tree; build template children with SceneObject::CreateChild");
+    return;
+  }
   Vector3 worldPos = Position();
   Quaternion worldRot = Rotation();
   Vector3 worldScale = LossyScale();

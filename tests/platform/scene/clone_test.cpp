@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "recorder.h"
 
@@ -89,6 +90,19 @@ TEST(Clone, CopyTakesTheGivenWorldPoseAndKeepsTheOriginalsLocalScale) {
   EXPECT_NEAR(under.GetTransform().Position().x, 3, 1e-5f);
   EXPECT_NEAR(under.GetTransform().LocalPosition().x, 1, 1e-5f);
   EXPECT_EQ(under.GetTransform().LocalScale(), (Vector3{0.5f, 0.5f, 0.5f}));
+}
+
+TEST(Template, ChildrenAreBuiltInPlaceAndADetachedRootCannotBeReparented) {
+  auto tmpl = MakeTemplate("Model");
+  SceneObject& part = tmpl->CreateChild("Part");
+  part.GetTransform().SetLocalPosition({0, 1, 0});
+  EXPECT_EQ(tmpl->Find("Part"), &part);
+  EXPECT_TRUE(part.IsTemplate());
+  auto other = MakeTemplate("Other");
+  log::Capture logs;
+  other->GetTransform().SetParent(&part.GetTransform());  // would steal another owner's tree
+  EXPECT_EQ(other->Parent(), nullptr);
+  EXPECT_EQ(logs.Count(log::Level::Error), 1u);
 }
 
 TEST(Clone, AnInactiveCopyIsNotCreatedUntilActivated) {
