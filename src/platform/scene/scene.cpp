@@ -66,6 +66,18 @@ std::size_t Scene::ObjectCount() const {
 
 // --- lifecycle
 
+// Every component at and below `object`, in tree order. Callbacks run from such a snapshot
+// may add objects and components (which run their own pass); nothing is freed before the
+// end of the frame, so the raw pointers stay valid while it is used.
+std::vector<Component*> Scene::ComponentsBelow(const SceneObject& object) {
+  std::vector<Component*> list;
+  object.Walk(true, [&](const SceneObject& o) {
+    for (auto& c : o.components_) list.push_back(c.get());
+    return true;
+  });
+  return list;
+}
+
 void Scene::Call(Component& c, void (Component::*callback)(), const char* name) {
   try {
     (c.*callback)();
@@ -80,13 +92,7 @@ void Scene::Call(Component& c, void (Component::*callback)(), const char* name) 
 
 void Scene::RefreshActivation(SceneObject& object) {
   ++structureVersion_;
-  // Snapshot first: callbacks may add objects and components, which run their own pass.
-  // Nothing is freed before the end of the frame, so the raw pointers stay valid.
-  std::vector<Component*> list;
-  object.Walk(true, [&](const SceneObject& o) {
-    for (auto& c : o.components_) list.push_back(c.get());
-    return true;
-  });
+  const std::vector<Component*> list = ComponentsBelow(object);
   for (Component* c : list) {
     if (c->destroyed_) continue;
     if (c->Object().ActiveInHierarchy()) {
@@ -176,11 +182,7 @@ void Scene::Destroy(Component& component) {
 }
 
 void Scene::RunDisable(SceneObject& object) {
-  std::vector<Component*> list;
-  object.Walk(true, [&](const SceneObject& o) {
-    for (auto& c : o.components_) list.push_back(c.get());
-    return true;
-  });
+  const std::vector<Component*> list = ComponentsBelow(object);
   for (Component* c : list)
     if (c->enabledState_) {
       c->enabledState_ = false;
@@ -189,11 +191,7 @@ void Scene::RunDisable(SceneObject& object) {
 }
 
 void Scene::RunDestroyCallbacks(SceneObject& object) {
-  std::vector<Component*> list;
-  object.Walk(true, [&](const SceneObject& o) {
-    for (auto& c : o.components_) list.push_back(c.get());
-    return true;
-  });
+  const std::vector<Component*> list = ComponentsBelow(object);
   for (Component* c : list) {
     if (c->destroyed_) continue;
     c->destroyed_ = true;

@@ -106,6 +106,7 @@ class Scene {
   friend class Component;
   friend class Transform;
 
+  static std::vector<Component*> ComponentsBelow(const SceneObject& object);
   void Collect();  // refreshes frameList_ when the structure changed
   void RunPhase(void (Component::*callback)(), const char* name);
   void DestroyNow(SceneObject& object);
