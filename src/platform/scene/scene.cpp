@@ -312,31 +312,28 @@ std::unique_ptr<SceneObject> Scene::CopyNode(const SceneObject& src, const detai
   return o;
 }
 
-SceneObject& Scene::Instantiate(const SceneObject& original, Transform* parent) {
-  auto copy = CloneTree(original);
+SceneObject& Scene::Place(std::unique_ptr<SceneObject> copy, Transform* parent, const Vector3* position,
+                          const Quaternion* rotation) {
   SceneObject& ref = *copy;
   if (parent) {
     parent->Object().AdoptChild(std::move(copy));
   } else {
     AdoptRoot(std::move(copy));
   }
+  // The world pose is set under the new parent, before anything in the copy runs.
+  if (position) ref.GetTransform().SetPosition(*position);
+  if (rotation) ref.GetTransform().SetRotation(*rotation);
   if (live_ && ref.ActiveInHierarchy()) RefreshActivation(ref);
   return ref;
 }
 
+SceneObject& Scene::Instantiate(const SceneObject& original, Transform* parent) {
+  return Place(CloneTree(original), parent, nullptr, nullptr);
+}
+
 SceneObject& Scene::Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation,
                                 Transform* parent) {
-  auto copy = CloneTree(original);
-  SceneObject& ref = *copy;
-  if (parent) {
-    parent->Object().AdoptChild(std::move(copy));
-  } else {
-    AdoptRoot(std::move(copy));
-  }
-  ref.GetTransform().SetPosition(position);
-  ref.GetTransform().SetRotation(rotation);
-  if (live_ && ref.ActiveInHierarchy()) RefreshActivation(ref);
-  return ref;
+  return Place(CloneTree(original), parent, &position, &rotation);
 }
 
 std::unique_ptr<SceneObject> MakeTemplate(std::string name) { return std::make_unique<SceneObject>(std::move(name)); }

@@ -107,6 +107,9 @@ class Scene {
   friend class Transform;
 
   static std::vector<Component*> ComponentsBelow(const SceneObject& object);
+  // Puts a fresh copy in the scene (optionally at a world pose) and creates it when live.
+  SceneObject& Place(std::unique_ptr<SceneObject> copy, Transform* parent, const Vector3* position,
+                     const Quaternion* rotation);
   void Collect();  // refreshes frameList_ when the structure changed
   void RunPhase(void (Component::*callback)(), const char* name);
   void DestroyNow(SceneObject& object);
