@@ -1,7 +1,8 @@
 // A catalogue build (Manager at creation: read the stored language, load every Model record
 // under "ModelData/<language>") over 10,000 generated records in a temporary folder, each
 // with its own language reference, 3D object and icon file (checked for existence, not
-// decoded). Target: a cold build (fresh Assets, nothing cached) under 200 ms.
+// decoded). Target: a cold build (fresh Assets, nothing cached) under 200 ms. Record files are
+// read on several threads, so the figure that counts is the wall time.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -101,7 +102,7 @@ void BM_CatalogueBuildCold(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kModels);
 }
-BENCHMARK(BM_CatalogueBuildCold)->ArgName("references")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CatalogueBuildCold)->ArgName("references")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // Warm: the rebuild after a language change, with the records already in the loader's cache.
 void BM_CatalogueBuildWarm(benchmark::State& state) {

@@ -1,11 +1,13 @@
 #include "platform/assets/assets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
 
 #include "platform/assets/detail/image_decode.h"
 #include "platform/assets/detail/paths.h"
@@ -31,6 +33,7 @@ class Store {
   struct RecordType {
     std::type_index type;
     std::string suffix;  // "model"
+    std::string ending;  // ".model.json"
     std::function<std::shared_ptr<const void>(RecordReader&)> parse;
   };
   std::vector<RecordType> types;
@@ -46,13 +49,14 @@ class Store {
   std::map<std::string, std::shared_ptr<const Sprite>> sprites;
   std::map<std::string, std::shared_ptr<const SceneObject>> templates;
 
-  std::string Display(const std::string& key) const { return (paths.root / key).string(); }
+  std::string Display(const std::string& key) const { return paths.Full(key); }
 
-  // The record type a file name belongs to: the longest registered suffix it ends with.
+  // The record type a file name (or key) belongs to: the longest registered suffix it ends with.
   const RecordType* TypeOfFile(std::string_view fileName) const {
+    fileName = fileName.substr(fileName.rfind('/') + 1);  // npos + 1 == 0
     const RecordType* best = nullptr;
     for (auto& t : types) {
-      std::string ending = "." + t.suffix + ".json";
+      const std::string& ending = t.ending;
       if (fileName.size() > ending.size() && fileName.substr(fileName.size() - ending.size()) == ending &&
           (!best || t.suffix.size() > best->suffix.size()))
         best = &t;
@@ -87,27 +91,92 @@ class Store {
     return p;
   }
 
-  // One record by its normalised key; parsed on first request.
-  const RecordEntry& LoadRecord(const std::string& key, const RecordType& type) {
+  // Adds the keys of every record of `type` below a folder (a key), reading each folder anew.
+  // Linked files count (LoadRecord checks where they lead); linked folders are not entered,
+  // so no loop of links can make the walk endless.
+  void CollectRecords(const std::string& folderKey, const RecordType& type, std::vector<std::string>& keys) {
+    std::string why;
+    const RootPaths::Listing& listing = paths.List(folderKey, &why);
+    if (!listing.readable) {
+      log::Warning("assets: folder " + Display(folderKey) + " could not be read: " + why);
+      return;
+    }
+    // A copy: entering a subfolder or following a link may add to the cached listings.
+    std::vector<std::pair<std::string, Entry>> entries(listing.entries.begin(), listing.entries.end());
+    for (auto& [name, entry] : entries) {
+      std::string key = folderKey.empty() ? name : folderKey + "/" + name;
+      if (entry.kind == EntryKind::Folder && !entry.link) {
+        CollectRecords(key, type, keys);
+        continue;
+      }
+      if (TypeOfFile(name) != &type) continue;
+      if (entry.link) entry = paths.Lookup(key);
+      if (entry.kind == EntryKind::File) keys.push_back(std::move(key));
+    }
+  }
+
+  // A record's file as read and parsed, or why it cannot be used.
+  struct RecordFile {
+    std::string full;       // where to read it
+    bool noFollow = false;  // it was no link when listed, and must not have turned into one
+    JsonValue json;         // the file's object, once read
+    std::string error;      // set when it cannot be used
+    bool done = false;      // read (or refused) already
+  };
+
+  // Where a record's file lies, checked against the root (main thread: uses the listings).
+  RecordFile LocateRecord(const std::string& key) const {
+    RecordFile f;
+    const Entry at = paths.Lookup(key);
+    if (!at.inside) f.error = "leads out of the resource folder through a symbolic link";
+    else if (at.kind == EntryKind::None) f.error = "cannot be read: no such file";
+    else if (at.kind != EntryKind::File) f.error = "cannot be read: not a regular file";
+    f.done = !f.error.empty();
+    f.full = paths.Full(key);
+    f.noFollow = !at.link;
+    return f;
+  }
+
+  // Reads and parses a located file. Touches nothing shared, so files may be read in parallel.
+  static void ReadRecordFile(RecordFile& f) noexcept {
+    if (f.done) return;
+    f.done = true;
+    try {
+      std::string why;
+      auto text = ReadWholeFile(f.full, &why, f.noFollow);
+      if (!text) {
+        f.error = "cannot be read: " + why;
+        return;
+      }
+      try {
+        f.json = JsonValue::parse(*text);
+      } catch (const JsonValue::parse_error& pe) {
+        f.error = std::string("is not valid JSON: ") + pe.what();
+        return;
+      }
+      if (!f.json.is_object()) f.error = "is not a JSON object";
+    } catch (const std::exception& ex) {  // out of memory
+      f.error = std::string("cannot be read: ") + ex.what();
+    }
+  }
+
+  // One record by its normalised key; parsed on first request. `file`, when given, is the
+  // record's file read ahead of time.
+  const RecordEntry& LoadRecord(const std::string& key, const RecordType& type, RecordFile* file = nullptr) {
     auto [it, fresh] = records.try_emplace(key);
     RecordEntry& e = it->second;
     if (!fresh) return e;
     e.type = type.type;
     e.loading = true;
-    fs::path full = paths.root / key;
     try {
-      if (!paths.Contains(full)) throw RecordError("leads out of the resource folder through a symbolic link");
-      std::string why;
-      auto text = ReadWholeFile(full, &why);
-      if (!text) throw RecordError("cannot be read: " + why);
-      JsonValue json;
-      try {
-        json = JsonValue::parse(*text);
-      } catch (const JsonValue::parse_error& pe) {
-        throw RecordError(std::string("is not valid JSON: ") + pe.what());
+      RecordFile own;
+      if (!file) {
+        own = LocateRecord(key);
+        ReadRecordFile(own);
+        file = &own;
       }
-      if (!json.is_object()) throw RecordError("is not a JSON object");
-      RecordReader reader(*this, key, json);
+      if (!file->error.empty()) throw RecordError(file->error);
+      RecordReader reader(*this, key, file->json);
       e.value = type.parse(reader);
     } catch (const std::exception& ex) {
       e.value = nullptr;
@@ -192,6 +261,32 @@ std::shared_ptr<const SceneObject> LoadShared(Store& store, const std::string& p
 
 using assets_detail::Store;
 
+namespace {
+
+// Calls work(0 .. count-1) spread over a few threads, this one among them; a small batch
+// stays on this thread. `work` must not throw.
+void RunInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+  constexpr std::size_t kPerThread = 64;  // below this, a thread costs more than it saves
+  std::size_t threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
+                                               (count + kPerThread - 1) / kPerThread});
+  std::atomic<std::size_t> next{0};
+  auto loop = [&] {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t n = 1; n < threads; ++n) {
+    try {
+      helpers.emplace_back(loop);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the others share the work
+    }
+  }
+  loop();
+  for (auto& h : helpers) h.join();
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // RecordReader
 
@@ -235,12 +330,14 @@ float RecordReader::Float(std::string_view key, float fallback) const {
 // The normalised key of an asset path, after checking that it stays inside the root and
 // names an existing file.
 std::string RecordReader::CheckedPath(std::string_view key, const std::string& value, const char* kind) const {
-  std::string why, normal;
-  auto full = store_.paths.Resolve(value, &why, &normal);
-  if (!full) Fail(key, std::string(kind) + " \"" + value + "\" refused: it " + why);
-  std::error_code ec;
-  if (!fs::is_regular_file(*full, ec)) Fail(key, std::string(kind) + " \"" + value + "\" does not exist");
-  return normal;
+  std::string why;
+  auto normal = assets_detail::NormalKey(value, &why);
+  if (!normal) Fail(key, std::string(kind) + " \"" + value + "\" refused: it " + why);
+  const assets_detail::Entry at = store_.paths.Lookup(*normal);
+  if (!at.inside)
+    Fail(key, std::string(kind) + " \"" + value + "\" refused: it leads out of the resource folder through a symbolic link");
+  if (at.kind != assets_detail::EntryKind::File) Fail(key, std::string(kind) + " \"" + value + "\" does not exist");
+  return std::move(*normal);
 }
 
 #define VITRINE_REF_READER(Type, Method, kind, check)                                   \
@@ -280,7 +377,7 @@ std::shared_ptr<const void> RecordReader::RecordErased(std::string_view key, std
   const Store::RecordType* t = store_.FindType(type);
   if (!t) Fail(key, "its record type is not registered");
   std::string normal = CheckedPath(key, value, "record");
-  if (store_.TypeOfFile(fs::path(normal).filename().string()) != t)
+  if (store_.TypeOfFile(normal) != t)
     Fail(key, "record \"" + value + "\" is not a ." + t->suffix + ".json file");
   auto found = store_.records.find(normal);
   if (found != store_.records.end() && found->second.loading)
@@ -319,7 +416,8 @@ void Assets::RegisterErased(std::type_index type, std::string suffix,
       return;
     }
   }
-  store_->types.push_back({type, std::move(suffix), std::move(parse)});
+  std::string ending = "." + suffix + ".json";
+  store_->types.push_back({type, std::move(suffix), std::move(ending), std::move(parse)});
 }
 
 std::vector<std::shared_ptr<const void>> Assets::LoadAllErased(std::type_index type, std::string_view folder) {
@@ -330,25 +428,28 @@ std::vector<std::shared_ptr<const void>> Assets::LoadAllErased(std::type_index t
     return out;
   }
   std::string folderKey;
-  auto dir = store_->ResolveLogged(folder, "folder", &folderKey);
-  if (!dir) return out;
-  std::error_code ec;
-  if (!fs::is_directory(*dir, ec)) return out;
+  if (!store_->ResolveLogged(folder, "folder", &folderKey)) return out;
+  if (store_->paths.Lookup(folderKey).kind != assets_detail::EntryKind::Folder) return out;
 
   std::vector<std::string> keys;
-  fs::recursive_directory_iterator it(*dir, fs::directory_options::skip_permission_denied, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code fileEc;
-    if (!it->is_regular_file(fileEc)) continue;  // follows links: a linked file counts, and is checked later
-    std::string name = it->path().filename().string();
-    if (store_->TypeOfFile(name) != t) continue;
-    keys.push_back(it->path().lexically_relative(store_->paths.root).generic_string());
-  }
-  if (ec) log::Warning("assets: folder " + dir->string() + " could not be read completely: " + ec.message());
+  store_->CollectRecords(folderKey, *t, keys);
   std::sort(keys.begin(), keys.end());
-  for (auto& key : keys) {
-    const auto& entry = store_->LoadRecord(key, *t);
+
+  // The files not read before are read and parsed ahead, in parallel; the records are then
+  // made in order on this thread, so the parsers and the log see the same sequence as ever.
+  std::vector<Store::RecordFile> files(keys.size());
+  std::vector<Store::RecordFile*> ahead;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (store_->records.count(keys[i])) continue;
+    files[i] = store_->LocateRecord(keys[i]);
+    ahead.push_back(&files[i]);
+  }
+  RunInParallel(ahead.size(), [&](std::size_t i) { Store::ReadRecordFile(*ahead[i]); });
+
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto& entry = store_->LoadRecord(keys[i], *t, files[i].full.empty() ? nullptr : &files[i]);
     if (entry.value) out.push_back(entry.value);
+    files[i].json = JsonValue();  // done with it
   }
   return out;
 }

@@ -1,6 +1,9 @@
 // Records, text resources and path resolution of the packaged-resource loader.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "platform/assets/assets.h"
 #include "platform/log/log.h"
@@ -115,6 +118,69 @@ TEST(AssetsRecords, EachFileIsParsedOnceAndShared) {
   EXPECT_EQ(assets.LoadAll<Entry>("ModelData/English")[0]->title, "a");
   // The broken record was reported once, not once per call.
   EXPECT_EQ(capture.Count(log::Level::Error), 1u);
+}
+
+// Large folders are read ahead on several threads; what comes out must not show it.
+TEST(AssetsRecords, ALargeFolderLoadsInPathOrderWithItsFailuresLoggedInOrder) {
+  Fixture f;
+  f.Write("Icons/ok.png", "exists");
+  std::vector<std::string> expectedTitles, expectedErrors;
+  for (int i = 0; i < 600; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "G%d/r%03d", i / 100, i);
+    std::string key = std::string("R/") + name + ".entry.json";
+    if (i % 97 == 5) {
+      f.Write(key, R"({"title": )");
+      expectedErrors.push_back(key);
+    } else if (i % 89 == 7) {
+      f.Write(key, R"({"title": "x", "icon": "Icons/missing.png"})");
+      expectedErrors.push_back(key);
+    } else {
+      f.Write(key, R"({"title": ")" + std::string(name) + R"(", "icon": "Icons/ok.png"})");
+      expectedTitles.push_back(name);
+    }
+  }
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  EXPECT_EQ(Titles(assets.LoadAll<Entry>("R")), expectedTitles);
+  ASSERT_EQ(capture.Lines().size(), expectedErrors.size()) << Dump(capture);
+  for (std::size_t i = 0; i < expectedErrors.size(); ++i)
+    EXPECT_THAT(capture.Lines()[i].text, HasSubstr(expectedErrors[i]));
+  EXPECT_EQ(assets.LoadAll<Entry>("R").size(), expectedTitles.size());
+  EXPECT_EQ(capture.Lines().size(), expectedErrors.size()) << "failures are not read or logged again";
+}
+
+TEST(AssetsRecords, FilesMadeAfterTheirFolderWasReadAreFound) {
+  Fixture f;
+  f.Write("Icons/a.png", "exists");
+  f.Write("R/a.entry.json", R"({"title": "a", "icon": "Icons/a.png"})");
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  ASSERT_EQ(assets.LoadAll<Entry>("R").size(), 1u);
+  EXPECT_TRUE(assets.LoadAll<Entry>("Later").empty());
+  f.Write("Icons/b.png", "exists");
+  f.Write("R/b.entry.json", R"({"title": "b", "icon": "Icons/b.png"})");
+  f.Write("Later/c.entry.json", Titled("c"));
+  EXPECT_THAT(Titles(assets.LoadAll<Entry>("R")), ElementsAre("a", "b"));
+  EXPECT_THAT(Titles(assets.LoadAll<Entry>("Later")), ElementsAre("c"));
+  EXPECT_TRUE(capture.Lines().empty()) << Dump(capture);
+}
+
+TEST(AssetsRecords, SpecialFilesAreRefusedWithoutWaitingOnThem) {
+  Fixture f;
+  ASSERT_EQ(::mkfifo((f.root / "pipe.entry.json").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((f.root / "pipe.png").c_str(), 0600), 0);
+  f.Write("R/a.entry.json", R"({"title": "a", "icon": "pipe.png"})");
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  EXPECT_TRUE(assets.LoadAll<Entry>("").empty());  // a pipe is no record file to find
+  EXPECT_EQ(assets.LoadRecord<Entry>("pipe.entry.json"), nullptr);
+  ASSERT_EQ(capture.Count(log::Level::Error), 2u) << Dump(capture);
+  EXPECT_THAT(capture.Lines()[0].text, HasSubstr("\"pipe.png\" does not exist"));
+  EXPECT_THAT(capture.Lines()[1].text, HasSubstr("pipe.entry.json skipped: cannot be read: not a regular file"));
 }
 
 struct BadRecord {

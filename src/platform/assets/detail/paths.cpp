@@ -1,8 +1,11 @@
 #include "platform/assets/detail/paths.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <system_error>
 
 namespace vitrine::assets_detail {
@@ -19,9 +22,81 @@ fs::path Canonicalish(const fs::path& p) {
   return ec ? abs.lexically_normal() : c;
 }
 
+std::string WithoutTrailingSlash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::File;
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  return EntryKind::Other;
+}
+
+// Splits "a/b/c" into "a/b" and "c" ("c" alone: "" and "c").
+std::pair<std::string_view, std::string_view> SplitLast(std::string_view key) {
+  std::size_t slash = key.rfind('/');
+  if (slash == std::string_view::npos) return {std::string_view(), key};
+  return {key.substr(0, slash), key.substr(slash + 1)};
+}
+
 }  // namespace
 
-RootPaths::RootPaths(fs::path r) : root(std::move(r)), canonical(Canonicalish(root)) {}
+std::optional<std::string> NormalKey(std::string_view relative, std::string* why) {
+  auto fail = [&](const char* reason) -> std::optional<std::string> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
+  if (relative.find('\0') != std::string_view::npos) return fail("contains a NUL character");
+  if (!relative.empty() && relative.front() == '/')
+    return fail("is an absolute path; resource paths are relative to the resource folder");
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t end = relative.find('/', start);
+    if (end == std::string_view::npos) end = relative.size();
+    std::string_view part = relative.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (parts.empty()) return fail("leaves the resource folder");
+      parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string key;
+  key.reserve(relative.size());
+  for (std::string_view part : parts) {
+    if (!key.empty()) key += '/';
+    key += part;
+  }
+  return key;
+}
+
+RootPaths::RootPaths(fs::path r)
+    : root(std::move(r)),
+      canonical(Canonicalish(root)),
+      rootText_(WithoutTrailingSlash(root.native())),
+      canonicalText_(WithoutTrailingSlash(canonical.native())) {
+  if (rootText_.empty()) rootText_ = ".";
+  if (canonicalText_ == "/") canonicalText_.clear();
+}
+
+std::string RootPaths::Full(std::string_view key) const {
+  std::string full = rootText_;
+  if (!key.empty()) {
+    if (full != "/") full += '/';
+    full += key;
+  }
+  return full;
+}
+
+bool RootPaths::CanonicalInside(const fs::path& canonicalPath) const {
+  const std::string& c = canonicalPath.native();
+  if (c.size() < canonicalText_.size() || c.compare(0, canonicalText_.size(), canonicalText_) != 0) return false;
+  return c.size() == canonicalText_.size() || c[canonicalText_.size()] == '/';
+}
 
 fs::path RootPaths::Resolved(const fs::path& p) const {
   std::error_code ec;
@@ -38,68 +113,129 @@ fs::path RootPaths::Resolved(const fs::path& p) const {
   return it->second / leaf;
 }
 
-bool RootPaths::Contains(const fs::path& p) const {
-  fs::path c = Resolved(p);
-  auto r = canonical.begin(), re = canonical.end();
-  auto q = c.begin(), qe = c.end();
-  for (; r != re; ++r, ++q) {
-    if (r->empty()) continue;  // the empty element after a trailing '/'
-    if (q == qe || *q != *r) return false;
-  }
-  return true;
-}
+bool RootPaths::Contains(const fs::path& p) const { return CanonicalInside(Resolved(p)); }
 
-std::optional<fs::path> RootPaths::Resolve(std::string_view relative, std::string* why,
-                                           std::string* key) const {
-  auto fail = [&](std::string reason) -> std::optional<fs::path> {
-    if (why) *why = std::move(reason);
+std::optional<fs::path> RootPaths::Resolve(std::string_view relative, std::string* why, std::string* key) const {
+  auto k = NormalKey(relative, why);
+  if (!k) return std::nullopt;
+  fs::path full = Full(*k);
+  if (!Contains(full)) {
+    if (why) *why = "leads out of the resource folder through a symbolic link";
     return std::nullopt;
-  };
-  if (relative.find('\0') != std::string_view::npos) return fail("contains a NUL character");
-  fs::path rel(relative);
-  if (rel.is_absolute() || rel.has_root_directory() || rel.has_root_name())
-    return fail("is an absolute path; resource paths are relative to the resource folder");
-  fs::path normal = rel.lexically_normal();
-  if (!normal.empty() && *normal.begin() == "..") return fail("leaves the resource folder");
-  std::string k = normal.generic_string();
-  if (k == ".") k.clear();
-  while (!k.empty() && k.back() == '/') k.pop_back();
-  fs::path full = k.empty() ? root : root / k;
-  if (!Contains(full)) return fail("leads out of the resource folder through a symbolic link");
-  if (key) *key = k;
+  }
+  if (key) *key = std::move(*k);
   return full;
 }
 
-std::optional<std::string> ReadWholeFile(const fs::path& p, std::string* why) {
-  std::error_code ec;
-  auto status = fs::status(p, ec);
-  if (ec || !fs::exists(status)) {
-    if (why) *why = "no such file";
-    return std::nullopt;
+const RootPaths::Listing& RootPaths::List(const std::string& folderKey, std::string* why) const {
+  return Read(folderKey, why);
+}
+
+RootPaths::Listing& RootPaths::Read(const std::string& folderKey, std::string* why) const {
+  Listing& listing = listings_[folderKey];
+  listing.entries.clear();
+  const std::string folder = Full(folderKey);
+  listing.inside = CanonicalInside(Canonicalish(folder));
+  DIR* dir = ::opendir(folder.c_str());
+  listing.readable = dir != nullptr;
+  if (!dir) {
+    if (why) *why = std::generic_category().message(errno);
+    return listing;
   }
-  if (!fs::is_regular_file(status)) {
-    if (why) *why = "not a regular file";
-    return std::nullopt;
+  while (const dirent* d = ::readdir(dir)) {
+    std::string_view name = d->d_name;
+    if (name == "." || name == "..") continue;
+    Entry e;
+    e.inside = listing.inside;
+    switch (d->d_type) {
+      case DT_REG: e.kind = EntryKind::File; break;
+      case DT_DIR: e.kind = EntryKind::Folder; break;
+      case DT_LNK: e.link = true; break;  // followed on demand
+      case DT_UNKNOWN: {
+        struct stat st;
+        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+        if (S_ISLNK(st.st_mode)) e.link = true;
+        else e.kind = KindOf(st.st_mode);
+        break;
+      }
+      default: e.kind = EntryKind::Other; break;
+    }
+    listing.entries.emplace(name, e);
   }
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
-    if (why) *why = std::strerror(errno);
-    return std::nullopt;
+  ::closedir(dir);
+  return listing;
+}
+
+Entry RootPaths::Follow(const std::string& key) const {
+  Entry e;
+  e.link = true;
+  const std::string full = Full(key);
+  e.inside = CanonicalInside(Canonicalish(full));
+  struct stat st;
+  if (::stat(full.c_str(), &st) == 0) e.kind = KindOf(st.st_mode);
+  return e;
+}
+
+Entry RootPaths::Lookup(const std::string& key) const {
+  if (key.empty()) return Entry{EntryKind::Folder, true, false};
+  auto [folderView, nameView] = SplitLast(key);
+  const std::string folder(folderView);
+  const std::string name(nameView);
+  auto found = listings_.find(folder);
+  Listing* listing = found != listings_.end() ? &found->second : &Read(folder, nullptr);
+  auto it = listing->entries.find(name);
+  if (it == listing->entries.end()) {
+    // Not there when the folder was read: look once more, for a file made since.
+    struct stat st;
+    if (found == listings_.end() || ::lstat(Full(key).c_str(), &st) != 0)
+      return Entry{EntryKind::None, listing->inside, false};
+    listing = &Read(folder, nullptr);
+    it = listing->entries.find(name);
+    if (it == listing->entries.end()) return Entry{EntryKind::None, listing->inside, false};
   }
+  Entry& e = it->second;
+  if (e.link && e.kind == EntryKind::None) e = Follow(key);
+  return e;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow) {
+  auto fail = [&](std::string reason) -> std::optional<std::string> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  // Non-blocking, so that opening a FIFO or device does not wait; regular files ignore it.
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
+  if (fd < 0) {
+    if (errno == ENOENT) return fail("no such file");
+    if (errno == ELOOP && noFollow) return fail("is a symbolic link");
+    return fail(std::generic_category().message(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return fail(std::generic_category().message(errno));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
   // One read of the size the file has now (a file that changes meanwhile reads short, which
   // the parsers then refuse as truncated).
-  std::string data(std::size_t(fs::file_size(p, ec)), '\0');
-  if (ec) {
-    if (why) *why = ec.message();
-    return std::nullopt;
+  std::string data(std::size_t(st.st_size), '\0');
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::string("read error: ") + std::generic_category().message(errno));
+    }
+    if (n == 0) break;
+    done += std::size_t(n);
   }
-  in.read(data.data(), std::streamsize(data.size()));
-  data.resize(std::size_t(in.gcount()));
-  if (in.bad()) {
-    if (why) *why = "read error";
-    return std::nullopt;
-  }
+  data.resize(done);
   return data;
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& p, std::string* why, bool noFollow) {
+  return ReadWholeFile(p.native(), why, noFollow);
 }
 
 }  // namespace vitrine::assets_detail

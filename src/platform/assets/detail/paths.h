@@ -1,16 +1,36 @@
 #pragma once
 // Keeping every file the loader reads inside the resource folder. Used by assets.cpp and
 // gltf_loader.cpp only.
+//
+// Paths below the root are handled as "keys": the relative path in lexical normal form with
+// '/' between elements ("Icons/globe.png", "" for the root itself). Keys are plain strings so
+// that a catalogue of thousands of records costs no path splitting per reference.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace vitrine::assets_detail {
 
+// `relative` as a key, or nothing with the reason in `why`: an absolute path, a NUL
+// character, or ".." that climbs above the root. "a//b/./c/../d/" gives "a/b/d".
+std::optional<std::string> NormalKey(std::string_view relative, std::string* why);
+
+// What a folder entry is. A symbolic link is reported as what it leads to, once followed.
+enum class EntryKind : std::uint8_t { None, File, Folder, Other };
+
+struct Entry {
+  EntryKind kind = EntryKind::None;
+  bool inside = false;  // the entry (its target, for a link) lies inside the root
+  bool link = false;    // reached through a symbolic link as the last element
+};
+
 // The resource folder as written and as resolved (symbolic links followed, made absolute).
-struct RootPaths {
+class RootPaths {
+ public:
   explicit RootPaths(std::filesystem::path root);
   std::filesystem::path root;
   std::filesystem::path canonical;
@@ -19,23 +39,48 @@ struct RootPaths {
   // Parts of `p` that do not exist are taken as written (after normalisation).
   bool Contains(const std::filesystem::path& p) const;
 
-  // root / relative, or nothing with the reason in `why`: an absolute path, a NUL character,
-  // ".." that climbs above the root, or a symbolic link that leads out of it. The result is
-  // lexically normal; `key` (when given) receives the normalised relative path in '/' form,
-  // which is how caches name an asset ("" for the root itself).
+  // root / relative, or nothing with the reason in `why`: the refusals of NormalKey, or a
+  // symbolic link that leads out of the root. `key` (when given) receives the key, which is
+  // how caches name an asset. The file need not exist.
   std::optional<std::filesystem::path> Resolve(std::string_view relative, std::string* why,
                                                std::string* key = nullptr) const;
 
+  // root/key as text, for reading and for messages.
+  std::string Full(std::string_view key) const;
+
+  // What the root holds at `key`, from the listing of its folder (read on first use and kept).
+  // A name the listing lacks is looked up once more, for a file made since.
+  Entry Lookup(const std::string& key) const;
+
+  // The names in a folder (a key) with what they are, read anew (and kept for Lookup); empty
+  // with the OS reason in `why` when the folder cannot be read. Symbolic links among them are
+  // followed only when asked for through Lookup, so the listing of a large folder costs one
+  // pass over it. `inside` tells whether the folder itself lies inside the root.
+  struct Listing {
+    bool readable = false;
+    bool inside = false;
+    std::unordered_map<std::string, Entry> entries;  // Entry::kind None: a link not yet followed
+  };
+  const Listing& List(const std::string& folderKey, std::string* why = nullptr) const;
+
  private:
-  // Resolved folders, by their absolute lexical form: a catalogue of thousands of records in
-  // a few folders then costs one link check per file instead of one per path element.
-  // Folders are taken not to change while the app runs (assets are never re-read either).
+  std::string rootText_;       // root as written, without a trailing '/'
+  std::string canonicalText_;  // canonical, without a trailing '/' ("" for "/")
+  // Listings by folder key. Folders are taken not to change while the app runs, except that
+  // List reads them anew and a miss in Lookup is checked once more.
+  mutable std::unordered_map<std::string, Listing> listings_;
+  // Resolved folders, by their absolute lexical form, for Contains on paths from elsewhere.
   mutable std::unordered_map<std::string, std::filesystem::path> folders_;
+
   std::filesystem::path Resolved(const std::filesystem::path& p) const;
+  Listing& Read(const std::string& folderKey, std::string* why) const;
+  bool CanonicalInside(const std::filesystem::path& canonicalPath) const;
+  Entry Follow(const std::string& key) const;
 };
 
 // Reads a whole file; nothing (with the OS reason in `why`) when it cannot be read or is not
-// a regular file.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& p, std::string* why);
+// a regular file. With `noFollow`, a symbolic link as the last element is refused.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& p, std::string* why, bool noFollow = false);
+std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow = false);
 
 }  // namespace vitrine::assets_detail
