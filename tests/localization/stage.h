@@ -22,6 +22,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/ui.h"
+#include "support/mouse.h"
 #include "support/testing.h"
 
 namespace vitrine::testing {
@@ -163,24 +164,9 @@ class Stage : public ::testing::Test {
   LocalizationManager& LM() { return *LocalizationManager::Instance.Get(); }
 
   // --- input: one engine frame each
-  void Frame(const InputFrame& f) {
-    engine_->GetInput().Apply(f);
-    engine_->Step();
-  }
+  void Frame(const InputFrame& f) { StepWith(*engine_, f); }
   void Idle() { Frame(InputFrame{}); }
-  void MouseTo(Vector2 p, bool held) {
-    InputFrame f;
-    f.mousePosition = p;
-    f.mouseDelta = p - mouse_;
-    f.mouseHeld[0] = held;
-    mouse_ = p;
-    Frame(f);
-  }
-  void Click(Vector2 p) {
-    MouseTo(p, false);
-    MouseTo(p, true);
-    MouseTo(p, false);
-  }
+  void Click(Vector2 p) { mouse_.Click(*engine_, p); }
 
   log::Capture logs_;
   TempDir dir_;
@@ -188,7 +174,7 @@ class Stage : public ::testing::Test {
   std::unique_ptr<Prefs> prefs_;
   std::unique_ptr<Engine> engine_;
   StartOptions start_;
-  Vector2 mouse_;
+  Mouse mouse_;
 };
 
 }  // namespace vitrine::testing

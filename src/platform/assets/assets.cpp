@@ -121,7 +121,6 @@ class Store {
     bool noFollow = false;  // it was no link when listed, and must not have turned into one
     JsonValue json;         // the file's object, once read
     std::string error;      // set when it cannot be used
-    bool done = false;      // read (or refused) already
   };
 
   // Where a record's file lies, checked against the root (main thread: uses the listings).
@@ -131,7 +130,6 @@ class Store {
     if (!at.inside) f.error = "leads out of the resource folder through a symbolic link";
     else if (at.kind == EntryKind::None) f.error = "cannot be read: no such file";
     else if (at.kind != EntryKind::File) f.error = "cannot be read: not a regular file";
-    f.done = !f.error.empty();
     f.full = paths.Full(key);
     f.noFollow = !at.link;
     return f;
@@ -139,8 +137,7 @@ class Store {
 
   // Reads and parses a located file. Touches nothing shared, so files may be read in parallel.
   static void ReadRecordFile(RecordFile& f) noexcept {
-    if (f.done) return;
-    f.done = true;
+    if (!f.error.empty()) return;  // refused where it lies
     try {
       std::string why;
       auto text = ReadWholeFile(f.full, &why, f.noFollow);
@@ -437,19 +434,18 @@ std::vector<std::shared_ptr<const void>> Assets::LoadAllErased(std::type_index t
 
   // The files not read before are read and parsed ahead, in parallel; the records are then
   // made in order on this thread, so the parsers and the log see the same sequence as ever.
-  std::vector<Store::RecordFile> files(keys.size());
+  std::vector<std::optional<Store::RecordFile>> files(keys.size());
   std::vector<Store::RecordFile*> ahead;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (store_->records.count(keys[i])) continue;
-    files[i] = store_->LocateRecord(keys[i]);
-    ahead.push_back(&files[i]);
+    ahead.push_back(&files[i].emplace(store_->LocateRecord(keys[i])));
   }
   RunInParallel(ahead.size(), [&](std::size_t i) { Store::ReadRecordFile(*ahead[i]); });
 
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    const auto& entry = store_->LoadRecord(keys[i], *t, files[i].full.empty() ? nullptr : &files[i]);
+    const auto& entry = store_->LoadRecord(keys[i], *t, files[i] ? &*files[i] : nullptr);
     if (entry.value) out.push_back(entry.value);
-    files[i].json = JsonValue();  // done with it
+    files[i].reset();  // done with its JSON
   }
   return out;
 }

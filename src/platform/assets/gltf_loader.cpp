@@ -286,31 +286,22 @@ float ReadComponent(const unsigned char* p, int componentType, bool normalized) 
   }
 }
 
+template <class T>
+std::int64_t Unaligned(const unsigned char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 // An integer component as a 64-bit value (negative values stay negative).
 std::int64_t ReadInteger(const unsigned char* p, int componentType) {
   switch (componentType) {
-    case TINYGLTF_COMPONENT_TYPE_BYTE: return std::int8_t(*p);
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return *p;
-    case TINYGLTF_COMPONENT_TYPE_SHORT: {
-      std::int16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-      std::uint16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case TINYGLTF_COMPONENT_TYPE_INT: {
-      std::int32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-      std::uint32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
+    case TINYGLTF_COMPONENT_TYPE_BYTE: return Unaligned<std::int8_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return Unaligned<std::uint8_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_SHORT: return Unaligned<std::int16_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return Unaligned<std::uint16_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_INT: return Unaligned<std::int32_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return Unaligned<std::uint32_t>(p);
     default: return -1;
   }
 }

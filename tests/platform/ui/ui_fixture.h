@@ -9,6 +9,7 @@
 
 #include "platform/scene/engine.h"
 #include "platform/ui/ui.h"
+#include "support/mouse.h"
 
 namespace vitrine::ui::testing {
 
@@ -58,31 +59,17 @@ class UiTest : public ::testing::Test {
     return *o;
   }
 
-  void Frame(const InputFrame& f) {
-    engine_.GetInput().Apply(f);
-    engine_.Step();
-  }
+  void Frame(const InputFrame& f) { vitrine::testing::StepWith(engine_, f); }
   void Idle() { Frame(InputFrame{}); }
 
   // --- mouse
-  void MouseTo(Vector2 p, bool held = false) {
-    InputFrame f;
-    f.mousePosition = p;
-    f.mouseDelta = p - mouse_;
-    f.mouseHeld[0] = held;
-    mouse_ = p;
-    Frame(f);
-  }
-  void Click(Vector2 p) {
-    MouseTo(p);
-    MouseTo(p, true);
-    MouseTo(p, false);
-  }
+  void MouseTo(Vector2 p, bool held = false) { mouse_.MoveTo(engine_, p, held); }
+  void Click(Vector2 p) { mouse_.Click(engine_, p); }
   void Wheel(Vector2 p, float notches) {
     InputFrame f;
     f.mousePosition = p;
     f.scroll = notches;
-    mouse_ = p;
+    mouse_.at = p;
     Frame(f);
   }
 
@@ -107,7 +94,7 @@ class UiTest : public ::testing::Test {
   // --- keyboard
   void Type(const std::string& text, std::vector<Key> keys = {}) {
     InputFrame f;
-    f.mousePosition = mouse_;
+    f.mousePosition = mouse_.at;
     f.text = text;
     f.keysPressed = std::move(keys);
     Frame(f);
@@ -115,7 +102,7 @@ class UiTest : public ::testing::Test {
 
   Engine engine_;
   Scene* scene_ = nullptr;
-  Vector2 mouse_;
+  vitrine::testing::Mouse mouse_;
   Vector2 finger_;
 };
 

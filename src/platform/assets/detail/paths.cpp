@@ -234,8 +234,4 @@ std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why,
   return data;
 }
 
-std::optional<std::string> ReadWholeFile(const fs::path& p, std::string* why, bool noFollow) {
-  return ReadWholeFile(p.native(), why, noFollow);
-}
-
 }  // namespace vitrine::assets_detail

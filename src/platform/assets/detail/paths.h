@@ -59,7 +59,7 @@ class RootPaths {
   struct Listing {
     bool readable = false;
     bool inside = false;
-    std::unordered_map<std::string, Entry> entries;  // Entry::kind None: a link not yet followed
+    std::unordered_map<std::string, Entry> entries;  // kind None: a link not yet followed, or leading nowhere
   };
   const Listing& List(const std::string& folderKey, std::string* why = nullptr) const;
 
@@ -79,8 +79,8 @@ class RootPaths {
 };
 
 // Reads a whole file; nothing (with the OS reason in `why`) when it cannot be read or is not
-// a regular file. With `noFollow`, a symbolic link as the last element is refused.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& p, std::string* why, bool noFollow = false);
+// a regular file. With `noFollow`, a symbolic link as the last element is refused. (A
+// std::filesystem::path converts to the string it holds.)
 std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow = false);
 
 }  // namespace vitrine::assets_detail
