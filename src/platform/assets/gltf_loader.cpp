@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "platform/assets/detail/gltf_prepare.h"
 #include "platform/assets/detail/image_decode.h"
@@ -286,6 +287,15 @@ float ReadComponent(const unsigned char* p, int componentType, bool normalized) 
   }
 }
 
+// Where a sparse accessor's indices and values start (their views are checked before).
+std::pair<const unsigned char*, const unsigned char*> SparseStart(const tinygltf::Model& m,
+                                                                  const decltype(tinygltf::Accessor::sparse)& s) {
+  const auto& iv = m.bufferViews[std::size_t(s.indices.bufferView)];
+  const auto& vv = m.bufferViews[std::size_t(s.values.bufferView)];
+  return {m.buffers[std::size_t(iv.buffer)].data.data() + iv.byteOffset + std::size_t(s.indices.byteOffset),
+          m.buffers[std::size_t(vv.buffer)].data.data() + vv.byteOffset + std::size_t(s.values.byteOffset)};
+}
+
 template <class T>
 std::int64_t Unaligned(const unsigned char* p) {
   T v;
@@ -350,10 +360,7 @@ std::vector<float> ReadFloats(const tinygltf::Model& m, const Corrections& fix, 
   }
   if (a.sparse.isSparse) {
     const auto& s = a.sparse;
-    const auto& iv = m.bufferViews[std::size_t(s.indices.bufferView)];
-    const auto& vv = m.bufferViews[std::size_t(s.values.bufferView)];
-    const unsigned char* ip = m.buffers[std::size_t(iv.buffer)].data.data() + iv.byteOffset + std::size_t(s.indices.byteOffset);
-    const unsigned char* vp = m.buffers[std::size_t(vv.buffer)].data.data() + vv.byteOffset + std::size_t(s.values.byteOffset);
+    const auto [ip, vp] = SparseStart(m, s);
     std::size_t isize = ComponentSize(s.indices.componentType), esize = ElementSize(a);
     for (std::size_t k = 0; k < std::size_t(s.count); ++k) {
       std::int64_t target = ReadInteger(ip + k * isize, s.indices.componentType);
@@ -397,10 +404,7 @@ std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& m, const Correctio
   }
   if (a.sparse.isSparse) {
     const auto& s = a.sparse;
-    const auto& iv = m.bufferViews[std::size_t(s.indices.bufferView)];
-    const auto& vv = m.bufferViews[std::size_t(s.values.bufferView)];
-    const unsigned char* ip = m.buffers[std::size_t(iv.buffer)].data.data() + iv.byteOffset + std::size_t(s.indices.byteOffset);
-    const unsigned char* vp = m.buffers[std::size_t(vv.buffer)].data.data() + vv.byteOffset + std::size_t(s.values.byteOffset);
+    const auto [ip, vp] = SparseStart(m, s);
     std::size_t isize = ComponentSize(s.indices.componentType);
     for (std::size_t k = 0; k < std::size_t(s.count); ++k) {
       std::int64_t target = ReadInteger(ip + k * isize, s.indices.componentType);
