@@ -1,11 +1,95 @@
 #include "platform/log/log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vitrine::log {
 namespace {
 Capture* activeCapture = nullptr;
+
+// Length of the well-formed UTF-8 sequence at s[i], or 0 when the bytes there are not one
+// (overlong forms, surrogates and code points past U+10FFFF included).
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = at(i);
+  if (c < 0x80) return 1;
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (at(i + 1) < lo || at(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  return n;
 }
+
+void AppendHex(std::string& out, unsigned char c) {
+  static const char* kDigits = "0123456789ABCDEF";
+  out += "\\x";
+  out += kDigits[c >> 4];
+  out += kDigits[c & 15];
+}
+
+// Writes `text` into `out` as one line of valid UTF-8, stopping before `max` bytes of output.
+// Returns how many bytes of `text` were taken.
+std::size_t AppendClean(std::string& out, std::string_view text, std::size_t max, bool quoted) {
+  std::size_t start = out.size(), i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t n = Utf8Length(text, i);
+    std::string piece;
+    if (n == 0) {
+      AppendHex(piece, c);
+      n = 1;
+    } else if (c == '\n') {
+      piece = "\\n";
+    } else if (c == '\r') {
+      piece = "\\r";
+    } else if (c == '\t') {
+      piece = "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      AppendHex(piece, c);
+    } else if (quoted && (c == '"' || c == '\\')) {
+      piece = {'\\', char(c)};
+    } else {
+      piece.assign(text.substr(i, n));
+    }
+    if (out.size() - start + piece.size() > max) break;
+    out += piece;
+    i += n;
+  }
+  return i;
+}
+
+std::string Clean(std::string_view text, std::size_t max, bool quoted) {
+  std::string out;
+  out.reserve(std::min(text.size(), max) + 24);
+  if (quoted) out += '"';
+  std::size_t taken = AppendClean(out, text, max, quoted);
+  if (quoted) out += '"';
+  if (taken < text.size()) out += "... (" + std::to_string(text.size()) + " bytes in all)";
+  return out;
+}
+
+bool IsClean(std::string_view text) {
+  if (text.size() > kMaxLineBytes) return false;
+  for (unsigned char c : text)
+    if (c < 0x20 || c >= 0x7F) return false;
+  return true;
+}
+
+}  // namespace
 
 std::string_view LevelName(Level level) {
   switch (level) {
@@ -16,7 +100,16 @@ std::string_view LevelName(Level level) {
   return "info";
 }
 
+std::string Excerpt(std::string_view text, std::size_t max) { return Clean(text, max, false); }
+std::string Quote(std::string_view text, std::size_t max) { return Clean(text, max, true); }
+
 void Write(Level level, std::string_view message) {
+  // Plain ASCII of a sane length is the common case and passes untouched.
+  std::string cleaned;
+  if (!IsClean(message)) {
+    cleaned = Excerpt(message, kMaxLineBytes);
+    message = cleaned;
+  }
   if (activeCapture) {
     activeCapture->lines_.push_back({level, std::string(message)});
     return;

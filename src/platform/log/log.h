@@ -2,8 +2,16 @@
 // The engine's log: one line per message, starting with its level, written to stderr.
 //
 //   vitrine::log::Warning("prefs: " + path + " is damaged; set aside");
+//   vitrine::log::Error("script line 3: unknown command " + log::Quote(word));
+//
+// Every message comes out as one line of valid UTF-8 of bounded length, whatever it holds: a
+// line break or another control character is written as an escape (\n, \x01), a byte that is
+// not UTF-8 as \xNN, and a message past kMaxLineBytes is cut. Input echoed inside a message
+// goes through Quote or Excerpt, which bound it much tighter, so that a hostile file or script
+// line cannot flood the log.
 //
 // Tests capture the lines instead (log::Capture below); nothing is printed while one is alive.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,10 +23,24 @@ enum class Level { Info, Warning, Error };
 
 std::string_view LevelName(Level level);  // "info", "warning", "error"
 
+// A message longer than this is cut (at a character boundary) and says how much was left out.
+inline constexpr std::size_t kMaxLineBytes = 4096;
+// How much of an input a message quotes by default.
+inline constexpr std::size_t kExcerptBytes = 160;
+
 void Write(Level level, std::string_view message);
 inline void Info(std::string_view message) { Write(Level::Info, message); }
 inline void Warning(std::string_view message) { Write(Level::Warning, message); }
 inline void Error(std::string_view message) { Write(Level::Error, message); }
+
+// `text` made safe to echo: valid UTF-8 on one line, at most about `max` bytes of it.
+// Control characters become \n, \r, \t or \xNN, bytes that are not UTF-8 become \xNN; a longer
+// text is cut at a character boundary and ends in "... (N bytes in all)". Printable text,
+// non-ASCII letters included, passes unchanged.
+std::string Excerpt(std::string_view text, std::size_t max = kExcerptBytes);
+// The same in double quotes, with `"` and `\` inside escaped, so the reader sees where the
+// input starts and ends (an empty text reads "").
+std::string Quote(std::string_view text, std::size_t max = kExcerptBytes);
 
 struct Line {
   Level level;
