@@ -50,10 +50,10 @@ struct GltfLoadResult {
 
 // One file's allowance for everything it makes us allocate: the file and the external files
 // it names, the JSON trees, zero-filled buffers and accessors, sparse bases, decoded images,
-// vertex and index data, the objects of the template. 1 GB is four times what a large real
-// object needs: a model of a million vertices with four 4096x4096 textures (about 250 MB of
-// counted allocations). The 5 MB benchmark sphere with its 1024x1024 texture counts about
-// 60 MB.
+// vertex and index data, the objects of the template. Estimates err on the large side (the
+// benchmark sphere of 5 MB with its 1024x1024 texture counts 28 MB for a measured peak of
+// 19 MB). 1 GB is about twice what a large real object counts: a million vertices, two
+// million triangles and four 2048x2048 textures come to about 450 MB.
 inline constexpr std::uint64_t kDefaultGltfMemoryBudget = std::uint64_t(1) << 30;
 
 struct GltfLoadOptions {

@@ -48,8 +48,8 @@ class MemoryBudget {
       used_ += bytes;
       return true;
     }
-    *why = "needs more memory than the " + SizeText(limit_) + " one 3D object may use (" + std::string(what) +
-           " alone takes " + SizeText(bytes) + ", with " + SizeText(used_) + " already counted)";
+    *why = "needs more memory than the " + SizeText(limit_) + " one 3D object may use: " + SizeText(bytes) +
+           " more for " + std::string(what) + ", with " + SizeText(used_) + " already counted";
     return false;
   }
   // The same; throws GltfRefused past the budget.
