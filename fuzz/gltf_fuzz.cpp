@@ -27,6 +27,11 @@ const fs::path& Folder() {
     std::error_code ec;
     fs::copy_file(fs::path(VITRINE_SOURCE_DIR) / "tests/platform/assets/data/hierarchy.bin", f / "hierarchy.bin",
                   fs::copy_options::overwrite_existing, ec);
+    static const fs::path* forCleanUp = new fs::path(f);  // outlives the statics destroyed at exit
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(*forCleanUp, ignored);
+    });
     return f;
   }();
   return folder;

@@ -220,7 +220,7 @@ std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why,
   if (!S_ISREG(st.st_mode)) return fail("not a regular file");
   if (std::uint64_t(st.st_size) > maxBytes)
     return fail("holds " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
-                " it may");
+                " allowed");
   // One read of the size the file has now (a file that changes meanwhile reads short, which
   // the parsers then refuse as truncated).
   std::string data(std::size_t(st.st_size), '\0');
