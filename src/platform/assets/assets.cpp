@@ -227,12 +227,6 @@ class Store {
     if (!full) return nullptr;
     auto [it, fresh] = templates.try_emplace(key);
     if (!fresh) return it->second;
-    std::string ext = full->extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext != ".glb" && ext != ".gltf") {
-      log::Error("assets: 3D object " + full->string() + " could not be loaded: not a .glb or .gltf file");
-      return nullptr;
-    }
     GltfLoadResult r = LoadGltf(*full, paths.root);
     for (auto& w : r.warnings) log::Warning("assets: 3D object " + w);
     if (!r.root) {
@@ -355,9 +349,7 @@ std::string RecordReader::CheckedPath(std::string_view key, const std::string& v
 
 namespace {
 void CheckTemplateExtension(const RecordReader& reader, std::string_view key, const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  if (ext != ".glb" && ext != ".gltf") reader.Fail(key, "3D object \"" + path + "\" is not a .glb or .gltf file");
+  if (!IsGltfFileName(path)) reader.Fail(key, "3D object " + log::Quote(path) + " is not a .glb or .gltf file");
 }
 }  // namespace
 

@@ -198,7 +198,8 @@ Entry RootPaths::Lookup(const std::string& key) const {
   return e;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow) {
+std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow,
+                                         std::uint64_t maxBytes) {
   auto fail = [&](std::string reason) -> std::optional<std::string> {
     if (why) *why = std::move(reason);
     return std::nullopt;
@@ -217,6 +218,9 @@ std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why,
   struct stat st;
   if (::fstat(fd, &st) != 0) return fail(std::generic_category().message(errno));
   if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  if (std::uint64_t(st.st_size) > maxBytes)
+    return fail("holds " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+                " allowed");
   // One read of the size the file has now (a file that changes meanwhile reads short, which
   // the parsers then refuse as truncated).
   std::string data(std::size_t(st.st_size), '\0');
