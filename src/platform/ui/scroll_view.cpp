@@ -41,7 +41,7 @@ void ScrollView::SetVerticalPosition(float position) {
 
 void ScrollView::ScrollTo(float down, bool notify) {
   RectLayout* c = content.Get();
-  if (!c) return;
+  if (!c || !std::isfinite(down)) return;  // a NaN wheel step or drag moves nothing
   float before = VerticalPosition();
   float target = Clamp(down, 0, ScrollRange());
   float move = target - ScrolledDown();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "ui_fixture.h"
 
 namespace vitrine::ui {
@@ -108,6 +111,24 @@ TEST_F(Scrolling, TheWheelScrollsTowardsTheTopWhenTurnedForward) {
   EXPECT_FLOAT_EQ(View().VerticalPosition(), 1);
   Wheel({800, 800}, -2);  // outside the view
   EXPECT_FLOAT_EQ(View().VerticalPosition(), 1);
+}
+
+TEST_F(Scrolling, AWheelStepThatIsNoNumberMovesNothingAndBreaksNothing) {
+  Make(10);
+  for (float step : {std::nanf(""), std::numeric_limits<float>::infinity(), -3e38f}) {
+    View().wheelStep = step;
+    Wheel({300, 300}, -2);
+    float top = ContentTop();
+    EXPECT_TRUE(top == 500 || top == 1100) << step;  // at the top, or clamped to the bottom
+    View().SetVerticalPosition(1);
+    Idle();
+  }
+  // Still a working list: it scrolls by the wheel and its entries take clicks.
+  View().wheelStep = 50;
+  Wheel({300, 300}, -2);
+  EXPECT_FLOAT_EQ(ContentTop(), 600);
+  Tap({300, 450});
+  EXPECT_EQ(clicked, (std::vector<int>{1}));
 }
 
 TEST_F(Scrolling, EntriesScrolledOutOfTheViewportCatchNothing) {
