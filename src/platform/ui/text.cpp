@@ -7,11 +7,14 @@
 #include <limits>
 #include <optional>
 
+#include "platform/ui/detail/utf8.h"
 #include "platform/ui/rect_layout.h"
 
 namespace vitrine::ui {
 
 namespace {
+
+using detail::CodePoints;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -193,40 +196,24 @@ struct Styler {
     if (name == "b") return flag(bold);
     if (name == "i") return flag(italic);
     if (name == "u") return flag(underline);
-    if (name == "color" || name == "colour") {
+    // A tag with a value opens a style onto its stack; its close, without a value, pops it.
+    auto valued = [&](auto& stack, auto parsed) {
       if (closing) {
         if (hasValue) return false;
-        if (!colors.empty()) colors.pop_back();
+        if (!stack.empty()) stack.pop_back();
         return true;
       }
       if (!hasValue) return false;
-      auto c = ParseColor(value);
-      if (!c) return false;
-      colors.push_back(*c);
+      auto v = parsed();
+      if (!v) return false;
+      stack.push_back(*v);
       return true;
-    }
-    if (name == "size") {
-      if (closing) {
-        if (hasValue) return false;
-        if (!sizes.empty()) sizes.pop_back();
-        return true;
-      }
-      if (!hasValue) return false;
-      auto s = ParseSize(value, CurrentSize());
-      if (!s) return false;
-      sizes.push_back(*s);
-      return true;
-    }
+    };
+    if (name == "color" || name == "colour") return valued(colors, [&] { return ParseColor(value); });
+    if (name == "size") return valued(sizes, [&] { return ParseSize(value, CurrentSize()); });
     return false;
   }
 };
-
-std::size_t CodePoints(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 // A whole count of at least 1 no larger than `most`, from a double that is at least 1.
 std::size_t CountUpTo(double count, std::size_t most) {
