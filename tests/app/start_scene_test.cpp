@@ -181,7 +181,7 @@ TEST_F(StartSceneTest, ScriptFailuresExitTwoNamingTheLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"frames 1\nfly away\n", "script s.vtscript:2: unknown command 'fly'"},
+      {"frames 1\nfly away\n", "script s.vtscript:2: unknown command \"fly\""},
       {"frames 1\n\nclick Canvas/Nowhere\n", "script s.vtscript:3: no object at Canvas/Nowhere"},
       {"expect Canvas/LanguagePage alpha 0\n",
        "script s.vtscript:1: expect Canvas/LanguagePage alpha 0: alpha is 1, expected 0"},
@@ -189,7 +189,11 @@ TEST_F(StartSceneTest, ScriptFailuresExitTwoNamingTheLine) {
       {"click Canvas/LanguagePage/Back\n", "script s.vtscript:1: Canvas/LanguagePage/Back is not active"},
       {"submit Canvas/LanguagePage\n", "script s.vtscript:1: Canvas/LanguagePage is not a text field"},
       // A bad line stops the script before anything runs: German is not picked.
-      {"click Canvas/LanguagePage/Buttons/German\nframes x\n", "script s.vtscript:2: frames: 'x'"},
+      {"click Canvas/LanguagePage/Buttons/German\nframes x\n", "script s.vtscript:2: frames: \"x\""},
+      {"click Canvas/LanguagePage/Buttons/German\nexpect Canvas/LanguagePage alpha notanumber\n",
+       "script s.vtscript:2: expect: alpha: \"notanumber\" is not a number"},
+      {"click Canvas/LanguagePage/Buttons/German\nexpect Canvas/LanguagePage/Back active maybe\n",
+       "script s.vtscript:2: expect: active: \"maybe\" is not true or false"},
   };
   for (const Case& c : cases) {
     Run();
