@@ -152,7 +152,7 @@ void LocalizationManager::OnSceneLoaded(Scene&, SceneLoadMode) {
   try {
     ChangeLanguage(language);
   } catch (const std::exception& e) {
-    log::Error("LocalizationManager: re-applying '" + language + "' after a scene load failed: " +
+    log::Error("LocalizationManager: re-applying " + log::Quote(language) + " after a scene load failed: " +
                e.what());
   }
 }
