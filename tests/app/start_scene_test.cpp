@@ -1,6 +1,7 @@
 // The start scene driven like a user would: clicks through the real pointer dispatch.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app_fixture.h"
@@ -147,6 +148,39 @@ TEST_F(StartSceneTest, ABrokenLocaleTableLeavesTheAppRunningInThePreviousLanguag
   Click("Canvas/LanguagePage/Buttons/English");
   EXPECT_EQ(StoredLanguage(), "English");
   EXPECT_EQ(LabelText("Canvas/StartScreen/Title"), "Models");
+}
+
+// Without a language record the language page would be empty and no language could be chosen.
+TEST_F(StartSceneTest, AResourcesFolderWithoutAUsableLanguageRecordDoesNotStart) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> damage;
+  };
+  const Case cases[] = {
+      {"no Languages folder", [](const auto& r) { std::filesystem::remove_all(r / "Languages"); }},
+      {"an empty Languages folder",
+       [](const auto& r) {
+         std::filesystem::remove_all(r / "Languages");
+         std::filesystem::create_directories(r / "Languages");
+       }},
+      {"only damaged language records",
+       [](const auto& r) {
+         for (const auto& e : std::filesystem::directory_iterator(r / "Languages"))
+           std::ofstream(e.path(), std::ios::trunc) << "{\"englishName\": ";
+       }},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir copyDir;
+    std::filesystem::path copy = CopyOfSampleResources(copyDir);
+    c.damage(copy);
+    logs.Clear();
+    HeadlessRunner r({copy, prefsFile});
+    EXPECT_FALSE(r.Start()) << c.what;
+    EXPECT_EQ(r.ActiveScene(), nullptr) << c.what;
+    EXPECT_TRUE(logs.Contains(log::Level::Error, "\"" + copy.string() + "\" holds no language record"))
+        << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(prefsFile));
 }
 
 TEST_F(StartSceneTest, TheComparisonOfCataloguesIsLoggedBeforeTheFirstFrame) {
