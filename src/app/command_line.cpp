@@ -1,14 +1,12 @@
 #include "app/command_line.h"
 
-#include <charconv>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <system_error>
 
 #include "app/check.h"
 #include "app/inspect.h"
 #include "app/runner.h"
+#include "app/script.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene.h"
@@ -62,13 +60,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--frames" && !checkMode) {
       auto v = value(a);
       if (!v) return out;
-      int n = -1;
-      auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
-      if (ec != std::errc() || end != v->data() + v->size() || n < 0) {
-        out.error = "--frames: '" + *v + "' is not a whole number of frames (0 or more)";
+      auto n = ParseFrameCount(*v);
+      if (!n) {
+        out.error = "--frames: " + log::Quote(*v) + " is not a whole number of frames (0 to " +
+                    std::to_string(kMaxFrames) + ")";
         return out;
       }
-      c.frames = n;
+      c.frames = *n;
       framesGiven = true;
     } else if (a == "--script" && !checkMode) {
       auto v = value(a);
@@ -83,7 +81,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!v) return out;
       c.culture = *v;
     } else {
-      out.error = (checkMode ? "check: unknown argument '" : "unknown argument '") + a + "'";
+      out.error = (checkMode ? "check: unknown argument " : "unknown argument ") + log::Quote(a);
       return out;
     }
   }
@@ -117,6 +115,23 @@ fs::path DefaultResources(const fs::path& executable) {
 namespace {
 
 int RunHeadless(const CommandLine& c, const fs::path& resources) {
+  // The script is read and every line of it checked before the app starts: a script that
+  // cannot run changes nothing, not even what the start scene would store.
+  ParsedScript script;
+  if (c.script) {
+    const std::string name = c.script->string();
+    ScriptFile file = ReadScriptFile(*c.script);
+    if (!file.error.empty()) {
+      std::cerr << "script " << log::Excerpt(name, 1024) << ": " << file.error << std::endl;
+      return 2;
+    }
+    script = ParseScript(file.text);
+    if (script.error) {
+      std::cerr << ScriptErrorLine(name, script.error->line, script.error->what) << std::endl;
+      return 2;
+    }
+  }
+
   RunnerOptions options;
   options.resources = resources;
   options.prefsFile = c.prefs ? *c.prefs : Prefs::DefaultPath();
@@ -124,15 +139,7 @@ int RunHeadless(const CommandLine& c, const fs::path& resources) {
   if (!runner.Start()) return 1;
   runner.Step(c.frames);
   if (!c.script) return 0;
-
-  std::ifstream in(*c.script, std::ios::binary);
-  if (!in) {
-    std::cerr << "script " << c.script->string() << ": cannot be read\n";
-    return 2;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return RunScript(runner, text.str(), c.script->string(), std::cout, std::cerr);
+  return RunScript(runner, script, c.script->string(), std::cout, std::cerr);
 }
 
 int RunWindow(const CommandLine& c, const fs::path& resources) {

@@ -1,10 +1,12 @@
 #include "app/inspect.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
+#include "platform/log/log.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
@@ -58,16 +60,44 @@ std::optional<Color> ParseColor(std::string_view v) {
   return Color{bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
 }
 
+// A plain decimal number ("0.5", "-1", "1e-3"): no sign '+', no spaces, no hexadecimal, and
+// finite (nan and inf compare with nothing).
+std::optional<float> ParseAlpha(std::string_view v) {
+  float value = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+// Decimal digits only, within long.
+std::optional<long> ParseCount(std::string_view v) {
+  long value = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+bool IsBoolField(std::string_view field) {
+  return field == "exists" || field == "active" || field == "blocksPointer" || field == "interactable";
+}
+
 FieldCheck Fail(std::string message) { return {false, std::move(message)}; }
 FieldCheck Pass() { return {true, {}}; }
 
+std::string NotA(std::string_view field, std::string_view value, const char* what) {
+  return std::string(field) + ": " + log::Quote(value) + " is not " + what;
+}
+
 FieldCheck CompareBool(std::string_view field, bool actual, std::string_view expected) {
   auto want = ParseBool(expected);
-  if (!want) return Fail(std::string(field) + ": '" + std::string(expected) + "' is not true or false");
+  if (!want) return Fail(NotA(field, expected, "true or false"));
   if (*want != actual)
-    return Fail(std::string(field) + " is " + Bool(actual) + ", expected " + std::string(expected));
+    return Fail(std::string(field) + " is " + Bool(actual) + ", expected " + Bool(*want));
   return Pass();
 }
+
+std::string At(std::string_view path) { return log::Excerpt(path); }
 
 }  // namespace
 
@@ -126,69 +156,70 @@ std::string DumpScene(const Scene& scene) {
   return out;
 }
 
+std::string CheckExpectedValue(std::string_view field, std::string_view expected) {
+  if (IsBoolField(field)) return ParseBool(expected) ? "" : NotA(field, expected, "true or false");
+  if (field == "alpha") return ParseAlpha(expected) ? "" : NotA(field, expected, "a number");
+  if (field == "color") return ParseColor(expected) ? "" : NotA(field, expected, "#RRGGBB or #RRGGBBAA");
+  if (field == "childCount") return ParseCount(expected) ? "" : NotA(field, expected, "a count (0 or more)");
+  if (field == "text" || field == "sprite") return "";
+  return "unknown field " + log::Quote(field);
+}
+
 FieldCheck CheckField(const Scene& scene, std::string_view path, std::string_view field,
                       std::string_view expected) {
+  if (std::string bad = CheckExpectedValue(field, expected); !bad.empty()) return Fail(bad);
   const SceneObject* object = scene.Find(path);
   if (field == "exists") return CompareBool(field, object != nullptr, expected);
-  if (!object) return Fail("no object at " + std::string(path));
+  if (!object) return Fail("no object at " + At(path));
   const SceneObject& o = *object;
 
   if (field == "active") return CompareBool(field, o.ActiveInHierarchy(), expected);
   if (field == "blocksPointer") return CompareBool(field, ui::EffectiveGroup(o).blocksPointer, expected);
   if (field == "alpha") {
     float actual = ui::EffectiveGroup(o).alpha;
-    char* end = nullptr;
-    std::string text(expected);
-    float want = std::strtof(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(want))
-      return Fail("alpha: '" + text + "' is not a number");
-    if (std::fabs(actual - want) > 0.001f)
-      return Fail("alpha is " + Number(actual) + ", expected " + text);
+    float want = *ParseAlpha(expected);
+    if (!(std::fabs(actual - want) <= 0.001f))
+      return Fail("alpha is " + Number(actual) + ", expected " + log::Excerpt(expected));
     return Pass();
   }
   if (field == "interactable") {
     if (auto* b = o.GetComponent<ui::Button>()) return CompareBool(field, b->IsInteractableNow(), expected);
     if (auto* f = o.GetComponent<ui::TextField>()) return CompareBool(field, f->IsInteractableNow(), expected);
     if (o.GetComponent<ui::Group>()) return CompareBool(field, ui::EffectiveGroup(o).interactable, expected);
-    return Fail("interactable: " + std::string(path) + " has no button, text field or group");
+    return Fail("interactable: " + At(path) + " has no button, text field or group");
   }
   if (field == "text") {
     std::optional<std::string> actual;
     if (auto* t = o.GetComponent<ui::TextGraphic>()) actual = t->Text();
     else if (auto* f = o.GetComponent<ui::TextField>()) actual = f->Text();
-    if (!actual) return Fail("text: " + std::string(path) + " has no label or text field");
-    if (*actual != expected) return Fail("text is " + Quote(*actual) + ", expected " + Quote(expected));
+    if (!actual) return Fail("text: " + At(path) + " has no label or text field");
+    if (*actual != expected)
+      return Fail("text is " + log::Quote(*actual) + ", expected " + log::Quote(expected));
     return Pass();
   }
   if (field == "color") {
-    auto want = ParseColor(expected);
-    if (!want) return Fail("color: '" + std::string(expected) + "' is not #RRGGBB or #RRGGBBAA");
+    Color want = *ParseColor(expected);
     const ui::Graphic* g = o.GetComponent<ui::TextGraphic>();
     if (!g) g = o.GetComponent<ui::Image>();
-    if (!g) return Fail("color: " + std::string(path) + " has no label or image");
-    if (FormatColor(g->color) != FormatColor(*want))
-      return Fail("color is " + FormatColor(g->color) + ", expected " + FormatColor(*want));
+    if (!g) return Fail("color: " + At(path) + " has no label or image");
+    if (FormatColor(g->color) != FormatColor(want))
+      return Fail("color is " + FormatColor(g->color) + ", expected " + FormatColor(want));
     return Pass();
   }
   if (field == "sprite") {
     auto* image = o.GetComponent<ui::Image>();
-    if (!image) return Fail("sprite: " + std::string(path) + " has no image");
+    if (!image) return Fail("sprite: " + At(path) + " has no image");
     std::string actual = image->sprite ? image->sprite->name : "none";
-    if (actual != expected) return Fail("sprite is " + actual + ", expected " + std::string(expected));
+    if (actual != expected)
+      return Fail("sprite is " + log::Excerpt(actual) + ", expected " + log::Excerpt(expected));
     return Pass();
   }
-  if (field == "childCount") {
-    std::string text(expected);
-    char* end = nullptr;
-    long want = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end != text.c_str() + text.size() || want < 0)
-      return Fail("childCount: '" + text + "' is not a count");
-    long actual = long(o.Children().size());
-    if (actual != want)
-      return Fail("childCount is " + std::to_string(actual) + ", expected " + text);
-    return Pass();
-  }
-  return Fail("unknown field '" + std::string(field) + "'");
+  // childCount: the last field CheckExpectedValue lets through.
+  long want = *ParseCount(expected);
+  long actual = long(o.Children().size());
+  if (actual != want)
+    return Fail("childCount is " + std::to_string(actual) + ", expected " + std::to_string(want));
+  return Pass();
 }
 
 }  // namespace vitrine::app

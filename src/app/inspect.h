@@ -50,4 +50,11 @@ struct FieldCheck {
 FieldCheck CheckField(const Scene& scene, std::string_view path, std::string_view field,
                       std::string_view expected);
 
+// Whether `expected` is a value that `field` can be compared with at all, without looking at
+// any scene: "" when it is, else why not (`alpha: "half" is not a number`). The script parser
+// asks this for every expect, so that a bad value stops a script before anything runs.
+// CheckField reads values with the same rules: a value accepted here never fails there for
+// its form. Echoed values are bounded (log::Quote).
+std::string CheckExpectedValue(std::string_view field, std::string_view expected);
+
 }  // namespace vitrine::app

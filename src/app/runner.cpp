@@ -15,6 +15,11 @@
 namespace vitrine::app {
 namespace fs = std::filesystem;
 
+namespace {
+// A path from a script, as an error message shows it: bounded, one line.
+std::string Shown(std::string_view path) { return log::Excerpt(path); }
+}  // namespace
+
 HeadlessRunner::HeadlessRunner(RunnerOptions options)
     : options_(std::move(options)), assets_(options_.resources), prefs_(options_.prefsFile) {
   RegisterCatalogueRecords(assets_);
@@ -29,9 +34,15 @@ HeadlessRunner::~HeadlessRunner() = default;
 
 bool HeadlessRunner::Start() {
   std::error_code ec;
+  const std::string folder = log::Quote(options_.resources.string());
   if (!fs::is_directory(options_.resources, ec)) {
-    log::Error("vitrine: the resources folder " + options_.resources.string() +
-               " does not exist or is not a folder");
+    log::Error("vitrine: the resources folder " + folder + " does not exist or is not a folder");
+    return false;
+  }
+  if (assets_.LoadAll<LanguageInfo>("Languages/").empty()) {
+    log::Error("vitrine: the resources folder " + folder +
+               " holds no language record that loads (Languages/*.language.json); without one "
+               "no language can be chosen");
     return false;
   }
   engine_.LoadScene(kStartScene);
@@ -64,8 +75,8 @@ SceneObject* HeadlessRunner::Find(std::string_view path) const {
 
 std::string HeadlessRunner::Click(std::string_view path) {
   SceneObject* object = Find(path);
-  if (!object) return "no object at " + std::string(path);
-  if (!object->ActiveInHierarchy()) return std::string(path) + " is not active";
+  if (!object) return "no object at " + Shown(path);
+  if (!object->ActiveInHierarchy()) return Shown(path) + " is not active";
   if (!ui::PointerDispatcher::Find(*ActiveScene())) return "the scene has no pointer dispatcher";
 
   // Bring list-driven sizes up to date before reading the rect, as the dispatcher will.
@@ -73,7 +84,7 @@ std::string HeadlessRunner::Click(std::string_view path) {
   while (top->Parent()) top = top->Parent();
   ui::RefreshLayout(*top);
   Rect rect = ui::ScreenRectOf(*object);
-  if (rect.width <= 0 || rect.height <= 0) return std::string(path) + " has an empty rect";
+  if (rect.width <= 0 || rect.height <= 0) return Shown(path) + " has an empty rect";
   Vector2 at = rect.Center();
 
   InputFrame down;
@@ -89,11 +100,11 @@ std::string HeadlessRunner::Click(std::string_view path) {
 ui::TextField* HeadlessRunner::TextFieldAt(std::string_view path, std::string& error) const {
   SceneObject* object = Find(path);
   if (!object) {
-    error = "no object at " + std::string(path);
+    error = "no object at " + Shown(path);
     return nullptr;
   }
   auto* field = object->GetComponent<ui::TextField>();
-  if (!field) error = std::string(path) + " is not a text field";
+  if (!field) error = Shown(path) + " is not a text field";
   return field;
 }
 
@@ -103,7 +114,7 @@ std::string HeadlessRunner::Type(std::string_view path, std::string_view text) {
   if (std::string e = Click(path); !e.empty()) return e;
   ui::TextField* field = TextFieldAt(path, error);  // looked up again: the click may reload
   if (!field) return error;
-  if (!field->IsFocused()) return std::string(path) + " did not take the focus when clicked";
+  if (!field->IsFocused()) return Shown(path) + " did not take the focus when clicked";
   InputFrame typed;
   typed.text = std::string(text);
   StepFrame(typed);
@@ -115,7 +126,7 @@ std::string HeadlessRunner::Submit(std::string_view path) {
   std::string error;
   ui::TextField* field = TextFieldAt(path, error);
   if (!field) return error;
-  if (!field->IsFocused()) return std::string(path) + " does not have the focus (type or click it first)";
+  if (!field->IsFocused()) return Shown(path) + " does not have the focus (type or click it first)";
   InputFrame enter;
   enter.keysPressed.push_back(Key::Return);
   StepFrame(enter);
@@ -125,12 +136,17 @@ std::string HeadlessRunner::Submit(std::string_view path) {
 
 int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fileName,
               std::ostream& out, std::ostream& err) {
+  return RunScript(runner, ParseScript(text), fileName, out, err);
+}
+
+int RunScript(HeadlessRunner& runner, const ParsedScript& script, std::string_view fileName,
+              std::ostream& out, std::ostream& err) {
   auto fail = [&](int line, const std::string& what) {
     out.flush();
-    err << "script " << fileName << ":" << line << ": " << what << "\n";
+    err << ScriptErrorLine(fileName, line, what) << "\n";
+    err.flush();
     return 2;
   };
-  ParsedScript script = ParseScript(text);
   // A bad line anywhere stops the script before anything runs.
   if (script.error) return fail(script.error->line, script.error->what);
 
@@ -151,7 +167,7 @@ int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fi
         } else if (SceneObject* o = scene->Find(c.path)) {
           out << DumpTree(*o);
         } else {
-          error = "no object at " + c.path;
+          error = "no object at " + Shown(c.path);
         }
         break;
       }
@@ -162,7 +178,7 @@ int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fi
           break;
         }
         FieldCheck check = CheckField(*scene, c.path, c.field, c.value);
-        if (!check.ok) error = c.text + ": " + check.message;
+        if (!check.ok) error = log::Excerpt(c.text) + ": " + check.message;
         break;
       }
     }

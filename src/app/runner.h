@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/script.h"
 #include "platform/assets/assets.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/engine.h"
@@ -40,8 +41,9 @@ class HeadlessRunner {
   HeadlessRunner(const HeadlessRunner&) = delete;
   HeadlessRunner& operator=(const HeadlessRunner&) = delete;
 
-  // Registers the start scene and loads it; false (with an error line) when the resources
-  // folder does not exist.
+  // Registers the start scene and loads it; false (with an error line naming the folder) when
+  // the resources folder does not exist or holds no language record that loads: without one
+  // the language page would be empty and the app could never be given a language.
   bool Start();
   // Steps frames with nothing pressed (and one more when the last one loaded a scene).
   void Step(int frames = 1);
@@ -78,8 +80,11 @@ class HeadlessRunner {
 
 // Runs a script (script.h) against a started runner. Dumps go to `out`; a bad line, an
 // unknown path or a failed expect prints "script FILE:LINE: what" to `err` and returns 2.
-// Returns 0 when every command succeeded.
+// Returns 0 when every command succeeded. The first form parses `text` first and runs nothing
+// when any line is bad; the second runs a script parsed already (one without an error).
 int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fileName,
+              std::ostream& out, std::ostream& err);
+int RunScript(HeadlessRunner& runner, const ParsedScript& script, std::string_view fileName,
               std::ostream& out, std::ostream& err);
 
 }  // namespace vitrine::app

@@ -1,7 +1,17 @@
 #include "app/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "app/inspect.h"
+#include "platform/log/log.h"
 
 namespace vitrine::app {
 namespace {
@@ -45,7 +55,7 @@ bool ReadQuoted(std::string_view& s, std::string& out, std::string& error) {
       } else if (e == 't') {
         out += '\t';
       } else {
-        error = std::string("unknown escape \\") + e + " in a quoted argument";
+        error = "unknown escape " + log::Quote(std::string_view(s.data() - 2, 2)) + " in a quoted argument";
         return false;
       }
       continue;
@@ -102,15 +112,14 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
   if (name == "frames") {
     auto w = words(99);
     if (!w || !count(*w, 1, 1, "frames N")) return std::nullopt;
-    const std::string& n = (*w)[0];
-    int value = -1;
-    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), value);
-    if (ec != std::errc() || end != n.data() + n.size() || value < 0) {
-      error = "frames: '" + n + "' is not a whole number of frames (0 or more)";
+    auto value = ParseFrameCount((*w)[0]);
+    if (!value) {
+      error = "frames: " + log::Quote((*w)[0]) + " is not a whole number of frames (0 to " +
+              std::to_string(kMaxFrames) + ")";
       return std::nullopt;
     }
     c.kind = ScriptCommand::Kind::Frames;
-    c.frames = value;
+    c.frames = *value;
   } else if (name == "click" || name == "submit") {
     auto w = words(99);
     if (!w || !count(*w, 1, 1, name == "click" ? "click PATH" : "submit PATH")) return std::nullopt;
@@ -136,13 +145,17 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
     c.value = (*w)[2];
     const auto& fields = ExpectFields();
     if (std::find(fields.begin(), fields.end(), c.field) == fields.end()) {
-      error = "expect: unknown field '" + c.field + "' (one of:";
+      error = "expect: unknown field " + log::Quote(c.field) + " (one of:";
       for (const auto& f : fields) error += " " + f;
       error += ")";
       return std::nullopt;
     }
+    if (std::string bad = CheckExpectedValue(c.field, c.value); !bad.empty()) {
+      error = "expect: " + bad;
+      return std::nullopt;
+    }
   } else {
-    error = "unknown command '" + name + "' (one of: frames, click, type, submit, dump, expect)";
+    error = "unknown command " + log::Quote(name) + " (one of: frames, click, type, submit, dump, expect)";
     return std::nullopt;
   }
   if (c.kind != ScriptCommand::Kind::Frames && c.kind != ScriptCommand::Kind::Dump &&
@@ -171,6 +184,12 @@ ParsedScript ParseScript(std::string_view text) {
     ++lineNumber;
     std::size_t nl = text.find('\n', pos);
     std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    if (end - pos > kMaxScriptLineBytes) {
+      out.error = ScriptError{lineNumber, "the line is " + std::to_string(end - pos) +
+                                              " bytes long; a line may hold at most " +
+                                              std::to_string(kMaxScriptLineBytes)};
+      return out;
+    }
     std::string_view line = Trim(text.substr(pos, end - pos));
     if (!line.empty() && line.front() != '#') {
       std::string error;
@@ -187,6 +206,69 @@ ParsedScript ParseScript(std::string_view text) {
     pos = nl + 1;
   }
   return out;
+}
+
+std::optional<int> ParseFrameCount(std::string_view text) {
+  int value = -1;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 0 ||
+      value > kMaxFrames)
+    return std::nullopt;
+  return value;
+}
+
+ScriptFile ReadScriptFile(const std::filesystem::path& path) {
+  ScriptFile out;
+  auto refuse = [&out](std::string why) {
+    out.text.clear();
+    out.error = "cannot be read: " + std::move(why);
+    return std::move(out);
+  };
+  // Non-blocking, so that opening a pipe with no writer returns at once; the type is then
+  // read from the open file itself, so nothing can swap the file between check and read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    int e = errno;
+    if (e == ENOENT || e == ENOTDIR) return refuse("there is no such file");
+    if (e == EACCES || e == EPERM) return refuse("permission denied");
+    if (e == ELOOP) return refuse("its symbolic links go round in a loop");
+    return refuse(std::string("it cannot be opened (") + std::strerror(e) + ")");
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse("its type cannot be read");
+  if (S_ISDIR(st.st_mode)) return refuse("it is a folder, not a file");
+  if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file (a pipe, a device or a socket)");
+  const std::string tooBig = "a script may hold at most " + std::to_string(kMaxScriptBytes) + " bytes";
+  if (std::uintmax_t(st.st_size) > kMaxScriptBytes)
+    return refuse("it is " + std::to_string(st.st_size) + " bytes; " + tooBig);
+
+  // Read until the end, never past the limit, whatever the size said: the file may grow.
+  out.text.resize(std::size_t(st.st_size) + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == out.text.size()) {
+      if (have > kMaxScriptBytes) return refuse("it grew past the limit while read; " + tooBig);
+      out.text.resize(std::min(out.text.size() * 2, kMaxScriptBytes + 1));
+    }
+    ssize_t n = ::read(fd, out.text.data() + have, out.text.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return refuse("reading failed after " + std::to_string(have) + " bytes");
+    if (n == 0) break;
+    have += std::size_t(n);
+  }
+  if (have > kMaxScriptBytes) return refuse("it grew past the limit while read; " + tooBig);
+  out.text.resize(have);
+  return out;
+}
+
+std::string ScriptErrorLine(std::string_view fileName, int line, std::string_view what) {
+  // `what` is already built from bounded excerpts; the cut here is the last guard.
+  return "script " + log::Excerpt(fileName, 1024) + ":" + std::to_string(line) + ": " +
+         log::Excerpt(what, log::kMaxLineBytes);
 }
 
 }  // namespace vitrine::app

@@ -17,13 +17,26 @@
 //   submit PATH              press Return while the text field at PATH has the focus
 //   dump [PATH]              print the subtree at PATH (the whole scene without one)
 //   expect PATH FIELD VALUE  check one field of the object at PATH (see inspect.h for fields)
-// `#` starts a comment line; blank lines are skipped.
+// `#` starts a comment line; blank lines are skipped. Every argument is checked here, before
+// anything runs: a frame count, an expect's field and the form of its value (`alpha half`,
+// `active maybe`, `color #GGG` are bad lines).
+//
+// Limits, so that a hostile script cannot exhaust memory, time or the log: a script file of at
+// most kMaxScriptBytes, a line of at most kMaxScriptLineBytes, kMaxFrames frames a command.
+// Error texts echo the input bounded (log::Quote, log::Excerpt).
+#include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vitrine::app {
+
+inline constexpr std::size_t kMaxScriptBytes = 16u << 20;
+inline constexpr std::size_t kMaxScriptLineBytes = 64u << 10;
+// About 4.6 hours at 60 frames a second; also the limit of --frames.
+inline constexpr int kMaxFrames = 1'000'000;
 
 struct ScriptCommand {
   enum class Kind { Frames, Click, Type, Submit, Dump, Expect };
@@ -48,6 +61,23 @@ struct ParsedScript {
 
 // Parses a whole script. Stops at the first bad line.
 ParsedScript ParseScript(std::string_view text);
+
+// A frame count as scripts and the command line take it: decimal digits, 0 to kMaxFrames.
+std::optional<int> ParseFrameCount(std::string_view text);
+
+// Reads a script file: a readable regular file (a symbolic link to one is fine) of at most
+// kMaxScriptBytes. A folder, a pipe, a device or a socket is refused without reading from it
+// (a pipe never blocks the app). `error` says why, in words for a person, and is empty when
+// `text` holds the whole file.
+struct ScriptFile {
+  std::string text;
+  std::string error;  // "cannot be read: it is a folder, not a file", ...
+};
+ScriptFile ReadScriptFile(const std::filesystem::path& path);
+
+// The one line a failed script prints: "script FILE:LINE: what", bounded and on one line
+// whatever the file name and the message hold.
+std::string ScriptErrorLine(std::string_view fileName, int line, std::string_view what);
 
 // The fields `expect` knows.
 const std::vector<std::string>& ExpectFields();

@@ -143,7 +143,7 @@ void BuildLanguagePage(Scene& scene, SceneObject& canvas) {
         p->OnLanguageChange(englishName);
       } catch (const LocalesError& e) {
         // The pick is abandoned (not stored, no reload); the app stays in its language.
-        log::Error("language page: " + englishName + " was not applied: " + e.what());
+        log::Error("language page: " + log::Quote(englishName) + " was not applied: " + e.what());
       }
     });
     page.languageButtons.push_back(button.GetHandle<ui::Button>());

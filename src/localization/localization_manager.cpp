@@ -69,22 +69,30 @@ void LocalizationManager::InitializeLanguage() {
   bool ask = stored.empty();
   if (!ask && !FindSupported(stored)) {
     // A stale or damaged preference: asking again beats running with no language at all.
-    log::Warning(std::string("LocalizationManager: the stored language '") + stored +
-                 "' (preference \"" + kPreferenceKey +
+    log::Warning("LocalizationManager: the stored language " + log::Quote(stored) +
+                 " (preference \"" + kPreferenceKey +
                  "\") matches no supported language; showing the language page");
-    placeholder_->englishName.clear();
     ask = true;
   }
-  if (ask) {
-    if (LanguagePage* page = LanguagePage::Instance.Get()) {
-      page->ShowPage(true);
-    } else {
-      log::Error("LocalizationManager: no language is stored and there is no LanguagePage to ask "
-                 "the user (it must be created before the manager)");
+  if (!ask) {
+    try {
+      ChangeLanguage(stored);
+      return;
+    } catch (const LocalesError& e) {
+      // Going on would show raw keys: ask as on a first start instead. ChangeLanguage changed
+      // nothing, and the stored value stays until the user picks another language.
+      log::Error("LocalizationManager: the stored language " + log::Quote(stored) + " (preference \"" +
+                 kPreferenceKey + "\") cannot be used, its locale table does not parse: " +
+                 e.what() + "; showing the language page");
     }
-    return;
   }
-  ChangeLanguage(stored);
+  placeholder_->englishName.clear();
+  if (LanguagePage* page = LanguagePage::Instance.Get()) {
+    page->ShowPage(true);
+  } else {
+    log::Error("LocalizationManager: no language is stored and there is no LanguagePage to ask "
+               "the user (it must be created before the manager)");
+  }
 }
 
 void LocalizationManager::ChangeLanguage(const std::string& language) {
@@ -144,7 +152,7 @@ void LocalizationManager::OnSceneLoaded(Scene&, SceneLoadMode) {
   try {
     ChangeLanguage(language);
   } catch (const std::exception& e) {
-    log::Error("LocalizationManager: re-applying '" + language + "' after a scene load failed: " +
+    log::Error("LocalizationManager: re-applying " + log::Quote(language) + " after a scene load failed: " +
                e.what());
   }
 }

@@ -60,8 +60,11 @@ class LocalizationManager : public Component {
   // Loads the languages, resets the current state, subscribes to scene loads and applies the
   // stored language (or shows the language page when none is stored).
   void Initialize();
-  // Applies the stored choice; shows the language page (without its back button) when
-  // nothing is stored or the stored name matches no supported language.
+  // Applies the stored choice; shows the language page (without its back button) as on a
+  // first start when nothing is stored, when the stored name matches no supported language
+  // (a warning), or when the stored language's locale table does not parse (an error naming
+  // the table and what is wrong with it). In the last two cases the stored value is left as
+  // it is until the user picks a language.
   void InitializeLanguage();
   // Makes the table of `language` current (parsed once per manager, from the text resource
   // "<language>_Locales"; a missing resource keeps the previous table), raises

@@ -51,16 +51,28 @@ TEST(CommandLineParse, BadCommandLinesSayWhatIsWrong) {
       {{"--headless", "--frames", "ten"}, "not a whole number"},
       {{"--headless", "--resources"}, "--resources needs a value"},
       {{"--headless", "--script", ""}, "--script needs a value"},
-      {{"--headless", "--bogus"}, "unknown argument '--bogus'"},
+      {{"--headless", "--bogus"}, "unknown argument \"--bogus\""},
+      {{"--headless", "--frames", "1000001"}, "not a whole number of frames (0 to 1000000)"},
       {{"--frames", "3"}, "need --headless"},
       {{"--script", "a.vtscript"}, "need --headless"},
-      {{"check", "--headless"}, "check: unknown argument '--headless'"},
-      {{"check", "--prefs", "p"}, "check: unknown argument '--prefs'"},
-      {{"headless"}, "unknown argument 'headless'"},
+      {{"check", "--headless"}, "check: unknown argument \"--headless\""},
+      {{"check", "--prefs", "p"}, "check: unknown argument \"--prefs\""},
+      {{"headless"}, "unknown argument \"headless\""},
   };
   for (const Case& c : cases) {
     ParsedCommandLine p = ParseCommandLine(c.args);
     EXPECT_NE(p.error.find(c.what), std::string::npos) << c.what << " -> '" << p.error << "'";
+  }
+}
+
+TEST(CommandLineParse, ErrorsEchoArgumentsBoundedOnOneLine) {
+  const std::string huge(100'000, 'a');
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--headless", "--" + huge}, {"--headless", "--frames", huge}, {"check", "x\n\x01" + huge}}) {
+    ParsedCommandLine p = ParseCommandLine(args);
+    ASSERT_NE(p.error, "");
+    EXPECT_LT(p.error.size(), 400u) << p.error.substr(0, 100);
+    EXPECT_EQ(p.error.find_first_of("\n\x01"), std::string::npos) << p.error;
   }
 }
 

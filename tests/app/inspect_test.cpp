@@ -91,8 +91,12 @@ TEST_F(InspectTest, ExpectedFieldsThatFailSayWhy) {
       {"Canvas/Page", "exists", "false", "exists is true, expected false"},
       {"Canvas/Nope", "active", "true", "no object at Canvas/Nope"},
       {"Canvas/Page", "alpha", "1", "alpha is 0.5, expected 1"},
-      {"Canvas/Page", "alpha", "half", "'half' is not a number"},
-      {"Canvas/Page", "active", "yes", "'yes' is not true or false"},
+      {"Canvas/Page", "alpha", "half", "alpha: \"half\" is not a number"},
+      {"Canvas/Page", "alpha", "nan", "\"nan\" is not a number"},
+      {"Canvas/Page", "active", "yes", "active: \"yes\" is not true or false"},
+      // A bad value is reported as such even where the object is missing.
+      {"Canvas/Nope", "exists", "no", "exists: \"no\" is not true or false"},
+      {"Canvas/Nope", "childCount", "x", "childCount: \"x\" is not a count"},
       {"Canvas", "interactable", "true", "has no button, text field or group"},
       {"Canvas/Page/Title", "text", "Hello", "text is \"Hello \\\"you\\\"\", expected \"Hello\""},
       {"Canvas/Page", "text", "x", "has no label or text field"},
@@ -101,11 +105,29 @@ TEST_F(InspectTest, ExpectedFieldsThatFailSayWhy) {
       {"Canvas/Page/Title", "sprite", "none", "has no image"},
       {"Canvas/Page", "childCount", "3", "childCount is 2, expected 3"},
       {"Canvas/Page", "childCount", "-1", "is not a count"},
+      {"Canvas/Page", "size", "1", "unknown field \"size\""},
   };
   for (auto& c : cases) {
     FieldCheck r = CheckField(*scene, c[0], c[1], c[2]);
     EXPECT_FALSE(r.ok) << c[0] << " " << c[1] << " " << c[2];
     EXPECT_NE(r.message.find(c[3]), std::string::npos) << r.message;
+  }
+}
+
+// A failed comparison quotes the object's value and the expected one bounded.
+TEST_F(InspectTest, FailuresEchoLongTextsBounded) {
+  scene->Find("Canvas/Page/Title")->GetComponent<ui::Label>()->SetText(std::string(50'000, 'L') + "\n");
+  const std::string cases[][3] = {
+      {"Canvas/Page/Title", "text", std::string(50'000, 'E')},
+      {"Canvas/Page", "sprite", std::string(50'000, 'S')},
+      {"Canvas/Page", "alpha", "0." + std::string(50'000, '1')},
+      {"Canvas/" + std::string(50'000, 'P'), "active", "true"},
+  };
+  for (const auto& c : cases) {
+    FieldCheck r = CheckField(*scene, c[0], c[1], c[2]);
+    EXPECT_FALSE(r.ok) << c[1];
+    EXPECT_LT(r.message.size(), 600u) << c[1] << ": " << r.message.substr(0, 200);
+    EXPECT_EQ(r.message.find('\n'), std::string::npos) << c[1];
   }
 }
 

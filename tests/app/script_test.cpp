@@ -1,6 +1,12 @@
 #include "app/script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "support/testing.h"
 
 namespace vitrine::app {
 namespace {
@@ -62,21 +68,44 @@ TEST(ScriptParse, ABadLineIsReportedWithItsNumberAndWhatIsWrong) {
     const char* what;  // a fragment of the message
   };
   const Case cases[] = {
-      {"jump Canvas", "unknown command 'jump'"},
+      {"jump Canvas", "unknown command \"jump\""},
       {"frames", "expected: frames N"},
       {"frames -1", "not a whole number"},
       {"frames 2x", "not a whole number"},
       {"frames 1 2", "expected: frames N"},
+      {"frames 1000001", "not a whole number of frames (0 to 1000000)"},
+      {"frames 99999999999999999999", "not a whole number"},
+      {"frames +3", "not a whole number"},
       {"click", "expected: click PATH"},
       {"click A B", "expected: click PATH"},
       {"submit", "expected: submit PATH"},
       {"type Canvas/Field", "expected: type PATH TEXT"},
       {"dump A B", "expected: dump [PATH]"},
       {"expect Canvas/Title text", "expected: expect PATH FIELD VALUE"},
-      {"expect Canvas/Title colour #FFFFFF", "unknown field 'colour'"},
+      {"expect Canvas/Title colour #FFFFFF", "unknown field \"colour\""},
+      // Every value's form, checked before anything runs.
+      {"expect Canvas/Page alpha notanumber", "expect: alpha: \"notanumber\" is not a number"},
+      {"expect Canvas/Page alpha nan", "alpha: \"nan\" is not a number"},
+      {"expect Canvas/Page alpha inf", "alpha: \"inf\" is not a number"},
+      {"expect Canvas/Page alpha -infinity", "is not a number"},
+      {"expect Canvas/Page alpha 1e999", "is not a number"},
+      {"expect Canvas/Page alpha 0x1p-1", "is not a number"},
+      {"expect Canvas/Page alpha \" 1\"", "is not a number"},
+      {"expect Canvas/Page active maybe", "active: \"maybe\" is not true or false"},
+      {"expect Canvas/Page exists True", "exists: \"True\" is not true or false"},
+      {"expect Canvas/Page blocksPointer 1", "is not true or false"},
+      {"expect Canvas/Page interactable \"\"", "interactable: \"\" is not true or false"},
+      {"expect Canvas/Title color #GGG", "color: \"#GGG\" is not #RRGGBB or #RRGGBBAA"},
+      {"expect Canvas/Title color #GGGGGG", "is not #RRGGBB"},
+      {"expect Canvas/Title color FFFFFF", "is not #RRGGBB"},
+      {"expect Canvas/Title color #FFFFFFF", "is not #RRGGBB"},
+      {"expect Canvas/Page childCount -1", "childCount: \"-1\" is not a count"},
+      {"expect Canvas/Page childCount 2.5", "is not a count"},
+      {"expect Canvas/Page childCount many", "is not a count"},
+      {"expect Canvas/Page childCount 99999999999999999999999", "is not a count"},
       {"click \"Canvas/Title", "not closed"},
       {"click \"Canvas\"/Title", "closing quote"},
-      {"expect A text \"\\q\"", "unknown escape"},
+      {"expect A text \"\\q\"", "unknown escape \"\\\\q\""},
       {"click \"\"", "the path is empty"},
   };
   for (const Case& c : cases) {
@@ -86,6 +115,121 @@ TEST(ScriptParse, ABadLineIsReportedWithItsNumberAndWhatIsWrong) {
     EXPECT_EQ(s.error->line, 3) << c.line;
     EXPECT_NE(s.error->what.find(c.what), std::string::npos) << c.line << " -> " << s.error->what;
   }
+}
+
+TEST(ScriptParse, ValuesOfEveryFormThatCompareAreAccepted) {
+  ParsedScript s = ParseScript(
+      "expect P alpha 0\nexpect P alpha -0.25\nexpect P alpha 1e-3\nexpect P alpha 1.\n"
+      "expect P active true\nexpect P exists false\n"
+      "expect P color #a0B1c2\nexpect P color #A0B1C2D3\n"
+      "expect P childCount 0\nexpect P childCount 0012\n"
+      "expect P text \"\"\nexpect P sprite none\nexpect P text maybe # not a comment\n"
+      "frames 1000000\n");
+  ASSERT_FALSE(s.error) << s.error->line << ": " << s.error->what;
+  EXPECT_EQ(s.commands.size(), 14u);
+  EXPECT_EQ(s.commands.back().frames, kMaxFrames);
+}
+
+// What a hostile line echoes stays short, on one line and valid UTF-8, however long the line.
+TEST(ScriptParse, ErrorsEchoTheirInputBounded) {
+  const std::string huge(60'000, 'x');  // within the line limit
+  const std::string lines[] = {
+      "jump" + huge,
+      "frames " + huge,
+      "expect P " + huge + " 1",
+      "expect P alpha " + huge,
+      "expect P color #" + huge,
+      "expect P active \"" + huge + "\"",
+      "expect P text \"\\\xff" + huge + "\"",   // an escape of a byte that is not UTF-8
+      "jump\x01\xc3\n",
+  };
+  for (const std::string& line : lines) {
+    ParsedScript s = ParseScript(line);
+    ASSERT_TRUE(s.error) << line.substr(0, 40);
+    EXPECT_LT(s.error->what.size(), 600u) << s.error->what.substr(0, 200);
+    EXPECT_EQ(s.error->what.find('\n'), std::string::npos) << s.error->what;
+    EXPECT_EQ(s.error->what.find('\x01'), std::string::npos) << s.error->what;
+    EXPECT_EQ(s.error->what.find('\xff'), std::string::npos) << s.error->what;
+  }
+}
+
+TEST(ScriptParse, ALineLongerThanTheLimitIsABadLineWhateverItHolds) {
+  for (const std::string& line :
+       {std::string(kMaxScriptLineBytes + 1, ' '), "type Canvas/Field " + std::string(kMaxScriptLineBytes, 'a'),
+        "# " + std::string(kMaxScriptLineBytes, '#')}) {
+    ParsedScript s = ParseScript("frames 1\n" + line + "\nframes 1\n");
+    ASSERT_TRUE(s.error);
+    EXPECT_EQ(s.error->line, 2);
+    EXPECT_NE(s.error->what.find("a line may hold at most 65536"), std::string::npos) << s.error->what;
+  }
+  // Up to the limit a line is read as usual.
+  std::string longest = "type F " + std::string(kMaxScriptLineBytes - 7, 'a');
+  ParsedScript s = ParseScript(longest);
+  ASSERT_FALSE(s.error) << s.error->what;
+  EXPECT_EQ(s.commands[0].value.size(), kMaxScriptLineBytes - 7);
+}
+
+TEST(ScriptErrorLine, IsOneBoundedLineWhateverTheNameAndMessageHold) {
+  EXPECT_EQ(ScriptErrorLine("a.vtscript", 3, "no object at Canvas/X"), "script a.vtscript:3: no object at Canvas/X");
+  std::string line = ScriptErrorLine("odd\nname" + std::string(5000, 'n'), 1, "what\n" + std::string(100'000, 'w'));
+  EXPECT_LT(line.size(), 6000u);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(line.rfind("script odd\\nname", 0), 0u) << line.substr(0, 40);
+}
+
+class ScriptFileTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+};
+
+TEST_F(ScriptFileTest, ReadsARegularFileWholeAndThroughASymbolicLink) {
+  std::string text = "frames 1\n" + std::string(100'000, '#') + "\nexpect A text \xc3\xa9\n";
+  dir.Write("a.vtscript", text);
+  ScriptFile f = ReadScriptFile(dir / "a.vtscript");
+  EXPECT_EQ(f.error, "");
+  EXPECT_EQ(f.text, text);
+  std::filesystem::create_symlink(dir / "a.vtscript", dir / "link.vtscript");
+  EXPECT_EQ(ReadScriptFile(dir / "link.vtscript").text, text);
+  dir.Write("empty.vtscript", "");
+  ScriptFile empty = ReadScriptFile(dir / "empty.vtscript");
+  EXPECT_EQ(empty.error, "");
+  EXPECT_EQ(empty.text, "");
+}
+
+TEST_F(ScriptFileTest, RefusesWhatIsNotAReadableRegularFileOfBoundedSize) {
+  std::filesystem::create_directories(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // no writer: opening must not block
+  std::filesystem::create_symlink(dir / "loop", dir / "loop");
+  {
+    std::ofstream big(dir / "big.vtscript", std::ios::binary);
+    big.seekp(std::streamoff(kMaxScriptBytes));  // one byte past the limit, sparse
+    big.put('\n');
+  }
+  struct Case {
+    std::filesystem::path path;
+    const char* why;
+  };
+  const Case cases[] = {
+      {dir / "folder", "cannot be read: it is a folder, not a file"},
+      {dir / "fifo", "cannot be read: it is not a regular file"},
+      {"/dev/null", "cannot be read: it is not a regular file"},
+      {dir / "missing.vtscript", "cannot be read: there is no such file"},
+      {dir / "folder/missing/a.vtscript", "cannot be read: there is no such file"},
+      {dir / "loop", "cannot be read: its symbolic links go round in a loop"},
+      {dir / "big.vtscript", "is 16777217 bytes; a script may hold at most 16777216 bytes"},
+  };
+  for (const Case& c : cases) {
+    ScriptFile f = ReadScriptFile(c.path);
+    EXPECT_NE(f.error.find(c.why), std::string::npos) << c.path << ": '" << f.error << "'";
+    EXPECT_TRUE(f.text.empty()) << c.path;
+  }
+}
+
+TEST_F(ScriptFileTest, AFileWithoutReadPermissionIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  dir.Write("locked.vtscript", "frames 1\n");
+  std::filesystem::permissions(dir / "locked.vtscript", std::filesystem::perms::none);
+  EXPECT_EQ(ReadScriptFile(dir / "locked.vtscript").error, "cannot be read: permission denied");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The start scene driven like a user would: clicks through the real pointer dispatch.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app_fixture.h"
@@ -149,6 +150,39 @@ TEST_F(StartSceneTest, ABrokenLocaleTableLeavesTheAppRunningInThePreviousLanguag
   EXPECT_EQ(LabelText("Canvas/StartScreen/Title"), "Models");
 }
 
+// Without a language record the language page would be empty and no language could be chosen.
+TEST_F(StartSceneTest, AResourcesFolderWithoutAUsableLanguageRecordDoesNotStart) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> damage;
+  };
+  const Case cases[] = {
+      {"no Languages folder", [](const auto& r) { std::filesystem::remove_all(r / "Languages"); }},
+      {"an empty Languages folder",
+       [](const auto& r) {
+         std::filesystem::remove_all(r / "Languages");
+         std::filesystem::create_directories(r / "Languages");
+       }},
+      {"only damaged language records",
+       [](const auto& r) {
+         for (const auto& e : std::filesystem::directory_iterator(r / "Languages"))
+           std::ofstream(e.path(), std::ios::trunc) << "{\"englishName\": ";
+       }},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir copyDir;
+    std::filesystem::path copy = CopyOfSampleResources(copyDir);
+    c.damage(copy);
+    logs.Clear();
+    HeadlessRunner r({copy, prefsFile});
+    EXPECT_FALSE(r.Start()) << c.what;
+    EXPECT_EQ(r.ActiveScene(), nullptr) << c.what;
+    EXPECT_TRUE(logs.Contains(log::Level::Error, "\"" + copy.string() + "\" holds no language record"))
+        << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(prefsFile));
+}
+
 TEST_F(StartSceneTest, TheComparisonOfCataloguesIsLoggedBeforeTheFirstFrame) {
   Run();
   std::vector<std::string> warnings = logs.Texts(log::Level::Warning);
@@ -181,7 +215,7 @@ TEST_F(StartSceneTest, ScriptFailuresExitTwoNamingTheLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"frames 1\nfly away\n", "script s.vtscript:2: unknown command 'fly'"},
+      {"frames 1\nfly away\n", "script s.vtscript:2: unknown command \"fly\""},
       {"frames 1\n\nclick Canvas/Nowhere\n", "script s.vtscript:3: no object at Canvas/Nowhere"},
       {"expect Canvas/LanguagePage alpha 0\n",
        "script s.vtscript:1: expect Canvas/LanguagePage alpha 0: alpha is 1, expected 0"},
@@ -189,7 +223,11 @@ TEST_F(StartSceneTest, ScriptFailuresExitTwoNamingTheLine) {
       {"click Canvas/LanguagePage/Back\n", "script s.vtscript:1: Canvas/LanguagePage/Back is not active"},
       {"submit Canvas/LanguagePage\n", "script s.vtscript:1: Canvas/LanguagePage is not a text field"},
       // A bad line stops the script before anything runs: German is not picked.
-      {"click Canvas/LanguagePage/Buttons/German\nframes x\n", "script s.vtscript:2: frames: 'x'"},
+      {"click Canvas/LanguagePage/Buttons/German\nframes x\n", "script s.vtscript:2: frames: \"x\""},
+      {"click Canvas/LanguagePage/Buttons/German\nexpect Canvas/LanguagePage alpha notanumber\n",
+       "script s.vtscript:2: expect: alpha: \"notanumber\" is not a number"},
+      {"click Canvas/LanguagePage/Buttons/German\nexpect Canvas/LanguagePage/Back active maybe\n",
+       "script s.vtscript:2: expect: active: \"maybe\" is not true or false"},
   };
   for (const Case& c : cases) {
     Run();

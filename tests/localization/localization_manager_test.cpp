@@ -73,7 +73,7 @@ TEST_F(LocalizationManagerTest, StoredNameMatchingNoLanguageAsksAsOnAFirstStart)
   EXPECT_FALSE(BackShown());
   EXPECT_FALSE(LM().HasCurrentLanguage());
   EXPECT_EQ(LM().Localize("Title"), "Title");  // its table was not applied
-  EXPECT_TRUE(logs_.Contains(Level::Warning, "'Klingon'"));
+  EXPECT_TRUE(logs_.Contains(Level::Warning, "\"Klingon\""));
   EXPECT_EQ(Stored(), "Klingon");  // the damaged choice is left for the user to replace
   for (const char* name : {"English", "German", "Turkish"}) EXPECT_TRUE(LanguageButton(name).Interactable());
 }
@@ -183,18 +183,33 @@ TEST_F(LocalizationManagerTest, TableThatFailsToParseAbandonsTheChange) {
   EXPECT_THROW(lm.ChangeLanguage("German"), LocalesError);
 }
 
-TEST_F(LocalizationManagerTest, StoredLanguageWithABrokenTableIsLoggedAndTheAppRuns) {
+// Treated like a stored name that matches no language: the page asks as on a first start.
+TEST_F(LocalizationManagerTest, StoredLanguageWithABrokenTableAsksAsOnAFirstStart) {
   Write("German_Locales.xml", "<Language><LocaleResource Name='Title'>");
   Store("German");
   LoadStart();
   for (int i = 0; i < 3; ++i) Idle();
   auto errors = logs_.Texts(Level::Error);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("LocalizationManager.OnCreate"), std::string::npos) << errors[0];
+  ASSERT_EQ(errors.size(), 1u);  // one line, from the manager, naming the table and its error
+  EXPECT_NE(errors[0].find("\"German\""), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find("German_Locales: line 1"), std::string::npos) << errors[0];
-  EXPECT_EQ(LM().Localize("Title"), "Title");
+  EXPECT_TRUE(PageShown());
+  EXPECT_FALSE(BackShown());
+  for (const char* name : {"English", "German", "Turkish"}) EXPECT_TRUE(LanguageButton(name).Interactable());
+  EXPECT_FALSE(LM().HasCurrentLanguage());
+  EXPECT_EQ(LM().CurrentLocales(), nullptr);
   EXPECT_EQ(TitleText(), "Title");
-  EXPECT_EQ(Stored(), "German");  // nothing overwritten
+  EXPECT_EQ(Stored(), "German");  // nothing overwritten until the user picks
+
+  // Picking the broken language again fails the same way and keeps the page up; another
+  // language is applied and stored.
+  EXPECT_THROW(Page().OnLanguageChange("German"), LocalesError);
+  EXPECT_EQ(Stored(), "German");
+  Page().OnLanguageChange("English");
+  Idle();
+  EXPECT_EQ(Stored(), "English");
+  EXPECT_FALSE(PageShown());
+  EXPECT_EQ(TitleText(), "Models");
 }
 
 TEST_F(LocalizationManagerTest, SceneLoadedReappliesTheCurrentLanguage) {

@@ -3,11 +3,14 @@
 # preferences file that starts fresh (or seeded), checking each run's exit status and output.
 #
 #   run_scenario.sh VITRINE PREFS [--seed JSON] RUN...
-#   RUN:  --run STATUS [--stdout REGEX]... [--stderr REGEX]... [--prefs REGEX]... -- ARG... --end
+#   RUN:  --run STATUS [CHECK]... -- ARG... --end
+#   CHECK: --stdout REGEX | --stderr REGEX | --prefs REGEX | --no-prefs REGEX | --stderr-max BYTES
 #
 # Each run gets `--prefs PREFS` appended (except `check`, which takes none). --stdout and
 # --stderr are extended regular expressions that must match some line of that run's output;
-# --prefs must match some line of the preferences file after the run.
+# --prefs must match some line of the preferences file after the run, --no-prefs none (a
+# missing file matches none); --stderr-max bounds the size of the run's stderr. A run that
+# takes longer than 30 s is stopped and fails.
 set -u
 
 vitrine=$1
@@ -35,12 +38,14 @@ while [ $# -gt 0 ]; do
   want=$2
   shift 2
   run=$((run + 1))
-  outs=() errs=() prefchecks=()
+  outs=() errs=() prefchecks=() noprefs=() errmax=
   while [ $# -gt 0 ] && [ "$1" != -- ]; do
     case $1 in
       --stdout) outs+=("$2") ;;
       --stderr) errs+=("$2") ;;
       --prefs) prefchecks+=("$2") ;;
+      --no-prefs) noprefs+=("$2") ;;
+      --stderr-max) errmax=$2 ;;
       *) echo "run_scenario: unknown check '$1'"; exit 99 ;;
     esac
     shift 2
@@ -54,10 +59,18 @@ while [ $# -gt 0 ]; do
   [ $# -gt 0 ] && shift  # --end
   if [ "${args[0]:-}" != check ]; then args+=(--prefs "$prefs"); fi
 
-  "$vitrine" "${args[@]}" >"$work/out" 2>"$work/err"
+  timeout 30 "$vitrine" "${args[@]}" >"$work/out" 2>"$work/err"
   status=$?
-  echo "run $run: vitrine ${args[*]} -> $status"
+  shown="${args[*]}"
+  [ ${#shown} -le 400 ] || shown="${shown:0:400}... (${#shown} characters)"
+  echo "run $run: vitrine $shown -> $status"
+  [ "$status" = 124 ] && fail "still running after 30 s"
   [ "$status" = "$want" ] || fail "exit status $status, expected $want"
+  if [ -n "$errmax" ]; then
+    size=$(wc -c <"$work/err")
+    [ "$size" -le "$errmax" ] || { head -c 2000 "$work/err" >"$work/err.head"; mv "$work/err.head" "$work/err"
+                                   fail "stderr is $size bytes, more than $errmax"; }
+  fi
   for re in ${outs[@]+"${outs[@]}"}; do
     grep -Eq -- "$re" "$work/out" || fail "no stdout line matches: $re"
   done
@@ -66,6 +79,9 @@ while [ $# -gt 0 ]; do
   done
   for re in ${prefchecks[@]+"${prefchecks[@]}"}; do
     grep -Eq -- "$re" "$prefs" 2>/dev/null || fail "no line of $prefs matches: $re"
+  done
+  for re in ${noprefs[@]+"${noprefs[@]}"}; do
+    ! grep -Eq -- "$re" "$prefs" 2>/dev/null || fail "a line of $prefs matches: $re"
   done
 done
 echo "scenario: $run run(s) passed"
