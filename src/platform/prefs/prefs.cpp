@@ -370,6 +370,12 @@ Parsed Parse(const std::string& bytes) {
     parsed.damage = "not UTF-8 text: invalid byte at offset " + std::to_string(*bad);
     return parsed;
   }
+  // JSON has no place for a raw NUL byte (inside a string it must be escaped), but the parser
+  // takes one outside a string for the end of the text and would quietly ignore the rest.
+  if (auto nul = bytes.find('\0'); nul != std::string::npos) {
+    parsed.damage = "not JSON: a NUL byte at offset " + std::to_string(nul);
+    return parsed;
+  }
   Json doc;
   try {
     doc = Json::parse(bytes);

@@ -145,6 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"Array", R"(["a", "b"])", "not a JSON object but array"},
                       DamagedCase{"String", R"("a")", "not a JSON object but string"},
                       DamagedCase{"Number", "42", "not a JSON object but number"},
+                      // The parser alone would stop at the NUL and read {"a": "b"}.
+                      DamagedCase{"NulThenMore", std::string("{\"a\": \"b\"}\0{\"c\": \"d\"}", 21),
+                                  "NUL byte at offset 10"},
                       DamagedCase{"TooLarge", "{\"a\": \"" + std::string(8 << 20, 'x') + "\"}",
                                   "larger than 8 MiB"},
                       DamagedCase{"Latin1Byte", "{\"a\": \"caf\xe9\"}", "not UTF-8"},
