@@ -377,15 +377,23 @@ Parsed Parse(const std::string& bytes) {
     return parsed;
   }
   Json doc;
-  try {
-    doc = Json::parse(bytes);
-  } catch (const Json::parse_error& e) {
+  // Drops the library's "[json.exception.parse_error.101] " prefix.
+  auto reason = [](const Json::exception& e) {
     std::string message = e.what();
-    // Drop the library's "[json.exception.parse_error.101] " prefix.
     if (auto end = message.find("] "); message.starts_with("[") && end != std::string::npos) {
       message.erase(0, end + 2);
     }
-    parsed.damage = "not JSON: " + log::Excerpt(message, 512);
+    return log::Excerpt(message, 512);
+  };
+  try {
+    doc = Json::parse(bytes);
+  } catch (const Json::parse_error& e) {
+    parsed.damage = "not JSON: " + reason(e);
+    return parsed;
+  } catch (const Json::exception& e) {
+    // Well-formed, but past what the parser can hold (a number beyond the range of a double).
+    // It stops there, so the entries after it cannot be read either.
+    parsed.damage = "JSON that cannot be read: " + reason(e);
     return parsed;
   }
   if (!doc.is_object()) {

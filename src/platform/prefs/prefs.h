@@ -7,7 +7,8 @@
 //   std::string language = prefs.GetString("language");
 //
 // Failures never lose data and never stop the app:
-// - a damaged file (not UTF-8, not JSON, not an object, larger than 8 MiB) is renamed to
+// - a damaged file (not UTF-8, not JSON or JSON past what the parser holds, not an object,
+//   larger than 8 MiB) is renamed to
 //   "<name>.damaged-<UTC time>" and the store starts empty, with a warning;
 // - an entry whose value is not a string is dropped with a warning naming its key; the other
 //   entries are kept, the file as it was is copied to "<name>.damaged-<UTC time>" and the file

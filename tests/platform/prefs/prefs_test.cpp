@@ -145,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"Array", R"(["a", "b"])", "not a JSON object but array"},
                       DamagedCase{"String", R"("a")", "not a JSON object but string"},
                       DamagedCase{"Number", "42", "not a JSON object but number"},
+                      DamagedCase{"NumberOutOfRange", R"({"language": "Deutsch", "volume": 1e400})",
+                                  "cannot be read: number overflow parsing '1e400'"},
                       // The parser alone would stop at the NUL and read {"a": "b"}.
                       DamagedCase{"NulThenMore", std::string("{\"a\": \"b\"}\0{\"c\": \"d\"}", 21),
                                   "NUL byte at offset 10"},
