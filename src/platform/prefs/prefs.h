@@ -8,8 +8,8 @@
 //
 // Failures never lose data and never stop the app:
 // - a damaged file (not UTF-8, not JSON or JSON past what the parser holds, not an object,
-//   larger than 8 MiB) is renamed to
-//   "<name>.damaged-<UTC time>" and the store starts empty, with a warning;
+//   larger than 8 MiB) is renamed to "<name>.damaged-<UTC time>" and the store starts empty,
+//   with a warning;
 // - an entry whose value is not a string is dropped with a warning naming its key; the other
 //   entries are kept, the file as it was is copied to "<name>.damaged-<UTC time>" and the file
 //   is rewritten without the dropped entries;
@@ -30,7 +30,8 @@
 // exact name pattern owned by this user, so that another instance's save in progress and
 // other people's files are left alone.
 //
-// Main thread only: the store does no locking.
+// Main thread only: an instance is not to be shared between threads. Two processes may save
+// the same file at once; each save is whole and the last one wins.
 #include <filesystem>
 #include <map>
 #include <string>
