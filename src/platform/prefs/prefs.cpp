@@ -1,6 +1,5 @@
 #include "platform/prefs/prefs.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,21 +7,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
 #include "platform/log/log.h"
+#include "platform/prefs/detail/files.h"
 
 namespace vitrine {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-std::string OsReason(int error) { return std::strerror(error); }
+using namespace prefs_detail;
 
 // Offset of the first byte that does not belong to well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF), or nothing when the whole text is well-formed.
@@ -61,103 +58,76 @@ std::optional<std::size_t> FirstBadUtf8(std::string_view text) {
   return std::nullopt;
 }
 
-std::string UtcStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
-  return buffer;
-}
-
-// Renames `from` to `to` unless `to` exists. Returns 0 or the OS error (EEXIST when taken).
-int RenameNoReplace(const fs::path& from, const fs::path& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // The file system cannot refuse atomically: check first, then rename.
-  struct stat st;
-  if (lstat(to.c_str(), &st) == 0) return EEXIST;
-  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
+void CleanUpBeside(const fs::path& target) {
+  if (std::size_t n = RemoveStaleTemps(target); n > 0) {
+    log::Info("prefs: removed " + std::to_string(n) + " temporary file" + (n == 1 ? "" : "s") +
+              " left by interrupted saves in " + Shown(FolderOf(target)));
   }
-  return true;
 }
 
-// Outcome of reading the file: its bytes, or that it is absent, or why it could not be read.
-struct ReadResult {
-  enum class Kind { Absent, Read, Unreadable } kind;
-  std::string bytes;
-  std::string reason;
+// How many dropped entries are named one by one in the log; the rest are counted.
+constexpr std::size_t kNamedDrops = 8;
+
+// A preferences file read: either wholly unusable (`damage`), or its string entries and the
+// entries of other types that are dropped.
+struct Parsed {
+  std::optional<std::string> damage;
+  std::map<std::string, std::string, std::less<>> entries;
+  std::vector<std::string> dropped;  // "<quoted key>: its value is ...", the first kNamedDrops
+  std::size_t dropped_count = 0;
 };
 
-ReadResult ReadWhole(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    // ENOTDIR: some parent is a regular file, so there is no file here either.
-    if (errno == ENOENT || errno == ENOTDIR) return {ReadResult::Kind::Absent, {}, {}};
-    return {ReadResult::Kind::Unreadable, {}, OsReason(errno)};
-  }
-  ReadResult result{ReadResult::Kind::Read, {}, {}};
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    result = {ReadResult::Kind::Unreadable, {}, OsReason(errno)};
-  } else if (S_ISDIR(st.st_mode)) {
-    result = {ReadResult::Kind::Unreadable, {}, "it is a folder, not a file"};
-  } else if (!S_ISREG(st.st_mode)) {
-    result = {ReadResult::Kind::Unreadable, {}, "it is not a regular file"};
-  } else {
-    char buffer[8192];
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result = {ReadResult::Kind::Unreadable, {}, OsReason(errno)};
-        break;
-      }
-      if (n == 0) break;
-      result.bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  return result;
+std::string WithArticle(std::string_view type) {
+  if (type == "null") return "null";
+  const bool vowel = !type.empty() && std::string_view("aeiou").find(type[0]) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + std::string(type);
 }
 
-// What is wrong with the bytes of a preferences file, or nothing when they are a JSON object
-// of strings (then `out` holds its entries).
-std::optional<std::string> Parse(const std::string& bytes,
-                                 std::map<std::string, std::string, std::less<>>& out) {
+Parsed Parse(const std::string& bytes) {
+  Parsed parsed;
   if (auto bad = FirstBadUtf8(bytes)) {
-    return "not UTF-8 text: invalid byte at offset " + std::to_string(*bad);
+    parsed.damage = "not UTF-8 text: invalid byte at offset " + std::to_string(*bad);
+    return parsed;
+  }
+  // JSON has no place for a raw NUL byte (inside a string it must be escaped), but the parser
+  // takes one outside a string for the end of the text and would quietly ignore the rest.
+  if (auto nul = bytes.find('\0'); nul != std::string::npos) {
+    parsed.damage = "not JSON: a NUL byte at offset " + std::to_string(nul);
+    return parsed;
   }
   Json doc;
-  try {
-    doc = Json::parse(bytes);
-  } catch (const Json::parse_error& e) {
+  // Drops the library's "[json.exception.parse_error.101] " prefix.
+  auto reason = [](const Json::exception& e) {
     std::string message = e.what();
-    // Drop the library's "[json.exception.parse_error.101] " prefix.
     if (auto end = message.find("] "); message.starts_with("[") && end != std::string::npos) {
       message.erase(0, end + 2);
     }
-    return "not JSON: " + message;
+    return log::Excerpt(message, 512);
+  };
+  try {
+    doc = Json::parse(bytes);
+  } catch (const Json::parse_error& e) {
+    parsed.damage = "not JSON: " + reason(e);
+    return parsed;
+  } catch (const Json::exception& e) {
+    // Well-formed, but past what the parser can hold (a number beyond the range of a double).
+    // It stops there, so the entries after it cannot be read either.
+    parsed.damage = "JSON that cannot be read: " + reason(e);
+    return parsed;
   }
-  if (!doc.is_object()) return std::string("not a JSON object but ") + doc.type_name();
-  for (const auto& [key, value] : doc.items()) {
-    if (!value.is_string()) {
-      return "the value of key " + Json(key).dump() + " is " + value.type_name() + ", not a string";
+  if (!doc.is_object()) {
+    parsed.damage = std::string("not a JSON object but ") + doc.type_name();
+    return parsed;
+  }
+  for (auto& [key, value] : doc.items()) {
+    if (value.is_string()) {
+      parsed.entries.emplace(key, std::move(value.get_ref<std::string&>()));
+    } else if (parsed.dropped_count++ < kNamedDrops) {
+      parsed.dropped.push_back(log::Quote(key) + ": its value is " +
+                               WithArticle(value.type_name()) + ", not a string");
     }
   }
-  out.clear();
-  for (const auto& [key, value] : doc.items()) out.emplace(key, value.get<std::string>());
-  return std::nullopt;
+  return parsed;
 }
 
 }  // namespace
@@ -198,14 +168,13 @@ void Prefs::SetString(std::string_view key, std::string_view value) {
   // The file is JSON, which holds only Unicode text; refusing here keeps every later save
   // possible instead of failing each one.
   if (FirstBadUtf8(key)) {
-    log::Error("prefs: refused key " +
-               Json(std::string(key)).dump(-1, ' ', false, Json::error_handler_t::replace) +
-               " for " + file_.string() + ": the key is not valid UTF-8");
+    log::Error("prefs: refused key " + log::Quote(key) + " for " + Shown(file_) +
+               ": the key is not valid UTF-8");
     return;
   }
   if (FirstBadUtf8(value)) {
-    log::Error("prefs: refused the value of key " + Json(std::string(key)).dump() + " for " +
-               file_.string() + ": the value is not valid UTF-8");
+    log::Error("prefs: refused the value of key " + log::Quote(key) + " for " + Shown(file_) +
+               ": the value is not valid UTF-8");
     return;
   }
   values_.insert_or_assign(std::string(key), std::string(value));
@@ -220,71 +189,148 @@ void Prefs::DeleteKey(std::string_view key) {
 }
 
 void Prefs::Load() {
-  ReadResult read = ReadWhole(file_);
-  if (read.kind == ReadResult::Kind::Absent) return;
-  if (read.kind == ReadResult::Kind::Unreadable) {
-    keep_file_reason_ = "what is there could not be read (" + read.reason + ")";
-    log::Error("prefs: cannot read " + file_.string() + ": " + read.reason +
+  const Target target = FollowLinks(file_);
+  if (!target.error.empty()) {
+    keep_file_reason_ = "what is there cannot be followed (" + target.error + ")";
+    log::Error("prefs: cannot read " + Shown(file_) + ": " + target.error +
                "; starting with empty preferences, kept for this run only");
     return;
   }
-  if (auto what = Parse(read.bytes, values_)) SetAsideDamaged(*what);
+  CleanUpBeside(target.path);
+  ReadResult read = ReadWhole(target.path);
+  switch (read.kind) {
+    case ReadResult::Kind::Absent:
+      return;
+    case ReadResult::Kind::Unreadable:
+      keep_file_reason_ = "what is there could not be read (" + read.reason + ")";
+      log::Error("prefs: cannot read " + Shown(file_) + ": " + read.reason +
+                 "; starting with empty preferences, kept for this run only");
+      return;
+    case ReadResult::Kind::TooLarge:
+      SetAsideWhole(target.path, "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+      return;
+    case ReadResult::Kind::Read:
+      break;
+  }
+  Parsed parsed = Parse(read.bytes);
+  if (parsed.damage) {
+    SetAsideWhole(target.path, *parsed.damage);
+    return;
+  }
+  values_ = std::move(parsed.entries);
+  if (parsed.dropped_count == 0) return;
+  for (const std::string& drop : parsed.dropped) {
+    log::Warning("prefs: " + Shown(file_) + ": dropped the entry " + drop);
+  }
+  if (parsed.dropped_count > parsed.dropped.size()) {
+    log::Warning("prefs: " + Shown(file_) + ": dropped " +
+                 std::to_string(parsed.dropped_count - parsed.dropped.size()) +
+                 " more entries whose values are not strings");
+  }
+  if (KeepCopyAside(target.path, read.bytes)) Save();
 }
 
-void Prefs::SetAsideDamaged(const std::string& what) {
-  const fs::path base = file_.string() + ".damaged-" + UtcStamp();
-  fs::path aside = base;
-  int error = 0;
-  // Never replace an earlier damaged copy: two in the same second get a counter.
-  for (int attempt = 2; attempt <= 100; ++attempt) {
-    error = RenameNoReplace(file_, aside);
-    if (error != EEXIST) break;
-    aside = base.string() + "-" + std::to_string(attempt);
-  }
+void Prefs::SetAsideWhole(const fs::path& target, const std::string& what) {
+  fs::path aside;
+  const int error = RenameAside(target, aside);
   if (error == 0) {
+    SyncFolder(FolderOf(target));
     damaged_in_place_ = false;
     keep_file_reason_.clear();
-    log::Warning("prefs: " + file_.string() + " is damaged (" + what + "); set aside as " +
-                 aside.string() + "; starting with empty preferences");
+    log::Warning("prefs: " + Shown(file_) + " is damaged (" + what + "); set aside as " +
+                 Shown(aside) + "; starting with empty preferences");
   } else {
     damaged_in_place_ = true;
     keep_file_reason_ = "the damaged file there could not be set aside (" + OsReason(error) + ")";
-    log::Warning("prefs: " + file_.string() + " is damaged (" + what +
+    log::Warning("prefs: " + Shown(file_) + " is damaged (" + what +
                  ") and could not be set aside (" + OsReason(error) +
                  "); starting with empty preferences; the file is left as it is");
   }
 }
 
+bool Prefs::KeepCopyAside(const fs::path& target, const std::string& bytes) {
+  // The copy is written as a temporary file first and then given its name, so that a copy is
+  // either whole or absent; the damaged file stays in place until the copy is safe.
+  std::string failure;
+  std::optional<TempFile> temp = WriteTemp(target, bytes, ModeFor(target), failure);
+  fs::path aside;
+  if (temp) {
+    if (const int error = RenameAside(temp->path, aside, target); error != 0) {
+      failure = "naming it failed (" + OsReason(error) + ")";
+      ::unlink(temp->path.c_str());
+    }
+    ::close(temp->fd);
+  }
+  if (!failure.empty()) {
+    damaged_in_place_ = true;
+    keep_file_reason_ = "a copy of the damaged file there could not be kept (" + failure + ")";
+    log::Warning("prefs: " + Shown(file_) + ": could not keep a copy of the file as it was (" +
+                 failure + "); the file is left as it is");
+    return false;
+  }
+  SyncFolder(FolderOf(target));
+  damaged_in_place_ = false;
+  keep_file_reason_.clear();
+  log::Warning("prefs: " + Shown(file_) + ": the other entries are kept; the file as it was is kept as " +
+               Shown(aside));
+  return true;
+}
+
 void Prefs::Save() {
   const std::string kept = "; the change is kept for this run only";
   if (damaged_in_place_) {
-    // Try again to move the damaged file out of the way before writing a fresh one.
-    ReadResult read = ReadWhole(file_);
-    std::map<std::string, std::string, std::less<>> ignored;
-    if (read.kind == ReadResult::Kind::Read) {
-      if (auto what = Parse(read.bytes, ignored)) SetAsideDamaged(*what);
-    } else if (read.kind == ReadResult::Kind::Absent) {
-      damaged_in_place_ = false;
-      keep_file_reason_.clear();
+    // Try again to put the damaged file out of the way before writing a fresh one.
+    const Target target = FollowLinks(file_);
+    if (target.error.empty()) {
+      ReadResult read = ReadWhole(target.path);
+      if (read.kind == ReadResult::Kind::TooLarge) {
+        SetAsideWhole(target.path, "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+      } else if (read.kind == ReadResult::Kind::Read) {
+        Parsed parsed = Parse(read.bytes);
+        if (parsed.damage) {
+          SetAsideWhole(target.path, *parsed.damage);
+        } else if (parsed.dropped_count > 0) {
+          KeepCopyAside(target.path, read.bytes);
+        }
+      } else if (read.kind == ReadResult::Kind::Absent) {
+        damaged_in_place_ = false;
+        keep_file_reason_.clear();
+      }
     }
   }
   if (!keep_file_reason_.empty()) {
     unsaved_ = true;
-    log::Error("prefs: not saving " + file_.string() + ": " + keep_file_reason_ +
+    log::Error("prefs: not saving " + Shown(file_) + ": " + keep_file_reason_ +
                ", so it is left as it is" + kept);
     return;
   }
 
-  fs::path folder = file_.parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
+  // Through a symbolic link, the file at the end of the chain is replaced and the links stay.
+  const Target target = FollowLinks(file_);
+  if (!target.error.empty()) {
     unsaved_ = true;
-    log::Error("prefs: cannot save " + file_.string() + ": cannot create folder " +
-               folder.string() + " (" + ec.message() + ")" + kept);
+    log::Error("prefs: cannot save " + Shown(file_) + ": " + target.error + kept);
     return;
   }
+  const fs::path folder = FolderOf(target.path);
+  if (!target.via_link) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+      unsaved_ = true;
+      log::Error("prefs: cannot save " + Shown(file_) + ": cannot create folder " +
+                 Shown(folder) + " (" + ec.message() + ")" + kept);
+      return;
+    }
+  } else if (struct stat st; ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    // A link into a folder that is gone (an unmounted drive, a moved dotfile repository):
+    // making folders there would scatter files where the user does not look.
+    unsaved_ = true;
+    log::Error("prefs: cannot save " + Shown(file_) + ": it is a symbolic link to " +
+               Shown(target.path) + ", whose folder does not exist" + kept);
+    return;
+  }
+  CleanUpBeside(target.path);
 
   Json doc = Json::object();
   for (const auto& [key, value] : values_) doc[key] = value;
@@ -292,46 +338,20 @@ void Prefs::Save() {
 
   // Write a temporary file beside the target and rename it over: a reader (or a crash) sees
   // either the old file or the new one, never half of one.
-  std::string temp = (folder / ("." + file_.filename().string() + ".tmp-XXXXXX")).string();
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
+  std::string failure;
+  std::optional<TempFile> temp = WriteTemp(target.path, text, ModeFor(target.path), failure);
+  if (temp && std::rename(temp->path.c_str(), target.path.c_str()) != 0) {
+    failure = "replacing the file failed (" + OsReason(errno) + ")";
+    ::unlink(temp->path.c_str());
+  }
+  // The lock is held until the temporary file has its final name.
+  if (temp) ::close(temp->fd);
+  if (!failure.empty()) {
     unsaved_ = true;
-    log::Error("prefs: cannot save " + file_.string() + ": cannot create a temporary file in " +
-               folder.string() + " (" + OsReason(errno) + ")" + kept);
+    log::Error("prefs: cannot save " + Shown(file_) + ": " + failure + kept);
     return;
   }
-  // Keep the permissions of the file being replaced; a new file is private to its owner.
-  if (struct stat old; ::stat(file_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    ::fchmod(fd, old.st_mode & 07777);
-  }
-  std::string step;
-  int error = 0;
-  if (!WriteAll(fd, text)) {
-    step = "writing";
-  } else if (::fsync(fd) != 0) {
-    step = "flushing";
-  }
-  if (!step.empty()) error = errno;
-  if (::close(fd) != 0 && step.empty()) {
-    step = "closing";
-    error = errno;
-  }
-  if (step.empty() && std::rename(temp.c_str(), file_.c_str()) != 0) {
-    step = "replacing the file";
-    error = errno;
-  }
-  if (!step.empty()) {
-    ::unlink(temp.c_str());
-    unsaved_ = true;
-    log::Error("prefs: cannot save " + file_.string() + ": " + step + " failed (" +
-               OsReason(error) + ")" + kept);
-    return;
-  }
-  // Make the rename itself durable; not every file system can sync a folder, which is fine.
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  SyncFolder(folder);
   unsaved_ = false;
 }
 

@@ -1,8 +1,5 @@
 #include "platform/prefs/prefs.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "prefs_testing.h"
 #include "support/testing.h"
 
 namespace vitrine {
@@ -17,28 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using log::Level;
+using prefs_testing::FileSizeLimit;
+using prefs_testing::Names;
+using prefs_testing::SetAsideFiles;
 using testing::ReadFile;
 using testing::TempDir;
-
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<fs::path> SetAsideFiles(const fs::path& folder) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with("prefs.json.damaged-")) {
-      found.push_back(entry.path());
-    }
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 TEST(Prefs, ValuesSurviveIntoANewInstanceAndLeaveOnlyTheFile) {
   TempDir dir;
@@ -163,9 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"TrailingGarbage", R"({"a": "b"} x)", "not JSON"},
                       DamagedCase{"Array", R"(["a", "b"])", "not a JSON object but array"},
                       DamagedCase{"String", R"("a")", "not a JSON object but string"},
-                      DamagedCase{"NumberValue", R"({"a": 1})", R"(key "a" is number)"},
-                      DamagedCase{"NullValue", R"({"ok": "x", "a": null})", "is null"},
-                      DamagedCase{"NestedObject", R"({"a": {"b": "c"}})", "is object"},
+                      DamagedCase{"Number", "42", "not a JSON object but number"},
+                      DamagedCase{"NumberOutOfRange", R"({"language": "Deutsch", "volume": 1e400})",
+                                  "cannot be read: number overflow parsing '1e400'"},
+                      // The parser alone would stop at the NUL and read {"a": "b"}.
+                      DamagedCase{"NulThenMore", std::string("{\"a\": \"b\"}\0{\"c\": \"d\"}", 21),
+                                  "NUL byte at offset 10"},
+                      DamagedCase{"TooLarge", "{\"a\": \"" + std::string(8 << 20, 'x') + "\"}",
+                                  "larger than 8 MiB"},
                       DamagedCase{"Latin1Byte", "{\"a\": \"caf\xe9\"}", "not UTF-8"},
                       DamagedCase{"EncodedSurrogate", "{\"a\": \"\xed\xa0\x80\"}", "not UTF-8"},
                       DamagedCase{"LoneSurrogateEscape", R"({"a": "\ud800"})", "not JSON"}),
@@ -185,6 +171,114 @@ TEST(Prefs, ASecondDamagedFileNeverReplacesTheFirstSetAside) {
   std::vector<std::string> contents = {ReadFile(aside[0]), ReadFile(aside[1])};
   std::sort(contents.begin(), contents.end());
   EXPECT_EQ(contents, (std::vector<std::string>{"first damage", "second damage"}));
+}
+
+// A file whose only fault is entries of the wrong type: the string entries are kept, each
+// dropped entry gets a warning naming its key, the file as it was is kept aside byte for byte,
+// and the file is rewritten so that the next start reads it without complaint.
+struct PartlyDamagedCase {
+  const char* fixture;  // in data/
+  std::vector<std::pair<std::string, std::string>> kept;
+  std::vector<std::string> dropped;
+};
+
+void PrintTo(const PartlyDamagedCase& c, std::ostream* os) { *os << c.fixture; }
+
+class PartlyDamagedFile : public ::testing::TestWithParam<PartlyDamagedCase> {};
+
+TEST_P(PartlyDamagedFile, KeepsTheValidEntriesAndTheOriginalAside) {
+  const PartlyDamagedCase& c = GetParam();
+  const std::string original =
+      ReadFile(fs::path(VITRINE_SOURCE_DIR) / "tests/platform/prefs/data" / c.fixture);
+  ASSERT_FALSE(original.empty()) << c.fixture;
+  TempDir dir;
+  const fs::path file = dir.Write("prefs.json", original);
+  log::Capture capture;
+  Prefs prefs(file);
+
+  for (const auto& [key, value] : c.kept) EXPECT_EQ(prefs.GetString(key), value) << key;
+  for (const std::string& key : c.dropped) {
+    EXPECT_FALSE(prefs.HasKey(key)) << key;
+    EXPECT_TRUE(capture.Contains(Level::Warning, "dropped the entry " + log::Quote(key)))
+        << log::Quote(key);
+  }
+  EXPECT_EQ(capture.Count(Level::Error), 0u);
+
+  auto aside = SetAsideFiles(dir.Path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadFile(aside[0]), original);
+  EXPECT_TRUE(capture.Contains(Level::Warning, aside[0].string()));
+  EXPECT_EQ(Names(dir.Path()).size(), 2u);  // the file and its copy, nothing half-written
+
+  capture.Clear();
+  Prefs again(file);
+  EXPECT_TRUE(capture.Lines().empty());
+  for (const auto& [key, value] : c.kept) EXPECT_EQ(again.GetString(key), value) << key;
+  EXPECT_EQ(SetAsideFiles(dir.Path()).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefs, PartlyDamagedFile,
+    ::testing::Values(
+        PartlyDamagedCase{"number_value.json", {{"language", "Deutsch"}}, {"volume"}},
+        PartlyDamagedCase{"object_value.json",
+                          {{"language", "Français"}, {"theme", "dark"}},
+                          {"window"}},
+        PartlyDamagedCase{"every_other_type.json", {{"language", "Türkçe"}}, {"a", "b", "c", "d"}},
+        PartlyDamagedCase{"odd_keys.json",
+                          {{"名前", "日本語"}, {"", "empty key"}},
+                          {"say \"hi\"\n"}},
+        PartlyDamagedCase{"nothing_valid.json", {}, {"only"}}),
+    [](const auto& info) {
+      std::string name = info.param.fixture;
+      return name.substr(0, name.find('.'));
+    });
+
+TEST(Prefs, ManyDroppedEntriesGiveABoundedNumberOfWarnings) {
+  std::string text = R"({"language": "English")";
+  for (int i = 0; i < 5000; ++i) text += ", \"bad" + std::to_string(i) + "\": " + std::to_string(i);
+  text += "}";
+  TempDir dir;
+  const fs::path file = dir.Write("prefs.json", text);
+  log::Capture capture;
+  Prefs prefs(file);
+  EXPECT_EQ(prefs.GetString("language"), "English");
+  EXPECT_LE(capture.Lines().size(), 12u);
+  EXPECT_TRUE(capture.Contains(Level::Warning, "4992 more entries")) << capture.Texts(Level::Warning)[0];
+  ASSERT_EQ(SetAsideFiles(dir.Path()).size(), 1u);
+  EXPECT_EQ(ReadFile(SetAsideFiles(dir.Path())[0]), text);
+}
+
+TEST(Prefs, APartlyDamagedFileIsNotRewrittenUntilItsCopyIsKept) {
+  TempDir dir;
+  const std::string original = R"({"language": "Deutsch", "volume": 0.5, "padding": "..........."})";
+  const fs::path file = dir.Write("prefs.json", original);
+  log::Capture capture;
+  std::optional<Prefs> prefs;
+  {
+    FileSizeLimit limit(16);  // the copy cannot be written
+    prefs.emplace(file);
+    EXPECT_EQ(prefs->GetString("language"), "Deutsch");
+    EXPECT_TRUE(capture.Contains(Level::Warning, "could not keep a copy"));
+    EXPECT_EQ(ReadFile(file), original);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"prefs.json"});
+
+    capture.Clear();
+    prefs->SetString("theme", "dark");
+    EXPECT_TRUE(capture.Contains(Level::Error, "not saving"));
+    EXPECT_EQ(ReadFile(file), original);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"prefs.json"});
+  }
+  // Once writing works, the next change keeps the copy first and then rewrites the file.
+  prefs->SetString("size", "large");
+  auto aside = SetAsideFiles(dir.Path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadFile(aside[0]), original);
+  Prefs again(file);
+  EXPECT_EQ(again.GetString("language"), "Deutsch");
+  EXPECT_EQ(again.GetString("theme"), "dark");
+  EXPECT_EQ(again.GetString("size"), "large");
+  EXPECT_FALSE(again.HasKey("volume"));
 }
 
 // Every failed save: an error naming the file and the OS reason, the value still readable for
@@ -239,27 +333,6 @@ TEST(Prefs, AFolderAtThePathIsReportedAndNeverWrittenOver) {
   EXPECT_EQ(ReadFile(file / "inside"), "keep me");
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"prefs.json"});
 }
-
-// Lowers the largest file this process may write, as a full disk would; writes past it fail
-// with EFBIG (the signal that would otherwise end the process is ignored meanwhile).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previous_handler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t previous_handler_;
-};
 
 TEST(Prefs, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporaryFile) {
   TempDir dir;
