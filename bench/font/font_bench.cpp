@@ -6,8 +6,7 @@
 // together with StartMeasure (discovery again, plus the first measure of the start screen's
 // labels). The rest are steady-state figures: the measure a frame does for labels it has seen,
 // laying out a description, shaping and laying out a huge text (bytes per second: it must stay
-// linear), one glyph
-// bitmap, and filling an atlas with a language page's letters.
+// linear), one glyph bitmap, and filling an atlas with a language page's letters.
 #include <benchmark/benchmark.h>
 
 #include <string>
