@@ -95,7 +95,7 @@ class Layouter {
     if (para_.clusters.empty()) {
       Extent e;
       e.Add(MetricsOf(std::uint32_t(std::min(styleRun, runs_.size() - 1))));
-      AddLine(0, 0, e);
+      AddLine(out_.glyphs.size(), 0, e);
       return;
     }
     BreakLines();

@@ -136,11 +136,14 @@ TEST(Layout, LineBreaksStartLinesAndEmptyLinesKeepTheirHeight) {
     TextLayout t = LayoutText(Fonts(), runs);
     EXPECT_EQ(LineTexts(t, runs), c.lines) << c.markup;
     EXPECT_FLOAT_EQ(t.size.y, c.height) << c.markup;
-    // Lines stack without gaps.
+    // Lines stack without gaps, and their glyphs follow each other (an empty line too).
     float top = 0;
+    std::uint32_t glyph = 0;
     for (const LineBox& line : t.lines) {
       EXPECT_FLOAT_EQ(line.top, top) << c.markup;
+      EXPECT_EQ(line.firstGlyph, glyph) << c.markup;
       top += line.height;
+      glyph += line.glyphCount;
     }
   }
 }
