@@ -1,6 +1,7 @@
 // Text layout and glyph bitmaps: any markup at any width, box, alignment and size lays out in
-// finite positions, never puts two characters on a line wider than the wrap width, measures
-// what it lays out, and draws every glyph it places into a small atlas without overrun.
+// finite positions, never puts two characters (besides the spaces that hang at its end) on a
+// line wider than the wrap width, measures what it lays out, and draws every glyph it places
+// into a small atlas without overrun.
 //
 // Input: 4 bytes of wrap width (any float: NaN, infinities, denormals), 1 byte of alignment,
 // 1 byte of size, 1 byte of pixel scale, then the markup.
@@ -54,8 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.firstGlyph != glyphs) std::abort();
     glyphs += line.glyphCount;
     std::set<std::pair<std::uint32_t, std::uint32_t>> clusters;
-    for (std::uint32_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g)
-      clusters.insert({t.glyphs[g].run, t.glyphs[g].byte});
+    for (std::uint32_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g) {
+      const font::PlacedGlyph& p = t.glyphs[g];
+      char c = p.byte < runs[p.run].text.size() ? runs[p.run].text[p.byte] : 0;
+      if (c != ' ' && c != '\t') clusters.insert({p.run, p.byte});  // spaces hang past the end
+    }
     if (wraps && clusters.size() > 1 && line.width > maxWidth * 1.0001f + 1e-3f) std::abort();
   }
   if (glyphs != t.glyphs.size()) std::abort();
