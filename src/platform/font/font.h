@@ -17,8 +17,8 @@
 // Units: a size is the em size in canvas units (the UI's font size); shaped positions and
 // metrics come back in the same units. Shaping is done at the face's design resolution and
 // scaled, so measures are exactly proportional to the size. Sizes are clamped to
-// [kMinSize, kMaxSize] (NaN counts as kMinSize). In this module y grows downwards from the
-// baseline or the top of a layout, as text is read.
+// [kMinSize, kMaxSize] (NaN counts as kMinSize), bitmap sizes to kMaxPixelSize. In this module
+// y grows downwards from the baseline or the top of a layout, as text is read.
 //
 // Text: UTF-8; a byte sequence that is not UTF-8 is shaped as U+FFFD (one per maximal invalid
 // subsequence), a tab as a space. A character the face lacks comes out as glyph 0, which
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/math/math.h"
+#include "platform/ui/text.h"
 
 namespace vitrine::font {
 
@@ -45,11 +46,14 @@ constexpr FaceStyle StyleOf(bool bold, bool italic) {
 }
 std::string_view StyleName(FaceStyle style);  // "regular", "bold", "italic", "bold italic"
 
-// The range sizes are held to (canvas units for layout, pixels for bitmaps).
-inline constexpr float kMinSize = 1;
-inline constexpr float kMaxSize = 1024;
-float ClampSize(float size);
-// The whole-pixel size a bitmap is rasterized at for a size in pixels.
+// Text sizes are held to the UI's range (ui/text.h), so that the measure and the drawing agree.
+inline constexpr float kMinSize = ui::kMinTextSize;
+inline constexpr float kMaxSize = ui::kMaxTextSize;
+inline float ClampSize(float size) { return ui::ClampTextSize(size); }
+// Bitmaps are rasterized at most this many pixels to the em (a 1024-pixel glyph is about a
+// megabyte); a renderer drawing larger text scales the bitmap up.
+inline constexpr float kMaxPixelSize = 1024;
+// The whole-pixel size a bitmap is rasterized at for a size in pixels, in [1, kMaxPixelSize].
 std::uint16_t PixelSize(float pixels);
 
 // Vertical metrics of a face at a size. ascender and descender are distances above and below
@@ -79,7 +83,7 @@ struct ShapedText {
 struct GlyphKey {
   FaceStyle style = FaceStyle::Regular;
   std::uint32_t glyph = 0;
-  std::uint16_t pixelSize = 32;  // clamped by Rasterize
+  std::uint16_t pixelSize = 32;  // clamped to [1, kMaxPixelSize] by Rasterize
   bool operator==(const GlyphKey&) const = default;
 };
 struct GlyphKeyHash {

@@ -26,12 +26,10 @@ std::string_view StyleName(FaceStyle style) {
   return "regular";
 }
 
-float ClampSize(float size) {
-  if (!(size >= kMinSize)) return kMinSize;  // NaN too
-  return std::min(size, kMaxSize);
+std::uint16_t PixelSize(float pixels) {
+  if (!(pixels >= 1)) return 1;  // NaN too
+  return std::uint16_t(std::lround(std::min(pixels, kMaxPixelSize)));
 }
-
-std::uint16_t PixelSize(float pixels) { return std::uint16_t(std::lround(ClampSize(pixels))); }
 
 namespace {
 

@@ -194,12 +194,13 @@ TEST(FontSet, HostileSizesAreClamped) {
   }
   for (std::uint16_t px : {std::uint16_t(0), std::uint16_t(65535)}) {
     GlyphBitmap b = Fonts().Rasterize({FaceStyle::Bold, GlyphOf("W", FaceStyle::Bold), px});
-    EXPECT_LE(b.width, 2 * int(kMaxSize)) << px;
-    EXPECT_LE(b.height, 2 * int(kMaxSize)) << px;
+    EXPECT_LE(b.width, 2 * int(kMaxPixelSize)) << px;
+    EXPECT_LE(b.height, 2 * int(kMaxPixelSize)) << px;
     EXPECT_EQ(b.coverage.size(), std::size_t(b.width) * std::size_t(b.height));
   }
   EXPECT_EQ(PixelSize(std::nanf("")), 1);
-  EXPECT_EQ(PixelSize(1e9f), std::uint16_t(kMaxSize));
+  EXPECT_EQ(PixelSize(1e9f), std::uint16_t(kMaxPixelSize));
+  EXPECT_EQ(PixelSize(-3), 1);
   EXPECT_EQ(PixelSize(23.6f), 24);
 }
 
