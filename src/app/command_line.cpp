@@ -7,6 +7,7 @@
 #include "app/inspect.h"
 #include "app/runner.h"
 #include "app/script.h"
+#include "platform/font/layout.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene.h"
@@ -176,6 +177,8 @@ int Main(int argc, char** argv) {
   }
   fs::path resources = c.resources ? *c.resources : DefaultResources(ExecutablePath(argc > 0 ? argv[0] : nullptr));
   if (c.culture) text::SetCultureOverride(*c.culture);
+  // Text is measured with the fonts it is drawn in, headless too (the estimate when none is found).
+  if (c.mode != CommandLine::Mode::Check) font::InstallTextMeasure();
 
   switch (c.mode) {
     case CommandLine::Mode::Check: return RunCheck(resources, std::cout);

@@ -1,0 +1,142 @@
+#pragma once
+// Fonts: the faces the UI's text is set in, shaping text into glyphs, and glyph bitmaps.
+// No GL here; everything runs headless.
+//
+//   std::shared_ptr<font::FontSet> fonts = font::FontSet::Discover();   // nullptr: no font
+//   font::ShapedText t = fonts->Shape("Straße", font::FaceStyle::Bold, 32);
+//   t.width;                                   // canvas units at size 32, kerning applied
+//   font::LineMetrics m = fonts->Metrics(font::FaceStyle::Regular, 32);
+//   font::GlyphBitmap b = fonts->Rasterize({font::FaceStyle::Bold, t.glyphs[0].glyph, 64});
+//
+// Faces come from fontconfig (DejaVu Sans and its bold, oblique and bold-oblique faces, or
+// whatever the system's configuration offers in their place); no font file ships with the app.
+// Discover only asks fontconfig where the files are and maps the regular face; the other faces
+// are mapped on first use, and FreeType (for bitmaps) is started only when a glyph is first
+// rasterized, so a headless run that only measures never pays for it.
+//
+// Units: a size is the em size in canvas units (the UI's font size); shaped positions and
+// metrics come back in the same units. Shaping is done at the face's design resolution and
+// scaled, so measures are exactly proportional to the size. Sizes are clamped to
+// [kMinSize, kMaxSize] (NaN counts as kMinSize), bitmap sizes to kMaxPixelSize. In this module
+// y grows downwards from the baseline or the top of a layout, as text is read.
+//
+// Text: UTF-8; a byte sequence that is not UTF-8 is shaped as U+FFFD (one per maximal invalid
+// subsequence), a tab as a space. A character the face lacks comes out as glyph 0, which
+// Rasterize draws as the face's missing-glyph box (a plain box when the face's own is blank),
+// so nothing is dropped silently. Text is set left to right.
+//
+// Ownership: a FontSet owns its mapped faces and its FreeType instance; share it by
+// shared_ptr (the installed text measure and a renderer hold the same one). It is not
+// thread-safe: use it from the main thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/ui/text.h"
+
+namespace vitrine::font {
+
+enum class FaceStyle : std::uint8_t { Regular, Bold, Italic, BoldItalic };
+inline constexpr int kFaceStyleCount = 4;
+constexpr FaceStyle StyleOf(bool bold, bool italic) {
+  return FaceStyle((bold ? 1 : 0) | (italic ? 2 : 0));
+}
+std::string_view StyleName(FaceStyle style);  // "regular", "bold", "italic", "bold italic"
+
+// Text sizes are held to the UI's range (ui/text.h), so that the measure and the drawing agree.
+inline constexpr float kMinSize = ui::kMinTextSize;
+inline constexpr float kMaxSize = ui::kMaxTextSize;
+inline float ClampSize(float size) { return ui::ClampTextSize(size); }
+// Bitmaps are rasterized at most this many pixels to the em (a 1024-pixel glyph is about a
+// megabyte); a renderer drawing larger text scales the bitmap up.
+inline constexpr float kMaxPixelSize = 1024;
+// The whole-pixel size a bitmap is rasterized at for a size in pixels, in [1, kMaxPixelSize].
+std::uint16_t PixelSize(float pixels);
+
+// Vertical metrics of a face at a size. ascender and descender are distances above and below
+// the baseline (both >= 0); lineHeight is ascender + descender + the face's line gap.
+struct LineMetrics {
+  float ascender = 0;
+  float descender = 0;
+  float lineHeight = 0;
+  // Distance from the baseline down to the middle of the underline, and its thickness.
+  float underlinePosition = 0;
+  float underlineThickness = 0;
+};
+
+struct ShapedGlyph {
+  std::uint32_t glyph = 0;       // glyph id in the face; 0 is the missing-glyph box
+  std::uint32_t cluster = 0;     // byte offset in the shaped text where its characters start
+  float advance = 0;             // how far the pen moves after it
+  Vector2 offset;                // from the pen position to the glyph's origin (y down)
+};
+
+struct ShapedText {
+  std::vector<ShapedGlyph> glyphs;  // in visual order (left to right)
+  float width = 0;                  // sum of the advances
+};
+
+// Identifies one glyph bitmap: a renderer caches bitmaps (an atlas) under this key.
+struct GlyphKey {
+  FaceStyle style = FaceStyle::Regular;
+  std::uint32_t glyph = 0;
+  std::uint16_t pixelSize = 32;  // clamped to [1, kMaxPixelSize] by Rasterize
+  bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+  std::size_t operator()(const GlyphKey& k) const noexcept {
+    return (std::size_t(k.glyph) << 20) ^ (std::size_t(k.pixelSize) << 2) ^ std::size_t(k.style);
+  }
+};
+
+// 8-bit coverage, row-major, top row first, `width` bytes a row. With the pen at (x, y) on the
+// baseline (y down), the bitmap's top-left pixel sits at (x + left, y - top).
+struct GlyphBitmap {
+  int width = 0;
+  int height = 0;
+  int left = 0;
+  int top = 0;
+  float advance = 0;  // pixels, unhinted (the same advance shaping uses)
+  std::vector<std::uint8_t> coverage;
+};
+
+struct DiscoverOptions {
+  // A fontconfig configuration file to read instead of the system's (tests point this at a
+  // configuration without fonts). Empty: the system's, which honours FONTCONFIG_FILE.
+  std::string configFile;
+  std::string family = "DejaVu Sans";
+};
+
+class FontSet {
+ public:
+  // Asks fontconfig for the family's four faces and maps the regular one. nullptr, with the
+  // reason in `error` when given, when no usable regular face is found. Logs nothing.
+  static std::shared_ptr<FontSet> Discover(const DiscoverOptions& options = {},
+                                           std::string* error = nullptr);
+  ~FontSet();
+  FontSet(const FontSet&) = delete;
+  FontSet& operator=(const FontSet&) = delete;
+
+  // The file a style is read from. A style the system lacks (or whose file does not load)
+  // uses the regular face, with one warning when its file fails.
+  const std::string& FacePath(FaceStyle style) const;
+
+  LineMetrics Metrics(FaceStyle style, float size);
+  ShapedText Shape(std::string_view utf8, FaceStyle style, float size);
+  // The glyph's bitmap at the key's pixel size; an unknown glyph id draws as glyph 0.
+  GlyphBitmap Rasterize(GlyphKey key);
+
+  // What the shaping cache holds (the measure shapes the same label texts every frame).
+  std::size_t CachedShapes() const;
+
+  struct Impl;
+
+ private:
+  explicit FontSet(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vitrine::font

@@ -1,0 +1,92 @@
+#pragma once
+// Laying out styled text runs into lines, and the text measure the UI uses.
+//
+//   auto fonts = font::InstallTextMeasure();   // at start, headless too; nullptr: the estimate
+//   ...
+//   // A renderer drawing a label (positions in canvas units, y down from the rect's top-left):
+//   font::TextLayout t = font::LayoutLabel(*fonts, label);
+//   for (const font::PlacedGlyph& g : t.glyphs) {
+//     font::GlyphKey key{g.style, g.glyph, font::PixelSize(g.size * item.scale)};
+//     // atlas.Find(*fonts, key); draw its bitmap with the pen at g.origin * item.scale
+//   }
+//   for (const font::UnderlineSpan& u : t.underlines) { /* a filled rect in u.color */ }
+//
+// Lines: a line break run starts a new line; otherwise, with a positive finite width, lines
+// wrap between words (at spaces). A word wider than the line is broken between characters
+// where it overflows; every line holds at least one character, so no width (tiny, zero, NaN,
+// infinite) can stall the layout. Spaces at the end of a line hang past it: they count neither
+// in its width (nor for alignment) nor under an underline.
+// A line is as tall as its tallest run (ascender + descender + line gap of each run's size);
+// an empty line takes the height of the line break's size. A line break at the very end
+// starts no new line (the estimate in ui/text.cpp counts lines the same way).
+//
+// Cost: linear in the text; each run is shaped once (the font set caches shapes) and broken
+// greedily.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/font/font.h"
+#include "platform/ui/text.h"
+
+namespace vitrine::font {
+
+struct LayoutOptions {
+  // The box the text is set in, in canvas units. maxWidth > 0 (and finite) wraps lines at it;
+  // otherwise lines are never wrapped.
+  float maxWidth = 0;
+  // The box aligned in. A width or height <= 0 means the text's own extent on that axis.
+  float boxWidth = 0;
+  float boxHeight = 0;
+  ui::HorizontalAlign horizontalAlign = ui::HorizontalAlign::Left;
+  ui::VerticalAlign verticalAlign = ui::VerticalAlign::Top;
+};
+
+struct PlacedGlyph {
+  std::uint32_t glyph = 0;  // 0: the missing-glyph box
+  FaceStyle style = FaceStyle::Regular;
+  float size = 0;           // the run's size, clamped
+  Vector2 origin;           // pen position on the baseline, from the box's top-left (y down)
+  Color color;
+  std::uint32_t run = 0;    // index in the runs laid out
+  std::uint32_t byte = 0;   // byte offset in that run's text where its characters start
+};
+
+struct UnderlineSpan {
+  float x = 0, y = 0;        // left end, and the middle of the stroke (y down)
+  float width = 0;
+  float thickness = 0;
+  Color color;
+};
+
+struct LineBox {
+  float x = 0;         // left end after alignment
+  float top = 0;       // y down from the box's top
+  float baseline = 0;  // y down from the box's top
+  float width = 0;     // without the spaces where it wraps
+  float height = 0;
+  std::uint32_t firstGlyph = 0;  // index in TextLayout::glyphs
+  std::uint32_t glyphCount = 0;
+};
+
+struct TextLayout {
+  std::vector<PlacedGlyph> glyphs;
+  std::vector<UnderlineSpan> underlines;
+  std::vector<LineBox> lines;
+  Vector2 size;  // the widest line and the sum of the line heights (what MeasureText reports)
+};
+
+TextLayout LayoutText(FontSet& fonts, const std::vector<ui::TextRun>& runs,
+                      const LayoutOptions& options = {});
+// A label's runs in its rect, with its wrapping and alignment.
+TextLayout LayoutLabel(FontSet& fonts, const ui::TextGraphic& label);
+
+// Finds the fonts and installs their measure with ui::SetTextMeasure, so that the UI's layout
+// is the layout a renderer draws. Without a usable font it installs the estimate, logs one
+// warning that says why, and returns nullptr. Call it once at start (a second call discovers
+// again). The measure keeps the returned font set alive.
+std::shared_ptr<FontSet> InstallTextMeasure(const DiscoverOptions& options = {});
+// Installs the measure of fonts already found.
+void InstallTextMeasure(std::shared_ptr<FontSet> fonts);
+
+}  // namespace vitrine::font

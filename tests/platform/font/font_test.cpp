@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "font_fixture.h"
+#include "platform/font/detail/utf8.h"
+#include "platform/font/layout.h"
+#include "platform/log/log.h"
+
+namespace vitrine::font {
+namespace {
+
+using testing::Fonts;
+
+constexpr FaceStyle kStyles[] = {FaceStyle::Regular, FaceStyle::Bold, FaceStyle::Italic, FaceStyle::BoldItalic};
+
+std::uint32_t GlyphOf(std::string_view text, FaceStyle style = FaceStyle::Regular) {
+  ShapedText t = Fonts().Shape(text, style, 32);
+  EXPECT_EQ(t.glyphs.size(), 1u) << text;
+  return t.glyphs.empty() ? 0 : t.glyphs[0].glyph;
+}
+
+int InkedPixels(const GlyphBitmap& b) {
+  return int(std::count_if(b.coverage.begin(), b.coverage.end(), [](std::uint8_t c) { return c > 0; }));
+}
+
+TEST(FontSet, FindsTheFourDejaVuSansFaces) {
+  const char* files[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
+                         "DejaVuSans-BoldOblique.ttf"};
+  for (int s = 0; s < kFaceStyleCount; ++s)
+    EXPECT_EQ(std::filesystem::path(Fonts().FacePath(FaceStyle(s))).filename(), files[s]) << StyleName(FaceStyle(s));
+}
+
+TEST(FontSet, MetricsAreProportionalToTheSize) {
+  for (FaceStyle style : kStyles) {
+    LineMetrics m = Fonts().Metrics(style, 32);
+    EXPECT_GT(m.ascender, 0.6f * 32) << StyleName(style);
+    EXPECT_GT(m.descender, 0.1f * 32);
+    EXPECT_GE(m.lineHeight, m.ascender + m.descender);
+    EXPECT_LT(m.lineHeight, 1.5f * 32);
+    // The underline lies below the baseline, inside the descender.
+    EXPECT_GT(m.underlinePosition, 0);
+    EXPECT_LT(m.underlinePosition, m.descender);
+    EXPECT_GT(m.underlineThickness, 0);
+
+    LineMetrics twice = Fonts().Metrics(style, 64);
+    EXPECT_FLOAT_EQ(twice.ascender, 2 * m.ascender);
+    EXPECT_FLOAT_EQ(twice.lineHeight, 2 * m.lineHeight);
+    EXPECT_FLOAT_EQ(twice.underlinePosition, 2 * m.underlinePosition);
+  }
+}
+
+TEST(FontSet, ShapingKernsAndScalesWithTheSize) {
+  FontSet& f = Fonts();
+  float a = f.Shape("A", FaceStyle::Regular, 32).width;
+  float v = f.Shape("V", FaceStyle::Regular, 32).width;
+  ShapedText av = f.Shape("AV", FaceStyle::Regular, 32);
+  ASSERT_EQ(av.glyphs.size(), 2u);
+  EXPECT_LT(av.width, a + v - 1) << "kerning pulls A and V together";
+  EXPECT_FLOAT_EQ(av.glyphs[0].advance + av.glyphs[1].advance, av.width);
+
+  ShapedText big = f.Shape("AV", FaceStyle::Regular, 64);
+  EXPECT_FLOAT_EQ(big.width, 2 * av.width);
+}
+
+TEST(FontSet, ClustersAreByteOffsets) {
+  // "ğ" and "ş" take two bytes each; a letter with a combining mark is one cluster.
+  ShapedText t = Fonts().Shape("ağşe\xCC\x81x", FaceStyle::Regular, 32);
+  std::vector<std::uint32_t> clusters;
+  for (const ShapedGlyph& g : t.glyphs) clusters.push_back(g.cluster);
+  clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
+  EXPECT_EQ(clusters, (std::vector<std::uint32_t>{0, 1, 3, 5, 8}));
+}
+
+TEST(FontSet, BoldIsWiderThanRegular) {
+  for (const char* text : {"Vitrine", "Modelle und Sprachen", "ıİşğ"}) {
+    EXPECT_GT(Fonts().Shape(text, FaceStyle::Bold, 32).width, Fonts().Shape(text, FaceStyle::Regular, 32).width)
+        << text;
+    EXPECT_GT(Fonts().Shape(text, FaceStyle::BoldItalic, 32).width,
+              Fonts().Shape(text, FaceStyle::Italic, 32).width)
+        << text;
+  }
+}
+
+TEST(FontSet, GermanAndTurkishLettersHaveTheirOwnGlyphs) {
+  const char* letters[] = {"ä", "ö", "ü", "ß", "Ä", "Ö", "Ü", "ğ", "Ğ", "ı", "İ", "ş", "Ş", "ç", "Ç"};
+  for (FaceStyle style : kStyles) {
+    std::vector<std::uint32_t> seen = {GlyphOf("i", style), GlyphOf("I", style), GlyphOf("s", style),
+                                       GlyphOf("g", style)};
+    for (const char* letter : letters) {
+      std::uint32_t glyph = GlyphOf(letter, style);
+      EXPECT_NE(glyph, 0u) << letter << " " << StyleName(style);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), glyph), 0) << letter << " shares a glyph";
+      seen.push_back(glyph);
+      GlyphBitmap b = Fonts().Rasterize({style, glyph, 24});
+      EXPECT_GT(InkedPixels(b), 20) << letter << " " << StyleName(style);
+    }
+  }
+}
+
+TEST(FontSet, AMissingCharacterIsGlyphZeroDrawnAsABox) {
+  // U+E000 (private use) and U+10FFFD are in no font of the system's.
+  for (const char* text : {"\xEE\x80\x80", "\xF4\x8F\xBF\xBD"}) {
+    ShapedText t = Fonts().Shape(text, FaceStyle::Regular, 32);
+    ASSERT_EQ(t.glyphs.size(), 1u);
+    EXPECT_EQ(t.glyphs[0].glyph, 0u);
+    EXPECT_GT(t.glyphs[0].advance, 8) << "the box takes room";
+  }
+  GlyphBitmap box = Fonts().Rasterize({FaceStyle::Regular, 0, 32});
+  ASSERT_GT(box.width, 8);
+  ASSERT_GT(box.height, 16);
+  auto at = [&](int x, int y) { return box.coverage[std::size_t(y * box.width + x)]; };
+  // A hollow box: ink along the left and right sides, none in the middle.
+  int mid = box.height / 2;
+  EXPECT_GT(std::max(at(0, mid), at(1, mid)), 128);
+  EXPECT_GT(std::max(at(box.width - 2, mid), at(box.width - 3, mid)), 128);
+  EXPECT_EQ(at(box.width / 2, mid), 0);
+
+  // A glyph id the face does not have draws the same box.
+  GlyphBitmap unknown = Fonts().Rasterize({FaceStyle::Regular, 0xFFFFFF, 32});
+  EXPECT_EQ(unknown.coverage, box.coverage);
+}
+
+TEST(FontSet, BitmapsSitOnTheBaselineAndAdvanceLikeTheShape) {
+  ShapedText h = Fonts().Shape("H", FaceStyle::Regular, 40);
+  GlyphBitmap b = Fonts().Rasterize({FaceStyle::Regular, h.glyphs[0].glyph, 40});
+  EXPECT_FLOAT_EQ(b.advance, h.width);
+  EXPECT_NEAR(b.top, 0.73f * 40, 2) << "H stands on the baseline, cap height high";
+  EXPECT_NEAR(b.height, b.top, 1);
+  EXPECT_GE(b.left, 0);
+  EXPECT_LT(b.left + b.width, int(h.width) + 1);
+  EXPECT_EQ(*std::max_element(b.coverage.begin(), b.coverage.end()), 255);
+
+  ShapedText space = Fonts().Shape(" ", FaceStyle::Regular, 40);
+  GlyphBitmap blank = Fonts().Rasterize({FaceStyle::Regular, space.glyphs[0].glyph, 40});
+  EXPECT_EQ(blank.width * blank.height, 0);
+  EXPECT_TRUE(blank.coverage.empty());
+  EXPECT_GT(blank.advance, 5);
+}
+
+struct Utf8Case {
+  const char* name;
+  std::string text;
+  std::vector<char32_t> codePoints;
+  std::vector<std::uint32_t> offsets;
+};
+
+TEST(Utf8, InvalidSequencesBecomeOneReplacementEach) {
+  const char32_t R = detail::kReplacement;
+  const Utf8Case cases[] = {
+      {"ascii and letters", "aßğ€\xF0\x9F\x98\x80", {'a', 0xDF, 0x11F, 0x20AC, 0x1F600}, {0, 1, 3, 5, 8}},
+      {"stray continuation", "a\x80z", {'a', R, 'z'}, {0, 1, 2}},
+      {"invalid lead bytes", "\xC0\xFF", {R, R}, {0, 1}},
+      {"truncated three-byte", "\xE2\x82z", {R, 'z'}, {0, 2}},
+      {"truncated at the end", "z\xF0\x9F\x98", {'z', R}, {0, 1}},
+      {"overlong slash", "\xC0\xAF", {R, R}, {0, 1}},
+      {"overlong three-byte", "\xE0\x80\xAF", {R, R, R}, {0, 1, 2}},
+      {"surrogate", "\xED\xA0\x80", {R, R, R}, {0, 1, 2}},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}, {0, 1, 2, 3}},
+      {"NUL kept", std::string("a\0b", 3), {'a', 0, 'b'}, {0, 1, 2}},
+  };
+  for (const Utf8Case& c : cases) {
+    std::vector<char32_t> cps;
+    std::vector<std::uint32_t> offsets;
+    detail::DecodeUtf8(c.text, cps, offsets);
+    EXPECT_EQ(cps, c.codePoints) << c.name;
+    EXPECT_EQ(offsets, c.offsets) << c.name;
+  }
+}
+
+TEST(FontSet, InvalidUtf8IsShapedAsReplacementCharacters) {
+  std::uint32_t replacement = GlyphOf("\xEF\xBF\xBD");
+  ShapedText t = Fonts().Shape("a\xFF\xE2\x82z", FaceStyle::Regular, 32);
+  ASSERT_EQ(t.glyphs.size(), 4u);
+  EXPECT_EQ(t.glyphs[1].glyph, replacement);
+  EXPECT_EQ(t.glyphs[2].glyph, replacement);
+  EXPECT_EQ(t.glyphs[2].cluster, 2u);
+  GlyphBitmap b = Fonts().Rasterize({FaceStyle::Regular, replacement, 32});
+  EXPECT_GT(InkedPixels(b), 20) << "drawn, not dropped";
+}
+
+TEST(FontSet, HostileSizesAreClamped) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float sizes[] = {std::nanf(""), inf, -inf, -5, 0, 1e-30f, 1e30f, 3e38f};
+  float minWidth = Fonts().Shape("Ab", FaceStyle::Regular, kMinSize).width;
+  float maxWidth = Fonts().Shape("Ab", FaceStyle::Regular, kMaxSize).width;
+  for (float size : sizes) {
+    LineMetrics m = Fonts().Metrics(FaceStyle::Regular, size);
+    EXPECT_TRUE(std::isfinite(m.lineHeight) && m.lineHeight > 0) << size;
+    float w = Fonts().Shape("Ab", FaceStyle::Regular, size).width;
+    EXPECT_TRUE(w == minWidth || w == maxWidth) << size << " gives " << w;
+  }
+  for (std::uint16_t px : {std::uint16_t(0), std::uint16_t(65535)}) {
+    GlyphBitmap b = Fonts().Rasterize({FaceStyle::Bold, GlyphOf("W", FaceStyle::Bold), px});
+    EXPECT_LE(b.width, 2 * int(kMaxPixelSize)) << px;
+    EXPECT_LE(b.height, 2 * int(kMaxPixelSize)) << px;
+    EXPECT_EQ(b.coverage.size(), std::size_t(b.width) * std::size_t(b.height));
+  }
+  EXPECT_EQ(PixelSize(std::nanf("")), 1);
+  EXPECT_EQ(PixelSize(1e9f), std::uint16_t(kMaxPixelSize));
+  EXPECT_EQ(PixelSize(-3), 1);
+  EXPECT_EQ(PixelSize(23.6f), 24);
+}
+
+TEST(FontSet, RepeatedTextIsShapedOnce) {
+  FontSet& f = Fonts();
+  f.Shape("cached label", FaceStyle::Italic, 20);
+  std::size_t held = f.CachedShapes();
+  ShapedText again = f.Shape("cached label", FaceStyle::Italic, 48);
+  EXPECT_EQ(f.CachedShapes(), held) << "the size does not change the shape";
+  EXPECT_FLOAT_EQ(again.width, f.Shape("cached label", FaceStyle::Italic, 20).width * 48 / 20);
+}
+
+TEST(FontSet, HugeTextsAreShapedInPiecesThatJoinUp) {
+  // Longer than one shaping piece, with and without spaces to cut at.
+  std::string words, letters(20000, 'x');
+  while (words.size() < 20000) words += "Wort ";
+  for (const std::string& text : {words, letters}) {
+    ShapedText t = Fonts().Shape(text, FaceStyle::Regular, 10);
+    ASSERT_EQ(t.glyphs.size(), text.size());
+    for (std::size_t i = 0; i < t.glyphs.size(); ++i)
+      if (t.glyphs[i].cluster != i) FAIL() << "glyph " << i << " has cluster " << t.glyphs[i].cluster;
+    float unit = Fonts().Shape(text.substr(0, 5), FaceStyle::Regular, 10).width;
+    EXPECT_NEAR(t.width, unit * float(text.size()) / 5, 1e-3 * t.width);
+  }
+}
+
+TEST(FontDiscovery, NoFontsFoundIsAnErrorThatSaysSo) {
+  vitrine::testing::TempDir dir;
+  std::string error;
+  EXPECT_EQ(FontSet::Discover({testing::WriteFontConfig(dir)}, &error), nullptr);
+  EXPECT_NE(error.find("no font"), std::string::npos) << error;
+  EXPECT_NE(error.find("DejaVu Sans"), std::string::npos) << error;
+
+  EXPECT_EQ(FontSet::Discover({(dir / "missing.conf").string()}, &error), nullptr);
+  EXPECT_NE(error.find("missing.conf"), std::string::npos) << error;
+}
+
+TEST(FontDiscovery, AStyleTheSystemLacksUsesTheRegularFace) {
+  // A font folder holding only the regular face (a link to the system's file).
+  vitrine::testing::TempDir dir;
+  std::filesystem::create_directories(dir / "fonts");
+  std::filesystem::create_symlink(Fonts().FacePath(FaceStyle::Regular), dir / "fonts/Only.ttf");
+  log::Capture capture;
+  auto only = FontSet::Discover({testing::WriteFontConfig(dir, (dir / "fonts").string())});
+  ASSERT_NE(only, nullptr);
+  for (FaceStyle style : kStyles) EXPECT_EQ(only->FacePath(style), only->FacePath(FaceStyle::Regular));
+  ShapedText bold = only->Shape("Vitrine", FaceStyle::Bold, 32);
+  EXPECT_FLOAT_EQ(bold.width, only->Shape("Vitrine", FaceStyle::Regular, 32).width);
+  EXPECT_GT(InkedPixels(only->Rasterize({FaceStyle::BoldItalic, bold.glyphs[0].glyph, 32})), 20);
+  EXPECT_TRUE(capture.Lines().empty()) << "a missing style is normal, not a warning";
+}
+
+}  // namespace
+}  // namespace vitrine::font
