@@ -1,5 +1,6 @@
 #include "platform/scene/engine.h"
 
+#include <cmath>
 #include <exception>
 
 #include "platform/log/log.h"
@@ -63,6 +64,15 @@ void Engine::DoLoad(int buildIndex, std::string name, const SceneBuilder& builde
   loading_ = false;
   // A handler that throws is logged; the load itself has happened.
   Guarded("a scene-loaded handler", [&] { sceneLoaded.Raise(*scene_, SceneLoadMode::Single); });
+}
+
+void Engine::SetScreenSize(Vector2 pixels) {
+  if (!(std::isfinite(pixels.x) && std::isfinite(pixels.y) && pixels.x > 0 && pixels.y > 0)) {
+    log::Error("Engine::SetScreenSize: refused a screen of " + FormatFloat(pixels.x) + " x " +
+               FormatFloat(pixels.y) + " pixels");
+    return;
+  }
+  screenSize_ = pixels;
 }
 
 void Engine::Step() { Step(fixedFrameTime_); }

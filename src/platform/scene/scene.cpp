@@ -1,5 +1,6 @@
 #include "platform/scene/scene.h"
 
+#include <atomic>
 #include <algorithm>
 #include <exception>
 
@@ -8,8 +9,12 @@
 
 namespace vitrine {
 
+namespace {
+std::atomic<std::uint64_t> nextSceneSerial{1};
+}
+
 Scene::Scene(Engine* engine, int buildIndex, std::string name)
-    : engine_(engine), buildIndex_(buildIndex), name_(std::move(name)) {}
+    : engine_(engine), serial_(nextSceneSerial++), buildIndex_(buildIndex), name_(std::move(name)) {}
 
 Scene::~Scene() = default;
 
