@@ -72,6 +72,9 @@ struct Material {
   float roughness = 1;
   std::shared_ptr<const Texture> metallicRoughnessTexture;
   std::shared_ptr<const Texture> normalTexture;
+  float normalScale = 1;            // scales the normal map's x and y
+  std::shared_ptr<const Texture> occlusionTexture;  // red channel: 0 fully occluded
+  float occlusionStrength = 1;
   std::shared_ptr<const Texture> emissiveTexture;
   Vector3 emissive;                 // emissive factor, linear
   AlphaMode alphaMode = AlphaMode::Opaque;
