@@ -390,8 +390,9 @@ void Renderer::DrawCameras(const Scene& scene) {
           glEnable(GL_CULL_FACE);
           glCullFace(GL_BACK);
         }
-        // A mirroring transform turns the winding over.
-        glFrontFace(d.model.Determinant() < 0 ? GL_CW : GL_CCW);
+        // Front faces: (b - a) x (c - a) points out of them, which in our left-handed space is
+        // clockwise on screen; a mirroring transform turns the winding over.
+        glFrontFace(d.model.Determinant() < 0 ? GL_CCW : GL_CW);
         glBindVertexArray(gpu->vao);
         glDrawElements(GL_TRIANGLES, GLsizei(d.sub->indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(std::uintptr_t(d.sub->firstIndex) * sizeof(std::uint32_t)));

@@ -20,8 +20,9 @@ std::shared_ptr<Mesh> Square(float z = 0) {
   m->positions = {{-1, -1, z}, {1, -1, z}, {1, 1, z}, {-1, 1, z}};
   m->normals.assign(4, {0, 0, -1});
   m->uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-  // Counter-clockwise as seen from -z in our left-handed space.
-  m->indices = {0, 1, 2, 0, 2, 3};
+  // Each triangle's (b - a) x (c - a) along its normal, -z: clockwise as the camera at -z sees
+  // it, which is how the glTF loader leaves front faces in our left-handed space.
+  m->indices = {0, 2, 1, 0, 3, 2};
   m->subMeshes = {{0, 6}};
   m->bounds = Bounds::FromMinMax({-1, -1, z}, {1, 1, z});
   return m;
