@@ -62,7 +62,8 @@ OffscreenContext::~OffscreenContext() {
   if (!display_) return;
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (context_) eglDestroyContext(display_, context_);
-  eglTerminate(display_);
+  // The display is left initialised: it is one per process and cheap to keep, and terminating
+  // it unloads Mesa's driver, which leaves what it allocated unreachable (reported as leaks).
 }
 
 void OffscreenContext::MakeCurrent() { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
