@@ -8,6 +8,8 @@
 #include "app/runner.h"
 #include "app/script.h"
 #include "platform/font/layout.h"
+#include "app/screenshot.h"
+#include "app/view.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene.h"
@@ -24,10 +26,29 @@ namespace fs = std::filesystem;
 std::string Usage() {
   return "usage:\n"
          "  vitrine --headless [--frames N] [--script FILE] [--resources DIR] [--prefs FILE] "
-         "[--culture NAME]\n"
+         "[--culture NAME] [--size WxH] [--screenshot OUT.png]\n"
+         "  vitrine view FILE [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine check [--resources DIR]\n"
          "  vitrine [--resources DIR] [--prefs FILE] [--culture NAME]\n";
 }
+
+namespace {
+// "540x960": two whole numbers of pixels, each 1 to 8192.
+bool ParseSize(const std::string& text, int& width, int& height) {
+  std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  auto number = [](std::string_view part, int& n) {
+    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
+    return ec == std::errc() && end == part.data() + part.size() && !part.empty() && n >= 1 && n <= 8192;
+  };
+  int w = 0, h = 0;
+  if (!number(std::string_view(text).substr(0, x), w) || !number(std::string_view(text).substr(x + 1), h))
+    return false;
+  width = w;
+  height = h;
+  return true;
+}
+}  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine out;
@@ -36,6 +57,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "check") {
     c.mode = CommandLine::Mode::Check;
     i = 1;
+  } else if (!args.empty() && args[0] == "view") {
+    if (args.size() < 2 || args[1].empty() || args[1].rfind("--", 0) == 0) {
+      out.error = "view needs the .glb or .gltf file to show";
+      return out;
+    }
+    c.mode = CommandLine::Mode::View;
+    c.viewFile = fs::path(args[1]);
+    i = 2;
   }
   bool headless = false;
   bool framesGiven = false;
@@ -49,6 +78,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool checkMode = c.mode == CommandLine::Mode::Check;
+    bool viewMode = c.mode == CommandLine::Mode::View;
     if (a == "--help" || a == "-h") {
       c.mode = CommandLine::Mode::Help;
       return out;
@@ -56,6 +86,20 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       auto v = value(a);
       if (!v) return out;
       c.resources = fs::path(*v);
+    } else if (a == "--size" && !checkMode) {
+      auto v = value(a);
+      if (!v) return out;
+      if (!ParseSize(*v, c.width, c.height)) {
+        out.error = "--size: " + log::Quote(*v) + " is not WIDTHxHEIGHT in pixels (each 1 to 8192)";
+        return out;
+      }
+    } else if (a == "--screenshot" && !checkMode) {
+      auto v = value(a);
+      if (!v) return out;
+      c.screenshot = fs::path(*v);
+    } else if (viewMode) {
+      out.error = "view: unknown argument " + log::Quote(a);
+      return out;
     } else if (a == "--headless" && !checkMode) {
       headless = true;
     } else if (a == "--frames" && !checkMode) {
@@ -86,11 +130,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return out;
     }
   }
-  if (c.mode != CommandLine::Mode::Check) {
+  if (c.mode != CommandLine::Mode::Check && c.mode != CommandLine::Mode::View) {
     if (headless) {
       c.mode = CommandLine::Mode::Headless;
     } else if (c.script || framesGiven) {
       out.error = "--frames and --script need --headless";
+    } else if (c.screenshot) {
+      out.error = "--screenshot needs --headless or view";
     }
   }
   return out;
@@ -137,10 +183,17 @@ int RunHeadless(const CommandLine& c, const fs::path& resources) {
   options.resources = resources;
   options.prefsFile = c.prefs ? *c.prefs : Prefs::DefaultPath();
   HeadlessRunner runner(options);
+  Vector2 size{float(c.width), float(c.height)};
+  runner.GetEngine().SetScreenSize(size);
   if (!runner.Start()) return 1;
   runner.Step(c.frames);
-  if (!c.script) return 0;
-  return RunScript(runner, script, c.script->string(), std::cout, std::cerr);
+  // The picture of the last frame; only a run that asks for one makes a GL context.
+  auto shoot = [&](int status) {
+    if (status != 0 || !c.screenshot || !runner.ActiveScene()) return status;
+    return WriteScreenshot(*runner.ActiveScene(), size, *c.screenshot);
+  };
+  if (!c.script) return shoot(0);
+  return shoot(RunScript(runner, script, c.script->string(), std::cout, std::cerr));
 }
 
 int RunWindow(const CommandLine& c, const fs::path& resources) {
@@ -183,6 +236,8 @@ int Main(int argc, char** argv) {
   switch (c.mode) {
     case CommandLine::Mode::Check: return RunCheck(resources, std::cout);
     case CommandLine::Mode::Headless: return RunHeadless(c, resources);
+    case CommandLine::Mode::View:
+      return RunView({c.viewFile, {float(c.width), float(c.height)}, c.screenshot});
     default: return RunWindow(c, resources);
   }
 }

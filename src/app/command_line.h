@@ -2,6 +2,8 @@
 // The command line of the `vitrine` executable.
 //
 //   vitrine --headless [--frames N] [--script FILE] [--resources DIR] [--prefs FILE] [--culture NAME]
+//           [--size WxH] [--screenshot OUT.png]
+//   vitrine view FILE [--size WxH] [--screenshot OUT.png]
 //   vitrine check [--resources DIR]
 //   vitrine [--resources DIR] [--prefs FILE] [--culture NAME]     (no window backend yet)
 //
@@ -17,13 +19,18 @@
 namespace vitrine::app {
 
 struct CommandLine {
-  enum class Mode { Window, Headless, Check, Help };
+  enum class Mode { Window, Headless, Check, Help, View };
   Mode mode = Mode::Window;
   int frames = 1;
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> resources;
   std::optional<std::filesystem::path> prefs;
   std::optional<std::string> culture;
+  // The screen in pixels (--size WxH), and the picture of the last frame (--screenshot).
+  int width = 540;
+  int height = 960;
+  std::optional<std::filesystem::path> screenshot;
+  std::filesystem::path viewFile;  // view FILE
 };
 
 struct ParsedCommandLine {

@@ -58,6 +58,17 @@ TEST(CommandLineParse, BadCommandLinesSayWhatIsWrong) {
       {{"check", "--headless"}, "check: unknown argument \"--headless\""},
       {{"check", "--prefs", "p"}, "check: unknown argument \"--prefs\""},
       {{"headless"}, "unknown argument \"headless\""},
+      {{"view"}, "view needs the .glb or .gltf file"},
+      {{"view", "--size", "10x10"}, "view needs the .glb or .gltf file"},
+      {{"view", "a.glb", "--frames", "3"}, "view: unknown argument \"--frames\""},
+      {{"view", "a.glb", "--size", "540"}, "--size: \"540\" is not WIDTHxHEIGHT"},
+      {{"--headless", "--size", "0x960"}, "is not WIDTHxHEIGHT"},
+      {{"--headless", "--size", "540x9999"}, "is not WIDTHxHEIGHT"},
+      {{"--headless", "--size", "540x-9"}, "is not WIDTHxHEIGHT"},
+      {{"--headless", "--size", "x960"}, "is not WIDTHxHEIGHT"},
+      {{"--headless", "--screenshot"}, "--screenshot needs a value"},
+      {{"--screenshot", "a.png"}, "--screenshot needs --headless or view"},
+      {{"check", "--screenshot", "a.png"}, "check: unknown argument \"--screenshot\""},
   };
   for (const Case& c : cases) {
     ParsedCommandLine p = ParseCommandLine(c.args);
@@ -74,6 +85,22 @@ TEST(CommandLineParse, ErrorsEchoArgumentsBoundedOnOneLine) {
     EXPECT_LT(p.error.size(), 400u) << p.error.substr(0, 100);
     EXPECT_EQ(p.error.find_first_of("\n\x01"), std::string::npos) << p.error;
   }
+}
+
+TEST(CommandLineParse, ViewAndScreenshotsTakeASizeAndAPictureFile) {
+  ParsedCommandLine view = ParseCommandLine({"view", "Objects/globe.glb", "--size", "300x200", "--screenshot", "g.png"});
+  ASSERT_EQ(view.error, "");
+  EXPECT_EQ(view.line.mode, Mode::View);
+  EXPECT_EQ(view.line.viewFile, std::filesystem::path("Objects/globe.glb"));
+  EXPECT_EQ(view.line.width, 300);
+  EXPECT_EQ(view.line.height, 200);
+  EXPECT_EQ(view.line.screenshot, std::filesystem::path("g.png"));
+
+  ParsedCommandLine headless = ParseCommandLine({"--headless", "--screenshot", "s.png"});
+  ASSERT_EQ(headless.error, "");
+  EXPECT_EQ(headless.line.mode, Mode::Headless);
+  EXPECT_EQ(headless.line.width, 540);  // the portrait default
+  EXPECT_EQ(headless.line.height, 960);
 }
 
 TEST(DefaultResources, PrefersTheInstalledFolderThenTheOneBesideTheExecutableThenTheSourceTree) {

@@ -676,6 +676,9 @@ class Builder {
     mat->baseColorTexture = GetTexture(pbr.baseColorTexture.index);
     mat->metallicRoughnessTexture = GetTexture(pbr.metallicRoughnessTexture.index);
     mat->normalTexture = GetTexture(gm.normalTexture.index);
+    mat->normalScale = float(gm.normalTexture.scale);
+    mat->occlusionTexture = GetTexture(gm.occlusionTexture.index);
+    mat->occlusionStrength = float(gm.occlusionTexture.strength);
     mat->emissiveTexture = GetTexture(gm.emissiveTexture.index);
     if (gm.emissiveFactor.size() == 3)
       mat->emissive = {float(gm.emissiveFactor[0]), float(gm.emissiveFactor[1]), float(gm.emissiveFactor[2])};

@@ -19,7 +19,8 @@
 // primitive a sub-mesh: POSITION, NORMAL, TEXCOORD_0 as stored, so (0, 0) is the texture's
 // first row; indices of any integer type or none; sparse accessors; flat normals made for a
 // primitive without NORMAL); one shared Material per glTF material (metallic-roughness
-// factors and textures, normal and emissive textures, emissive factor, alpha mode and
+// factors and textures, normal (with its scale), occlusion (with its strength) and emissive
+// textures, emissive factor, alpha mode and
 // cutoff, double-sided) with its textures decoded to RGBA8. Animations, skins, morph targets,
 // cameras and extensions are ignored.
 //

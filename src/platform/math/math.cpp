@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 namespace vitrine {
 
@@ -142,6 +145,67 @@ void Bounds::Encapsulate(Vector3 p) {
   mn = {std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z)};
   mx = {std::max(mx.x, p.x), std::max(mx.y, p.y), std::max(mx.z, p.z)};
   *this = FromMinMax(mn, mx);
+}
+
+namespace {
+glm::mat4 ToGlm(const Matrix4x4& a) { return glm::make_mat4(a.m); }
+Matrix4x4 FromGlm(const glm::mat4& g) {
+  Matrix4x4 out;
+  std::memcpy(out.m, glm::value_ptr(g), sizeof out.m);
+  return out;
+}
+}  // namespace
+
+Matrix4x4 Matrix4x4::TRS(Vector3 p, Quaternion q, Vector3 s) {
+  // Columns: the rotated and scaled axes, then the position.
+  Vector3 x = q * Vector3(s.x, 0, 0), y = q * Vector3(0, s.y, 0), z = q * Vector3(0, 0, s.z);
+  Matrix4x4 out;
+  float cols[16] = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, p.x, p.y, p.z, 1};
+  std::memcpy(out.m, cols, sizeof cols);
+  return out;
+}
+
+Matrix4x4 Matrix4x4::Perspective(float fieldOfView, float aspect, float nearClip, float farClip) {
+  // Left-handed: the camera looks along +z; depth from -1 (near) to 1 (far) as GL clips it.
+  return FromGlm(glm::perspectiveLH_NO(fieldOfView * kDegToRad, aspect, nearClip, farClip));
+}
+
+Matrix4x4 Matrix4x4::Ortho(float left, float right, float bottom, float top, float nearClip, float farClip) {
+  return FromGlm(glm::orthoLH_NO(left, right, bottom, top, nearClip, farClip));
+}
+
+Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const { return FromGlm(ToGlm(*this) * ToGlm(o)); }
+
+float Matrix4x4::Determinant() const { return glm::determinant(ToGlm(*this)); }
+
+Matrix4x4 Matrix4x4::Inverse() const {
+  float det = Determinant();
+  if (det == 0 || !std::isfinite(det)) return Identity();
+  return FromGlm(glm::inverse(ToGlm(*this)));
+}
+
+Matrix4x4 Matrix4x4::Transpose() const { return FromGlm(glm::transpose(ToGlm(*this))); }
+
+Vector3 Matrix4x4::MultiplyPoint(Vector3 p) const {
+  glm::vec4 r = ToGlm(*this) * glm::vec4(p.x, p.y, p.z, 1);
+  if (r.w == 0) return {r.x, r.y, r.z};
+  return {r.x / r.w, r.y / r.w, r.z / r.w};
+}
+
+Vector3 Matrix4x4::MultiplyPoint3x4(Vector3 p) const {
+  glm::vec4 r = ToGlm(*this) * glm::vec4(p.x, p.y, p.z, 1);
+  return {r.x, r.y, r.z};
+}
+
+Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
+  glm::vec4 r = ToGlm(*this) * glm::vec4(v.x, v.y, v.z, 0);
+  return {r.x, r.y, r.z};
+}
+
+bool Matrix4x4::IsFinite() const {
+  for (float v : m)
+    if (!std::isfinite(v)) return false;
+  return true;
 }
 
 std::string FormatFloat(float v) {

@@ -128,6 +128,45 @@ struct Rect {
   constexpr bool operator==(const Rect&) const = default;
 };
 
+// A 4x4 matrix for points in homogeneous coordinates, column-major (m[column * 4 + row]) as
+// GL takes it; matrices act on column vectors, so (a * b) applies b first. Clip space follows
+// GL: x, y and z each in [-1, 1] after the divide; a camera looks along its +z.
+//
+//   Matrix4x4 model = Matrix4x4::TRS(position, rotation, scale);
+//   Matrix4x4 view = Matrix4x4::TRS(cameraPos, cameraRot, Vector3::One()).Inverse();
+//   Vector3 ndc = (Matrix4x4::Perspective(60, aspect, 0.3f, 1000) * view * model).MultiplyPoint(p);
+struct Matrix4x4 {
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+  static constexpr Matrix4x4 Identity() { return {}; }
+  float At(int row, int column) const { return m[column * 4 + row]; }
+  float& At(int row, int column) { return m[column * 4 + row]; }
+
+  // Translation, then rotation, then scale applied to a point: T * R * S.
+  static Matrix4x4 TRS(Vector3 position, Quaternion rotation, Vector3 scale);
+  static Matrix4x4 Translate(Vector3 offset) { return TRS(offset, Quaternion::Identity(), Vector3::One()); }
+  static Matrix4x4 Scale(Vector3 scale) { return TRS({}, Quaternion::Identity(), scale); }
+  static Matrix4x4 Rotate(Quaternion rotation) { return TRS({}, rotation, Vector3::One()); }
+  // Vertical field of view in degrees; view-space z in [nearClip, farClip] maps to [-1, 1].
+  static Matrix4x4 Perspective(float fieldOfView, float aspect, float nearClip, float farClip);
+  // x in [left, right], y in [bottom, top] and z in [nearClip, farClip] map to [-1, 1].
+  static Matrix4x4 Ortho(float left, float right, float bottom, float top, float nearClip, float farClip);
+
+  Matrix4x4 operator*(const Matrix4x4& o) const;
+  // The inverse; the identity when the matrix is singular.
+  Matrix4x4 Inverse() const;
+  Matrix4x4 Transpose() const;
+  float Determinant() const;
+  // The point transformed, divided by w (a projection); MultiplyPoint3x4 skips the divide.
+  Vector3 MultiplyPoint(Vector3 p) const;
+  Vector3 MultiplyPoint3x4(Vector3 p) const;
+  // The direction transformed without the translation.
+  Vector3 MultiplyVector(Vector3 v) const;
+  bool IsIdentity() const { return *this == Identity(); }
+  bool IsFinite() const;
+  constexpr bool operator==(const Matrix4x4&) const = default;
+};
+
 // A float's default text form for log lines: at most 7 significant digits, trailing zeros
 // dropped ("0.5", "30", "-1.25E-05", "NaN", "Infinity"). Seven digits do not always read back
 // as the same float (that takes 9); this is for people to read, not for storing values.

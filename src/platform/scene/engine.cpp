@@ -1,5 +1,7 @@
 #include "platform/scene/engine.h"
 
+#include <cmath>
+
 #include "platform/log/log.h"
 #include "platform/scene/guarded.h"
 
@@ -54,6 +56,15 @@ void Engine::DoLoad(int buildIndex, std::string name, const SceneBuilder& builde
   loading_ = false;
   // A handler that throws is logged; the load itself has happened.
   RunGuarded([&] { sceneLoaded.Raise(*scene_, SceneLoadMode::Single); }, Named("a scene-loaded handler"));
+}
+
+void Engine::SetScreenSize(Vector2 pixels) {
+  if (!(std::isfinite(pixels.x) && std::isfinite(pixels.y) && pixels.x > 0 && pixels.y > 0)) {
+    log::Error("Engine::SetScreenSize: refused a screen of " + FormatFloat(pixels.x) + " x " +
+               FormatFloat(pixels.y) + " pixels");
+    return;
+  }
+  screenSize_ = pixels;
 }
 
 void Engine::Step() { Step(fixedFrameTime_); }

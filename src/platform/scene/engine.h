@@ -71,6 +71,16 @@ class Engine {
   // Runs after the late updates, before the deferred destroys (the renderer draws here).
   std::function<void(Scene&)> drawHook;
 
+  // --- the screen
+  // The drawable size in pixels: the window's (set by it on every resize), or the offscreen
+  // surface's. It belongs to the engine, so a scene reload keeps it; canvases and cameras read
+  // it. Until set, ScreenSize() gives kDefaultScreenSize and a canvas its reference
+  // resolution. A size that is not positive and finite is refused.
+  static constexpr Vector2 kDefaultScreenSize{540, 960};
+  Vector2 ScreenSize() const { return screenSize_ ? *screenSize_ : kDefaultScreenSize; }
+  bool HasScreenSize() const { return screenSize_.has_value(); }
+  void SetScreenSize(Vector2 pixels);
+
   // --- input and services
   Input& GetInput() { return input_; }
   template <class T>
@@ -107,6 +117,7 @@ class Engine {
   std::vector<std::function<void()>> queue_;
   std::unordered_map<std::type_index, void*> services_;
   Input input_;
+  std::optional<Vector2> screenSize_;
   float fixedFrameTime_ = 1.0f / 60.0f;
   float deltaTime_ = 0;
   double time_ = 0;

@@ -12,11 +12,32 @@
 namespace vitrine {
 
 // Decoded pixels, always 8-bit RGBA, rows top to bottom.
+//
+// Most textures never change once loaded. One whose pixels do change (a video frame, the AR
+// camera view) is held as shared_ptr<Texture> by whatever produces the pixels, which calls
+// SetPixels for each new picture; everyone else holds it as const. The renderer keeps the
+// version it last uploaded and uploads again when the version differs.
+//
+//   auto frame = std::make_shared<Texture>();
+//   image.texture = frame;                          // shown by an image
+//   frame->SetPixels(1280, 720, std::move(rgba));   // each new frame: the version goes up
 struct Texture {
   std::string name;  // the path it was loaded from
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgba;
+  std::uint64_t version = 0;  // bumped by every SetPixels
+
+  // New pixels (width * height * 4 bytes expected; a mismatch leaves the texture empty, at
+  // the next version, so a renderer never reads past the data).
+  void SetPixels(int newWidth, int newHeight, std::vector<std::uint8_t> pixels) {
+    bool fits = newWidth > 0 && newHeight > 0 &&
+                pixels.size() == std::size_t(newWidth) * std::size_t(newHeight) * 4;
+    width = fits ? newWidth : 0;
+    height = fits ? newHeight : 0;
+    rgba = fits ? std::move(pixels) : std::vector<std::uint8_t>{};
+    ++version;
+  }
 };
 
 // A picture for the user interface: a whole texture (or a solid colour when it has none).
@@ -51,6 +72,9 @@ struct Material {
   float roughness = 1;
   std::shared_ptr<const Texture> metallicRoughnessTexture;
   std::shared_ptr<const Texture> normalTexture;
+  float normalScale = 1;            // scales the normal map's x and y
+  std::shared_ptr<const Texture> occlusionTexture;  // red channel: 0 fully occluded
+  float occlusionStrength = 1;
   std::shared_ptr<const Texture> emissiveTexture;
   Vector3 emissive;                 // emissive factor, linear
   AlphaMode alphaMode = AlphaMode::Opaque;

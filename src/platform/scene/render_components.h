@@ -2,6 +2,17 @@
 // The components a renderer reads: a camera, mesh renderers and box colliders. Their enabled
 // flags are the switches the app turns (a disabled camera draws nothing; a disabled renderer
 // is not drawn; a disabled collider is not hit).
+//
+//   auto& cam = cameraObject.AddComponent<Camera>();
+//   cam.viewport = {0, 0.5f, 1, 0.5f};                 // the top half of the screen
+//   cam.depth = 1;                                      // drawn after cameras of depth 0
+//   for (Camera* c : CamerasInDrawOrder(scene)) {       // the one rule for which cameras draw
+//     Matrix4x4 viewProjection = c->ProjectionMatrix() * c->ViewMatrix();
+//     for (MeshRenderer* r : scene.FindAll<MeshRenderer>())
+//       if (r->IsActiveAndEnabled() && c->Sees(r->WorldBounds())) Draw(*r, viewProjection);
+//   }
+//
+// The screen a camera draws on is the engine's (Engine::ScreenSize).
 #include <memory>
 #include <vector>
 
@@ -10,6 +21,9 @@
 
 namespace vitrine {
 
+// What a camera clears before it draws.
+enum class CameraClear { ColorAndDepth, DepthOnly, Nothing };
+
 class Camera : public Component {
   VITRINE_COMPONENT(Camera)
  public:
@@ -17,7 +31,38 @@ class Camera : public Component {
   float nearClip = 0.3f;
   float farClip = 1000;
   Color background{0.12f, 0.12f, 0.14f, 1};
+  CameraClear clear = CameraClear::ColorAndDepth;
+  // The part of the screen it draws into, as fractions of the screen (x, y of the lower-left
+  // corner, y up); clamped to the screen when read through PixelRect.
+  Rect viewport{0, 0, 1, 1};
+  // Cameras draw in ascending depth (equal depths in scene tree order); a later one draws over.
+  float depth = 0;
+
+  // The viewport in pixels of a screen of this size (clamped to the screen, never negative).
+  Rect PixelRect(Vector2 screen) const;
+  Rect PixelRect() const { return PixelRect(ScreenSize()); }
+  // Width over height of PixelRect; 1 when it is empty.
+  float Aspect(Vector2 screen) const;
+  float Aspect() const { return Aspect(ScreenSize()); }
+  // World space to camera space (the camera at the origin looking along +z, y up); its scale
+  // is ignored.
+  Matrix4x4 ViewMatrix() const;
+  // Camera space to clip space with this field of view and these clip planes.
+  Matrix4x4 ProjectionMatrix(float aspect) const;
+  Matrix4x4 ProjectionMatrix() const { return ProjectionMatrix(Aspect()); }
+  // Whether any part of the box lies inside the view volume (a conservative test: a box near
+  // a corner of the volume may count as seen).
+  bool Sees(const Bounds& worldBounds) const;
+  bool Sees(const Bounds& worldBounds, float aspect) const;
+
+ private:
+  Vector2 ScreenSize() const;
 };
+
+// The cameras that draw this frame, in the order they draw: active and enabled, with a
+// non-empty viewport and sane clip planes (0 < near < far, 0 < field of view < 180), in
+// ascending depth, equal depths in scene tree order.
+std::vector<Camera*> CamerasInDrawOrder(const Scene& scene);
 
 class MeshRenderer : public Component {
   VITRINE_COMPONENT(MeshRenderer)

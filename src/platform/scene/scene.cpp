@@ -1,5 +1,6 @@
 #include "platform/scene/scene.h"
 
+#include <atomic>
 #include <algorithm>
 
 #include "platform/log/log.h"
@@ -12,8 +13,12 @@ std::string DescribeCall(const Component& c, std::string_view callback) {
   return std::string(c.TypeName()) + "." + std::string(callback) + " on '" + c.Object().Path() + "'";
 }
 
+namespace {
+std::atomic<std::uint64_t> nextSceneSerial{1};
+}
+
 Scene::Scene(Engine* engine, int buildIndex, std::string name)
-    : engine_(engine), buildIndex_(buildIndex), name_(std::move(name)) {}
+    : engine_(engine), serial_(nextSceneSerial++), buildIndex_(buildIndex), name_(std::move(name)) {}
 
 Scene::~Scene() = default;
 

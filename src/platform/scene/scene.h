@@ -41,6 +41,9 @@ class Scene {
   int BuildIndex() const { return buildIndex_; }
   const std::string& Name() const { return name_; }
   bool IsLive() const { return live_; }
+  // Unique among every scene made in this process (a reloaded scene may reuse an address,
+  // never a serial): what per-scene caches compare.
+  std::uint64_t Serial() const { return serial_; }
 
   // A new empty object, active, at the root or as the last child of `parent`.
   SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
@@ -124,6 +127,7 @@ class Scene {
   std::unique_ptr<SceneObject> ReleaseRoot(SceneObject* object);
 
   Engine* engine_;
+  std::uint64_t serial_;
   int buildIndex_;
   std::string name_;
   bool live_ = false;

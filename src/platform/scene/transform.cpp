@@ -114,6 +114,13 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
   return p;
 }
 
+Matrix4x4 Transform::LocalToWorldMatrix() const {
+  Matrix4x4 m = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+  for (const Transform* t = Parent(); t; t = t->Parent())
+    m = Matrix4x4::TRS(t->localPosition_, t->localRotation_, t->localScale_) * m;
+  return m;
+}
+
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   Vector3 p = Parent() ? Parent()->InverseTransformPoint(world) : world;
   p = localRotation_.Inverse() * (p - localPosition_);

@@ -65,6 +65,12 @@ class Transform {
   Vector3 InverseTransformPoint(Vector3 world) const;  // world space to local space
   Vector3 TransformDirection(Vector3 local) const { return Rotation() * local; }
 
+  // Local space to world space as one matrix: the parent's, times this one's T * R * S (so a
+  // scaled parent over a rotated child is carried exactly, skew included). The renderer draws
+  // meshes with it.
+  Matrix4x4 LocalToWorldMatrix() const;
+  Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
+
  private:
   friend class SceneObject;
   friend class Scene;

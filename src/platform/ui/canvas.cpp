@@ -2,10 +2,17 @@
 
 #include <cmath>
 
+#include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/rect_layout.h"
 
 namespace vitrine::ui {
+
+Vector2 Canvas::ScreenSize() const {
+  if (screenSize_) return *screenSize_;
+  if (Engine* engine = GetEngine(); engine && engine->HasScreenSize()) return engine->ScreenSize();
+  return referenceResolution;
+}
 
 float Canvas::ScaleFactor() const {
   Vector2 screen = ScreenSize();
@@ -27,6 +34,10 @@ Rect Canvas::CanvasRect() const {
 void Canvas::OnLateUpdate() { RefreshLayout(Object()); }
 
 void SetScreenSize(const Scene& scene, Vector2 pixels) {
+  if (Engine* engine = scene.GetEngine()) {
+    engine->SetScreenSize(pixels);
+    return;
+  }
   for (Canvas* c : scene.FindAll<Canvas>(true)) c->SetScreenSize(pixels);
 }
 

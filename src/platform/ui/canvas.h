@@ -5,7 +5,7 @@
 //   SceneObject& root = scene.CreateObject("Canvas");
 //   auto& canvas = root.AddComponent<ui::Canvas>();
 //   canvas.referenceResolution = {1080, 1920};   // the size the layout was designed for
-//   canvas.SetScreenSize({720, 1280});           // the window (or a test) tells the real size
+//   engine.SetScreenSize({720, 1280});           // the window (or a test) tells the real size
 //   canvas.SetEnabled(false);                    // hides everything below: no drawing, no hits
 //
 // Canvas units: the layout is written for `referenceResolution`. The scale factor turns canvas
@@ -35,9 +35,12 @@ class Canvas : public Component {
   float matchHeight = 1;
   int sortOrder = 0;
 
-  // The screen in pixels; the reference resolution until set.
-  Vector2 ScreenSize() const { return screenSize_ ? *screenSize_ : referenceResolution; }
+  // The screen in pixels: this canvas's own override when set (a canvas drawn into a picture
+  // of its own size), else the engine's screen size once the engine has one, else the
+  // reference resolution.
+  Vector2 ScreenSize() const;
   void SetScreenSize(Vector2 pixels) { screenSize_ = pixels; }
+  void ClearScreenSize() { screenSize_.reset(); }
 
   // Screen pixels per canvas unit (1 when the sizes are degenerate), within
   // [kMinScaleFactor, kMaxScaleFactor] so that every layout rect stays finite in pixels.
@@ -56,7 +59,8 @@ class Canvas : public Component {
   std::optional<Vector2> screenSize_;
 };
 
-// Tells every canvas of the scene the screen size (the window does this when it resizes).
+// Sets the screen size of the scene's engine (Engine::SetScreenSize), which outlives a scene
+// reload; a scene without an engine sets it on each of its canvases instead.
 void SetScreenSize(const Scene& scene, Vector2 pixels);
 
 }  // namespace vitrine::ui

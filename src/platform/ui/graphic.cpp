@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/group.h"
@@ -25,6 +26,7 @@ Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a 
 
 // State inherited down the tree while the draw list is built.
 struct Inherited {
+  Matrix4x4 transform;  // screen pixels, from the canvas down
   const Canvas* canvas = nullptr;
   int layer = -1;
   Rect rect;  // canvas units
@@ -52,7 +54,17 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
     }
   }
   if (!object.GetComponent<Canvas>()) {
-    if (auto* r = object.GetComponent<RectLayout>()) state.rect = r->RectIn(state.rect);
+    const RectLayout* r = object.GetComponent<RectLayout>();
+    if (r) state.rect = r->RectIn(state.rect);
+    const Transform& t = object.GetTransform();
+    bool turned = !Quaternion::Same(t.LocalRotation(), Quaternion::Identity());
+    if (state.layer >= 0 && (turned || t.LocalScale() != Vector3::One())) {
+      Vector2 pivot = r ? r->pivot : Vector2{0.5f, 0.5f};
+      Rect px = Scaled(state.rect, state.scale);
+      Vector3 p{px.x + pivot.x * px.width, px.y + pivot.y * px.height, 0};
+      state.transform = state.transform * Matrix4x4::Translate(p) *
+                        Matrix4x4::TRS({}, t.LocalRotation(), t.LocalScale()) * Matrix4x4::Translate(-p);
+    }
   }
   CombineGroupsOf(object, state.group);
   if (state.layer >= 0) {
@@ -61,6 +73,8 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
       if (!g || !g->Enabled()) continue;
       DrawItem item;
       item.graphic = g;
+      item.handle = g->GetHandle<Graphic>();
+      item.transform = state.transform;
       item.canvas = state.canvas;
       item.screenRect = Scaled(state.rect, state.scale);
       item.scale = state.scale;
@@ -92,12 +106,53 @@ std::vector<DrawItem> BuildDrawList(const Scene& scene) {
 
 const DrawItem* HitTest(const std::vector<DrawItem>& list, Vector2 p) {
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (it->handle.IsSet() && !it->handle.Get()) continue;  // destroyed since the list was built
     if (!it->graphic->raycastTarget || !it->blocksPointer) continue;
-    if (!it->screenRect.Contains(p)) continue;
+    Vector2 local = p;
+    if (!it->transform.IsIdentity()) {
+      if (it->transform.Determinant() == 0) continue;  // scaled to nothing: nothing to hit
+      Vector3 q = it->transform.Inverse().MultiplyPoint3x4({p.x, p.y, 0});
+      local = {q.x, q.y};
+    }
+    if (!it->screenRect.Contains(local)) continue;
     if (it->clip && !it->clip->Contains(p)) continue;
     return &*it;
   }
   return nullptr;
+}
+
+const std::vector<DrawItem>& FrameDrawList::Build(const Scene& scene) {
+  for (const auto& root : scene.Roots()) RefreshLayout(*root);
+  items_ = BuildDrawList(scene);
+  sceneSerial_ = scene.Serial();
+  Engine* engine = scene.GetEngine();
+  frame_ = engine ? engine->FrameNumber() : -1;
+  return items_;
+}
+
+const std::vector<DrawItem>* FrameDrawList::Latest(const Scene& scene) const {
+  Engine* engine = scene.GetEngine();
+  if (!engine || frame_ < 0 || sceneSerial_ != scene.Serial()) return nullptr;
+  if (frame_ < engine->FrameNumber() - 1) return nullptr;
+  return &items_;
+}
+
+const Texture* Image::ShownTexture() const {
+  if (texture) return texture.get();
+  return sprite ? sprite->texture.get() : nullptr;
+}
+
+Rect Image::PictureRect(const Rect& rect) const {
+  const Texture* t = ShownTexture();
+  if (!preserveAspect || !t || t->width <= 0 || t->height <= 0 || rect.width <= 0 || rect.height <= 0)
+    return rect;
+  float aspect = float(t->width) / float(t->height);
+  float w = rect.width, h = rect.width / aspect;
+  if (h > rect.height) {
+    h = rect.height;
+    w = rect.height * aspect;
+  }
+  return {rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2, w, h};
 }
 
 Rect Graphic::WorldRect() const { return WorldRectOf(Object()); }

@@ -9,10 +9,13 @@
 //
 //   for (const ui::DrawItem& item : ui::BuildDrawList(scene)) renderer.Draw(item);
 //
-// A graphic fills its object's rect (rect_layout.h). It draws when its object is active, it is
+// A graphic fills its object's rect (rect_layout.h), turned and scaled about the rect's pivot
+// by the rotation and scale of its transform and of every transform between it and its canvas
+// (DrawItem::transform; the transforms' positions do not move it). It draws when its object is active, it is
 // enabled and every canvas above it is enabled. Its draw colour is colour × tint (the tint is
 // the state shown by a control: pressed, disabled), with the alpha multiplied by the groups
 // above it (group.h). Draw order: see canvas.h.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,12 +63,22 @@ class Image : public Graphic {
   VITRINE_COMPONENT(Image)
  public:
   std::shared_ptr<const Sprite> sprite;  // none: a solid rect in `color`
-  bool preserveAspect = false;           // fit the sprite inside the rect, keeping its shape
+  // A texture shown instead of the sprite when set: one whose pixels change (a video frame,
+  // the camera view; graphics.h: Texture::SetPixels), or any other.
+  std::shared_ptr<const Texture> texture;
+  bool preserveAspect = false;           // fit the picture inside the rect, keeping its shape
+
+  // The texture drawn: `texture`, else the sprite's, else none.
+  const Texture* ShownTexture() const;
+  // Where the picture goes inside `rect`: the whole rect, or with preserveAspect the largest
+  // rect of the picture's shape centred in it.
+  Rect PictureRect(const Rect& rect) const;
 };
 
 // One graphic as the renderer draws it, with everything inherited from above it resolved.
 struct DrawItem {
   Graphic* graphic = nullptr;
+  Handle<Graphic> handle;       // reads as absent once the graphic is destroyed
   const Canvas* canvas = nullptr;
   Rect screenRect;              // pixels
   float scale = 1;              // screen pixels per canvas unit
@@ -73,13 +86,38 @@ struct DrawItem {
   std::optional<Rect> clip;     // pixels
   bool blocksPointer = true;    // every group above blocks the pointer
   bool interactable = true;     // every group above is interactable
+  // Screen pixels to screen pixels: the rotation and scale of the transforms from the canvas
+  // down to the graphic, each about its own rect's pivot (identity when none turns or scales).
+  // The renderer draws screenRect's corners through it; hits are tested through its inverse.
+  Matrix4x4 transform;
 };
 
 // Every drawn graphic of the scene, back to front.
 std::vector<DrawItem> BuildDrawList(const Scene& scene);
 
 // The topmost item of a draw list that catches a hit at the screen point: a raycast target,
-// under groups that all block, whose rect and clip contain the point. nullptr when none does.
+// under groups that all block, whose rect (through its transform) and clip contain the point,
+// and whose graphic still exists. nullptr when none does.
 const DrawItem* HitTest(const std::vector<DrawItem>& list, Vector2 screenPoint);
+
+// The frame's one draw list, shared by the renderer and the pointer dispatch. The draw step
+// builds it once a frame, after the late updates, and draws it; the next frame's pointer
+// dispatch hit-tests that same list, so a press lands on what the user saw, even when a
+// handler changes the screen during the frame. Whatever owns the surface (a window, the
+// offscreen path) owns one and installs it: engine.SetService<ui::FrameDrawList>(&list).
+// Without one (headless runs that draw nothing) the dispatch builds its own list each frame.
+class FrameDrawList {
+ public:
+  // Brings the layout up to date, builds the scene's list and keeps it for the next frame.
+  const std::vector<DrawItem>& Build(const Scene& scene);
+  // The kept list when it was built for this scene in this frame or the one before; else
+  // nullptr (nothing drawn yet, a newly loaded scene, a frame without drawing).
+  const std::vector<DrawItem>* Latest(const Scene& scene) const;
+
+ private:
+  std::uint64_t sceneSerial_ = 0;
+  std::int64_t frame_ = -1;
+  std::vector<DrawItem> items_;
+};
 
 }  // namespace vitrine::ui

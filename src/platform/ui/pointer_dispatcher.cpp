@@ -155,9 +155,16 @@ void PointerDispatcher::OnUpdate() {
 
   SceneObject* element = nullptr;
   if (present) {
-    RefreshScene(*scene);
-    auto list = BuildDrawList(*scene);
-    if (const DrawItem* hit = HitTest(list, position)) element = &hit->graphic->Object();
+    // What the user pressed on is what was drawn: the list on screen when there is one.
+    const FrameDrawList* shown = engine->Service<FrameDrawList>();
+    const std::vector<DrawItem>* list = shown ? shown->Latest(*scene) : nullptr;
+    std::vector<DrawItem> built;
+    if (!list) {
+      RefreshScene(*scene);
+      built = BuildDrawList(*scene);
+      list = &built;
+    }
+    if (const DrawItem* hit = HitTest(*list, position)) element = &hit->graphic->Object();
   }
 
   PointerEvent e = MakeEvent(position, element);

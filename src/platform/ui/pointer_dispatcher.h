@@ -7,7 +7,8 @@
 //
 // Every update it reads GetEngine()->GetInput(): the pointer position, the primary mouse
 // button (a single touch acts as that button) and the wheel. The element under the pointer is
-// the object of the topmost graphic that catches hits (graphic.h: HitTest). In one frame, in
+// the object of the topmost graphic that catches hits (graphic.h: HitTest) in the list on
+// screen (graphic.h: FrameDrawList), or in a list built now when nothing has been drawn. In one frame, in
 // this order: exits and enters for the hovered element and its ancestors (exits deepest first,
 // enters outermost first; an ancestor of both the old and the new element stays entered);
 // on a press: focus, then down; while pressed: begin drag and drag; on the release: up, click,

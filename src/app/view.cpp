@@ -1,0 +1,92 @@
+#include "app/view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "app/screenshot.h"
+#include "platform/assets/gltf_loader.h"
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/render_components.h"
+#include "platform/scene/scene.h"
+#include "viewer/free_look_camera.h"
+
+namespace vitrine::app {
+
+namespace {
+
+constexpr float kStartHeight = 1.8f;  // where FreeLookCamera::MoveToInitialPosition stands
+constexpr float kFieldOfView = 40;
+constexpr float kMargin = 1.2f;       // room around the object, as a factor of its size
+
+// The box around every mesh renderer below `root`, in world space; none when it has none.
+std::optional<Bounds> BoundsOf(const SceneObject& root) {
+  std::optional<Bounds> out;
+  for (MeshRenderer* r : root.GetComponentsInChildren<MeshRenderer>(false)) {
+    if (!r->mesh) continue;
+    Bounds b = r->WorldBounds();
+    if (!out) out = b;
+    else out->Encapsulate(b);
+  }
+  return out;
+}
+
+}  // namespace
+
+void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen) {
+  SceneObject& model = scene.Instantiate(object);
+  Bounds bounds = BoundsOf(model).value_or(Bounds{model.GetTransform().Position(), {0.5f, 0.5f, 0.5f}});
+  float radius = std::max(bounds.extents.Length(), 1e-3f);
+  float aspect = screen.x > 0 && screen.y > 0 ? screen.x / screen.y : 1;
+  float halfVertical = kFieldOfView / 2 * kDegToRad;
+  float halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
+  // Far enough that the box's front fits both fields of view, measured from its nearest side.
+  float across = std::max(bounds.extents.x, bounds.extents.z);
+  float distance = std::max(across / std::tan(halfHorizontal), bounds.extents.y / std::tan(halfVertical)) * kMargin + across;
+  distance = std::max(distance, radius * 1.05f);
+
+  // The camera looks down at the centre by about 15 degrees from its starting height.
+  float drop = distance * 0.25f;
+  Vector3 centre{0, kStartHeight - drop, 0};
+  model.GetTransform().SetPosition(model.GetTransform().Position() + (centre - bounds.center));
+
+  SceneObject& pivot = scene.CreateObject("Pivot");
+  pivot.GetTransform().SetPosition(centre);
+
+  SceneObject& cameraObject = scene.CreateObject("Camera");
+  Camera& camera = cameraObject.AddComponent<Camera>();
+  camera.fieldOfView = kFieldOfView;
+  camera.nearClip = std::max(distance - radius * 4, distance * 0.01f);
+  camera.farClip = distance + radius * 4;
+  camera.background = {0.16f, 0.17f, 0.2f, 1};
+  auto& look = cameraObject.AddComponent<viewer::FreeLookCamera>();
+  float horizontal = std::sqrt(std::max(distance * distance - drop * drop, 0.0f));
+  look.initPos = {0, 0, horizontal};  // in front: the object's front faces +z
+  look.cameraZoomRangeZAxis = {radius * 1.2f, distance * 4};
+  look.zoomSensitivity = distance * 0.1f;
+  look.SetCameraTarget(true, pivot.GetTransform().GetHandle());
+  look.SetPointer(true);  // the whole screen is the view
+}
+
+int RunView(const ViewOptions& options) {
+  GltfLoadResult loaded = LoadGltf(options.file, options.file.parent_path());
+  if (!loaded.root) {
+    std::cerr << "vitrine view: " << loaded.error << "\n";
+    return 1;
+  }
+  for (const std::string& w : loaded.warnings) log::Warning(w);
+  if (!options.screenshot) {
+    log::Error("vitrine view: there is no window backend yet; render offscreen with "
+               "`vitrine view FILE --screenshot OUT.png`");
+    return 1;
+  }
+  Engine engine;
+  engine.SetScreenSize(options.size);
+  const SceneObject& object = *loaded.root;
+  engine.LoadScene([&](Scene& s) { BuildViewScene(s, object, options.size); }, "View");
+  engine.Step();
+  return WriteScreenshot(*engine.ActiveScene(), options.size, *options.screenshot);
+}
+
+}  // namespace vitrine::app

@@ -1,0 +1,39 @@
+#pragma once
+// `vitrine view FILE`: one 3D object (.glb or .gltf) under the free-look camera, framed on its
+// bounds, for catalogue authors; the same loader and renderer as the catalogue.
+//
+//   Scene& scene = engine.LoadScene([&](Scene& s) { BuildViewScene(s, *loaded.root); });
+//   int status = RunView({.file = "Objects/globe.glb", .screenshot = "globe.png"});
+//
+// Framing: the object is placed so that the centre of its bounds sits at the free-look
+// camera's starting height, a little below its eye line, and the camera starts in front of it
+// (the object's front faces +z) at the distance that fits the front of its box into both the
+// vertical and the horizontal field of view with a margin.
+#include <filesystem>
+#include <optional>
+
+#include "platform/math/math.h"
+
+namespace vitrine {
+class Scene;
+class SceneObject;
+}  // namespace vitrine
+
+namespace vitrine::app {
+
+struct ViewOptions {
+  std::filesystem::path file;
+  Vector2 size{540, 960};
+  std::optional<std::filesystem::path> screenshot;
+};
+
+// Adds the pivot, a copy of `object`, the camera and its free-look controller to `scene`,
+// framed for a screen of `screen` pixels.
+void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen);
+
+// 0 when the picture was written; 1 when the file does not load (the loader's message on
+// stderr), the picture cannot be made or written, or no --screenshot was given (there is no
+// window backend yet).
+int RunView(const ViewOptions& options);
+
+}  // namespace vitrine::app

@@ -1,0 +1,62 @@
+#pragma once
+// Drawing frames with no window: an offscreen GL context, the renderer and the frame's draw
+// list together, and PNG files of the pictures.
+//
+//   std::string error;
+//   auto offscreen = OffscreenRenderer::Create(error);   // null when no GL is to be had
+//   Picture shot = offscreen->Capture(*engine.ActiveScene(), 540, 960);
+//   if (!WritePng("shot.png", shot, error)) log::Error(error);
+//
+// Nothing here opens a display: the context is EGL's surfaceless one.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/render/offscreen_context.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/graphic.h"
+
+namespace vitrine {
+class Scene;
+}
+
+namespace vitrine::render {
+
+// 8-bit RGBA, rows top to bottom.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+class OffscreenRenderer {
+ public:
+  // Null, with `error` saying why, when no context or no renderer can be made.
+  static std::unique_ptr<OffscreenRenderer> Create(std::string& error);
+  ~OffscreenRenderer();
+
+  // Draws the scene as it is now (layout brought up to date, the draw list kept as the
+  // frame's, see ui::FrameDrawList) and reads the picture back.
+  Picture Capture(const Scene& scene, int width, int height);
+  Renderer& GetRenderer() { return *renderer_; }
+  ui::FrameDrawList& DrawList() { return drawList_; }
+  std::string Description() const { return context_->Description(); }
+
+ private:
+  OffscreenRenderer() = default;
+  std::unique_ptr<OffscreenContext> context_;
+  std::unique_ptr<Renderer> renderer_;  // made and destroyed with the context current
+  ui::FrameDrawList drawList_;
+};
+
+// Writes a PNG through a temporary file beside it, renamed into place only when complete, so
+// a failure never leaves a half-written or damaged file at `path`. False with `error` naming
+// the file and the problem.
+bool WritePng(const std::filesystem::path& path, const Picture& picture, std::string& error);
+// Reads a PNG (or any picture stb_image reads) as RGBA; nothing, with `error`, when it cannot.
+std::optional<Picture> ReadPicture(const std::filesystem::path& path, std::string& error);
+
+}  // namespace vitrine::render

@@ -1,0 +1,39 @@
+#pragma once
+// An OpenGL context with no window and no display server: EGL on Mesa's surfaceless platform,
+// desktop OpenGL 3.3 core. It draws only into framebuffers the renderer makes; nothing is
+// shown. The window backend makes its own context instead; the renderer does not care which.
+//
+//   std::string error;
+//   auto context = OffscreenContext::Create(error);   // about 40 ms on llvmpipe
+//   if (!context) log::Error(error);
+//   Renderer renderer(context->Flavor());             // with the context current
+//
+// Ownership: the context lives as long as the object; destroy every GL object made in it
+// (the renderer) first.
+#include <memory>
+#include <string>
+
+#include "platform/render/shaders.h"
+
+namespace vitrine::render {
+
+class OffscreenContext {
+ public:
+  // A current context, or null with `error` saying what failed.
+  static std::unique_ptr<OffscreenContext> Create(std::string& error);
+  ~OffscreenContext();
+  OffscreenContext(const OffscreenContext&) = delete;
+  OffscreenContext& operator=(const OffscreenContext&) = delete;
+
+  void MakeCurrent();
+  GlslFlavor Flavor() const { return GlslFlavor::Desktop330; }
+  // GL_VERSION and GL_RENDERER, for a log line.
+  std::string Description() const;
+
+ private:
+  OffscreenContext() = default;
+  void* display_ = nullptr;
+  void* context_ = nullptr;
+};
+
+}  // namespace vitrine::render

@@ -1,0 +1,121 @@
+#pragma once
+// The OpenGL renderer: draws a scene's cameras and its user interface into a multisampled
+// framebuffer of its own, then hands the picture to a surface (a window's framebuffer, or
+// pixels read back for a PNG). It reads the scene and never changes it.
+//
+//   auto context = OffscreenContext::Create(error);         // or the window's context
+//   Renderer renderer(context->Flavor());                   // with that context current
+//   engine.SetService<ui::FrameDrawList>(&drawList);
+//   engine.drawHook = [&](Scene& s) {
+//     renderer.Draw(s, drawList.Build(s), width, height);   // the frame's one draw list
+//     renderer.Present(0);                                  // into the window
+//   };
+//   std::vector<std::uint8_t> rgba = renderer.ReadPixels(); // or back into memory
+//
+// A frame: every camera of CamerasInDrawOrder into its viewport (cleared as it says), drawing
+// the active mesh renderers it sees (opaque and masked first, then blended ones back to
+// front with depth writes off; double-sided materials without culling); then the UI items back
+// to front (images, text through the TextPainter, the focused text field's caret), each
+// clipped by its scissor rect. Light is linear; textures glTF marks as colour (base colour,
+// emissive) and UI pictures are decoded as sRGB; the framebuffer stores sRGB.
+//
+// GPU resources: one texture per shared Texture and one vertex buffer per shared Mesh, made
+// on first draw and keyed by the asset's identity (clones of an object share them); freed at
+// the start of the first frame after the asset is gone, and all of them with the renderer. A
+// Texture whose version changed is uploaded again. Main thread only, its context current.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/render/shaders.h"
+#include "platform/render/text_painter.h"
+#include "platform/scene/graphics.h"
+#include "platform/ui/graphic.h"
+
+namespace vitrine {
+class Scene;
+}
+
+namespace vitrine::render {
+
+// The one light of a scene and the ambient around it, in linear light.
+struct Lighting {
+  Vector3 direction{0.35f, -0.8f, 0.5f};  // the way the light travels
+  Vector3 color{2.6f, 2.5f, 2.35f};       // colour times intensity
+  Vector3 sky{0.42f, 0.46f, 0.55f};       // ambient from above
+  Vector3 ground{0.16f, 0.14f, 0.12f};    // ambient from below
+};
+
+class Renderer {
+ public:
+  // Needs a current GL 3.3 core or ES 3.0 context of the flavour; throws std::runtime_error
+  // naming the shader and GL's message when a program does not build.
+  explicit Renderer(GlslFlavor flavor);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  Lighting lighting;
+  void SetTextPainter(std::unique_ptr<TextPainter> painter) { text_ = std::move(painter); }
+
+  // One frame of `width` x `height` pixels; `ui` is the frame's draw list of the scene.
+  void Draw(const Scene& scene, const std::vector<ui::DrawItem>& ui, int width, int height);
+  // Copies the last frame into a framebuffer (0: the window's default one) of the same size.
+  void Present(unsigned framebuffer);
+  // The last frame as 8-bit RGBA (sRGB-encoded), rows top to bottom.
+  std::vector<std::uint8_t> ReadPixels();
+
+  struct Stats {
+    std::size_t textures = 0;  // live GPU textures
+    std::size_t meshes = 0;    // live GPU vertex buffers
+    std::size_t uploads = 0;   // texture and mesh uploads since the renderer was made
+    std::size_t meshDraws = 0; // sub-meshes drawn in the last frame
+    std::size_t uiQuads = 0;   // quads of the last frame's user interface
+  };
+  Stats GetStats() const;
+
+ private:
+  struct GpuTexture {
+    std::weak_ptr<const Texture> owner;
+    unsigned id = 0;
+    std::uint64_t version = 0;
+  };
+  struct GpuMesh {
+    std::weak_ptr<const Mesh> owner;
+    unsigned vao = 0, vertices = 0, indices = 0;
+  };
+  struct Program {
+    unsigned id = 0;
+    std::map<std::string, int> uniforms;
+    int Uniform(const char* name);
+  };
+  struct UiVertex {
+    float x, y, u, v, r, g, b, a;
+  };
+
+  void Target(int width, int height);
+  void FreeTarget();
+  void Sweep();
+  unsigned TextureFor(const std::shared_ptr<const Texture>& texture, bool srgb);
+  const GpuMesh* MeshFor(const std::shared_ptr<const Mesh>& mesh);
+  void DrawCameras(const Scene& scene);
+  void DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items);
+  void DrawQuads(const std::vector<UiVertex>& vertices, unsigned texture, int mode);
+  static void AddQuad(std::vector<UiVertex>& out, const Rect& r, const Rect& uv, Color c, const Matrix4x4& m);
+
+  GlslFlavor flavor_;
+  Program mesh_, ui_;
+  unsigned uiVao_ = 0, uiBuffer_ = 0, white_ = 0;
+  unsigned msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
+  int width_ = 0, height_ = 0, samples_ = 0;
+  std::map<std::pair<const Texture*, bool>, GpuTexture> textures_;
+  std::map<const Mesh*, GpuMesh> meshes_;
+  std::unique_ptr<TextPainter> text_;
+  Stats stats_;
+};
+
+}  // namespace vitrine::render

@@ -1,0 +1,187 @@
+#include "platform/render/shaders.h"
+
+namespace vitrine::render {
+
+namespace {
+
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat3 uNormalMatrix;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorldPos = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vUv = aUv;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+// Metallic-roughness shading: one directional light (GGX distribution, Smith visibility,
+// Schlick Fresnel) and a soft sky/ground ambient term; colours in linear light throughout
+// (sRGB textures are decoded by the sampler, the framebuffer encodes the output).
+const char* kMeshFragment = R"(
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUv;
+uniform vec4 uBaseColor;
+uniform float uMetallic;
+uniform float uRoughness;
+uniform vec3 uEmissive;
+uniform float uNormalScale;
+uniform float uOcclusionStrength;
+uniform sampler2D uBaseTexture;
+uniform sampler2D uMetalRoughTexture;
+uniform sampler2D uNormalTexture;
+uniform sampler2D uOcclusionTexture;
+uniform sampler2D uEmissiveTexture;
+uniform int uTextures;   // 1 base, 2 metal-rough, 4 normal, 8 occlusion, 16 emissive
+uniform int uAlphaMode;  // 0 opaque, 1 mask, 2 blend
+uniform float uAlphaCutoff;
+uniform vec3 uCameraPos;
+uniform vec3 uLightDirection;  // the way the light travels
+uniform vec3 uLightColor;
+uniform vec3 uSkyColor;
+uniform vec3 uGroundColor;
+out vec4 fragColor;
+
+const float PI = 3.14159265;
+
+vec3 SurfaceNormal() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;  // the back of a double-sided face
+  if ((uTextures & 4) == 0) return n;
+  // The tangent frame from screen-space derivatives: no tangents need to be stored.
+  vec3 dp1 = dFdx(vWorldPos);
+  vec3 dp2 = dFdy(vWorldPos);
+  vec2 duv1 = dFdx(vUv);
+  vec2 duv2 = dFdy(vUv);
+  float det = duv1.x * duv2.y - duv2.x * duv1.y;
+  if (abs(det) < 1e-12) return n;
+  vec3 t = (dp1 * duv2.y - dp2 * duv1.y) / det;   // along +u
+  vec3 b = (dp2 * duv1.x - dp1 * duv2.x) / det;   // along +v, which is down the picture
+  t = normalize(t - n * dot(n, t));
+  b = -normalize(b - n * dot(n, b) - t * dot(t, b));
+  vec3 m = texture(uNormalTexture, vUv).xyz * 2.0 - 1.0;
+  m.xy *= uNormalScale;
+  return normalize(t * m.x + b * m.y + n * m.z);
+}
+
+void main() {
+  vec4 base = uBaseColor;
+  if ((uTextures & 1) != 0) base *= texture(uBaseTexture, vUv);
+  if (uAlphaMode == 1 && base.a < uAlphaCutoff) discard;
+  float metallic = uMetallic;
+  float roughness = uRoughness;
+  if ((uTextures & 2) != 0) {
+    vec4 mr = texture(uMetalRoughTexture, vUv);
+    roughness *= mr.g;
+    metallic *= mr.b;
+  }
+  metallic = clamp(metallic, 0.0, 1.0);
+  roughness = clamp(roughness, 0.04, 1.0);
+  vec3 n = SurfaceNormal();
+  vec3 v = normalize(uCameraPos - vWorldPos);
+  vec3 l = normalize(-uLightDirection);
+  vec3 h = normalize(l + v);
+  float nl = max(dot(n, l), 0.0);
+  float nv = max(dot(n, v), 1e-4);
+  float nh = max(dot(n, h), 0.0);
+  float vh = max(dot(v, h), 0.0);
+
+  vec3 f0 = mix(vec3(0.04), base.rgb, metallic);
+  vec3 diffuse = base.rgb * (1.0 - metallic);
+  float a = roughness * roughness;
+  float a2 = a * a;
+  float d = nh * nh * (a2 - 1.0) + 1.0;
+  float distribution = a2 / (PI * d * d);
+  float k = a2 * 0.5;
+  float visibility = 0.25 / ((nl * (1.0 - k) + k) * (nv * (1.0 - k) + k));
+  vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - vh, 5.0);
+  vec3 direct = ((1.0 - fresnel) * diffuse / PI + fresnel * distribution * visibility) * uLightColor * nl;
+
+  // Ambient: the sky above, the ground below, blended by where the normal (or the
+  // reflection, for the specular part) points; a fitted curve stands in for the split sum.
+  vec3 hemiDiffuse = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
+  vec3 r = reflect(-v, n);
+  vec3 hemiSpecular = mix(uGroundColor, uSkyColor, clamp(r.y * 0.5 + 0.5, 0.0, 1.0));
+  vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
+  vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
+  vec4 rr = roughness * c0 + c1;
+  float a004 = min(rr.x * rr.x, exp2(-9.28 * nv)) * rr.x + rr.y;
+  vec2 ab = vec2(-1.04, 1.04) * a004 + rr.zw;
+  vec3 ambient = hemiDiffuse * diffuse + hemiSpecular * (f0 * ab.x + ab.y);
+  if ((uTextures & 8) != 0)
+    ambient *= 1.0 + uOcclusionStrength * (texture(uOcclusionTexture, vUv).r - 1.0);
+
+  vec3 emissive = uEmissive;
+  if ((uTextures & 16) != 0) emissive *= texture(uEmissiveTexture, vUv).rgb;
+
+  vec3 color = direct + ambient + emissive;
+  fragColor = vec4(color, uAlphaMode == 2 ? base.a : 1.0);
+}
+)";
+
+// The user interface: quads in screen pixels, a solid colour or a picture times the colour.
+// Colours arrive as sRGB values, as they were authored; they are taken to linear light so
+// that the sRGB framebuffer writes them back unchanged.
+const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform int uTextured;   // 0 solid, 1 a picture (sRGB), 2 a coverage mask in red (glyphs)
+out vec4 fragColor;
+vec3 ToLinear(vec3 c) {
+  return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
+}
+void main() {
+  vec4 c = vec4(ToLinear(vColor.rgb), vColor.a);
+  if (uTextured == 1) c *= texture(uTexture, vUv);
+  else if (uTextured == 2) c.a *= texture(uTexture, vUv).r;
+  fragColor = c;
+}
+)";
+
+std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
+  std::string out = flavor == GlslFlavor::Desktop330 ? "#version 330 core\n" : "#version 300 es\n";
+  if (flavor == GlslFlavor::Es300) out += fragment ? "precision highp float;\nprecision highp int;\n" : "precision highp float;\n";
+  out += body;
+  return out;
+}
+
+}  // namespace
+
+std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
+  return {
+      {"mesh", Versioned(flavor, kMeshVertex, false), Versioned(flavor, kMeshFragment, true)},
+      {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
+  };
+}
+
+ShaderSource Shader(GlslFlavor flavor, const std::string& name) {
+  for (ShaderSource& s : Shaders(flavor))
+    if (s.name == name) return s;
+  return {name, {}, {}};
+}
+
+}  // namespace vitrine::render

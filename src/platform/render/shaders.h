@@ -1,0 +1,26 @@
+#pragma once
+// The renderer's shaders, written once for both GL flavours it runs on: desktop OpenGL 3.3
+// core (GLSL 3.30) and OpenGL ES 3.0 (GLSL ES 3.00, the phone build). The bodies use only what
+// both languages share; the version line (and the ES precision line) is chosen at start from
+// the context the surface made.
+//
+//   for (const ShaderSource& s : Shaders(GlslFlavor::Es300)) Compile(s.vertex, s.fragment);
+#include <string>
+#include <vector>
+
+namespace vitrine::render {
+
+enum class GlslFlavor { Desktop330, Es300 };
+
+struct ShaderSource {
+  std::string name;  // "mesh", "ui"
+  std::string vertex;
+  std::string fragment;
+};
+
+// Every program the renderer uses, with the version line of the flavour.
+std::vector<ShaderSource> Shaders(GlslFlavor flavor);
+// One of them by name (empty sources when there is none of that name).
+ShaderSource Shader(GlslFlavor flavor, const std::string& name);
+
+}  // namespace vitrine::render

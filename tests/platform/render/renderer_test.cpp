@@ -1,0 +1,374 @@
+// The renderer drawn for real on the offscreen surface (Mesa's software rasteriser), read
+// back and checked at chosen pixels: small scenes built here, each showing one behaviour.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/render/offscreen.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/render_components.h"
+#include "platform/ui/ui.h"
+#include "support/testing.h"
+
+namespace vitrine::render {
+namespace {
+
+// A square of side 2 in the x-y plane facing -z (towards a camera behind it), one sub-mesh.
+std::shared_ptr<Mesh> Square(float z = 0) {
+  auto m = std::make_shared<Mesh>();
+  m->name = "square";
+  m->positions = {{-1, -1, z}, {1, -1, z}, {1, 1, z}, {-1, 1, z}};
+  m->normals.assign(4, {0, 0, -1});
+  m->uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  // Each triangle's (b - a) x (c - a) along its normal, -z: clockwise as the camera at -z sees
+  // it, which is how the glTF loader leaves front faces in our left-handed space.
+  m->indices = {0, 2, 1, 0, 3, 2};
+  m->subMeshes = {{0, 6}};
+  m->bounds = Bounds::FromMinMax({-1, -1, z}, {1, 1, z});
+  return m;
+}
+
+std::shared_ptr<Material> Flat(Color c, AlphaMode mode = AlphaMode::Opaque) {
+  auto m = std::make_shared<Material>();
+  m->baseColor = c;
+  m->metallic = 0;
+  m->roughness = 1;
+  m->alphaMode = mode;
+  // Lit by its emission only, so that the colour on screen is known exactly.
+  m->emissive = {0, 0, 0};
+  return m;
+}
+
+std::shared_ptr<Texture> Pixels(int w, int h, std::vector<std::uint8_t> rgba) {
+  auto t = std::make_shared<Texture>();
+  t->SetPixels(w, h, std::move(rgba));
+  return t;
+}
+
+struct Rgba {
+  int r = 0, g = 0, b = 0, a = 255;
+};
+
+class RenderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    offscreen_ = OffscreenRenderer::Create(error).release();
+    if (!offscreen_) setupError_ = error;
+  }
+  static void TearDownTestSuite() {
+    delete offscreen_;
+    offscreen_ = nullptr;
+  }
+  void SetUp() override {
+    if (!offscreen_) GTEST_FAIL() << "no offscreen GL: " << setupError_;
+    // No light and no ambient: a surface shows its emission only, unless a test lights it.
+    Renderer& r = offscreen_->GetRenderer();
+    saved_ = r.lighting;
+    r.lighting.color = r.lighting.sky = r.lighting.ground = {0, 0, 0};
+    engine.SetScreenSize({64, 64});
+  }
+  void TearDown() override {
+    if (offscreen_) offscreen_->GetRenderer().lighting = saved_;
+  }
+
+  Scene& Build(const std::function<void(Scene&)>& build) { return engine.LoadScene(build); }
+
+  // A camera at (0, 0, -5) looking along +z, black background.
+  static Camera& AddCamera(Scene& s, const std::string& name = "Camera") {
+    SceneObject& o = s.CreateObject(name);
+    o.GetTransform().SetPosition({0, 0, -5});
+    Camera& c = o.AddComponent<Camera>();
+    c.background = Color::Black();
+    return c;
+  }
+  static MeshRenderer& AddMesh(Scene& s, const std::string& name, std::shared_ptr<const Mesh> mesh,
+                               std::shared_ptr<const Material> material) {
+    MeshRenderer& r = s.CreateObject(name).AddComponent<MeshRenderer>();
+    r.mesh = std::move(mesh);
+    r.materials = {std::move(material)};
+    return r;
+  }
+  // An emissive material: it shows exactly this linear colour.
+  static std::shared_ptr<Material> Glowing(Vector3 linear, AlphaMode mode = AlphaMode::Opaque, float alpha = 1) {
+    auto m = Flat({0, 0, 0, alpha}, mode);
+    m->emissive = linear;
+    return m;
+  }
+
+  Picture Shoot() {
+    Picture p = offscreen_->Capture(*engine.ActiveScene(), 64, 64);
+    EXPECT_EQ(p.width, 64);
+    return p;
+  }
+  // The pixel at column x and row y counted from the top.
+  static Rgba At(const Picture& p, int x, int y) {
+    const std::uint8_t* q = &p.rgba[(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 4];
+    return {q[0], q[1], q[2], q[3]};
+  }
+  static void ExpectColor(const Picture& p, int x, int y, Rgba want, int tolerance = 3) {
+    Rgba got = At(p, x, y);
+    EXPECT_NEAR(got.r, want.r, tolerance) << "at " << x << "," << y;
+    EXPECT_NEAR(got.g, want.g, tolerance) << "at " << x << "," << y;
+    EXPECT_NEAR(got.b, want.b, tolerance) << "at " << x << "," << y;
+  }
+
+  Engine engine;
+  static inline OffscreenRenderer* offscreen_ = nullptr;
+  static inline std::string setupError_;
+  Lighting saved_;
+};
+
+TEST_F(RenderTest, ACameraClearsToItsBackgroundAndDrawsWhatItSeesInSrgb) {
+  Build([](Scene& s) {
+    AddCamera(s).background = {0.2f, 0.4f, 0.6f, 1};
+    AddMesh(s, "Square", Square(), Glowing({0.5f, 0.5f, 0.5f}));
+  });
+  Picture p = Shoot();
+  ExpectColor(p, 1, 1, {51, 102, 153});   // the background keeps its sRGB value
+  ExpectColor(p, 32, 32, {188, 188, 188});  // linear 0.5 is stored as sRGB 188
+}
+
+TEST_F(RenderTest, CamerasDrawInDepthOrderIntoTheirViewportsAndADisabledOneDrawsNothing) {
+  Build([](Scene& s) {
+    Camera& main = AddCamera(s, "Main");
+    main.depth = 0;
+    Camera& inset = AddCamera(s, "Inset");  // first in the tree, but drawn after Main
+    inset.depth = 1;
+    inset.viewport = {0.5f, 0, 0.5f, 1};
+    inset.background = {1, 0, 0, 1};
+    s.Roots()[1]->GetTransform().SetSiblingIndex(0);
+    AddCamera(s, "Off").SetEnabled(false);
+  });
+  Picture p = Shoot();
+  ExpectColor(p, 10, 32, {0, 0, 0});
+  ExpectColor(p, 54, 32, {255, 0, 0});
+  engine.ActiveScene()->Find("Inset")->GetComponent<Camera>()->SetEnabled(false);
+  ExpectColor(Shoot(), 54, 32, {0, 0, 0});
+}
+
+TEST_F(RenderTest, OutsideTheViewOrDisabledOrInactiveRenderersAreNotDrawn) {
+  Build([](Scene& s) {
+    AddCamera(s);
+    AddMesh(s, "Square", Square(), Glowing({1, 1, 1}));
+  });
+  MeshRenderer& r = *engine.ActiveScene()->Find("Square")->GetComponent<MeshRenderer>();
+  ExpectColor(Shoot(), 32, 32, {255, 255, 255});
+  r.SetEnabled(false);
+  ExpectColor(Shoot(), 32, 32, {0, 0, 0});
+  r.SetEnabled(true);
+  r.Object().SetActive(false);
+  ExpectColor(Shoot(), 32, 32, {0, 0, 0});
+  r.Object().SetActive(true);
+  r.GetTransform().SetPosition({0, 0, -10});  // behind the camera
+  ExpectColor(Shoot(), 32, 32, {0, 0, 0});
+  EXPECT_EQ(offscreen_->GetRenderer().GetStats().meshDraws, 0u);
+}
+
+TEST_F(RenderTest, BackFacesAreCulledUnlessTheMaterialIsDoubleSided) {
+  auto material = Glowing({1, 1, 1});
+  Build([&](Scene& s) {
+    AddCamera(s);
+    AddMesh(s, "Square", Square(), material).GetTransform().SetRotation(Quaternion::Euler(0, 180, 0));
+  });
+  ExpectColor(Shoot(), 32, 32, {0, 0, 0});  // seen from behind
+  material->doubleSided = true;
+  ExpectColor(Shoot(), 32, 32, {255, 255, 255});
+  // A mirroring scale turns the winding over; the front must stay the front.
+  material->doubleSided = false;
+  Transform& t = engine.ActiveScene()->Find("Square")->GetTransform();
+  t.SetRotation(Quaternion::Identity());
+  t.SetLocalScale({-1, 1, 1});
+  ExpectColor(Shoot(), 32, 32, {255, 255, 255});
+}
+
+TEST_F(RenderTest, AlphaMaskCutsWhereTheTextureIsBelowTheCutoff) {
+  // A 2 x 1 texture: its left half transparent, its right half opaque.
+  auto material = Glowing({1, 1, 1}, AlphaMode::Mask);
+  material->baseColor = {1, 1, 1, 1};
+  material->baseColorTexture = Pixels(2, 1, {255, 255, 255, 0, 255, 255, 255, 255});
+  Build([&](Scene& s) {
+    AddCamera(s);
+    AddMesh(s, "Square", Square(), material);
+  });
+  Picture p = Shoot();
+  ExpectColor(p, 26, 32, {0, 0, 0});
+  ExpectColor(p, 38, 32, {255, 255, 255});
+}
+
+TEST_F(RenderTest, BlendedSurfacesDrawAfterOpaqueOnesAndBackToFrontWhateverTheTreeOrder) {
+  Build([](Scene& s) {
+    AddCamera(s);
+    // Tree order: the near red glass first, then the far green glass, then the opaque blue wall.
+    AddMesh(s, "Near", Square(-1), Glowing({1, 0, 0}, AlphaMode::Blend, 0.5f));
+    AddMesh(s, "Far", Square(0), Glowing({0, 1, 0}, AlphaMode::Blend, 0.5f));
+    AddMesh(s, "Wall", Square(1), Glowing({0, 0, 1}));
+  });
+  Picture p = Shoot();
+  Rgba c = At(p, 32, 32);
+  // Linear result: red 0.5, green 0.25, blue 0.25 -> sRGB 188, 137, 137.
+  EXPECT_NEAR(c.r, 188, 4);
+  EXPECT_NEAR(c.g, 137, 4);
+  EXPECT_NEAR(c.b, 137, 4);
+}
+
+TEST_F(RenderTest, TheLightAndTheAmbientShadeASurfaceByWhereItFaces) {
+  Build([](Scene& s) {
+    AddCamera(s);
+    AddMesh(s, "Square", Square(), Flat({1, 1, 1, 1}));
+  });
+  Renderer& r = offscreen_->GetRenderer();
+  r.lighting.direction = {0, 0, 1};  // straight onto the square's face
+  r.lighting.color = {1, 1, 1};
+  int lit = At(Shoot(), 32, 32).r;
+  r.lighting.direction = {0, 0, -1};  // from behind it
+  int unlit = At(Shoot(), 32, 32).r;
+  EXPECT_GT(lit, 100);
+  EXPECT_LT(unlit, 5);
+  r.lighting.sky = {0.5f, 0.5f, 0.5f};  // the sky reaches a face that looks sideways
+  EXPECT_GT(At(Shoot(), 32, 32).r, 40);
+}
+
+TEST_F(RenderTest, ResourcesAreMadeOncePerSharedAssetAndFreedWithIt) {
+  auto mesh = Square();
+  auto material = Glowing({1, 1, 1});
+  material->baseColorTexture = Pixels(1, 1, {255, 255, 255, 255});
+  std::unique_ptr<SceneObject> tmpl = MakeTemplate("Thing");
+  MeshRenderer& r = tmpl->AddComponent<MeshRenderer>();
+  r.mesh = mesh;
+  r.materials = {material};
+  Build([&](Scene& s) {
+    AddCamera(s);
+    s.Instantiate(*tmpl);
+    s.Instantiate(*tmpl).GetTransform().SetPosition({0.5f, 0, 0});
+  });
+  Renderer& renderer = offscreen_->GetRenderer();
+  std::size_t before = renderer.GetStats().uploads;
+  Shoot();
+  Renderer::Stats s = renderer.GetStats();
+  EXPECT_EQ(s.meshDraws, 2u);
+  EXPECT_EQ(s.uploads - before, 2u);  // one mesh, one texture, for both clones
+  Shoot();
+  EXPECT_EQ(renderer.GetStats().uploads - before, 2u);  // nothing again
+
+  std::size_t meshes = renderer.GetStats().meshes, textures = renderer.GetStats().textures;
+  // Everything holding the assets goes: the scene, the template and our references.
+  Build([](Scene& s) { AddCamera(s); });
+  tmpl.reset();
+  mesh.reset();
+  material.reset();
+  Shoot();
+  EXPECT_EQ(renderer.GetStats().meshes, meshes - 1);
+  EXPECT_EQ(renderer.GetStats().textures, textures - 1);
+}
+
+class UiRenderTest : public RenderTest {
+ protected:
+  // A canvas whose units are pixels of the 64 x 64 screen.
+  static SceneObject& AddCanvas(Scene& s) {
+    SceneObject& root = s.CreateObject("Canvas");
+    root.AddComponent<ui::Canvas>().referenceResolution = {64, 64};
+    return root;
+  }
+  static SceneObject& AddBox(Scene& s, SceneObject& parent, const std::string& name, Rect r, Color c) {
+    SceneObject& o = s.CreateObject(name, &parent.GetTransform());
+    ui::Layout(o).Place({0, 0}, {0, 0}, {0, 0}, {r.x, r.y}, {r.width, r.height});
+    o.AddComponent<ui::Image>().color = c;
+    return o;
+  }
+};
+
+TEST_F(UiRenderTest, ImagesDrawBackToFrontOverTheCamerasWithTheirGroupsAlpha) {
+  Build([](Scene& s) {
+    AddCamera(s);
+    SceneObject& canvas = AddCanvas(s);
+    AddBox(s, canvas, "Back", {0, 0, 64, 64}, {0, 0, 1, 1});
+    SceneObject& front = AddBox(s, canvas, "Front", {0, 32, 32, 32}, {1, 1, 1, 1});  // top-left quarter
+    front.AddComponent<ui::Group>().alpha = 0.5f;
+  });
+  Picture p = Shoot();
+  ExpectColor(p, 48, 48, {0, 0, 255});
+  // Half white over blue, mixed in linear light: (0.5, 0.5, 1) -> sRGB (188, 188, 255).
+  ExpectColor(p, 16, 16, {188, 188, 255}, 4);
+}
+
+TEST_F(UiRenderTest, AClippingRectCutsItsChildrenAndATurnedGraphicIsDrawnTurned) {
+  Build([](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    SceneObject& viewport = s.CreateObject("Viewport", &canvas.GetTransform());
+    ui::Layout(viewport).Place({0, 0}, {0, 0}, {0, 0}, {0, 0}, {32, 64});
+    ui::Layout(viewport).clipsChildren = true;
+    AddBox(s, viewport, "Wide", {0, 0, 64, 8}, {1, 1, 1, 1});
+    SceneObject& bar = AddBox(s, canvas, "Bar", {24, 40, 16, 4}, {0, 1, 0, 1});
+    ui::Layout(bar).pivot = {0.5f, 0.5f};
+    bar.GetTransform().SetLocalEulerAngles({0, 0, 90});  // now 4 wide and 16 tall about (32, 42)
+  });
+  Picture p = Shoot();
+  ExpectColor(p, 16, 60, {255, 255, 255});  // inside the viewport
+  ExpectColor(p, 48, 60, {0, 0, 0});        // cut off
+  ExpectColor(p, 32, 64 - 48, {0, 255, 0});  // the turned bar reaches up to y = 50
+  ExpectColor(p, 26, 64 - 42, {0, 0, 0});    // where the unturned bar would have been
+}
+
+TEST_F(UiRenderTest, PicturesKeepTheirShapeWhenAskedAndAChangedTextureIsShownAgain) {
+  auto frame = Pixels(2, 1, {255, 0, 0, 255, 255, 0, 0, 255});
+  Build([&](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    SceneObject& o = AddBox(s, canvas, "Video", {0, 0, 64, 64}, {1, 1, 1, 1});
+    auto& image = *o.GetComponent<ui::Image>();
+    image.texture = frame;
+    image.preserveAspect = true;  // 64 x 32, centred
+  });
+  Picture p = Shoot();
+  ExpectColor(p, 32, 32, {255, 0, 0});
+  ExpectColor(p, 32, 4, {0, 0, 0});
+  frame->SetPixels(2, 1, {0, 0, 255, 255, 0, 0, 255, 255});  // the next video frame
+  ExpectColor(Shoot(), 32, 32, {0, 0, 255});
+}
+
+TEST_F(UiRenderTest, LabelsAndTheFocusedFieldsCaretShowWhereTheTextIs) {
+  Build([](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    SceneObject& field = s.CreateObject("Field", &canvas.GetTransform());
+    ui::Layout(field).Place({0, 0}, {0, 0}, {0, 0}, {0, 0}, {64, 24});
+    SceneObject& text = s.CreateObject("Text", &field.GetTransform());
+    auto& label = text.AddComponent<ui::Label>();
+    label.fontSize = 16;
+    label.color = {1, 1, 1, 1};
+    auto& f = field.AddComponent<ui::TextField>();
+    f.textLabel = label.GetHandle<ui::TextGraphic>();
+    f.SetText("abcd");
+  });
+  Picture before = Shoot();
+  int lit = 0;
+  for (int x = 0; x < 64; ++x) lit += At(before, x, 64 - 12).r > 40;
+  EXPECT_GT(lit, 20);   // the text's bar: four characters of 8 px
+  EXPECT_LT(lit, 40);
+  auto* field = engine.ActiveScene()->Find("Canvas/Field")->GetComponent<ui::TextField>();
+  field->Focus();
+  ASSERT_TRUE(field->IsFocused());
+  // The caret stands after the last character, at x = 32.
+  Picture after = Shoot();
+  EXPECT_GT(At(after, 33, 64 - 20).r, 200);
+  EXPECT_LT(At(before, 33, 64 - 20).r, 40);
+}
+
+TEST(Png, AWriteThatFailsLeavesNothingBehindAndAGoodOneReadsBack) {
+  vitrine::testing::TempDir dir;
+  Picture p{2, 1, {1, 2, 3, 255, 4, 5, 6, 128}};
+  std::string error;
+  ASSERT_TRUE(WritePng(dir / "ok.png", p, error)) << error;
+  auto back = ReadPicture(dir / "ok.png", error);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->rgba, p.rgba);
+  EXPECT_FALSE(WritePng(dir / "missing/folder.png", p, error));
+  EXPECT_NE(error.find("missing/folder.png"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  Picture bad{2, 2, {0, 0, 0, 0}};
+  EXPECT_FALSE(WritePng(dir / "bad.png", bad, error));
+  EXPECT_FALSE(std::filesystem::exists(dir / "bad.png"));
+  EXPECT_FALSE(ReadPicture(dir / "missing.png", error));
+}
+
+}  // namespace
+}  // namespace vitrine::render

@@ -1,0 +1,148 @@
+// The draw list as the renderer and the pointer dispatch read it: turned and scaled graphics,
+// the frame's shared list, pictures fitted to their rects.
+#include <gtest/gtest.h>
+
+#include "ui_fixture.h"
+
+namespace vitrine::ui::testing {
+namespace {
+
+void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-3f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+}
+
+const DrawItem& ItemOf(const std::vector<DrawItem>& list, const SceneObject& o) {
+  for (const DrawItem& item : list)
+    if (&item.graphic->Object() == &o) return item;
+  throw std::runtime_error("not in the draw list: " + o.Name());
+}
+
+TEST_F(UiTest, RotationAndScaleTurnAGraphicAboutItsPivotAndItsChildrenWithIt) {
+  Build([](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    SceneObject& spinner = AddBox(s, canvas, "Spinner", {100, 100, 200, 100});  // pivot (0, 0)
+    AddBox(s, spinner, "Dot", {150, 0, 50, 50});
+    AddBox(s, canvas, "Plain", {500, 500, 10, 10}).GetTransform().SetLocalPosition({300, 300, 0});
+  });
+  SceneObject& spinner = Obj("Canvas/Spinner");
+  spinner.GetTransform().SetLocalEulerAngles({0, 0, 90});
+  auto list = BuildDrawList(GetScene());
+  const DrawItem& s = ItemOf(list, spinner);
+  // A quarter turn about the lower-left pivot (100, 100): the far corner (300, 100) goes up.
+  ExpectNear(s.transform.MultiplyPoint3x4({300, 100, 0}), {100, 300, 0});
+  ExpectNear(s.transform.MultiplyPoint3x4({100, 100, 0}), {100, 100, 0});
+  // The child turns with it about the parent's pivot.
+  const DrawItem& dot = ItemOf(list, Obj("Canvas/Spinner/Dot"));
+  ExpectNear(dot.transform.MultiplyPoint3x4({250, 100, 0}), {100, 250, 0});
+  // A transform's position moves no graphic.
+  EXPECT_TRUE(ItemOf(list, Obj("Canvas/Plain")).transform.IsIdentity());
+
+  spinner.GetTransform().SetLocalEulerAngles({0, 0, 0});
+  spinner.GetTransform().SetLocalScale({2, 0.5f, 1});
+  list = BuildDrawList(GetScene());
+  ExpectNear(ItemOf(list, spinner).transform.MultiplyPoint3x4({300, 200, 0}), {500, 150, 0});
+}
+
+TEST_F(UiTest, HitsFollowTheTurnedShapeAndAGraphicScaledToNothingIsNeverHit) {
+  int clicks = 0;
+  Build([&](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    SceneObject& bar = AddButton(s, canvas, "Bar", {400, 900, 400, 40}, &clicks);
+    Layout(bar).pivot = {0.5f, 0.5f};
+  });
+  Transform& t = Obj("Canvas/Bar").GetTransform();
+  t.SetLocalEulerAngles({0, 0, 90});  // now a tall thin bar about (600, 920)
+  EXPECT_EQ(Dispatcher().ElementAt({780, 920}), nullptr);  // inside the unturned rect only
+  EXPECT_EQ(Dispatcher().ElementAt({600, 1100}), &Obj("Canvas/Bar"));
+  Click({600, 1100});
+  EXPECT_EQ(clicks, 1);
+  t.SetLocalScale({0, 1, 1});
+  EXPECT_EQ(Dispatcher().ElementAt({600, 920}), nullptr);
+}
+
+class SharedList : public UiTest {
+ protected:
+  void SetUp() override {
+    Build([this](Scene& s) {
+      SceneObject& canvas = AddCanvas(s);
+      AddButton(s, canvas, "Button", {100, 100, 200, 200}, &clicks);
+      AddBox(s, canvas, "Cover", {0, 0, 1080, 1920});
+    });
+  }
+  void Draw() {
+    engine_.SetService<FrameDrawList>(&shown);
+    engine_.drawHook = [this](Scene& s) { shown.Build(s); };
+  }
+  FrameDrawList shown;
+  int clicks = 0;
+};
+
+TEST_F(SharedList, ThePointerHitsWhatWasDrawnUntilTheNextPictureShowsTheChange) {
+  Draw();
+  Idle();  // the cover is on screen
+  Obj("Canvas/Cover").SetActive(false);
+  MouseTo({150, 150});
+  EXPECT_EQ(Dispatcher().Hovered(), &Obj("Canvas/Cover"));  // the picture the user saw
+  MouseTo({150, 150});
+  EXPECT_EQ(Dispatcher().Hovered(), &Obj("Canvas/Button"));  // the frame after it was drawn
+}
+
+TEST_F(SharedList, WithoutADrawnListTheDispatchBuildsItsOwn) {
+  Obj("Canvas/Cover").SetActive(false);
+  MouseTo({150, 150});
+  EXPECT_EQ(Dispatcher().Hovered(), &Obj("Canvas/Button"));
+}
+
+TEST_F(SharedList, AGraphicDestroyedAfterItWasDrawnIsSkippedNotTouched) {
+  Draw();
+  GetScene().Destroy(Obj("Canvas/Cover"));
+  Idle();  // drawn with the cover, then the cover is freed at the end of the frame
+  ASSERT_EQ(GetScene().Find("Canvas/Cover"), nullptr);
+  ASSERT_NE(shown.Latest(GetScene()), nullptr);
+  EXPECT_EQ(shown.Latest(GetScene())->size(), 2u);
+  Click({150, 150});
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(SharedList, AListIsForItsOwnSceneAndOnlyUntilTheFrameAfterIt) {
+  Draw();
+  Idle();
+  EXPECT_NE(shown.Latest(GetScene()), nullptr);
+  engine_.drawHook = nullptr;
+  Idle();
+  EXPECT_NE(shown.Latest(GetScene()), nullptr);  // drawn in the frame before this one
+  Idle();
+  EXPECT_EQ(shown.Latest(GetScene()), nullptr);  // stale
+  Draw();
+  Idle();
+  Scene& other = engine_.LoadScene([](Scene& s) { AddCanvas(s); });
+  EXPECT_EQ(shown.Latest(other), nullptr);
+}
+
+TEST(ImagePicture, PreserveAspectFitsThePictureCentredInsideTheRect) {
+  auto wide = std::make_shared<Texture>();
+  wide->SetPixels(4, 2, std::vector<std::uint8_t>(32, 255));
+  Image image;
+  image.texture = wide;
+  Rect box{10, 20, 100, 100};
+  EXPECT_EQ(image.PictureRect(box), box);  // stretched when the shape need not be kept
+  image.preserveAspect = true;
+  EXPECT_EQ(image.PictureRect(box), (Rect{10, 45, 100, 50}));
+  EXPECT_EQ(image.PictureRect({0, 0, 40, 100}), (Rect{0, 40, 40, 20}));
+  EXPECT_EQ(image.PictureRect({0, 0, 400, 100}), (Rect{100, 0, 200, 100}));
+  // The texture wins over the sprite; without either there is nothing to fit.
+  auto sprite = std::make_shared<Sprite>();
+  auto tall = std::make_shared<Texture>();
+  tall->SetPixels(1, 2, std::vector<std::uint8_t>(8, 0));
+  sprite->texture = tall;
+  image.sprite = sprite;
+  EXPECT_EQ(image.ShownTexture(), wide.get());
+  image.texture = nullptr;
+  EXPECT_EQ(image.PictureRect(box), (Rect{35, 20, 50, 100}));
+  image.sprite = nullptr;
+  EXPECT_EQ(image.PictureRect(box), box);
+}
+
+}  // namespace
+}  // namespace vitrine::ui::testing
