@@ -176,11 +176,14 @@ TEST(AssetsRecords, SpecialFilesAreRefusedWithoutWaitingOnThem) {
   Assets assets(f.root);
   Register(assets);
   log::Capture capture;
-  EXPECT_TRUE(assets.LoadAll<Entry>("").empty());  // a pipe is no record file to find
+  EXPECT_TRUE(assets.LoadAll<Entry>("").empty());  // a pipe is no record file to read...
   EXPECT_EQ(assets.LoadRecord<Entry>("pipe.entry.json"), nullptr);
-  ASSERT_EQ(capture.Count(log::Level::Error), 2u) << Dump(capture);
-  EXPECT_THAT(capture.Lines()[0].text, HasSubstr("\"pipe.png\" does not exist"));
-  EXPECT_THAT(capture.Lines()[1].text, HasSubstr("pipe.entry.json skipped: cannot be read: not a regular file"));
+  ASSERT_EQ(capture.Lines().size(), 3u) << Dump(capture);
+  // ... but one named like a record is worth a warning
+  EXPECT_EQ(capture.Lines()[0].level, log::Level::Warning);
+  EXPECT_THAT(capture.Lines()[0].text, HasSubstr("pipe.entry.json is named like a record but is not a regular file"));
+  EXPECT_THAT(capture.Lines()[1].text, HasSubstr("\"pipe.png\" does not exist"));
+  EXPECT_THAT(capture.Lines()[2].text, HasSubstr("pipe.entry.json skipped: cannot be read: not a regular file"));
 }
 
 struct BadRecord {

@@ -138,6 +138,7 @@ RootPaths::Listing& RootPaths::Read(const std::string& folderKey, std::string* w
   listing.inside = CanonicalInside(Canonicalish(folder));
   DIR* dir = ::opendir(folder.c_str());
   listing.readable = dir != nullptr;
+  listing.missing = !dir && (errno == ENOENT || errno == ENOTDIR);
   if (!dir) {
     if (why) *why = std::generic_category().message(errno);
     return listing;
@@ -188,17 +189,18 @@ Entry RootPaths::Lookup(const std::string& key) const {
     // Not there when the folder was read: look once more, for a file made since.
     struct stat st;
     if (found == listings_.end() || ::lstat(Full(key).c_str(), &st) != 0)
-      return Entry{EntryKind::None, listing->inside, false};
+      return Entry{EntryKind::None, listing->inside, false, !listing->readable && !listing->missing};
     listing = &Read(folder, nullptr);
     it = listing->entries.find(name);
-    if (it == listing->entries.end()) return Entry{EntryKind::None, listing->inside, false};
+    if (it == listing->entries.end()) return Entry{EntryKind::None, listing->inside, false, !listing->readable && !listing->missing};
   }
   Entry& e = it->second;
   if (e.link && e.kind == EntryKind::None) e = Follow(key);
   return e;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow) {
+std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow,
+                                         std::size_t maxBytes) {
   auto fail = [&](std::string reason) -> std::optional<std::string> {
     if (why) *why = std::move(reason);
     return std::nullopt;
@@ -217,6 +219,9 @@ std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why,
   struct stat st;
   if (::fstat(fd, &st) != 0) return fail(std::generic_category().message(errno));
   if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  if (std::uint64_t(st.st_size) > maxBytes)
+    return fail("it holds " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+                " allowed");
   // One read of the size the file has now (a file that changes meanwhile reads short, which
   // the parsers then refuse as truncated).
   std::string data(std::size_t(st.st_size), '\0');
