@@ -32,13 +32,15 @@ vitrine::Assets& Loader() {
   std::abort();
 }
 
-// An error as the loader words it: one short line of valid UTF-8, none of the JSON reader's text.
-void CheckError(const std::string& why) {
+// An error as the loader words it: one short line of valid UTF-8, none of the JSON reader's
+// text (unless the input itself held it, echoed).
+void CheckError(const std::string& why, std::string_view input) {
   if (why.empty()) Fault("a refused record without a reason", "");
   if (why.size() > 1024) Fault("an error longer than 1024 bytes", why);
   if (vitrine::log::Excerpt(why, 4096) != why) Fault("an error that is not one line of valid UTF-8", why);
-  if (why.find("json.exception") != std::string::npos || why.find("parse_error") != std::string::npos)
-    Fault("the JSON reader's own text in an error", why);
+  for (std::string_view library : {"json.exception", "parse error", "syntax error"})
+    if (why.find(library) != std::string::npos && input.find(library) == std::string_view::npos)
+      Fault("the JSON reader's own text in an error", why);
 }
 
 }  // namespace
@@ -47,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   vitrine::log::Capture quiet;  // records the parsers refer to may log; nothing is printed
 
-  const bool valid = nlohmann::json::accept(text.begin(), text.end());
+  // The loader refuses a NUL byte anywhere; the reader alone would stop reading at one.
+  const bool valid = text.find('\0') == std::string_view::npos && nlohmann::json::accept(text.begin(), text.end());
   const auto problem = vitrine::assets_detail::FindJsonProblem(text);
   if (valid == problem.has_value())
     Fault(valid ? "a valid JSON text said to be broken" : "a broken JSON text said to be valid",
@@ -56,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string why;
   auto model = Loader().ParseRecord<vitrine::Model>("ModelData/English/fuzz.model.json", text, &why);
-  if (!model) CheckError(why);
+  if (!model) CheckError(why, text);
   why.clear();
   auto language = Loader().ParseRecord<vitrine::LanguageInfo>("Languages/fuzz.language.json", text, &why);
-  if (!language) CheckError(why);
+  if (!language) CheckError(why, text);
   return 0;
 }

@@ -168,8 +168,10 @@ class Store {
       if (!listing.missing) FolderUnreadable(folderKey, why);  // else gone since it was listed
       return;
     }
-    // A copy: entering a subfolder or following a link may add to the cached listings.
+    // A copy (entering a subfolder or following a link may add to the cached listings), in
+    // name order so that what the walk reports comes in the same order every time.
     std::vector<std::pair<std::string, Entry>> entries(listing.entries.begin(), listing.entries.end());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [name, entry] : entries) {
       std::string key = folderKey.empty() ? name : folderKey + "/" + name;
       const bool named = TypeOfFile(name) == &type;
@@ -248,6 +250,12 @@ class Store {
       if (text.size() > kMaxRecordBytes) {
         f.error = "cannot be read: it holds " + std::to_string(text.size()) + " bytes, more than the " +
                   std::to_string(kMaxRecordBytes) + " allowed";
+        return;
+      }
+      // The JSON reader takes a NUL byte outside a text for the end of the input and would
+      // accept what follows unread; no JSON text holds one, so such a file is refused.
+      if (text.find('\0') != std::string_view::npos) {
+        f.error = JsonError(text, text.find('\0'));
         return;
       }
       try {

@@ -3,7 +3,9 @@
 // once the JSON reader has refused a text: the reader's own messages name its internals, so
 // the text is walked again here to find the first fault and describe it, with its line and
 // column. The walk accepts exactly what the JSON reader accepts (UTF-8 with an optional byte
-// order mark; numbers that fit a double; no comments), which the record fuzz target checks.
+// order mark; numbers that fit a double; no comments), except that it refuses a NUL byte
+// anywhere (the reader takes one outside a text for the end of the input, and the loader
+// refuses such texts too); the record fuzz target checks that they agree.
 #include <cstddef>
 #include <optional>
 #include <string>
