@@ -38,7 +38,10 @@ TEST_P(JsonProblemCases, NameTheFirstFaultWhereItIsAndAgreeWithTheReader) {
   EXPECT_THAT(problem->what, HasSubstr(c.what));
   // What is echoed from the text is escaped: the message is already one line of valid UTF-8.
   EXPECT_EQ(log::Excerpt(problem->what, log::kMaxLineBytes), problem->what);
-  if (c.text.find('\0') == std::string::npos) EXPECT_FALSE(readerAccepts);
+  // The reader alone would stop at a NUL byte; the loader refuses one wherever it is.
+  if (c.text.find('\0') == std::string::npos) {
+    EXPECT_FALSE(readerAccepts);
+  }
 }
 
 using namespace std::string_literals;
