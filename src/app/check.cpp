@@ -237,7 +237,7 @@ class Checker {
         }
         if (!tried.insert(ref.Path()).second) return;
         bool ok = false;
-        int errors = Loaded([&] { ok = ref.Get() != nullptr; }, std::string(" (the ") + what + " of " + file + ")");
+        int errors = Loaded([&] { ok = ref.Get() != nullptr; }, std::string("; the ") + what + " of " + file);
         if (!ok && errors == 0)
           Add(Severity::Error, ref.Path() + ": the " + what + " named by " + file + " does not load");
       };

@@ -3,10 +3,12 @@
 # preferences file that starts fresh (or seeded), checking each run's exit status and output.
 #
 #   run_scenario.sh VITRINE PREFS [--seed JSON] RUN...
-#   RUN:  --run STATUS [--stdout REGEX]... [--stderr REGEX]... [--prefs REGEX]... -- ARG... --end
+#   RUN:  --run STATUS [--stdout REGEX]... [--stderr REGEX]... [--once REGEX]... [--none REGEX]...
+#         [--prefs REGEX]... -- ARG... --end
 #
 # Each run gets `--prefs PREFS` appended (except `check`, which takes none). --stdout and
 # --stderr are extended regular expressions that must match some line of that run's output;
+# --once must match exactly one line of stdout and stderr together, --none no line of either;
 # --prefs must match some line of the preferences file after the run.
 set -u
 
@@ -35,11 +37,13 @@ while [ $# -gt 0 ]; do
   want=$2
   shift 2
   run=$((run + 1))
-  outs=() errs=() prefchecks=()
+  outs=() errs=() onces=() nones=() prefchecks=()
   while [ $# -gt 0 ] && [ "$1" != -- ]; do
     case $1 in
       --stdout) outs+=("$2") ;;
       --stderr) errs+=("$2") ;;
+      --once) onces+=("$2") ;;
+      --none) nones+=("$2") ;;
       --prefs) prefchecks+=("$2") ;;
       *) echo "run_scenario: unknown check '$1'"; exit 99 ;;
     esac
@@ -63,6 +67,13 @@ while [ $# -gt 0 ]; do
   done
   for re in ${errs[@]+"${errs[@]}"}; do
     grep -Eq -- "$re" "$work/err" || fail "no stderr line matches: $re"
+  done
+  for re in ${onces[@]+"${onces[@]}"}; do
+    n=$(cat "$work/out" "$work/err" | grep -Ec -- "$re")
+    [ "$n" = 1 ] || fail "$n lines match, expected exactly one: $re"
+  done
+  for re in ${nones[@]+"${nones[@]}"}; do
+    if cat "$work/out" "$work/err" | grep -Eq -- "$re"; then fail "a line matches: $re"; fi
   done
   for re in ${prefchecks[@]+"${prefchecks[@]}"}; do
     grep -Eq -- "$re" "$prefs" 2>/dev/null || fail "no line of $prefs matches: $re"
