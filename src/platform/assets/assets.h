@@ -13,6 +13,8 @@
 //     if (auto tmpl = note->object.Get()) scene.Instantiate(*tmpl); // shares meshes, materials
 //   }
 //   std::optional<std::string> xml = assets.LoadText("English_Locales");  // .xml, .txt, .json
+//   for (const AssetProblem& p : assets.Problems())                 // what was wrong, once each
+//     Tell(p.file + ": " + p.what);                                 // "Notes/a.note.json: ..."
 //
 // Paths are relative to the resource folder and use '/'. A path that is absolute, climbs out
 // with "..", or reaches outside through a symbolic link is refused with an error line naming

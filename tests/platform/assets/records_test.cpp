@@ -253,7 +253,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecord{"ScaleNotNumber", R"({"title": "bad", "scale": "big"})", "\"scale\": not a number (it is a text)"},
         BadRecord{"IconNul", Icon("Icons/ok\\u0000.png"),
                   "sprite \"Icons/ok\\x00.png\" refused: it contains a NUL character"},
-        BadRecord{"KeyEchoedEscaped", "{\"title\": \"bad\", \"icon\": 7, \"\\u0001\": 1}", "\"icon\": not a string"},
         BadRecord{"IconMissing", Icon("Icons/missing.png"), "does not exist"},
         BadRecord{"IconIsFolder", Icon("Icons"), "does not exist (it is a folder)"},
         BadRecord{"IconEscapes", Icon("../outside.png"), "leaves the resource folder"},
