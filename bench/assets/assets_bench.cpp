@@ -5,7 +5,8 @@
 //   cached/<file>   Assets::LoadTemplate once the template is in the cache
 //   clone/<file>    copying the template's tree (what Scene::Instantiate does); meshes,
 //                   materials and textures are shared, not copied
-// Counters: vertices, triangles and objects in the template; MB/s of file read for loads.
+// Counters: vertices, triangles and objects in the template; MB/s of file read for loads, and
+// counted_MB: what the load charged to the file's memory budget (kDefaultGltfMemoryBudget).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,6 +72,7 @@ void Load(benchmark::State& state, Sample s) {
     benchmark::DoNotOptimize(r.root.get());
   }
   Describe(state, *r.root, s.file);
+  state.counters["counted_MB"] = double(r.memoryCounted) / (1024.0 * 1024.0);
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(fs::file_size(s.file)));
 }
 

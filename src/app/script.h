@@ -16,7 +16,7 @@
 //   type PATH TEXT           click PATH to focus it, then type TEXT in one frame
 //   submit PATH              press Return while the text field at PATH has the focus
 //   dump [PATH]              print the subtree at PATH (the whole scene without one)
-//   expect PATH FIELD VALUE  check one field of the object at PATH (see dump.h for fields)
+//   expect PATH FIELD VALUE  check one field of the object at PATH (see inspect.h for fields)
 // `#` starts a comment line; blank lines are skipped.
 #include <optional>
 #include <string>

@@ -121,7 +121,7 @@ void BuildLanguagePage(Scene& scene, SceneObject& canvas) {
   buttons.AddComponent<ui::VerticalList>().spacing = 28;
 
   std::vector<std::shared_ptr<const LanguageInfo>> languages;
-  if (Assets* assets = scene.GetEngine() ? scene.GetEngine()->Service<Assets>() : nullptr) {
+  if (Assets* assets = scene.Service<Assets>()) {
     languages = assets->LoadAll<LanguageInfo>("Languages/");
   } else {
     log::Error("start scene: no Assets service on the engine; the language page has no buttons");

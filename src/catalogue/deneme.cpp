@@ -8,7 +8,7 @@
 namespace vitrine {
 
 void Deneme::OnStart() {
-  Assets* assets = GetEngine() ? GetEngine()->Service<Assets>() : nullptr;
+  Assets* assets = Service<Assets>();
   if (!assets) {
     log::Error("Deneme: no Assets service; nothing compared");
     return;

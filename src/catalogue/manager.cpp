@@ -20,9 +20,8 @@ void Manager::Build() {
   auto context = std::make_shared<ModelContext>();
   ModelContext::Instance = context;
 
-  Engine* engine = GetEngine();
-  Prefs* prefs = engine ? engine->Service<Prefs>() : nullptr;
-  Assets* assets = engine ? engine->Service<Assets>() : nullptr;
+  Prefs* prefs = Service<Prefs>();
+  Assets* assets = Service<Assets>();
   if (!prefs) log::Error("Manager: no Prefs service; building the catalogue of no language");
   // The language as stored now, not as the event that called us may suggest.
   const std::string folder = "ModelData/" + (prefs ? prefs->GetString("CurrentLanguage") : std::string());

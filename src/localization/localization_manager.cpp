@@ -40,7 +40,7 @@ void LocalizationManager::OnDestroy() {
 
 void LocalizationManager::Initialize() {
   supportedLanguages.clear();
-  if (Assets* assets = GetEngine() ? GetEngine()->Service<Assets>() : nullptr) {
+  if (Assets* assets = Service<Assets>()) {
     supportedLanguages = assets->LoadAll<LanguageInfo>(kLanguagesFolder);
   } else {
     log::Error("LocalizationManager: no Assets service; no languages are supported");
@@ -56,7 +56,7 @@ void LocalizationManager::Initialize() {
 }
 
 void LocalizationManager::InitializeLanguage() {
-  Prefs* prefs = GetEngine() ? GetEngine()->Service<Prefs>() : nullptr;
+  Prefs* prefs = Service<Prefs>();
   if (!prefs) log::Error("LocalizationManager: no Prefs service; no language is stored");
   const std::string stored = prefs ? prefs->GetString(kPreferenceKey) : std::string();
 
@@ -94,7 +94,7 @@ void LocalizationManager::ChangeLanguage(const std::string& language) {
     _currentLocales = found->second;
   } else {
     const std::string resource = language + kLocalesSuffix;
-    Assets* assets = GetEngine() ? GetEngine()->Service<Assets>() : nullptr;
+    Assets* assets = Service<Assets>();
     std::optional<std::string> text = assets ? assets->LoadText(resource) : std::nullopt;
     if (text) {
       auto table = std::make_shared<const LocaleTable>(LocalesParser::ParseXml(*text, resource));
@@ -126,7 +126,7 @@ void LocalizationManager::SetUserLanguage() {
                  kPreferenceKey + "\"");
     return;
   }
-  Prefs* prefs = GetEngine() ? GetEngine()->Service<Prefs>() : nullptr;
+  Prefs* prefs = Service<Prefs>();
   if (!prefs) {
     log::Error("LocalizationManager::SetUserLanguage: no Prefs service; the choice is not kept");
     return;

@@ -166,6 +166,28 @@ TEST_F(CheckTest, AFolderThatCannotBeReadIsAnErrorAndTheRestIsStillChecked) {
   ExpectFindingsWellFormed(r, resources);
 }
 
+// 3D objects that once crashed the checker or took gigabytes: each is one error naming it.
+TEST_F(CheckTest, HostileObjectsAreErrorsNotCrashes) {
+  resources = CopyOfSampleResources(dir);
+  auto glb = [](std::string json) {  // one JSON chunk, padded with spaces
+    while (json.size() % 4) json += ' ';
+    auto le32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    return "glTF" + le32(2) + le32(std::uint32_t(20 + json.size())) + le32(std::uint32_t(json.size())) + "JSON" +
+           json;
+  };
+  std::string deep = "{\"asset\":{\"version\":\"2.0\"},\"extras\":" + std::string(30000, '[') +
+                     std::string(30000, ']') + "}";
+  Overwrite(resources / "Objects/windmill.glb", glb(deep));
+  std::string zeros = "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[";
+  for (int i = 0; i < 40; ++i) zeros += std::string(i ? "," : "") + "{\"byteLength\":60000000}";
+  Overwrite(resources / "Objects/globe.glb", glb(zeros + "]}"));
+  CheckReport r = CheckResources(resources);
+  auto errors = Lines(r, Finding::Severity::Error);
+  EXPECT_TRUE(AnyContains(errors, "Objects/windmill.glb", "levels deep")) << Dump(r);
+  EXPECT_TRUE(AnyContains(errors, "Objects/globe.glb", "one 3D object may use")) << Dump(r);
+  EXPECT_EQ(r.Errors(), 2) << Dump(r);
+}
+
 TEST_F(CheckTest, MissingKeysAndAMissingTableAreNamedByFile) {
   resources = CopyOfSampleResources(dir);
   std::string german = testing::ReadFile(resources / "German_Locales.xml");

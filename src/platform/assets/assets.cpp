@@ -248,7 +248,7 @@ class Store {
   static void ParseRecordText(RecordFile& f, std::string_view text) noexcept {
     try {
       if (text.size() > kMaxRecordBytes) {
-        f.error = "cannot be read: it holds " + std::to_string(text.size()) + " bytes, more than the " +
+        f.error = "cannot be read: holds " + std::to_string(text.size()) + " bytes, more than the " +
                   std::to_string(kMaxRecordBytes) + " allowed";
         return;
       }
@@ -365,13 +365,6 @@ class Store {
     if (!full) return nullptr;
     auto [it, fresh] = templates.try_emplace(key);
     if (!fresh) return it->second;
-    std::string ext = full->extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext != ".glb" && ext != ".gltf") {
-      const std::string problem = "could not be loaded: not a .glb or .gltf file";
-      Report(log::Level::Error, key, problem, "assets: 3D object " + full->string() + " " + problem);
-      return nullptr;
-    }
     GltfLoadResult r = LoadGltf(*full, paths.root);
     // The glTF loader's texts start with the file as it was given; the problem names it by key.
     const std::string label = full->string() + ": ";
@@ -520,9 +513,7 @@ std::string RecordReader::CheckedPath(std::string_view key, const std::string& v
 
 namespace {
 void CheckTemplateExtension(const RecordReader& reader, std::string_view key, const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  if (ext != ".glb" && ext != ".gltf") reader.Fail(key, "3D object " + log::Quote(path) + " is not a .glb or .gltf file");
+  if (!IsGltfFileName(path)) reader.Fail(key, "3D object " + log::Quote(path) + " is not a .glb or .gltf file");
 }
 }  // namespace
 

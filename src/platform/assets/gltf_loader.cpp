@@ -21,9 +21,11 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/assets/detail/gltf_budget.h"
 #include "platform/assets/detail/gltf_prepare.h"
 #include "platform/assets/detail/image_decode.h"
 #include "platform/assets/detail/paths.h"
+#include "platform/log/log.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
 
@@ -34,7 +36,18 @@ namespace fs = std::filesystem;
 using assets_detail::RootPaths;
 
 using assets_detail::Corrections;
+using assets_detail::MemoryBudget;
+using assets_detail::Times;
 using Refused = assets_detail::GltfRefused;
+
+// Node hierarchies deeper than this are refused: the template's tree is copied and destroyed
+// recursively, and real objects (skeletons included) stay far below it.
+constexpr int kMaxNodeDepth = 128;
+// What one object of the template costs (the object, its transform, a renderer and a
+// collider), counted twice: the tree is built in a scratch scene and then copied.
+constexpr std::uint64_t kObjectBytes = 2 * 1024;
+// Warnings kept per file; the rest are counted in one last line.
+constexpr std::size_t kMaxWarnings = 100;
 
 // ---------------------------------------------------------------------------------------
 // 1. Reading through tinygltf
@@ -42,6 +55,9 @@ using Refused = assets_detail::GltfRefused;
 struct ReadContext {
   const RootPaths* root = nullptr;
   tinygltf::Model* model = nullptr;  // being filled; buffers and views are parsed before images
+  const Corrections* fix = nullptr;
+  MemoryBudget* budget = nullptr;
+  std::string overBudget;            // why the budget refused (callbacks must not throw)
   std::vector<std::string> refused;  // external files refused for lying outside the root
   std::vector<std::string> imageWarnings;
 };
@@ -70,8 +86,18 @@ bool ReadFileInRoot(std::vector<unsigned char>* out, std::string* err, const std
     if (err) *err = "outside the resource folder";
     return false;
   }
+  // Read once and copied once into tinygltf's vector; a file named by many buffers or images
+  // is read for each of them.
+  std::error_code ec;
+  std::uint64_t size = fs::file_size(p, ec);
+  if (ec) size = 0;  // not a regular file: the read below says why
+  if (!ctx->budget->TryCharge(Times(size, 2), "the external file " + log::Quote(p.filename().string()),
+                              &ctx->overBudget)) {
+    if (err) *err = ctx->overBudget;
+    return false;
+  }
   std::string why;
-  auto data = assets_detail::ReadWholeFile(p, &why);
+  auto data = assets_detail::ReadWholeFile(p, &why, false, size);
   if (!data) {
     if (err) *err = why;
     return false;
@@ -85,33 +111,69 @@ bool WriteNothing(std::string* err, const std::string&, const std::vector<unsign
   return false;
 }
 
+bool Fits(std::uint64_t offset, std::uint64_t length, std::uint64_t available) {
+  return offset <= available && length <= available - offset;
+}
+
+// The bytes buffer `b` holds once read; a zero-filled buffer is only a placeholder while
+// tinygltf reads.
+std::uint64_t BufferSize(const tinygltf::Model& m, const Corrections& fix, int b) {
+  if (auto z = fix.zeroBuffers.find(b); z != fix.zeroBuffers.end()) return z->second;
+  return m.buffers[std::size_t(b)].data.size();
+}
+
+// Why buffer view `index` cannot be read, or nothing when it lies inside its buffer. The one
+// check of a buffer view's range, for the image reader and CheckRanges alike.
+std::optional<std::string> BufferViewFault(const tinygltf::Model& m, const Corrections& fix, int index) {
+  std::string name = "buffer view " + std::to_string(index);
+  if (index < 0 || std::size_t(index) >= m.bufferViews.size()) return name + " does not exist";
+  const auto& v = m.bufferViews[std::size_t(index)];
+  if (v.buffer < 0 || std::size_t(v.buffer) >= m.buffers.size()) return name + " names a missing buffer";
+  if (!Fits(v.byteOffset, v.byteLength, BufferSize(m, fix, v.buffer)))
+    return name + " reaches past the end of buffer " + std::to_string(v.buffer);
+  return std::nullopt;
+}
+
+// What decoding an image of w x h pixels holds at once: the decoder's working copy and its
+// RGBA result, and our copy of that result.
+constexpr std::uint64_t kDecodeBytesPerPixel = 12;
+
 // Decodes one image. tinygltf hands over a pointer into a buffer for images stored in a
 // buffer view without checking that the view fits in its buffer: that is checked here before
 // a byte is read. An image that does not decode leaves the image empty (its textures are then
-// absent) and the rest of the file loads.
+// absent) and the rest of the file loads; one past the file's memory budget refuses the file.
 bool LoadImageInRoot(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
                      const unsigned char* bytes, int size, void* user) {
   auto* ctx = static_cast<ReadContext*>(user);
   std::size_t available = size > 0 ? std::size_t(size) : 0;
-  if (image->bufferView >= 0) {
-    const auto& views = ctx->model->bufferViews;
-    const auto& buffers = ctx->model->buffers;
-    if (std::size_t(image->bufferView) >= views.size()) {
-      if (err) *err += "image " + std::to_string(index) + " names a missing buffer view\n";
-      return false;
-    }
-    const auto& view = views[std::size_t(image->bufferView)];
-    if (view.buffer < 0 || std::size_t(view.buffer) >= buffers.size() ||
-        view.byteOffset > buffers[std::size_t(view.buffer)].data.size() ||
-        view.byteLength > buffers[std::size_t(view.buffer)].data.size() - view.byteOffset ||
-        view.byteLength > std::size_t(std::numeric_limits<int>::max())) {
-      if (err) *err += "image " + std::to_string(index) + ": its buffer view reaches past the buffer\n";
-      return false;
-    }
-    available = view.byteLength;
-  }
   std::string why;
-  auto decoded = available ? assets_detail::DecodeImage(bytes, available, &why) : std::nullopt;
+  if (image->bufferView >= 0) {
+    if (auto fault = BufferViewFault(*ctx->model, *ctx->fix, image->bufferView)) {
+      if (err) *err += "image " + std::to_string(index) + ": " + *fault + "\n";
+      return false;
+    }
+    const auto& view = ctx->model->bufferViews[std::size_t(image->bufferView)];
+    available = view.byteLength;
+    if (ctx->fix->zeroBuffers.count(view.buffer)) {
+      available = 0;  // zeros are no picture
+      why = "its data is all zeros";
+    } else if (view.byteLength > std::size_t(std::numeric_limits<int>::max())) {
+      available = 0;
+      why = "image data larger than 2 GB";
+    }
+  }
+  bool overBudget = false;
+  auto admit = [&](int width, int height, std::string* reason) {
+    std::uint64_t bytes = Times(Times(std::uint64_t(width), std::uint64_t(height)), kDecodeBytesPerPixel);
+    overBudget = !ctx->budget->TryCharge(bytes, "decoding image " + std::to_string(index), reason);
+    return !overBudget;
+  };
+  auto decoded = available ? assets_detail::DecodeImage(bytes, available, &why, admit) : std::nullopt;
+  if (overBudget) {
+    ctx->overBudget = why;
+    if (err) *err += why + "\n";
+    return false;
+  }
   if (!decoded) {
     if (why.empty()) why = "no image data";
     ctx->imageWarnings.push_back("image " + std::to_string(index) + " skipped: " + why);
@@ -186,22 +248,11 @@ std::size_t LastElementSize(const tinygltf::Accessor& a) {
   return (column + 3) / 4 * 4 * std::size_t(columns - 1) + column;
 }
 
-bool Fits(std::size_t offset, std::size_t length, std::size_t available) {
-  return offset <= available && length <= available - offset;
-}
-
-// An accessor with no buffer view reads as zeros; beyond this many elements that is taken
-// as a damaged count rather than a request for gigabytes of zeros.
-constexpr std::size_t kMaxElementsWithoutData = std::size_t(1) << 24;
-
+// Every buffer view and accessor lies inside its data. An accessor without a buffer view
+// (zeros) is not limited here: what reading it allocates is charged to the budget.
 void CheckRanges(const tinygltf::Model& m, const Corrections& fix) {
-  for (std::size_t i = 0; i < m.bufferViews.size(); ++i) {
-    const auto& v = m.bufferViews[i];
-    std::string name = "buffer view " + std::to_string(i);
-    if (v.buffer < 0 || std::size_t(v.buffer) >= m.buffers.size()) throw Refused{name + " names a missing buffer"};
-    if (!Fits(v.byteOffset, v.byteLength, m.buffers[std::size_t(v.buffer)].data.size()))
-      throw Refused{name + " reaches past the end of buffer " + std::to_string(v.buffer)};
-  }
+  for (std::size_t i = 0; i < m.bufferViews.size(); ++i)
+    if (auto fault = BufferViewFault(m, fix, int(i))) throw Refused{*fault};
   for (std::size_t i = 0; i < m.accessors.size(); ++i) {
     const auto& a = m.accessors[i];
     if (fix.brokenAccessors.count(int(i))) continue;
@@ -220,10 +271,6 @@ void CheckRanges(const tinygltf::Model& m, const Corrections& fix) {
             !Fits(a.byteOffset, stride * (a.count - 1) + LastElementSize(a), v.byteLength))
           throw Refused{name + " reaches past the end of buffer view " + std::to_string(a.bufferView)};
       }
-    } else if (a.count > kMaxElementsWithoutData && !a.sparse.isSparse) {
-      throw Refused{name + " claims " + std::to_string(a.count) + " elements without any data"};
-    } else if (a.count > kMaxElementsWithoutData) {
-      throw Refused{name + " claims " + std::to_string(a.count) + " elements over a sparse base of zeros"};
     }
     if (a.sparse.isSparse) {
       const auto& s = a.sparse;
@@ -326,8 +373,8 @@ struct Skipped {
 };
 
 // The accessor's elements as `width` floats each (a vector accessor of that width).
-std::vector<float> ReadFloats(const tinygltf::Model& m, const Corrections& fix, int index, int width,
-                              const char* what) {
+std::vector<float> ReadFloats(const tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget, int index,
+                              int width, const char* what) {
   if (index < 0 || std::size_t(index) >= m.accessors.size())
     throw Skipped{std::string(what) + " names a missing accessor"};
   if (fix.brokenAccessors.count(index))
@@ -338,6 +385,9 @@ std::vector<float> ReadFloats(const tinygltf::Model& m, const Corrections& fix, 
     throw Skipped{std::string(what) + " accessor " + std::to_string(index) + " is not a vector of " +
                   std::to_string(width)};
   std::size_t csize = ComponentSize(a.componentType);
+  // Zeros when there is no buffer view: many accessors of one view, or one accessor named by
+  // many primitives, are each read anew.
+  budget.Charge(Times(a.count, std::uint64_t(width) * 4), std::string(what) + " accessor " + std::to_string(index));
   std::vector<float> out(a.count * std::size_t(width), 0.0f);
   if (a.bufferView >= 0) {
     const auto& v = m.bufferViews[std::size_t(a.bufferView)];
@@ -377,8 +427,8 @@ std::vector<float> ReadFloats(const tinygltf::Model& m, const Corrections& fix, 
   return out;
 }
 
-std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& m, const Corrections& fix, int index,
-                                       std::size_t vertexCount) {
+std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget,
+                                       int index, std::size_t vertexCount) {
   if (index < 0 || std::size_t(index) >= m.accessors.size()) throw Skipped{"indices name a missing accessor"};
   if (fix.brokenAccessors.count(index))
     throw Skipped{"index accessor " + std::to_string(index) + " has an unknown type"};
@@ -386,6 +436,7 @@ std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& m, const Correctio
   if (a.type != TINYGLTF_TYPE_SCALAR || !IsInteger(a.componentType))
     throw Skipped{"index accessor " + std::to_string(index) + " is not a scalar of an integer type"};
   // Indices are read as integers throughout (floats would lose values above 2^24).
+  budget.Charge(Times(a.count, 4), "index accessor " + std::to_string(index));
   std::vector<std::uint32_t> out(a.count, 0);
   std::size_t csize = ComponentSize(a.componentType);
   auto check = [&](std::int64_t v) -> std::uint32_t {
@@ -438,8 +489,11 @@ Vector3 FaceNormal(Vector3 a, Vector3 b, Vector3 c) {
 }
 
 // One triangle-list primitive, converted to our space. Throws Skipped.
-Primitive ReadPrimitive(const tinygltf::Model& m, const Corrections& fix, int meshIndex, int primIndex,
-                        const tinygltf::Primitive& p) {
+// Bytes of one vertex as we keep it: position, normal and texture coordinate.
+constexpr std::uint64_t kVertexBytes = 12 + 12 + 8;
+
+Primitive ReadPrimitive(const tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget, int meshIndex,
+                        int primIndex, const tinygltf::Primitive& p) {
   if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != -1)
     throw Skipped{"mode " + std::to_string(p.mode) + " is not a triangle list"};
   auto attribute = [&](const char* name) {
@@ -449,19 +503,21 @@ Primitive ReadPrimitive(const tinygltf::Model& m, const Corrections& fix, int me
   int positionIndex = attribute("POSITION");
   if (positionIndex < 0) throw Skipped{"no POSITION attribute"};
   Primitive out;
-  std::vector<float> raw = ReadFloats(m, fix, positionIndex, 3, "POSITION");
+  std::vector<float> raw = ReadFloats(m, fix, budget, positionIndex, 3, "POSITION");
   std::size_t n = raw.size() / 3;
   if (n > std::numeric_limits<std::uint32_t>::max()) throw Skipped{"too many vertices"};
+  std::string name = "mesh " + std::to_string(meshIndex) + " primitive " + std::to_string(primIndex);
+  budget.Charge(Times(n, kVertexBytes), "the vertices of " + name);
   out.positions.resize(n);
   for (std::size_t i = 0; i < n; ++i) out.positions[i] = Mirror({raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]});
   if (int ni = attribute("NORMAL"); ni >= 0) {
-    raw = ReadFloats(m, fix, ni, 3, "NORMAL");
+    raw = ReadFloats(m, fix, budget, ni, 3, "NORMAL");
     if (raw.size() / 3 != n) throw Skipped{"NORMAL and POSITION counts differ"};
     out.normals.resize(n);
     for (std::size_t i = 0; i < n; ++i) out.normals[i] = Mirror({raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]});
   }
   if (int ti = attribute("TEXCOORD_0"); ti >= 0) {
-    raw = ReadFloats(m, fix, ti, 2, "TEXCOORD_0");
+    raw = ReadFloats(m, fix, budget, ti, 2, "TEXCOORD_0");
     if (raw.size() / 2 != n) throw Skipped{"TEXCOORD_0 and POSITION counts differ"};
     out.uvs.resize(n);
     for (std::size_t i = 0; i < n; ++i) out.uvs[i] = {raw[2 * i], raw[2 * i + 1]};
@@ -469,8 +525,9 @@ Primitive ReadPrimitive(const tinygltf::Model& m, const Corrections& fix, int me
   int indexAccessor = p.indices;
   if (auto d = fix.detachedIndices.find({meshIndex, primIndex}); d != fix.detachedIndices.end()) indexAccessor = d->second;
   if (indexAccessor >= 0) {
-    out.indices = ReadIndices(m, fix, indexAccessor, n);
+    out.indices = ReadIndices(m, fix, budget, indexAccessor, n);
   } else {
+    budget.Charge(Times(n, 4), "the indices of " + name);
     out.indices.resize(n);
     for (std::size_t i = 0; i < n; ++i) out.indices[i] = std::uint32_t(i);
   }
@@ -480,6 +537,7 @@ Primitive ReadPrimitive(const tinygltf::Model& m, const Corrections& fix, int me
 
   if (out.normals.empty()) {
     // glTF asks for flat shading when normals are absent: one vertex per triangle corner.
+    budget.Charge(Times(out.indices.size(), kVertexBytes + 4), "the flat-shaded vertices of " + name);
     Primitive flat;
     flat.positions.reserve(out.indices.size());
     flat.normals.reserve(out.indices.size());
@@ -505,8 +563,9 @@ Primitive ReadPrimitive(const tinygltf::Model& m, const Corrections& fix, int me
 
 class Builder {
  public:
-  Builder(tinygltf::Model& model, const Corrections& fix, std::string fileName, std::vector<std::string>& warnings)
-      : m_(model), fix_(fix), file_(std::move(fileName)), warnings_(warnings) {
+  Builder(tinygltf::Model& model, const Corrections& fix, MemoryBudget& budget, std::string fileName,
+          std::vector<std::string>& warnings)
+      : m_(model), fix_(fix), budget_(budget), file_(std::move(fileName)), warnings_(warnings) {
     meshes_.resize(m_.meshes.size());
     meshDone_.resize(m_.meshes.size());
     materials_.resize(m_.materials.size());
@@ -514,7 +573,15 @@ class Builder {
     imageDone_.resize(m_.images.size());
   }
 
-  void Warn(std::string text) { warnings_.push_back(std::move(text)); }
+  // Keeps the first kMaxWarnings; Finish says how many more there were.
+  void Warn(std::string text) {
+    if (warnings_.size() < kMaxWarnings) warnings_.push_back(std::move(text));
+    else ++moreWarnings_;
+  }
+  void Finish() {
+    if (moreWarnings_) warnings_.push_back(std::to_string(moreWarnings_) + " more warnings not shown");
+  }
+  MemoryBudget& Budget() { return budget_; }
 
   struct MeshEntry {
     std::shared_ptr<const Mesh> mesh;
@@ -535,7 +602,7 @@ class Builder {
     std::vector<int> materialIndices;
     for (std::size_t k = 0; k < gm.primitives.size(); ++k) {
       try {
-        Primitive p = ReadPrimitive(m_, fix_, index, int(k), gm.primitives[k]);
+        Primitive p = ReadPrimitive(m_, fix_, budget_, index, int(k), gm.primitives[k]);
         if (p.indices.empty()) continue;
         anyUvs = anyUvs || !p.uvs.empty();
         materialIndices.push_back(gm.primitives[k].material);
@@ -550,6 +617,8 @@ class Builder {
       Warn("mesh " + std::to_string(index) + " skipped: more than 2^32 vertices or indices");
       prims.clear();
     }
+    budget_.Charge(Times(vertices, kVertexBytes) + Times(indices, 4) + Times(prims.size(), 64),
+                   "mesh " + std::to_string(index));
     mesh->positions.reserve(vertices);
     mesh->normals.reserve(vertices);
     if (anyUvs) mesh->uvs.reserve(vertices);
@@ -595,6 +664,7 @@ class Builder {
     auto& slot = materials_[std::size_t(index)];
     if (slot) return slot;
     const auto& gm = m_.materials[std::size_t(index)];
+    budget_.Charge(sizeof(Material) + gm.name.size(), "material " + std::to_string(index));
     auto mat = std::make_shared<Material>();
     mat->name = gm.name.empty() ? "material " + std::to_string(index) : gm.name;
     const auto& pbr = gm.pbrMetallicRoughness;
@@ -644,6 +714,8 @@ class Builder {
 
   tinygltf::Model& m_;
   const Corrections& fix_;
+  MemoryBudget& budget_;
+  std::size_t moreWarnings_ = 0;
   std::string file_;
   std::vector<std::string>& warnings_;
   std::vector<MeshEntry> meshes_;
@@ -739,9 +811,10 @@ Pose NodePose(const tinygltf::Node& n, int index, Builder& b) {
   return pose;
 }
 
-std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fix, const std::string& name,
-                                       const std::string& fileName, std::vector<std::string>& warnings) {
-  Builder builder(m, fix, fileName, warnings);
+std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget,
+                                       const std::string& name, const std::string& fileName,
+                                       std::vector<std::string>& warnings) {
+  Builder builder(m, fix, budget, fileName, warnings);
   std::vector<int> roots;
   if (m.defaultScene >= 0 && std::size_t(m.defaultScene) < m.scenes.size()) {
     roots = m.scenes[std::size_t(m.defaultScene)].nodes;
@@ -763,9 +836,10 @@ std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fi
   struct Pending {
     int node;
     Transform* parent;
+    int depth;  // 1 for a root
   };
   std::vector<Pending> stack;
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, &top.GetTransform()});
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, &top.GetTransform(), 1});
   while (!stack.empty()) {
     Pending p = stack.back();
     stack.pop_back();
@@ -779,7 +853,11 @@ std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fi
       continue;
     }
     placed[std::size_t(p.node)] = true;
+    if (p.depth > kMaxNodeDepth)
+      throw Refused{"node " + std::to_string(p.node) + " lies more than " + std::to_string(kMaxNodeDepth) +
+                    " levels deep in the hierarchy"};
     const auto& n = m.nodes[std::size_t(p.node)];
+    builder.Budget().Charge(kObjectBytes + n.name.size() * 2, "node " + std::to_string(p.node));
     SceneObject& o = scratch.CreateObject(n.name.empty() ? "node " + std::to_string(p.node) : n.name, p.parent);
     Pose pose = NodePose(n, p.node, builder);
     o.GetTransform().SetLocalPosition(pose.position);
@@ -789,6 +867,9 @@ std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fi
       if (std::size_t(n.mesh) >= m.meshes.size()) {
         builder.Warn("node " + std::to_string(p.node) + " names mesh " + std::to_string(n.mesh) + ", which does not exist");
       } else if (const auto& entry = builder.GetMesh(n.mesh); entry.mesh) {
+        // Each renderer (and its copy) holds its own list of the mesh's materials.
+        builder.Budget().Charge(Times(entry.materials.size(), 2 * sizeof(entry.materials[0])),
+                                "the materials of node " + std::to_string(p.node));
         auto& renderer = o.AddComponent<MeshRenderer>();
         renderer.mesh = entry.mesh;
         renderer.materials = entry.materials;
@@ -797,14 +878,29 @@ std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fi
         collider.size = entry.mesh->bounds.Size();
       }
     }
-    for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) stack.push_back({*it, &o.GetTransform()});
+    for (auto it = n.children.rbegin(); it != n.children.rend(); ++it)
+      stack.push_back({*it, &o.GetTransform(), p.depth + 1});
   }
+  builder.Finish();
   return CloneAsTemplate(top);
 }
 
 }  // namespace
 
-GltfLoadResult LoadGltf(const fs::path& file, const fs::path& resourceRoot) {
+namespace {
+std::string LowerExtension(const fs::path& file) {
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return ext;
+}
+}  // namespace
+
+bool IsGltfFileName(const fs::path& file) {
+  std::string ext = LowerExtension(file);
+  return ext == ".glb" || ext == ".gltf";
+}
+
+GltfLoadResult LoadGltf(const fs::path& file, const fs::path& resourceRoot, const GltfLoadOptions& options) {
   GltfLoadResult result;
   std::string label = file.string();
   auto refuse = [&](const std::string& why) {
@@ -813,62 +909,79 @@ GltfLoadResult LoadGltf(const fs::path& file, const fs::path& resourceRoot) {
     return std::move(result);
   };
   try {
+    if (!IsGltfFileName(file)) return refuse("not a .glb or .gltf file");
     RootPaths root(resourceRoot);
     if (!root.Contains(file)) return refuse("lies outside the resource folder");
+    MemoryBudget budget(options.memoryBudget);
+    std::error_code ec;
+    std::uint64_t size = fs::file_size(file, ec);
+    if (ec) size = 0;  // not a regular file: the read says why
+    budget.Charge(size, "the file itself");
     std::string why;
-    auto bytes = assets_detail::ReadWholeFile(file, &why);
+    auto bytes = assets_detail::ReadWholeFile(file, &why, false, size);
     if (!bytes) return refuse(why);
     if (bytes->size() > std::numeric_limits<unsigned int>::max()) return refuse("larger than 4 GB");
 
     tinygltf::TinyGLTF reader;
     tinygltf::Model model;
+    Corrections fix;
     ReadContext ctx;
     ctx.root = &root;
     ctx.model = &model;
+    ctx.fix = &fix;
+    ctx.budget = &budget;
     reader.SetFsCallbacks({&FileExistsInRoot, &ExpandNothing, &ReadFileInRoot, &WriteNothing, &ctx});
     reader.SetImageLoader(&LoadImageInRoot, &ctx);
     std::string err, warn;
-    std::error_code ec;
     std::string baseDir = fs::absolute(file, ec).parent_path().string();
     bool ok;
-    Corrections fix;
     std::vector<std::string> early;  // warnings from the container and the pre-pass
     std::string storage;
-    std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (assets_detail::IsGlb(*bytes) || ext == ".glb") {
+    if (assets_detail::IsGlb(*bytes) || LowerExtension(file) == ".glb") {
       assets_detail::GlbParts parts = assets_detail::SplitGlb(*bytes, early);
-      std::string_view json = assets_detail::PrepareGltfJson(parts.json, true, parts.bin.has_value(), storage, fix, early);
+      std::string_view json =
+          assets_detail::PrepareGltfJson(parts.json, true, parts.bin.has_value(), storage, fix, early, budget);
       std::string joined;
       const std::string* glb = bytes.operator->();
       if (!parts.plain || json.data() != parts.json.data() || json.size() != parts.json.size()) {
+        budget.Charge(json.size() + (parts.bin ? parts.bin->size() : 0) + 32, "the corrected GLB");
         joined = assets_detail::JoinGlb(json, parts.bin);
         glb = &joined;
       }
+      if (parts.bin) budget.Charge(parts.bin->size(), "the GLB's BIN chunk");  // tinygltf copies it
       ok = reader.LoadBinaryFromMemory(&model, &err, &warn, reinterpret_cast<const unsigned char*>(glb->data()),
                                        unsigned(glb->size()), baseDir);
     } else {
-      std::string_view json = assets_detail::PrepareGltfJson(*bytes, false, false, storage, fix, early);
+      std::string_view json = assets_detail::PrepareGltfJson(*bytes, false, false, storage, fix, early, budget);
       ok = reader.LoadASCIIFromString(&model, &err, &warn, json.data(), unsigned(json.size()), baseDir);
     }
-    for (auto& r : ctx.refused) err += "refused " + r + ": outside the resource folder\n";
-    if (!ok) return refuse(err.empty() ? "the glTF reader refused the document without a reason" : JoinLines(err));
-    if (!ctx.refused.empty()) return refuse(JoinLines(err));
+    if (!ctx.overBudget.empty()) return refuse(ctx.overBudget);
+    for (auto& r : ctx.refused) err += "refused " + log::Quote(r) + ": outside the resource folder\n";
+    if (!ok) {
+      if (err.empty()) return refuse("the glTF reader refused the document without a reason");
+      return refuse(log::Excerpt(JoinLines(err), 600));
+    }
+    if (!ctx.refused.empty()) return refuse(log::Excerpt(JoinLines(err), 600));
+    std::uint64_t zeros = 0;
+    for (auto [index, length] : fix.zeroBuffers) zeros = length > UINT64_MAX - zeros ? UINT64_MAX : zeros + length;
+    budget.Charge(zeros, "the zero-filled buffers");
+    for (auto [index, length] : fix.zeroBuffers) model.buffers[std::size_t(index)].data.assign(std::size_t(length), 0);
     CheckRanges(model, fix);
 
     for (auto& w : early) result.warnings.push_back(label + ": " + w);
     for (auto& w : ctx.imageWarnings) result.warnings.push_back(label + ": " + w);
     std::vector<std::string> warnings;
-    result.root = BuildTree(model, fix, file.stem().string(), file.filename().string(), warnings);
+    result.root = BuildTree(model, fix, budget, file.stem().string(), file.filename().string(), warnings);
     for (auto& w : warnings) result.warnings.push_back(label + ": " + w);
     std::string extra = JoinLines(warn);
-    if (!extra.empty()) result.warnings.push_back(label + ": " + extra);
+    if (!extra.empty()) result.warnings.push_back(label + ": " + log::Excerpt(extra, 600));
+    result.memoryCounted = budget.Used();
   } catch (const Refused& r) {
     return refuse(r.why);
   } catch (const std::bad_alloc&) {
     return refuse("out of memory while loading");
   } catch (const std::exception& e) {
-    return refuse(e.what());
+    return refuse(std::string("could not be read: ") + log::Excerpt(e.what()));
   }
   return result;
 }

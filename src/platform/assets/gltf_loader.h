@@ -23,12 +23,15 @@
 // cutoff, double-sided) with its textures decoded to RGBA8. Animations, skins, morph targets,
 // cameras and extensions are ignored.
 //
-// Failures. The file is refused (root is null, `error` says why, naming the file) when it
-// cannot be read, its GLB container or JSON is broken, a buffer view or accessor reaches
-// past its data, or an external buffer lies outside `resourceRoot` or is missing. Smaller
+// Failures. The file is refused (root is null, `error` says why, naming the file) when its
+// name does not end in .glb or .gltf, it cannot be read, its GLB container or JSON is broken,
+// its JSON nests deeper than 64 levels or its nodes deeper than 128, a buffer view or
+// accessor reaches past its data, an external buffer lies outside `resourceRoot` or is
+// missing, or it would make us allocate more than its memory budget (see GltfLoadOptions). Smaller
 // faults skip only what they touch, with a warning: a primitive that is not a triangle
 // list, has mismatched or non-finite attributes or an index past its vertices; an image that
 // does not decode; a node that appears twice in the hierarchy.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,11 +45,28 @@ struct GltfLoadResult {
   std::unique_ptr<SceneObject> root;  // a template named after the file; null on failure
   std::string error;                  // why it was refused
   std::vector<std::string> warnings;  // what was skipped
+  std::uint64_t memoryCounted = 0;    // charged to the memory budget by a load that succeeded
 };
+
+// One file's allowance for everything it makes us allocate: the file and the external files
+// it names, the JSON trees, zero-filled buffers and accessors, sparse bases, decoded images,
+// vertex and index data, the objects of the template. Estimates err on the large side (the
+// benchmark sphere of 5 MB with its 1024x1024 texture counts 28 MB for a measured peak of
+// 19 MB). 1 GB is about twice what a large real object counts: a million vertices, two
+// million triangles and four 2048x2048 textures come to about 450 MB.
+inline constexpr std::uint64_t kDefaultGltfMemoryBudget = std::uint64_t(1) << 30;
+
+struct GltfLoadOptions {
+  std::uint64_t memoryBudget = kDefaultGltfMemoryBudget;
+};
+
+// True for the names the loader reads: ending in .glb or .gltf, in any case.
+bool IsGltfFileName(const std::filesystem::path& file);
 
 // `file` is read as GLB when it ends in .glb or starts with the GLB magic, else as glTF
 // JSON. External resources it names must resolve inside `resourceRoot` (symbolic links
 // included); nothing is fetched from the network.
-GltfLoadResult LoadGltf(const std::filesystem::path& file, const std::filesystem::path& resourceRoot);
+GltfLoadResult LoadGltf(const std::filesystem::path& file, const std::filesystem::path& resourceRoot,
+                        const GltfLoadOptions& options = {});
 
 }  // namespace vitrine

@@ -128,8 +128,9 @@ struct Rect {
   constexpr bool operator==(const Rect&) const = default;
 };
 
-// The shortest text that reads back as the same float ("0.5", "30", "-1.25E-05" style as
-// the default text form of a 32-bit float: up to 7 significant digits).
+// A float's default text form for log lines: at most 7 significant digits, trailing zeros
+// dropped ("0.5", "30", "-1.25E-05", "NaN", "Infinity"). Seven digits do not always read back
+// as the same float (that takes 9); this is for people to read, not for storing values.
 std::string FormatFloat(float v);
 std::string ToString(Vector3 v);
 

@@ -52,6 +52,10 @@ class Component {
   // The scene and engine this component runs in; nullptr for a template's components.
   Scene* GetScene() const;
   Engine* GetEngine() const;
+  // The engine's service of type T (Engine::Service), or nullptr without an engine or service.
+  // Defined in engine.h.
+  template <class T>
+  T* Service() const;
 
   bool Enabled() const { return enabled_; }
   // Runs OnEnable / OnDisable at once when the object is active in a live scene.

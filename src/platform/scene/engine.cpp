@@ -1,23 +1,14 @@
 #include "platform/scene/engine.h"
 
-#include <exception>
-
 #include "platform/log/log.h"
+#include "platform/scene/guarded.h"
 
 namespace vitrine {
 
 namespace {
-template <class F>
-bool Guarded(const char* what, F&& fn) {
-  try {
-    fn();
-    return true;
-  } catch (const std::exception& e) {
-    log::Error(std::string("exception in ") + what + ": " + e.what());
-  } catch (...) {
-    log::Error(std::string("exception in ") + what + ": unknown exception");
-  }
-  return false;
+// A fixed description for RunGuarded.
+auto Named(const char* what) {
+  return [what] { return std::string(what); };
 }
 }  // namespace
 
@@ -62,7 +53,7 @@ void Engine::DoLoad(int buildIndex, std::string name, const SceneBuilder& builde
   scene_->CreateAll();
   loading_ = false;
   // A handler that throws is logged; the load itself has happened.
-  Guarded("a scene-loaded handler", [&] { sceneLoaded.Raise(*scene_, SceneLoadMode::Single); });
+  RunGuarded([&] { sceneLoaded.Raise(*scene_, SceneLoadMode::Single); }, Named("a scene-loaded handler"));
 }
 
 void Engine::Step() { Step(fixedFrameTime_); }
@@ -79,7 +70,7 @@ void Engine::Step(float frameTime) {
   }
   RunTasks();
   if (scene_) scene_->LateUpdate();
-  if (drawHook && scene_) Guarded("the draw step", [&] { drawHook(*scene_); });
+  if (drawHook && scene_) RunGuarded([&] { drawHook(*scene_); }, Named("the draw step"));
   if (scene_) scene_->ProcessDestroys();
   inFrame_ = false;
   input_.EndFrame();
@@ -97,12 +88,12 @@ bool Engine::RunTaskStep(Task& task) {
     if (!owner || !owner->Object().ActiveInHierarchy()) return true;  // its owner is gone
   }
   bool done = true;
-  std::string what = task.owned && task.owner.Get()
-                         ? "a frame task of " + std::string(task.owner->TypeName()) + " on '" +
-                               task.owner->Object().Path() + "'"
-                         : std::string("a frame task");
   // A task that throws ends.
-  Guarded(what.c_str(), [&] { done = task.step(); });
+  RunGuarded([&] { done = task.step(); }, [&] {
+    Component* owner = task.owner.Get();
+    return owner ? "a frame task of " + std::string(owner->TypeName()) + " on '" + owner->Object().Path() + "'"
+                 : std::string("a frame task");
+  });
   return done;
 }
 
@@ -129,7 +120,7 @@ void Engine::RunTasks() {
     t.lastFrame = frame_;
     if (!RunTaskStep(t)) keep.push_back(std::move(t));
   }
-  for (auto& t : tasks_) keep.push_back(std::move(t));  // none expected; kept for safety
+  // Tasks started while these ran went to newTasks_, so tasks_ is still empty here.
   tasks_ = std::move(keep);
 }
 
@@ -146,7 +137,7 @@ void Engine::DrainQueue() {
     std::lock_guard<std::mutex> lock(queueMutex_);
     run.swap(queue_);
   }
-  for (auto& fn : run) Guarded("a main-thread continuation", fn);
+  for (auto& fn : run) RunGuarded(fn, Named("a main-thread continuation"));
 }
 
 }  // namespace vitrine

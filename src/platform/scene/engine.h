@@ -115,4 +115,15 @@ class Engine {
   bool loading_ = false;
 };
 
+template <class T>
+T* Component::Service() const {
+  Engine* engine = GetEngine();
+  return engine ? engine->Service<T>() : nullptr;
+}
+
+template <class T>
+T* Scene::Service() const {
+  return engine_ ? engine_->Service<T>() : nullptr;
+}
+
 }  // namespace vitrine

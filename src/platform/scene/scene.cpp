@@ -1,12 +1,16 @@
 #include "platform/scene/scene.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/guarded.h"
 
 namespace vitrine {
+
+std::string DescribeCall(const Component& c, std::string_view callback) {
+  return std::string(c.TypeName()) + "." + std::string(callback) + " on '" + c.Object().Path() + "'";
+}
 
 Scene::Scene(Engine* engine, int buildIndex, std::string name)
     : engine_(engine), buildIndex_(buildIndex), name_(std::move(name)) {}
@@ -79,15 +83,7 @@ std::vector<Component*> Scene::ComponentsBelow(const SceneObject& object) {
 }
 
 void Scene::Call(Component& c, void (Component::*callback)(), const char* name) {
-  try {
-    (c.*callback)();
-  } catch (const std::exception& e) {
-    log::Error("exception in " + std::string(c.TypeName()) + "." + name + " on '" + c.Object().Path() +
-               "': " + e.what());
-  } catch (...) {
-    log::Error("exception in " + std::string(c.TypeName()) + "." + name + " on '" + c.Object().Path() +
-               "': unknown exception");
-  }
+  RunGuarded([&] { (c.*callback)(); }, [&] { return DescribeCall(c, name); });
 }
 
 void Scene::RefreshActivation(SceneObject& object) {

@@ -35,6 +35,9 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   Engine* GetEngine() const { return engine_; }
+  // The engine's service of type T, or nullptr (defined in engine.h).
+  template <class T>
+  T* Service() const;
   int BuildIndex() const { return buildIndex_; }
   const std::string& Name() const { return name_; }
   bool IsLive() const { return live_; }

@@ -5,7 +5,7 @@
 // lifecycle calls.
 //
 //   SceneObject& panel = scene.CreateObject("Panel", &canvas.GetTransform());
-//   auto& group = panel.AddComponent<CanvasGroup>();
+//   auto& group = panel.AddComponent<ui::Group>();
 //   Button* b = panel.GetComponentInChildren<Button>();
 //   scene.Destroy(panel);                       // at the end of the frame
 #include <memory>

@@ -47,8 +47,8 @@ icu::Locale FromEnvironment() {
     if (name.empty() || name == "C" || name == "POSIX") return icu::Locale(kPosixCulture);
     icu::Locale locale(name.c_str());
     if (LooksLikeCulture(locale)) return locale;
-    log::Warning("text: " + std::string(variable) + "=\"" + value +
-                 "\" names no culture; using " + kPosixCulture);
+    log::Warning("text: " + std::string(variable) + "=" + log::Quote(value) + " names no culture; using " +
+                 kPosixCulture);
     return icu::Locale(kPosixCulture);
   }
   return icu::Locale(kPosixCulture);
@@ -110,8 +110,7 @@ void SetCultureOverride(std::string_view name) {
   if (!name.empty()) {
     const std::string wanted(name);
     if (!LooksLikeCulture(icu::Locale(wanted.c_str()))) {
-      log::Warning("text: culture \"" + wanted + "\" is not a culture name; keeping " +
-                   CurrentCulture());
+      log::Warning("text: culture " + log::Quote(wanted) + " is not a culture name; keeping " + CurrentCulture());
       return;
     }
     state.override = wanted;

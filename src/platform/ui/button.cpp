@@ -1,18 +1,12 @@
 #include "platform/ui/button.h"
 
 #include "platform/scene/scene_object.h"
-#include "platform/ui/group.h"
 
 namespace vitrine::ui {
 
-void Button::SetInteractable(bool interactable) {
-  interactable_ = interactable;
-  if (!interactable_) pressed_ = false;
+void Button::OnInteractableSet() {
+  if (!Interactable()) pressed_ = false;
   ShowState();
-}
-
-bool Button::IsInteractableNow() const {
-  return interactable_ && IsActiveAndEnabled() && EffectiveGroup(Object()).interactable;
 }
 
 void Button::OnPointerDown(const PointerEvent&) {
@@ -44,7 +38,7 @@ void Button::ShowState() {
   Graphic* g = targetGraphic.Get();
   if (!g) return;
   Color tint = normalColor;
-  if (!interactable_ || !EffectiveGroup(Object()).interactable)
+  if (!FlagAndGroupsAllow())
     tint = disabledColor;
   else if (pressed_)
     tint = pressedColor;

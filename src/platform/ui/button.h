@@ -10,24 +10,20 @@
 // The button shows its state by tinting its target graphic (the graphic on its own object
 // unless set): normalColor, pressedColor while pressed, disabledColor while not interactable.
 // The tint is separate from the graphic's own colour, so code may recolour a label freely.
-#include "platform/scene/component.h"
 #include "platform/scene/event.h"
+#include "platform/ui/control.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/pointer.h"
 
 namespace vitrine::ui {
 
-class Button : public Component,
+class Button : public Control,
                public PointerDownHandler,
                public PointerUpHandler,
                public PointerClickHandler {
   VITRINE_COMPONENT(Button)
  public:
-  // Its own flag; a click also needs every group above it to be interactable.
-  bool Interactable() const { return interactable_; }
-  void SetInteractable(bool interactable);
-  // Its own flag, enabled, active, and every group above it interactable.
-  bool IsInteractableNow() const;
+  // Interactable, SetInteractable, IsInteractableNow: control.h.
   bool IsPressed() const { return pressed_; }
 
   Event<> onClick;
@@ -45,11 +41,11 @@ class Button : public Component,
   void OnCreate() override;
   void OnLateUpdate() override;
   void OnDisable() override;
+  void OnInteractableSet() override;
 
  private:
   void ShowState();
 
-  bool interactable_ = true;
   bool pressed_ = false;
 };
 

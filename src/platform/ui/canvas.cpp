@@ -14,13 +14,14 @@ float Canvas::ScaleFactor() const {
   float m = Clamp01(matchHeight);
   float logScale = (1 - m) * std::log(screen.x / ref.x) + m * std::log(screen.y / ref.y);
   float s = std::exp(logScale);
-  return std::isfinite(s) && s > 0 ? s : 1;
+  if (!(std::isfinite(s) && s > 0)) return 1;
+  return Clamp(s, kMinScaleFactor, kMaxScaleFactor);
 }
 
 Rect Canvas::CanvasRect() const {
   Vector2 screen = ScreenSize();
   float s = ScaleFactor();
-  return {0, 0, screen.x / s, screen.y / s};
+  return LayoutRect({0, 0, screen.x / s, screen.y / s});
 }
 
 void Canvas::OnLateUpdate() { RefreshLayout(Object()); }

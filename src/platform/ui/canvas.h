@@ -39,9 +39,13 @@ class Canvas : public Component {
   Vector2 ScreenSize() const { return screenSize_ ? *screenSize_ : referenceResolution; }
   void SetScreenSize(Vector2 pixels) { screenSize_ = pixels; }
 
-  // Screen pixels per canvas unit (1 when the sizes are degenerate).
+  // Screen pixels per canvas unit (1 when the sizes are degenerate), within
+  // [kMinScaleFactor, kMaxScaleFactor] so that every layout rect stays finite in pixels.
   float ScaleFactor() const;
-  // The whole canvas in canvas units: (0, 0, ScreenSize() / ScaleFactor()).
+  static constexpr float kMinScaleFactor = 1.0f / 1024;
+  static constexpr float kMaxScaleFactor = 1024;
+  // The whole canvas in canvas units: (0, 0, ScreenSize() / ScaleFactor()), as a layout rect
+  // (rect_layout.h: finite, within the layout's limit).
   Rect CanvasRect() const;
 
  protected:

@@ -54,13 +54,7 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
   if (!object.GetComponent<Canvas>()) {
     if (auto* r = object.GetComponent<RectLayout>()) state.rect = r->RectIn(state.rect);
   }
-  for (const auto& c : object.Components()) {
-    auto* g = dynamic_cast<const Group*>(c.get());
-    if (!g || !g->Enabled()) continue;
-    state.group.alpha *= g->alpha;
-    state.group.blocksPointer = state.group.blocksPointer && g->blocksPointer;
-    state.group.interactable = state.group.interactable && g->interactable;
-  }
+  CombineGroupsOf(object, state.group);
   if (state.layer >= 0) {
     for (const auto& c : object.Components()) {
       auto* g = dynamic_cast<Graphic*>(c.get());

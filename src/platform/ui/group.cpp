@@ -4,17 +4,19 @@
 
 namespace vitrine::ui {
 
+void CombineGroupsOf(const SceneObject& object, GroupState& state) {
+  for (const auto& c : object.Components()) {
+    auto* g = dynamic_cast<const Group*>(c.get());
+    if (!g || !g->Enabled()) continue;
+    state.alpha *= g->alpha;
+    state.blocksPointer = state.blocksPointer && g->blocksPointer;
+    state.interactable = state.interactable && g->interactable;
+  }
+}
+
 GroupState EffectiveGroup(const SceneObject& object) {
   GroupState state;
-  for (const SceneObject* o = &object; o; o = o->Parent()) {
-    for (const auto& c : o->Components()) {
-      auto* g = dynamic_cast<const Group*>(c.get());
-      if (!g || !g->Enabled()) continue;
-      state.alpha *= g->alpha;
-      state.blocksPointer = state.blocksPointer && g->blocksPointer;
-      state.interactable = state.interactable && g->interactable;
-    }
-  }
+  for (const SceneObject* o = &object; o; o = o->Parent()) CombineGroupsOf(*o, state);
   return state;
 }
 

@@ -36,5 +36,8 @@ struct GroupState {
 
 // The combined state of the groups on the object and all its ancestors.
 GroupState EffectiveGroup(const SceneObject& object);
+// The enabled groups on this one object combined into `state` (the draw list builds the
+// effective state this way on its walk down the tree).
+void CombineGroupsOf(const SceneObject& object, GroupState& state);
 
 }  // namespace vitrine::ui

@@ -7,6 +7,7 @@
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/guarded.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_layout.h"
 
@@ -17,14 +18,7 @@ namespace {
 // Runs one handler call; what it throws is logged with the component's name and object.
 template <class F>
 void Guarded(Component& c, const char* what, F&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    log::Error("ui: " + std::string(c.TypeName()) + " on '" + c.Object().Path() + "' threw in " + what +
-               ": " + e.what());
-  } catch (...) {
-    log::Error("ui: " + std::string(c.TypeName()) + " on '" + c.Object().Path() + "' threw in " + what);
-  }
+  RunGuarded(call, [&] { return DescribeCall(c, what); });
 }
 
 template <class H>

@@ -1,5 +1,8 @@
 #include "platform/ui/rect_layout.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/scene/scene_object.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
@@ -7,11 +10,38 @@
 
 namespace vitrine::ui {
 
-Rect RectLayout::RectIn(const Rect& parent) const {
-  float x0 = parent.x + parent.width * anchorMin.x + offsetMin.x;
-  float y0 = parent.y + parent.height * anchorMin.y + offsetMin.y;
-  float x1 = parent.x + parent.width * anchorMax.x + offsetMax.x;
-  float y1 = parent.y + parent.height * anchorMax.y + offsetMax.y;
+float LayoutValue(float v) {
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(v, -kLayoutLimit, kLayoutLimit);
+}
+
+float LayoutValue(double v) {
+  if (!std::isfinite(v)) return 0;
+  return float(std::clamp(v, -double(kLayoutLimit), double(kLayoutLimit)));
+}
+
+namespace {
+Vector2 LayoutPoint(Vector2 v) { return {LayoutValue(v.x), LayoutValue(v.y)}; }
+}  // namespace
+
+Rect LayoutRect(const Rect& r) {
+  float x0 = LayoutValue(r.x), y0 = LayoutValue(r.y);
+  float x1 = LayoutValue(double(x0) + double(LayoutValue(r.width)));
+  float y1 = LayoutValue(double(y0) + double(LayoutValue(r.height)));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect RectLayout::RectIn(const Rect& parentIn) const {
+  Rect parent = LayoutRect(parentIn);
+  Vector2 aMin = LayoutPoint(anchorMin), aMax = LayoutPoint(anchorMax);
+  Vector2 oMin = LayoutPoint(offsetMin), oMax = LayoutPoint(offsetMax);
+  auto edge = [](float start, float length, float anchor, float offset) {
+    return LayoutValue(double(start) + double(length) * double(anchor) + double(offset));
+  };
+  float x0 = edge(parent.x, parent.width, aMin.x, oMin.x);
+  float y0 = edge(parent.y, parent.height, aMin.y, oMin.y);
+  float x1 = edge(parent.x, parent.width, aMax.x, oMax.x);
+  float y1 = edge(parent.y, parent.height, aMax.y, oMax.y);
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -30,25 +60,31 @@ Vector2 RectLayout::Size() const {
 
 void RectLayout::SetSize(Vector2 size) {
   Vector2 now = Size();
-  Vector2 d = size - now;
-  offsetMin.x -= d.x * pivot.x;
-  offsetMin.y -= d.y * pivot.y;
-  offsetMax.x += d.x * (1 - pivot.x);
-  offsetMax.y += d.y * (1 - pivot.y);
+  Vector2 p = LayoutPoint(pivot);
+  // An axis given a value that is not finite stays as it is.
+  double dx = std::isfinite(size.x) ? double(size.x) - now.x : 0;
+  double dy = std::isfinite(size.y) ? double(size.y) - now.y : 0;
+  offsetMin.x = LayoutValue(LayoutValue(offsetMin.x) - dx * p.x);
+  offsetMin.y = LayoutValue(LayoutValue(offsetMin.y) - dy * p.y);
+  offsetMax.x = LayoutValue(LayoutValue(offsetMax.x) + dx * (1 - p.x));
+  offsetMax.y = LayoutValue(LayoutValue(offsetMax.y) + dy * (1 - p.y));
 }
 
 void RectLayout::SetWidth(float width) { SetSize({width, Size().y}); }
 void RectLayout::SetHeight(float height) { SetSize({Size().x, height}); }
 
 Vector2 RectLayout::Position() const {
-  return {offsetMin.x * (1 - pivot.x) + offsetMax.x * pivot.x,
-          offsetMin.y * (1 - pivot.y) + offsetMax.y * pivot.y};
+  Vector2 p = LayoutPoint(pivot), oMin = LayoutPoint(offsetMin), oMax = LayoutPoint(offsetMax);
+  return {LayoutValue(double(oMin.x) * (1 - p.x) + double(oMax.x) * p.x),
+          LayoutValue(double(oMin.y) * (1 - p.y) + double(oMax.y) * p.y)};
 }
 
 void RectLayout::SetPosition(Vector2 position) {
-  Vector2 d = position - Position();
-  offsetMin += d;
-  offsetMax += d;
+  Vector2 now = Position();
+  double dx = std::isfinite(position.x) ? double(position.x) - now.x : 0;
+  double dy = std::isfinite(position.y) ? double(position.y) - now.y : 0;
+  offsetMin = {LayoutValue(LayoutValue(offsetMin.x) + dx), LayoutValue(LayoutValue(offsetMin.y) + dy)};
+  offsetMax = {LayoutValue(LayoutValue(offsetMax.x) + dx), LayoutValue(LayoutValue(offsetMax.y) + dy)};
 }
 
 void RectLayout::Place(Vector2 aMin, Vector2 aMax, Vector2 p, Vector2 position, Vector2 size) {
@@ -83,7 +119,7 @@ float ScaleOf(const SceneObject& object) {
 Rect ScreenRectOf(const SceneObject& object) {
   Rect r = WorldRectOf(object);
   float s = ScaleOf(object);
-  return {r.x * s, r.y * s, r.width * s, r.height * s};
+  return {r.x * s, r.y * s, r.width * s, r.height * s};  // finite: the scale is bounded
 }
 
 namespace {

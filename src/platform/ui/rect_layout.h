@@ -21,6 +21,12 @@
 // has its parent's rect); an object with a Canvas has the canvas rect; above every canvas the
 // rect is empty. The transform's position, rotation and scale do not move rects (a renderer
 // may still turn a graphic about its pivot with its rotation).
+//
+// Every rect is finite, whatever the fields hold: the layout reads a NaN or infinite anchor,
+// pivot, offset, padding or spacing as 0 and clamps values and computed edges to
+// ±kLayoutLimit, and the setters leave an axis alone when given a value that is not finite.
+// So one bad number can neither spread NaN through a subtree (where it would stop every hit
+// test below it) nor stick in a rect once it is set right again.
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
 
@@ -31,6 +37,16 @@ class SceneObject;
 namespace vitrine::ui {
 
 class Canvas;
+
+// 2^24: up to here a float still holds every whole canvas unit, so a layout placed farther out
+// could not be placed to the unit anyway (it is far beyond any screen or scrolled list).
+inline constexpr float kLayoutLimit = 16777216.0f;
+// A layout value as the layout reads it: NaN and infinities as 0, the rest within ±kLayoutLimit.
+float LayoutValue(float v);
+// The same for a value worked out in double (sums of layout values never overflow a double).
+float LayoutValue(double v);
+// The rect with its edges read as layout values (so its width and height are finite too).
+Rect LayoutRect(const Rect& r);
 
 class RectLayout : public Component {
   VITRINE_COMPONENT(RectLayout)

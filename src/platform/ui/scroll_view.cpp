@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/scene/scene_object.h"
-#include "platform/ui/group.h"
 
 namespace vitrine::ui {
 
@@ -41,7 +40,7 @@ void ScrollView::SetVerticalPosition(float position) {
 
 void ScrollView::ScrollTo(float down, bool notify) {
   RectLayout* c = content.Get();
-  if (!c) return;
+  if (!c || !std::isfinite(down)) return;  // a NaN wheel step or drag moves nothing
   float before = VerticalPosition();
   float target = Clamp(down, 0, ScrollRange());
   float move = target - ScrolledDown();
@@ -53,19 +52,15 @@ void ScrollView::ScrollTo(float down, bool notify) {
   if (notify && after != before) onPositionChanged.Raise(after);
 }
 
-bool ScrollView::UserMayScroll() const {
-  return IsActiveAndEnabled() && EffectiveGroup(Object()).interactable;
-}
-
 void ScrollView::OnDrag(const PointerEvent& e) {
-  if (!UserMayScroll()) return;
+  if (!IsInteractableNow()) return;
   float scale = ScaleOf(Object());
   // Dragging up moves the content up, further down the text.
   ScrollTo(ScrolledDown() + e.delta.y / scale, true);
 }
 
 void ScrollView::OnScroll(const PointerEvent& e) {
-  if (!UserMayScroll()) return;
+  if (!IsInteractableNow()) return;
   ScrollTo(ScrolledDown() - e.scroll * wheelStep, true);
 }
 

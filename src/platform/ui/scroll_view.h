@@ -16,15 +16,16 @@
 // and reads 1. Dragging moves the content with the pointer; the wheel moves it by wheelStep
 // canvas units per notch, forward towards the top. Scrolling never goes past either end,
 // and the position is brought back within range after each late update (content that shrank).
-// A scroll view under a non-interactable group does not scroll for the user.
-#include "platform/scene/component.h"
+// The user scrolls it only while it is interactable (control.h: its own flag and every group
+// above it); SetVerticalPosition works regardless.
 #include "platform/scene/event.h"
+#include "platform/ui/control.h"
 #include "platform/ui/pointer.h"
 #include "platform/ui/rect_layout.h"
 
 namespace vitrine::ui {
 
-class ScrollView : public Component, public DragHandler, public ScrollHandler {
+class ScrollView : public Control, public DragHandler, public ScrollHandler {
   VITRINE_COMPONENT(ScrollView)
  public:
   Handle<RectLayout> viewport;  // unset: the scroll view's own rect
@@ -50,7 +51,6 @@ class ScrollView : public Component, public DragHandler, public ScrollHandler {
   // Moves the content so that its top lies `down` units above the viewport's top, clamped.
   void ScrollTo(float down, bool notify);
   float ScrolledDown() const;
-  bool UserMayScroll() const;
 };
 
 }  // namespace vitrine::ui

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/scene/scene_object.h"
-#include "platform/ui/group.h"
 
 namespace vitrine::ui {
 
@@ -35,10 +34,6 @@ void Slider::Set(float value, bool notify) {
   value_ = v;
   ShowValue();
   if (notify) onValueChanged.Raise(value_);
-}
-
-bool Slider::IsInteractableNow() const {
-  return interactable_ && IsActiveAndEnabled() && EffectiveGroup(Object()).interactable;
 }
 
 void Slider::ShowValue() {

@@ -12,14 +12,14 @@
 // always within [minimum, maximum]; setting a range re-clamps it. onValueChanged is raised
 // whenever the value changes, by the user or by SetValue, not by SetValueWithoutNotify.
 // The fill's right anchor and the handle's horizontal anchors follow the value.
-#include "platform/scene/component.h"
 #include "platform/scene/event.h"
+#include "platform/ui/control.h"
 #include "platform/ui/pointer.h"
 #include "platform/ui/rect_layout.h"
 
 namespace vitrine::ui {
 
-class Slider : public Component, public PointerDownHandler, public DragHandler {
+class Slider : public Control, public PointerDownHandler, public DragHandler {
   VITRINE_COMPONENT(Slider)
  public:
   float Minimum() const { return minimum_; }
@@ -34,9 +34,7 @@ class Slider : public Component, public PointerDownHandler, public DragHandler {
   void SetValue(float value);
   void SetValueWithoutNotify(float value);
 
-  bool Interactable() const { return interactable_; }
-  void SetInteractable(bool interactable) { interactable_ = interactable; }
-  bool IsInteractableNow() const;
+  // Interactable, SetInteractable, IsInteractableNow: control.h.
 
   Event<float> onValueChanged;
   Handle<RectLayout> fill;    // optional
@@ -56,7 +54,6 @@ class Slider : public Component, public PointerDownHandler, public DragHandler {
   float minimum_ = 0;
   float maximum_ = 1;
   float value_ = 0;
-  bool interactable_ = true;
 };
 
 }  // namespace vitrine::ui

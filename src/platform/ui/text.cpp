@@ -4,13 +4,17 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
+#include "platform/ui/detail/utf8.h"
 #include "platform/ui/rect_layout.h"
 
 namespace vitrine::ui {
 
 namespace {
+
+using detail::CodePoints;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -70,34 +74,42 @@ std::optional<Color> ParseColor(std::string_view value) {
   return std::nullopt;
 }
 
-std::optional<float> ParseNumber(std::string_view s) {
-  float v = 0;
+std::optional<double> ParseNumber(std::string_view s) {
+  double v = 0;
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
-// The new size for a <size=...> value inside text of size `current`.
+// The new size for a <size=...> value inside text of size `current`. Worked out in double, so
+// that no finite value overflows on the way; a result that is not above zero is a bad value
+// (the tag is then shown as text), any other is clamped to the text size range.
 std::optional<float> ParseSize(std::string_view value, float current) {
   value = Unquote(value);
   if (value.empty()) return std::nullopt;
-  std::optional<float> v;
-  float result = 0;
+  std::optional<double> v;
+  double result = 0;
   if (value.back() == '%') {
     v = ParseNumber(Trim(value.substr(0, value.size() - 1)));
     if (!v) return std::nullopt;
-    result = current * *v / 100.0f;
+    result = double(current) * *v / 100.0;
   } else if (value.front() == '+' || value.front() == '-') {
     v = ParseNumber(value.substr(value.front() == '+' ? 1 : 0));
     if (!v) return std::nullopt;
-    result = current + *v;
+    result = double(current) + *v;
   } else {
     v = ParseNumber(value);
     if (!v) return std::nullopt;
     result = *v;
   }
   if (!(result > 0)) return std::nullopt;
-  return result;
+  return ClampTextSize(float(std::min(result, double(kMaxTextSize))));
+}
+
+// Runs of one style are merged; this compares everything but the text.
+bool SameStyle(const TextRun& a, const TextRun& b) {
+  return a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.color == b.color &&
+         a.size == b.size && a.lineBreak == b.lineBreak;
 }
 
 struct Styler {
@@ -113,10 +125,10 @@ struct Styler {
     r.italic = italic > 0;
     r.underline = underline > 0;
     r.color = colors.empty() ? base.color : colors.back();
-    r.size = sizes.empty() ? base.size : sizes.back();
+    r.size = CurrentSize();
     return r;
   }
-  float CurrentSize() const { return sizes.empty() ? base.size : sizes.back(); }
+  float CurrentSize() const { return sizes.empty() ? ClampTextSize(base.size) : sizes.back(); }
 
   void Text(std::string_view text) {
     // A newline in the text is a line break as well.
@@ -133,14 +145,9 @@ struct Styler {
   void Append(std::string_view text) {
     if (text.empty()) return;
     TextRun r = Current();
-    if (!runs.empty() && !runs.back().lineBreak) {
-      TextRun& last = runs.back();
-      TextRun probe = r;
-      probe.text = last.text;
-      if (probe == last) {
-        last.text.append(text);
-        return;
-      }
+    if (!runs.empty() && SameStyle(runs.back(), r)) {
+      runs.back().text.append(text);  // never a line break: r is not one
+      return;
     }
     r.text = std::string(text);
     runs.push_back(std::move(r));
@@ -189,62 +196,62 @@ struct Styler {
     if (name == "b") return flag(bold);
     if (name == "i") return flag(italic);
     if (name == "u") return flag(underline);
-    if (name == "color" || name == "colour") {
+    // A tag with a value opens a style onto its stack; its close, without a value, pops it.
+    auto valued = [&](auto& stack, auto parsed) {
       if (closing) {
         if (hasValue) return false;
-        if (!colors.empty()) colors.pop_back();
+        if (!stack.empty()) stack.pop_back();
         return true;
       }
       if (!hasValue) return false;
-      auto c = ParseColor(value);
-      if (!c) return false;
-      colors.push_back(*c);
+      auto v = parsed();
+      if (!v) return false;
+      stack.push_back(*v);
       return true;
-    }
-    if (name == "size") {
-      if (closing) {
-        if (hasValue) return false;
-        if (!sizes.empty()) sizes.pop_back();
-        return true;
-      }
-      if (!hasValue) return false;
-      auto s = ParseSize(value, CurrentSize());
-      if (!s) return false;
-      sizes.push_back(*s);
-      return true;
-    }
+    };
+    if (name == "color" || name == "colour") return valued(colors, [&] { return ParseColor(value); });
+    if (name == "size") return valued(sizes, [&] { return ParseSize(value, CurrentSize()); });
     return false;
   }
 };
 
-std::size_t CodePoints(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
+// A whole count of at least 1 no larger than `most`, from a double that is at least 1.
+std::size_t CountUpTo(double count, std::size_t most) {
+  return count >= double(most) ? most : std::max<std::size_t>(1, std::size_t(count));
 }
 
 // The estimate used without font metrics: every character half an em wide, lines 1.2 em high,
 // lines broken between words (a word wider than the line is broken where it overflows).
-Vector2 EstimateText(const std::vector<TextRun>& runs, float maxWidth) {
-  float widest = 0, height = 0;
-  float lineWidth = 0, lineHeight = 0;
+// Widths are counted in characters and summed in double, so every step is bounded by the
+// text's length whatever the sizes and the width: a run's size is clamped to the text size
+// range, and a width that is not a positive finite number means no wrapping.
+Vector2 EstimateText(const std::vector<TextRun>& runs, float maxWidthIn) {
+  const bool wrap = std::isfinite(maxWidthIn) && maxWidthIn > 0;
+  const double maxWidth = wrap ? maxWidthIn : 0;
+  double widest = 0, height = 0;
+  double lineWidth = 0, lineHeight = 0;
   bool lineEmpty = true;
-  float lastSize = runs.empty() ? 0 : runs.front().size;
-  auto endLine = [&](float sizeIfEmpty) {
-    if (lineEmpty) lineHeight = std::max(lineHeight, sizeIfEmpty * 1.2f);
+  auto endLine = [&](double lineHeightIfEmpty) {
+    if (lineEmpty) lineHeight = std::max(lineHeight, lineHeightIfEmpty);
     widest = std::max(widest, lineWidth);
     height += lineHeight;
     lineWidth = lineHeight = 0;
     lineEmpty = true;
   };
+  double lastLineHeight = runs.empty() ? 0 : ClampTextSize(runs.front().size) * 1.2;
   for (const TextRun& run : runs) {
-    lastSize = run.size;
+    const double size = ClampTextSize(run.size);
+    const double em = size * 0.5;
+    const double runLineHeight = size * 1.2;
+    lastLineHeight = runLineHeight;
     if (run.lineBreak) {
-      endLine(run.size);
+      endLine(runLineHeight);
       continue;
     }
-    float em = run.size * 0.5f;
+    auto mark = [&] {
+      lineEmpty = false;
+      lineHeight = std::max(lineHeight, runLineHeight);
+    };
     std::string_view text = run.text;
     while (!text.empty()) {
       // One word with the spaces before it.
@@ -252,32 +259,49 @@ Vector2 EstimateText(const std::vector<TextRun>& runs, float maxWidth) {
       while (start < text.size() && text[start] == ' ') ++start;
       std::size_t end = text.find(' ', start);
       if (end == std::string_view::npos) end = text.size();
-      float spaces = float(start) * em;
-      float word = float(CodePoints(text.substr(start, end - start))) * em;
-      if (maxWidth > 0 && !lineEmpty && lineWidth + spaces + word > maxWidth) {
-        endLine(run.size);
+      double spaces = double(start) * em;
+      std::size_t chars = CodePoints(text.substr(start, end - start));
+      text = text.substr(end);
+      if (wrap && !lineEmpty && lineWidth + spaces + double(chars) * em > maxWidth) {
+        endLine(runLineHeight);
         spaces = 0;  // spaces at a wrap vanish
       }
       lineWidth += spaces;
-      while (maxWidth > 0 && lineWidth + word > maxWidth && word > maxWidth) {
-        // A word longer than the line: fill the line and go on below.
-        float fits = std::max(em, std::floor((maxWidth - lineWidth) / em) * em);
-        lineWidth += fits;
-        word -= fits;
-        lineEmpty = false;
-        lineHeight = std::max(lineHeight, run.size * 1.2f);
-        endLine(run.size);
+      if (spaces > 0) mark();
+      if (wrap && double(chars) * em > maxWidth && lineWidth + double(chars) * em > maxWidth) {
+        // A word longer than the line: fill what is left of this line (at least one
+        // character), then whole lines, and the rest goes on the last one.
+        double room = std::floor((maxWidth - lineWidth) / em);
+        std::size_t first = room < 1 ? 1 : CountUpTo(room, chars);
+        lineWidth += double(first) * em;
+        mark();
+        endLine(runLineHeight);
+        chars -= first;
+        double perLineRoom = std::floor(maxWidth / em);
+        if (perLineRoom < 1) {
+          // Not even one character fits: one character a line, and the line after is empty.
+          if (chars > 0) {
+            widest = std::max(widest, em);
+            height += double(chars) * runLineHeight;
+          }
+          chars = 0;
+        } else if (double(chars) * em > maxWidth) {
+          std::size_t perLine = CountUpTo(perLineRoom, chars);
+          std::size_t fullLines = (chars - 1) / perLine;
+          widest = std::max(widest, double(perLine) * em);
+          height += double(fullLines) * runLineHeight;
+          chars -= fullLines * perLine;
+        }
       }
-      lineWidth += word;
-      if (word > 0 || spaces > 0) {
-        lineEmpty = false;
-        lineHeight = std::max(lineHeight, run.size * 1.2f);
+      if (chars > 0) {
+        lineWidth += double(chars) * em;
+        mark();
       }
-      text = text.substr(end);
     }
   }
-  if (!lineEmpty || height == 0) endLine(lastSize);
-  return {widest, height};
+  if (!lineEmpty || height == 0) endLine(lastLineHeight);
+  auto out = [](double v) { return float(std::min(v, double(std::numeric_limits<float>::max()))); };
+  return {out(widest), out(height)};
 }
 
 TextMeasureFn& Measure() {
@@ -332,9 +356,18 @@ std::string JoinRuns(const std::vector<TextRun>& runs) {
 
 void SetTextMeasure(TextMeasureFn measure) { Measure() = std::move(measure); }
 
+float ClampTextSize(float size) {
+  if (!(size >= kMinTextSize)) return kMinTextSize;  // zero, negative, NaN, too small
+  return std::min(size, kMaxTextSize);
+}
+
 Vector2 MeasureText(const std::vector<TextRun>& runs, float maxWidth) {
-  if (Measure()) return Measure()(runs, maxWidth);
-  return EstimateText(runs, maxWidth);
+  if (!Measure()) return EstimateText(runs, maxWidth);
+  // An installed measure may be handed any width and may answer anything; what goes on into
+  // the layout is a finite size that is not negative.
+  Vector2 size = Measure()(runs, maxWidth);
+  auto sane = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
+  return {sane(size.x), sane(size.y)};
 }
 
 Vector2 TextGraphic::PreferredSize() const {

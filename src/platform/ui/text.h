@@ -21,7 +21,10 @@
 // Tolerance: an unknown tag, a tag with a bad value or a lone '<' is shown as literal text; a
 // closing tag with nothing open is dropped; tags left open run to the end of the text.
 //
-// Sizes are in canvas units. Without font metrics (headless) text is measured by an estimate,
+// Sizes are in canvas units, always within [kMinTextSize, kMaxTextSize]: a <size> value or a
+// label's fontSize outside it is clamped (zero, negative and NaN font sizes to the minimum;
+// a <size> tag whose value is not a finite number, or that works out at zero or below, is a
+// bad value and shown as text). Without font metrics (headless) text is measured by an estimate,
 // which a renderer replaces with SetTextMeasure.
 #include <functional>
 #include <string>
@@ -31,6 +34,16 @@
 #include "platform/ui/graphic.h"
 
 namespace vitrine::ui {
+
+// The range of text sizes. A canvas unit is about a pixel at the reference resolution, and
+// text smaller than one cannot be read; keeping every size above zero also means that every
+// character has a width, so wrapping always moves on. Text taller than the tallest reference
+// canvas (1920 units) is never wanted, and the bound keeps every measured width finite: a
+// text of N characters is at most N × kMaxTextSize / 2 wide.
+inline constexpr float kMinTextSize = 1;
+inline constexpr float kMaxTextSize = 2048;
+// The size brought into that range.
+float ClampTextSize(float size);
 
 struct TextRun {
   std::string text;  // UTF-8, no line breaks inside
@@ -55,8 +68,9 @@ std::vector<TextRun> ParseMarkup(std::string_view markup, const TextStyle& base 
 // The text of runs, line breaks as '\n'.
 std::string JoinRuns(const std::vector<TextRun>& runs);
 
-// Measures laid-out runs: the width of the widest line and the total height, in canvas units.
-// maxWidth <= 0 means no wrapping.
+// Measures laid-out runs: the width of the widest line and the total height, in canvas units,
+// always finite and not negative. A maxWidth that is not a positive finite number (0, below,
+// NaN, infinite) means no wrapping. The estimate takes time in proportion to the text.
 using TextMeasureFn = std::function<Vector2(const std::vector<TextRun>& runs, float maxWidth)>;
 // Installs a measure (empty: back to the estimate: 0.5 em per character, lines 1.2 em high,
 // wrapping between words).

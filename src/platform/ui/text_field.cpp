@@ -2,14 +2,15 @@
 
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
-#include "platform/ui/group.h"
+#include "platform/ui/detail/utf8.h"
 #include "platform/ui/pointer_dispatcher.h"
 
 namespace vitrine::ui {
 
 namespace {
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+using detail::CodePoints;
+using detail::IsContinuation;
 
 std::size_t PreviousBoundary(const std::string& s, std::size_t at) {
   if (at == 0) return 0;
@@ -23,13 +24,6 @@ std::size_t NextBoundary(const std::string& s, std::size_t at) {
   std::size_t i = at + 1;
   while (i < s.size() && IsContinuation(s[i])) ++i;
   return i;
-}
-
-std::size_t CodePoints(const std::string& s) {
-  std::size_t n = 0;
-  for (char c : s)
-    if (!IsContinuation(c)) ++n;
-  return n;
 }
 
 // Typed text without control characters (a field holds one line).
@@ -49,10 +43,6 @@ void TextField::SetText(std::string text) {
   text_ = std::move(text);
   caret_ = text_.size();
   ShowText();
-}
-
-bool TextField::IsInteractableNow() const {
-  return interactable_ && IsActiveAndEnabled() && EffectiveGroup(Object()).interactable;
 }
 
 void TextField::Focus() {

@@ -18,14 +18,14 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/scene/component.h"
 #include "platform/scene/event.h"
+#include "platform/ui/control.h"
 #include "platform/ui/pointer.h"
 #include "platform/ui/text.h"
 
 namespace vitrine::ui {
 
-class TextField : public Component, public PointerDownHandler, public FocusHandler {
+class TextField : public Control, public PointerDownHandler, public FocusHandler {
   VITRINE_COMPONENT(TextField)
  public:
   Handle<TextGraphic> textLabel;
@@ -38,9 +38,7 @@ class TextField : public Component, public PointerDownHandler, public FocusHandl
   // Byte offset of the caret in Text(), always at a character boundary.
   std::size_t Caret() const { return caret_; }
 
-  bool Interactable() const { return interactable_; }
-  void SetInteractable(bool interactable) { interactable_ = interactable; }
-  bool IsInteractableNow() const;
+  // Interactable, SetInteractable, IsInteractableNow: control.h.
   bool IsFocused() const { return focused_; }
   // Asks the scene's dispatcher for the focus (or takes it directly without one).
   void Focus();
@@ -65,7 +63,6 @@ class TextField : public Component, public PointerDownHandler, public FocusHandl
 
   std::string text_;
   std::size_t caret_ = 0;
-  bool interactable_ = true;
   bool focused_ = false;
 };
 

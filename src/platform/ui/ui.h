@@ -19,9 +19,11 @@
 //   text.h            Label, RichLabel, markup runs, text measure
 //   pointer.h         PointerEvent and the handler interfaces
 //   pointer_dispatcher.h   PointerDispatcher: input to pointer events, focus
+//   control.h         Control: what the controls share (interactable now)
 //   button.h, slider.h, scroll_view.h, text_field.h   the controls
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/control.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/group.h"
 #include "platform/ui/pointer.h"

@@ -1,5 +1,6 @@
 #include "platform/ui/vertical_list.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -16,17 +17,31 @@ void ForEachLaidOut(const SceneObject& object, F&& f) {
     if (auto* r = child->GetComponent<RectLayout>(); r && r->Enabled()) f(*r);
   }
 }
+
+// The height a hung child takes in the list: within [0, kLayoutLimit] whatever its offsets
+// hold (rect_layout.h: layout values).
+double HungHeight(const RectLayout& r) {
+  double h = double(LayoutValue(r.offsetMax.y)) - double(LayoutValue(r.offsetMin.y));
+  return std::clamp(h, 0.0, double(kLayoutLimit));
+}
+
+// Padding, spacing and the heights of `count` children of `heights` in total. In double, so
+// that no number of children overflows it.
+double Stacked(const Padding& padding, float spacing, double heights, std::size_t count) {
+  double total = double(LayoutValue(padding.top)) + double(LayoutValue(padding.bottom)) + heights;
+  if (count > 1) total += double(LayoutValue(spacing)) * double(count - 1);
+  return total;
+}
 }  // namespace
 
 float VerticalList::ContentHeight() const {
-  float total = padding.top + padding.bottom;
-  int count = 0;
+  double heights = 0;
+  std::size_t count = 0;
   ForEachLaidOut(Object(), [&](RectLayout& r) {
-    total += r.Size().y;
+    heights += std::max(0.0f, r.Size().y);
     ++count;
   });
-  if (count > 1) total += spacing * float(count - 1);
-  return total;
+  return LayoutValue(Stacked(padding, spacing, heights, count));
 }
 
 void VerticalList::ApplyWidths() {
@@ -34,8 +49,8 @@ void VerticalList::ApplyWidths() {
   ForEachLaidOut(Object(), [&](RectLayout& r) {
     r.anchorMin.x = 0;
     r.anchorMax.x = 1;
-    r.offsetMin.x = padding.left;
-    r.offsetMax.x = -padding.right;
+    r.offsetMin.x = LayoutValue(padding.left);
+    r.offsetMax.x = -LayoutValue(padding.right);
   });
 }
 
@@ -44,28 +59,35 @@ void VerticalList::Apply() {
   // Every child, inactive ones too, is first hung from the top edge with the height it has
   // now, so that its height no longer follows the container: a child stretched over the
   // container (the default rect) would otherwise change whenever the list resizes it.
-  std::vector<std::pair<RectLayout*, float>> items;
+  std::vector<std::pair<RectLayout*, double>> items;
+  double heights = 0;
   for (auto& child : Object().Children()) {
     auto* r = child->GetComponent<RectLayout>();
     if (!r || !r->Enabled()) continue;
     if (r->anchorMin.y != 1 || r->anchorMax.y != 1) {
-      float h = r->Size().y;
+      float h = std::max(0.0f, r->Size().y);
       r->anchorMin.y = r->anchorMax.y = 1;
-      r->offsetMin.y = r->offsetMax.y - h;
+      r->offsetMax.y = LayoutValue(r->offsetMax.y);
+      r->offsetMin.y = LayoutValue(r->offsetMax.y - h);
     }
-    if (child->ActiveSelf()) items.push_back({r, r->offsetMax.y - r->offsetMin.y});
+    if (child->ActiveSelf()) {
+      items.push_back({r, HungHeight(*r)});
+      heights += items.back().second;
+    }
   }
   if (fitHeight) {
-    float total = padding.top + padding.bottom;
-    for (auto& [r, h] : items) total += h;
-    if (items.size() > 1) total += spacing * float(items.size() - 1);
-    if (auto* own = Object().GetComponent<RectLayout>()) own->SetHeight(total);
+    if (auto* own = Object().GetComponent<RectLayout>())
+      own->SetHeight(LayoutValue(Stacked(padding, spacing, heights, items.size())));
   }
-  float top = padding.top;
+  double top = LayoutValue(padding.top);
+  double gap = LayoutValue(spacing);
   for (auto& [r, h] : items) {
-    r->offsetMax.y = -top;
-    r->offsetMin.y = -top - h;
-    top += h + spacing;
+    // Past the layout's limits the entries pile up at an end, each keeping its height (so
+    // that a list that was spread too far comes back whole once set right).
+    double at = std::clamp(top, -double(kLayoutLimit), double(kLayoutLimit) - h);
+    r->offsetMax.y = LayoutValue(-at);
+    r->offsetMin.y = LayoutValue(-at - h);
+    top += h + gap;
   }
 }
 

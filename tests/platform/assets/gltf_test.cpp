@@ -604,5 +604,192 @@ TEST(GltfBroken, ExternalImagesAndBuffersMustStayInsideTheRoot) {
   }
 }
 
+
+// ---------------------------------------------------------------------------------------
+// Hostile input: nesting and memory
+
+// A plain GLB around `json` (padded with spaces) and no BIN chunk.
+std::string GlbAround(std::string json) {
+  while (json.size() % 4) json += ' ';
+  auto le32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  return "glTF" + le32(2) + le32(std::uint32_t(20 + json.size())) + le32(std::uint32_t(json.size())) + "JSON" + json;
+}
+
+GltfLoadResult LoadWithBudget(const std::string& text, std::uint64_t budget, const char* name = "case.gltf") {
+  TempDir dir;
+  dir.Write(name, text);
+  GltfLoadOptions options;
+  options.memoryBudget = budget;
+  return LoadGltf(dir / name, dir.Path(), options);
+}
+
+// A triangle document whose `extras` (on its node) are replaced by `extras`, as JSON text.
+std::string TriangleWithExtras(const std::string& extras) {
+  Doc d;
+  int pos = d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  d.Node({{"name", "T"}, {"mesh", d.Mesh({{{"attributes", {{"POSITION", pos}}}}})}, {"extras", "@"}});
+  std::string text = d.Text();
+  std::size_t at = text.find("\"@\"");
+  return text.replace(at, 3, extras);
+}
+
+TEST(GltfHostile, JsonNestedTooDeeplyIsRefusedBeforeAnyParserRecursesIntoIt) {
+  // The stack overflowed at tens of thousands of levels; the limit is 64 (the node's extras
+  // start at depth 4).
+  auto nested = [](int levels, const char* open, const char* close) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += open;
+    s += "0";
+    for (int i = 0; i < levels; ++i) s += close;
+    return s;
+  };
+  std::string deepObjects = nested(20000, "{\"a\":", "}");
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* file;
+    bool loads;
+  } cases[] = {
+      {"arrays_in_extras", TriangleWithExtras(nested(20000, "[", "]")), "case.gltf", false},
+      {"objects_at_the_top_of_a_glb", GlbAround("{\"asset\":{\"version\":\"2.0\"},\"extras\":" + deepObjects + "}"),
+       "case.glb", false},
+      {"unclosed_arrays", std::string(20000, '['), "case.gltf", false},
+      {"just_past_the_limit", TriangleWithExtras(nested(62, "[", "]")), "case.gltf", false},
+      {"at_the_limit", TriangleWithExtras(nested(61, "[", "]")), "case.gltf", true},
+      // Brackets inside strings (an escaped quote among them) are text, not nesting.
+      {"brackets_in_a_string", TriangleWithExtras("\"\\\"" + std::string(20000, '[') + "\""), "case.gltf", true},
+  };
+  for (auto& c : cases) {
+    GltfLoadResult r = LoadWithBudget(c.text, kDefaultGltfMemoryBudget, c.file);
+    if (c.loads) {
+      EXPECT_NE(r.root, nullptr) << c.name << ": " << r.error;
+      continue;
+    }
+    EXPECT_EQ(r.root, nullptr) << c.name;
+    EXPECT_THAT(r.error, HasSubstr(c.file)) << c.name;
+    EXPECT_THAT(r.error, HasSubstr("nests arrays and objects more than 64 levels deep")) << c.name;
+  }
+}
+
+TEST(GltfHostile, NodeHierarchiesDeeperThan128AreRefused) {
+  auto chain = [](int length) {
+    Doc d;
+    int pos = d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    int mesh = d.Mesh({{{"attributes", {{"POSITION", pos}}}}});
+    for (int i = 0; i < length; ++i) {
+      Json node = {{"mesh", mesh}};
+      if (i + 1 < length) node["children"] = {i + 1};
+      d.Node(node, i == 0);
+    }
+    return d.Text();
+  };
+  GltfLoadResult deep = LoadText(chain(20000));
+  EXPECT_EQ(deep.root, nullptr);
+  EXPECT_THAT(deep.error, HasSubstr("case.gltf"));
+  EXPECT_THAT(deep.error, HasSubstr("more than 128 levels deep in the hierarchy"));
+  GltfLoadResult fine = LoadText(chain(128));
+  ASSERT_NE(fine.root, nullptr) << fine.error;
+  EXPECT_EQ(fine.root->GetComponentsInChildren<MeshRenderer>(true).size(), 128u);
+}
+
+// Small files that ask for far more than their budget are refused, naming the file, the
+// budget and what passed it. The fixtures in broken/ ask for gigabytes; the cases made here
+// are sized against a budget of 64 MB.
+TEST(GltfHostile, WhatAFileMakesUsAllocateIsChargedToOneBudget) {
+  constexpr std::uint64_t kSmall = 64u << 20;
+  auto fanOut = [] {
+    // 20 000 nodes showing one mesh of 200 primitives: each renderer lists 200 materials.
+    Doc d;
+    int pos = d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    Json prims = Json::array();
+    for (int k = 0; k < 200; ++k) prims.push_back({{"attributes", {{"POSITION", pos}}}});
+    int mesh = d.Mesh(prims);
+    Json children = Json::array();
+    for (int i = 1; i <= 20000; ++i) children.push_back(i);
+    d.Node({{"children", children}});
+    for (int i = 0; i < 20000; ++i) d.Node({{"mesh", mesh}}, false);
+    return d.Text();
+  };
+  auto materials = [] {
+    // 100 000 empty materials: 3 bytes of text each, kilobytes in the glTF reader's model.
+    std::string text = R"({"asset":{"version":"2.0"},"materials":[{})";
+    for (int i = 1; i < 100000; ++i) text += ",{}";
+    return text + "]}";
+  };
+  auto dataUri = [] {
+    Doc d;
+    d.bin = std::string(8u << 20, '\x01');  // 8 MB of data, three copies of it while decoding
+    d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    return d.Text();
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint64_t budget;
+    const char* what;
+  } cases[] = {
+      {"zero_buffers.gltf", testing::ReadFile(kBroken / "zero_buffers.gltf"), kDefaultGltfMemoryBudget,
+       "1200 MB more for the zero-filled buffers"},
+      {"huge_images.gltf", testing::ReadFile(kBroken / "huge_images.gltf"), kDefaultGltfMemoryBudget,
+       "decoding image 1"},
+      {"shared_view.gltf", testing::ReadFile(kBroken / "shared_view.gltf"), kSmall, "mesh 0 primitive"},
+      // Refused at the 8th primitive: each reads the accessor anew.
+      {"reused_accessor.gltf", testing::ReadFile(kBroken / "reused_accessor.gltf"), kSmall, "mesh 0 primitive 7"},
+      {"node_fan_out", fanOut(), kSmall, "the materials of node"},
+      {"many_materials", materials(), kSmall, "tinygltf's model"},
+      {"data_uri", dataUri(), 32u << 20, "the data URI of buffer 0"},
+  };
+  for (auto& c : cases) {
+    GltfLoadResult r = LoadWithBudget(c.text, c.budget);
+    EXPECT_EQ(r.root, nullptr) << c.name;
+    EXPECT_THAT(r.error, HasSubstr("case.gltf: needs more memory than the " +
+                                   std::to_string(c.budget >> 20) + " MB one 3D object may use"))
+        << c.name;
+    EXPECT_THAT(r.error, HasSubstr(c.what)) << c.name;
+  }
+}
+
+TEST(GltfHostile, ZeroFilledDataStillLoadsWithinTheBudget) {
+  // An accessor without a buffer view and a buffer without data read as zeros when they fit:
+  // a triangle of zero positions (sparse over zeros) in a buffer that is zeros past its start.
+  Doc d;
+  int pos = d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  d.json["accessors"].push_back({{"componentType", 5126}, {"count", 3}, {"type", "VEC3"}});
+  d.json["bufferViews"].push_back({{"buffer", 1}, {"byteOffset", 4096}, {"byteLength", 6}});
+  d.json["accessors"].push_back({{"bufferView", 1}, {"componentType", 5123}, {"count", 3}, {"type", "SCALAR"}});
+  d.Node({{"name", "Zeros"}, {"mesh", d.Mesh({{{"attributes", {{"POSITION", 1}}}, {"indices", 2}}})}});
+  d.Node({{"name", "Data"}, {"mesh", d.Mesh({{{"attributes", {{"POSITION", pos}}}}})}});
+  Json j = Json::parse(d.Text());
+  j["buffers"].push_back({{"byteLength", 8192}});
+  GltfLoadResult r = LoadWithBudget(j.dump(), 1u << 20);
+  ASSERT_NE(r.root, nullptr) << r.error;
+  EXPECT_EQ(MeshOf(*r.root, "Zeros").positions.size(), 3u);  // flat: one vertex per corner
+  EXPECT_EQ(MeshOf(*r.root, "Zeros").bounds.Size(), Vector3::Zero());
+  EXPECT_GT(r.memoryCounted, 8192u);
+  EXPECT_LE(r.memoryCounted, 1u << 20);
+}
+
+TEST(GltfHostile, TheBenchmarkObjectsLoadWellInsideTheDefaultBudget) {
+  VITRINE_REQUIRE_TESTDATA("bench");
+  for (const char* name : {"sphere100k.glb", "sphere100k_tex.glb"}) {
+    fs::path file = testing::TestData("bench") / name;
+    GltfLoadResult r = LoadGltf(file, file.parent_path());
+    ASSERT_NE(r.root, nullptr) << name << ": " << r.error;
+    // The sphere with its texture counts 28 MB; a quarter of the budget leaves room for
+    // objects ten times its size.
+    EXPECT_LT(r.memoryCounted, kDefaultGltfMemoryBudget / 4) << name;
+  }
+}
+
+TEST(GltfBroken, OnlyGlbAndGltfNamesAreRead) {
+  Doc d;
+  d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  EXPECT_NE(LoadText(d.Text(), "case.GLTF").root, nullptr);
+  EXPECT_NE(LoadText(GlbAround(d.Text()), "case.Glb").root, nullptr);
+  GltfLoadResult r = LoadText(d.Text(), "case.json");
+  EXPECT_EQ(r.root, nullptr);
+  EXPECT_THAT(r.error, HasSubstr("case.json: not a .glb or .gltf file"));
+}
+
 }  // namespace
 }  // namespace vitrine

@@ -352,7 +352,7 @@ TEST(AssetsRecords, ARecordFileTooLargeIsRefusedUnread) {
   log::Capture capture;
   EXPECT_THAT(Titles(assets.LoadAll<Entry>("R")), ElementsAre("fits"));
   ASSERT_EQ(assets.Problems().size(), 1u) << Dump(capture);
-  EXPECT_EQ(assets.Problems()[0].what, "cannot be read: it holds " + std::to_string(big.size()) +
+  EXPECT_EQ(assets.Problems()[0].what, "cannot be read: holds " + std::to_string(big.size()) +
                                            " bytes, more than the " + std::to_string(kMaxRecordBytes) + " allowed");
   std::string why;
   EXPECT_EQ(assets.ParseRecord<Entry>("R/big.entry.json", big, &why), nullptr);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "ui_fixture.h"
 
 namespace vitrine::ui {
@@ -10,6 +13,66 @@ using testing::AddButton;
 using testing::AddCanvas;
 using testing::AddObject;
 using testing::UiTest;
+
+// --- what every control shares ------------------------------------------------------------
+
+TEST(Control, EveryControlIsUsableNowByTheSameRule) {
+  struct Condition {
+    const char* name;
+    void (*apply)(SceneObject& parent, SceneObject& object, Control& control);
+    bool usable;
+  };
+  const Condition conditions[] = {
+      {"as made", [](SceneObject&, SceneObject&, Control&) {}, true},
+      {"its own flag off", [](SceneObject&, SceneObject&, Control& c) { c.SetInteractable(false); }, false},
+      {"the component disabled", [](SceneObject&, SceneObject&, Control& c) { c.SetEnabled(false); }, false},
+      {"its object inactive", [](SceneObject&, SceneObject& o, Control&) { o.SetActive(false); }, false},
+      {"its parent inactive", [](SceneObject& p, SceneObject&, Control&) { p.SetActive(false); }, false},
+      {"a group above not interactable",
+       [](SceneObject& p, SceneObject&, Control&) { p.AddComponent<Group>().interactable = false; }, false},
+      {"a group on its object not interactable",
+       [](SceneObject&, SceneObject& o, Control&) { o.AddComponent<Group>().interactable = false; }, false},
+      {"a disabled group does not count",
+       [](SceneObject& p, SceneObject&, Control&) {
+         auto& g = p.AddComponent<Group>();
+         g.interactable = false;
+         g.SetEnabled(false);
+       },
+       true},
+      {"a group that only lets hits through",
+       [](SceneObject& p, SceneObject&, Control&) { p.AddComponent<Group>().blocksPointer = false; }, true},
+  };
+  using Make = Control& (*)(SceneObject&);
+  const std::pair<const char*, Make> controls[] = {
+      {"button", [](SceneObject& o) -> Control& { return o.AddComponent<Button>(); }},
+      {"slider", [](SceneObject& o) -> Control& { return o.AddComponent<Slider>(); }},
+      {"scroll view", [](SceneObject& o) -> Control& { return o.AddComponent<ScrollView>(); }},
+      {"text field", [](SceneObject& o) -> Control& { return o.AddComponent<TextField>(); }},
+  };
+  Engine engine;
+  std::vector<std::pair<std::string, Control*>> made;
+  engine.LoadScene([&](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    for (const auto& [kind, make] : controls) {
+      for (const Condition& c : conditions) {
+        std::string name = std::string(kind) + ", " + c.name;
+        SceneObject& parent = AddObject(s, canvas, name, {0, 0, 100, 100});
+        SceneObject& object = AddBox(s, parent, "Control", {0, 0, 100, 100});
+        Control& control = make(object);
+        c.apply(parent, object, control);
+        made.push_back({name, &control});
+      }
+    }
+  });
+  std::size_t i = 0;
+  for (const auto& control : controls) {
+    (void)control;
+    for (const Condition& c : conditions) {
+      EXPECT_EQ(made[i].second->IsInteractableNow(), c.usable) << made[i].first;
+      ++i;
+    }
+  }
+}
 
 // --- scroll view ---------------------------------------------------------------------------
 
@@ -110,6 +173,24 @@ TEST_F(Scrolling, TheWheelScrollsTowardsTheTopWhenTurnedForward) {
   EXPECT_FLOAT_EQ(View().VerticalPosition(), 1);
 }
 
+TEST_F(Scrolling, AWheelStepThatIsNoNumberMovesNothingAndBreaksNothing) {
+  Make(10);
+  for (float step : {std::nanf(""), std::numeric_limits<float>::infinity(), -3e38f}) {
+    View().wheelStep = step;
+    Wheel({300, 300}, -2);
+    float top = ContentTop();
+    EXPECT_TRUE(top == 500 || top == 1100) << step;  // at the top, or clamped to the bottom
+    View().SetVerticalPosition(1);
+    Idle();
+  }
+  // Still a working list: it scrolls by the wheel and its entries take clicks.
+  View().wheelStep = 50;
+  Wheel({300, 300}, -2);
+  EXPECT_FLOAT_EQ(ContentTop(), 600);
+  Tap({300, 450});
+  EXPECT_EQ(clicked, (std::vector<int>{1}));
+}
+
 TEST_F(Scrolling, EntriesScrolledOutOfTheViewportCatchNothing) {
   Make(10);
   // Entry 4 lies at 0..100 in canvas units, below the viewport and clipped away.
@@ -127,6 +208,19 @@ TEST_F(Scrolling, AViewUnderANonInteractableGroupDoesNotScroll) {
   Swipe({300, 200}, {300, 400});
   Wheel({300, 300}, -2);
   EXPECT_FLOAT_EQ(ContentTop(), 500);
+}
+
+TEST_F(Scrolling, AViewSwitchedOffDoesNotScrollForTheUserButStillByCode) {
+  Make(10);
+  View().SetInteractable(false);
+  Swipe({300, 200}, {300, 400});
+  Wheel({300, 300}, -2);
+  EXPECT_FLOAT_EQ(ContentTop(), 500);
+  View().SetVerticalPosition(0);
+  EXPECT_FLOAT_EQ(View().VerticalPosition(), 0);
+  View().SetInteractable(true);
+  Swipe({300, 400}, {300, 300});
+  EXPECT_FLOAT_EQ(ContentTop(), 1000);
 }
 
 // --- slider --------------------------------------------------------------------------------

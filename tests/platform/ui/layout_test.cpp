@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "ui_fixture.h"
 
 namespace vitrine::ui {
@@ -91,6 +94,56 @@ TEST(RectLayout, ResizingKeepsThePivotInPlace) {
   ExpectRect(r.WorldRect(), {300, 550, 300, 50}, "moved, same size");
 }
 
+bool Finite(const Rect& r) {
+  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height) &&
+         std::isfinite(r.x + r.width) && std::isfinite(r.y + r.height);
+}
+
+TEST(RectLayout, ValuesThatAreNoNumberReadAsZeroAndDoNotStickOnceSetRight) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  struct Spoil {
+    const char* name;
+    void (*apply)(RectLayout&);
+  };
+  const Spoil spoils[] = {
+      {"NaN offset", [](RectLayout& r) { r.offsetMin.x = std::nanf(""); }},
+      {"infinite offsets", [](RectLayout& r) { r.offsetMin = {-1 / 0.0f, -1 / 0.0f}; r.offsetMax = {1 / 0.0f, 1 / 0.0f}; }},
+      {"huge offsets", [](RectLayout& r) { r.offsetMin = {-3e38f, -3e38f}; r.offsetMax = {3e38f, 3e38f}; }},
+      {"NaN anchor", [](RectLayout& r) { r.anchorMax.y = std::nanf(""); }},
+      {"huge anchors", [](RectLayout& r) { r.anchorMin = {-3e38f, 0}; r.anchorMax = {3e38f, 3e38f}; }},
+      {"NaN pivot", [](RectLayout& r) { r.pivot = {std::nanf(""), std::nanf("")}; }},
+      {"NaN size", [](RectLayout& r) { r.SetSize({std::nanf(""), 1 / 0.0f}); }},
+      {"NaN position", [](RectLayout& r) { r.SetPosition({std::nanf(""), -1 / 0.0f}); }},
+      {"huge size", [](RectLayout& r) { r.SetSize({3e38f, 3e38f}); }},
+  };
+  Engine engine;
+  engine.LoadScene([&](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    for (const Spoil& spoil : spoils) {
+      SceneObject& box = AddObject(s, canvas, spoil.name, {100, 200, 300, 400});
+      AddObject(s, box, "Child", {10, 10, 20, 20});
+    }
+  });
+  SceneObject& canvas = *engine.ActiveScene()->Find("Canvas");
+  for (const Spoil& spoil : spoils) {
+    SceneObject& box = *canvas.Find(spoil.name);
+    auto& r = *box.GetComponent<RectLayout>();
+    spoil.apply(r);
+    EXPECT_TRUE(Finite(r.WorldRect())) << spoil.name;
+    EXPECT_TRUE(Finite(ScreenRectOf(*box.Find("Child")))) << spoil.name;
+    EXPECT_TRUE(std::isfinite(r.Position().x) && std::isfinite(r.Position().y)) << spoil.name;
+    // Setting the rect right brings it back exactly, as if nothing had happened.
+    r.Place({0, 0}, {0, 0}, {0, 0}, {100, 200}, {300, 400});
+    ExpectRect(r.WorldRect(), {100, 200, 300, 400}, spoil.name);
+    ExpectRect(WorldRectOf(*box.Find("Child")), {110, 210, 20, 20}, spoil.name);
+  }
+  // A setter given no number on one axis leaves that axis alone.
+  auto& r = *canvas.Find(spoils[0].name)->GetComponent<RectLayout>();
+  r.SetSize({nan, 50});
+  r.SetPosition({inf, 20});
+  ExpectRect(r.WorldRect(), {100, 20, 300, 50}, "one axis set");
+}
+
 TEST(RectLayout, AnObjectWithoutALayoutPassesItsParentsRectOn) {
   Engine engine;
   engine.LoadScene([&](Scene& s) {
@@ -135,6 +188,22 @@ TEST(Canvas, ScaleFactorMatchesTheReferenceAndScreenRectsAreInPixels) {
   SceneObject& box = *engine.ActiveScene()->Find("Canvas/Box");
   ExpectRect(WorldRectOf(box), {100, 200, 300, 400}, "canvas units do not change");
   ExpectRect(ScreenRectOf(box), {50, 100, 150, 200}, "pixels at half scale");
+}
+
+TEST(Canvas, ScreenSizesThatAreNoNumberGiveAFiniteCanvas) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  const Vector2 screens[] = {{inf, inf}, {nan, nan}, {-1, -1}, {1e30f, 1e30f}, {1e-30f, 1e30f}, {3e38f, 1}};
+  for (Vector2 screen : screens) {
+    for (Vector2 reference : {Vector2{1080, 1920}, Vector2{1e-30f, 1e-30f}, Vector2{nan, 1}}) {
+      Canvas canvas;
+      canvas.SetScreenSize(screen);
+      canvas.referenceResolution = reference;
+      float s = canvas.ScaleFactor();
+      EXPECT_TRUE(s >= Canvas::kMinScaleFactor && s <= Canvas::kMaxScaleFactor) << screen.x << " " << reference.x;
+      Rect r = canvas.CanvasRect();
+      EXPECT_TRUE(Finite(r) && Finite({r.x * s, r.y * s, r.width * s, r.height * s})) << screen.x << " " << reference.x;
+    }
+  }
 }
 
 class VerticalListTest : public UiTest {
@@ -185,6 +254,66 @@ TEST_F(VerticalListTest, ALabelThatFitsItsTextGivesTheListItsHeight) {
   RefreshLayout(content);
   EXPECT_NEAR(text.GetComponent<RectLayout>()->Size().y, 96, 1e-3);
   EXPECT_NEAR(Content().Size().y, 20 + 100 + 10 + 50 + 10 + 96 + 30, 1e-3);
+}
+
+TEST_F(VerticalListTest, ALabelAtAHugeSizeOrWithAFontSizeThatIsNoNumberFitsAFiniteHeight) {
+  // At the largest size a character (1024 units) is wider than the 480-unit item: three lines
+  // of 2457.6 units. This once never came back from the measure.
+  SceneObject& content = Obj("Canvas/Content");
+  SceneObject& text = GetScene().CreateObject("Text", &content.GetTransform());
+  Layout(text).SetSize({40, 1});
+  auto& label = text.AddComponent<RichLabel>();
+  label.fitHeight = true;
+  label.SetText("<size=3e38>abc</size>");
+  Idle();
+  EXPECT_NEAR(text.GetComponent<RectLayout>()->Size().y, 3 * 2048 * 1.2f, 1e-2);
+  label.fontSize = std::nanf("");  // the smallest size: one line 1.2 units high
+  label.SetText("abc");
+  Idle();
+  EXPECT_NEAR(text.GetComponent<RectLayout>()->Size().y, 1.2f, 1e-3);
+  ExpectRect(Item(0).WorldRect(), {105, 1700, 480, 100}, "the items above keep their places");
+}
+
+TEST_F(VerticalListTest, SpacingPaddingAndHeightsThatAreNoNumberKeepEveryItemFiniteAndHittable) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  int clicks = 0;
+  SceneObject& last = testing::AddButton(GetScene(), Obj("Canvas/Content"), "Last", {0, 0, 40, 60}, &clicks);
+  VerticalList& list = *Obj("Canvas/Content").GetComponent<VerticalList>();
+  struct Spoil {
+    const char* name;
+    float spacing;
+    Padding padding;
+    float itemHeight;  // set on Item1
+  };
+  const Spoil spoils[] = {
+      {"NaN spacing", nan, {5, 15, 20, 30}, 50},
+      {"infinite spacing", inf, {5, 15, 20, 30}, 50},
+      {"huge spacing", 3e38f, {5, 15, 20, 30}, 50},
+      {"huge negative spacing", -3e38f, {5, 15, 20, 30}, 50},
+      {"NaN padding", 10, {nan, nan, nan, nan}, 50},
+      {"infinite padding", 10, {-inf, inf, inf, -inf}, 50},
+      {"NaN height", 10, {5, 15, 20, 30}, nan},
+      {"huge height", 10, {5, 15, 20, 30}, 3e38f},
+  };
+  for (const Spoil& spoil : spoils) {
+    list.spacing = spoil.spacing;
+    list.padding = spoil.padding;
+    Item(1).offsetMin.y = Item(1).offsetMax.y - spoil.itemHeight;
+    Idle();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Finite(Item(i).WorldRect())) << spoil.name << " item " << i;
+    EXPECT_TRUE(Finite(Content().WorldRect())) << spoil.name;
+    EXPECT_TRUE(std::isfinite(list.ContentHeight())) << spoil.name;
+  }
+  // Set right again, the list is as it was and the entry at its end takes clicks.
+  list.spacing = 10;
+  list.padding = {5, 15, 20, 30};
+  Item(1).offsetMin.y = Item(1).offsetMax.y - 50;
+  Idle();
+  ExpectRect(Item(1).WorldRect(), {105, 1640, 480, 50}, "second item");
+  Rect r = last.GetComponent<RectLayout>()->WorldRect();
+  ExpectRect(r, {105, 1570, 480, 60}, "the last entry");
+  Click(r.Center());
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

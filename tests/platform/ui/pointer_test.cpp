@@ -188,7 +188,7 @@ TEST_F(Clicks, AHandlerThatThrowsIsLoggedAndTheOthersStillRun) {
   Tap({700, 200});
   EXPECT_EQ(frontClicks, 1);  // subscribed before the one that throws
   EXPECT_EQ(otherClicks, 1);
-  EXPECT_TRUE(capture.Contains(log::Level::Error, "Button on 'Canvas/Back/Front' threw in OnPointerClick: boom"));
+  EXPECT_TRUE(capture.Contains(log::Level::Error, "exception in Button.OnPointerClick on 'Canvas/Back/Front': boom"));
 }
 
 // --- enter and exit ------------------------------------------------------------------------

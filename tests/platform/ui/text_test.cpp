@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "ui_fixture.h"
@@ -86,6 +88,54 @@ TEST(Markup, ToleratesMalformedMarkup) {
   for (const MarkupCase& c : cases) EXPECT_EQ(Describe(ParseMarkup(c.markup)), c.runs) << c.markup;
 }
 
+TEST(Markup, SizesAreClampedToTheTextSizeRange) {
+  // Base size 32; the range is [1, 2048].
+  const MarkupCase cases[] = {
+      {"<size=3e38>w", "[w]s2048"},
+      {"<size=1e300>w", "[w]s2048"},
+      {"<size=+1e30>w", "[w]s2048"},
+      {"<size=1e30%>w", "[w]s2048"},
+      {"<size=1e-40>w", "[w]s1"},
+      {"<size=0.25>w", "[w]s1"},
+      {"<size=-31.5>w", "[w]s1"},  // relative, just above zero
+      // Relative sizes compound from the clamped enclosing size, not from 32 × 10 × 10 × 10.
+      {"<size=1000%><size=1000%><size=1000%>w", "[w]s2048"},
+      {"<size=1000%><size=1000%><size=1000%><size=50%>w", "[w]s1024"},
+      // Values that are no finite number, or that come out at zero or below, are bad values.
+      {"<size=nan>w", "[<size=nan>w]"},
+      {"<size=+nan>w", "[<size=+nan>w]"},
+      {"<size=inf>w", "[<size=inf>w]"},
+      {"<size=-inf>w", "[<size=-inf>w]"},
+      {"<size=infinity%>w", "[<size=infinity%>w]"},
+      {"<size=0>w", "[<size=0>w]"},
+      {"<size=-32>w", "[<size=-32>w]"},
+  };
+  for (const MarkupCase& c : cases) EXPECT_EQ(Describe(ParseMarkup(c.markup)), c.runs) << c.markup;
+}
+
+TEST(Markup, ALabelsOwnFontSizeIsClampedToo) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float fontSize;
+    float size;
+  } cases[] = {
+      {std::nanf(""), 1}, {inf, 2048}, {-inf, 1}, {-5, 1}, {0, 1}, {1e-30f, 1}, {1e30f, 2048}, {20, 20},
+  };
+  for (const auto& c : cases) {
+    Label plain;
+    plain.fontSize = c.fontSize;
+    plain.SetText("a\nb");
+    RichLabel rich;
+    rich.fontSize = c.fontSize;
+    rich.SetText("a<br><size=50%>b</size>");
+    for (const TextRun& r : plain.Runs()) EXPECT_EQ(r.size, c.size) << c.fontSize;
+    auto runs = rich.Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].size, c.size) << c.fontSize;
+    EXPECT_EQ(runs[2].size, ClampTextSize(c.size / 2)) << c.fontSize;
+  }
+}
+
 TEST(Markup, NeverFailsOnRandomInput) {
   const std::string alphabet = "<>/=#%+-bicolrsze0F9 \n\"";
   std::mt19937 rng(7);
@@ -141,6 +191,70 @@ TEST(TextMeasure, TheEstimateWrapsBetweenWords) {
     EXPECT_NEAR(got.x, c.size.x, 1e-3) << c.markup;
     EXPECT_NEAR(got.y, c.size.y, 1e-3) << c.markup;
   }
+}
+
+TEST(TextMeasure, WordsWiderThanTheLineAtHugeSizesEnd) {
+  // A character (1024 units at the largest size) wider than the line: one character a line.
+  // This once looped for ever, the word's width being infinite.
+  Vector2 got = MeasureText(ParseMarkup("<size=3e38>abc</size>"), 500);
+  EXPECT_NEAR(got.x, 1024, 1e-3);
+  EXPECT_NEAR(got.y, 3 * 2048 * 1.2f, 1e-2);
+}
+
+TEST(TextMeasure, EndsAndStaysFiniteWhateverTheSizesAndWidths) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  const float widths[] = {0, -1, nan, inf, -inf, 1e-30f, 0.5f, 300, 3e38f};
+  const char* texts[] = {
+      "<size=3e38>abc def</size>", "<size=1e-40>abc def</size>", "<size=+1e30>x</size> <size=1e-40>y</size>",
+      "<size=1000%><size=1000%><size=1000%>deep</size></size></size>", "   leading spaces", "a<br><br>",
+  };
+  for (float base : {32.0f, nan, inf, -inf, 0.0f, -3.0f, 3e38f}) {
+    for (const char* text : texts) {
+      auto runs = ParseMarkup(text, {Color::White(), base});
+      Vector2 unwrapped = MeasureText(runs, 0);
+      for (float width : widths) {
+        Vector2 got = MeasureText(runs, width);
+        EXPECT_TRUE(std::isfinite(got.x) && std::isfinite(got.y) && got.x >= 0 && got.y > 0)
+            << text << " base " << base << " width " << width;
+        if (!(width > 0) || width == inf) {
+          EXPECT_EQ(got, unwrapped) << text << " width " << width;  // no wrapping
+        }
+      }
+    }
+  }
+  // Runs made by hand, sizes unchecked: measured at the clamped sizes.
+  std::vector<TextRun> runs(3);
+  runs[0].text = "ab";
+  runs[0].size = nan;
+  runs[1].text = "cd";
+  runs[1].size = inf;
+  runs[2].lineBreak = true;
+  runs[2].size = -1;
+  Vector2 got = MeasureText(runs, 100);
+  // "ab" at size 1 on the first line; "cd" at 2048 wraps, a character a line; the break at
+  // size 1 ends an empty line.
+  EXPECT_NEAR(got.x, 1024, 1e-3);
+  EXPECT_NEAR(got.y, 1.2f + 2 * 2048 * 1.2f + 1.2f, 1e-2);
+}
+
+TEST(TextMeasure, AHugeWordTakesTimeInProportionToItsLength) {
+  // 2^25 characters half a unit wide, one a line: counting the width in floats, taking half a
+  // unit at a time off 2^24 units changed nothing, and the measure never ended.
+  const std::size_t n = std::size_t(1) << 25;
+  std::vector<TextRun> runs(1);
+  runs[0].text.assign(n, 'a');
+  runs[0].size = 1;
+  Vector2 got = MeasureText(runs, 0.75f);
+  EXPECT_NEAR(got.x, 0.5f, 1e-6);
+  EXPECT_NEAR(got.y, double(n) * 1.2, double(n) * 1e-6);
+}
+
+TEST(TextMeasure, AnInstalledMeasureCannotHandTheLayoutNaN) {
+  SetTextMeasure([](const std::vector<TextRun>&, float) {
+    return Vector2{std::nanf(""), -std::numeric_limits<float>::infinity()};
+  });
+  EXPECT_EQ(MeasureText(ParseMarkup("a"), 100), (Vector2{0, 0}));
+  SetTextMeasure(nullptr);
 }
 
 TEST(TextMeasure, ARendererCanInstallRealMetrics) {

@@ -7,6 +7,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/log/log.h"
+
 namespace vitrine::assets_detail {
 namespace {
 
@@ -61,8 +63,40 @@ std::string PercentDecode(std::string_view s) {
   return out;
 }
 
-// A buffer with no data is filled with zeros only up to this size.
-constexpr std::uint64_t kMaxZeroBuffer = 64ull * 1024 * 1024;
+// Estimates for the budget, from measurements of nlohmann-json 3.11 and tinygltf 2.7 on
+// documents made of one kind of value each (empty objects, arrays, zeros, accessors, nodes,
+// materials): a value of a JSON tree takes 21 to 122 bytes, and tinygltf keeps up to 152 more
+// per value (extras are kept as its own tree) and up to 2.9 KB per material.
+constexpr std::uint64_t kTreeBytesPerValue = 128;
+constexpr std::uint64_t kModelBytesPerValue = 192;
+constexpr std::uint64_t kModelBytesPerElement = 1024;   // one node, accessor, primitive...
+constexpr std::uint64_t kModelBytesPerMaterial = 3072;
+// The longest text nlohmann-json writes for a number (17 digits, sign, point, exponent).
+constexpr std::uint64_t kMaxNumberText = 24;
+// What tinygltf holds while it decodes a data URI: the URI copied, its decoded bytes, and
+// those bytes copied into the buffer or handed to the image reader.
+constexpr std::uint64_t kDataUriCopies = 3;
+
+// Elements of tinygltf's model, from the top-level arrays and the arrays nested in them.
+std::uint64_t ModelBytes(const nlohmann::json& j) {
+  std::uint64_t total = 0;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (!it->is_array()) continue;
+    std::uint64_t each = it.key() == "materials" ? kModelBytesPerMaterial : kModelBytesPerElement;
+    total += Times(it->size(), each);
+    for (const auto& element : *it) {
+      if (!element.is_object()) continue;
+      for (const char* inner : {"primitives", "channels", "samplers"})
+        if (auto e = element.find(inner); e != element.end() && e->is_array())
+          total += Times(e->size(), kModelBytesPerElement);
+    }
+  }
+  return total;
+}
+
+bool IsDataUri(const nlohmann::json& uri) {
+  return uri.is_string() && uri.get_ref<const std::string&>().rfind("data:", 0) == 0;
+}
 
 // Properties that glTF defines as integers (or arrays or maps of them).
 bool IsIntegerProperty(std::string_view key) {
@@ -106,6 +140,54 @@ bool HasScheme(const std::string& uri) {
 }
 
 }  // namespace
+
+JsonShape ScanJson(std::string_view text) {
+  JsonShape shape;
+  int depth = 0;
+  bool inString = false, inScalar = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;  // an escaped character never ends the string
+      else if (c == '"') inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        inScalar = false;
+        ++shape.values;
+        break;
+      case '[':
+      case '{':
+        if (++depth > kMaxJsonDepth)
+          throw GltfRefused{"the JSON nests arrays and objects more than " + std::to_string(kMaxJsonDepth) +
+                            " levels deep (at byte " + std::to_string(i) + ")"};
+        shape.depth = std::max(shape.depth, depth);
+        inScalar = false;
+        ++shape.values;
+        break;
+      case ']':
+      case '}':
+        // An unmatched close stops the parser there, so counting it down never hides depth.
+        if (depth > 0) --depth;
+        inScalar = false;
+        break;
+      case ',':
+      case ':':
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        inScalar = false;
+        break;
+      default:  // a number or a literal, counted at its first character
+        if (!inScalar) ++shape.values;
+        inScalar = true;
+    }
+  }
+  return shape;
+}
 
 bool IsGlb(const std::string& bytes) { return bytes.size() >= 4 && Le32(bytes, 0) == kGlbMagic; }
 
@@ -178,51 +260,78 @@ std::string JoinGlb(std::string_view json, std::optional<std::string_view> bin) 
 }
 
 std::string_view PrepareGltfJson(std::string_view text, bool glb, bool hasBin, std::string& storage,
-                                 Corrections& fix, std::vector<std::string>& warnings) {
+                                 Corrections& fix, std::vector<std::string>& warnings, MemoryBudget& budget) {
   bool changed = false;
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
     warnings.push_back("the JSON starts with a byte order mark; ignored");
     text.remove_prefix(3);
     changed = true;
   }
+  // Before any parser sees the text: its depth, and the memory its tree will take.
+  const JsonShape shape = ScanJson(text);
+  budget.Charge(Times(shape.values, kTreeBytesPerValue) + text.size(), "the JSON tree");
   nlohmann::json j;
   try {
     j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {  // syntax errors, numbers out of range
-    throw GltfRefused{std::string("invalid JSON: ") + e.what()};
+  } catch (const nlohmann::json::parse_error& e) {
+    std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    std::size_t from = at > 20 ? at - 20 : 0;
+    throw GltfRefused{"the JSON is not valid at byte " + std::to_string(at) + " (near " +
+                      log::Quote(text.substr(from, 40)) + ")"};
+  } catch (const nlohmann::json::exception&) {  // numbers out of range
+    throw GltfRefused{"the JSON holds a number that cannot be read"};
   }
   if (!j.is_object()) throw GltfRefused{"the JSON is not an object"};
   changed |= IntegersFromFloats(j, false, true);
+  std::uint64_t reencoded = 0;  // bytes of base64 written in place of percent-encoding
 
   if (auto it = j.find("buffers"); it != j.end() && it->is_array()) {
     for (std::size_t i = 0; i < it->size(); ++i) {
       auto& b = (*it)[i];
       if (!b.is_object()) continue;
+      std::string name = "buffer " + std::to_string(i);
       auto uri = b.find("uri");
       if (uri == b.end()) {
         if (glb && i == 0 && hasBin) continue;  // the BIN chunk
         auto length = b.find("byteLength");
         if (length == b.end() || !length->is_number_unsigned()) continue;  // tinygltf reports it
         std::uint64_t n = length->get<std::uint64_t>();
-        if (n > kMaxZeroBuffer)
-          throw GltfRefused{"buffer " + std::to_string(i) + " has no data and claims " + std::to_string(n) + " bytes"};
-        b["uri"] = "data:application/octet-stream;base64," + Base64(std::string(std::size_t(n), '\0'));
-        warnings.push_back("buffer " + std::to_string(i) + " has no uri and no data; its " + std::to_string(n) +
-                           " bytes read as zeros");
+        if (n == 0) continue;  // tinygltf reports it
+        // One zero byte for tinygltf to read; the loader makes the rest (charged there).
+        b["uri"] = "data:application/octet-stream;base64,AA==";
+        b["byteLength"] = 1;
+        fix.zeroBuffers[int(i)] = n;
+        warnings.push_back(name + " has no uri and no data; its " + std::to_string(n) + " bytes read as zeros");
         changed = true;
       } else if (uri->is_string()) {
         const std::string& u = uri->get_ref<const std::string&>();
         if (HasScheme(u) && u.rfind("data:", 0) != 0)
-          throw GltfRefused{"buffer " + std::to_string(i) + " is not a local file (" + u +
-                        "); only files inside the resource folder are read"};
+          throw GltfRefused{name + " is not a local file (" + log::Quote(u) +
+                            "); only files inside the resource folder are read"};
         std::size_t comma = u.find(',');
         if (u.rfind("data:", 0) == 0 && comma != std::string::npos &&
             std::string_view(u).substr(0, comma).find(";base64") == std::string_view::npos) {
-          std::string header = u.substr(0, comma), payload = PercentDecode(std::string_view(u).substr(comma + 1));
-          *uri = header + ";base64," + Base64(payload);
+          std::string_view payload = std::string_view(u).substr(comma + 1);
+          // The decoded payload (never longer than its text) and its base64 form.
+          budget.Charge(Times(payload.size(), 3), "re-encoding the data URI of " + name);
+          std::string header = u.substr(0, comma), decoded = PercentDecode(payload);
+          std::string base64 = header + ";base64," + Base64(decoded);
+          reencoded += base64.size();
+          *uri = std::move(base64);
           changed = true;
         }
+        if (IsDataUri(*uri))
+          budget.Charge(Times(uri->get_ref<const std::string&>().size(), kDataUriCopies), "the data URI of " + name);
       }
+    }
+  }
+  if (auto it = j.find("images"); it != j.end() && it->is_array()) {
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      const auto& image = (*it)[i];
+      if (!image.is_object()) continue;
+      if (auto uri = image.find("uri"); uri != image.end() && IsDataUri(*uri))
+        budget.Charge(Times(uri->get_ref<const std::string&>().size(), kDataUriCopies),
+                      "the data URI of image " + std::to_string(i));
     }
   }
 
@@ -270,7 +379,12 @@ std::string_view PrepareGltfJson(std::string_view text, bool glb, bool hasBin, s
       }
     }
   }
+  // tinygltf's own tree of the text it is given, and the model it reads from that tree.
+  budget.Charge(Times(shape.values, kTreeBytesPerValue + kModelBytesPerValue) + ModelBytes(j), "tinygltf's model");
   if (!changed) return text;
+  // The corrected text: strings and structure no longer than before, a number at most
+  // kMaxNumberText characters, plus the base64 written above.
+  budget.Charge(text.size() + Times(shape.values, kMaxNumberText) + reencoded, "the corrected JSON");
   storage = j.dump();
   return storage;
 }

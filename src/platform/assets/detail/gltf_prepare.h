@@ -7,10 +7,17 @@
 // refuse the file with a clear reason. Bytes after the declared length are ignored with a
 // warning.
 //
+// The JSON's nesting is checked before any parser sees it: nlohmann-json and tinygltf both
+// recurse into nested arrays and objects, so a deep enough document would overflow the stack.
+// A bracket count outside strings, without recursion, refuses a text nested deeper than
+// kMaxJsonDepth; the same pass counts the values, from which the JSON trees and tinygltf's
+// model are charged to the file's memory budget before they are built.
+//
 // The JSON is then read once with nlohmann-json, to correct the valid constructs tinygltf 2.7
 // refuses (each correction keeps the file's meaning):
-// - a buffer with no uri (outside the GLB's own BIN buffer) has no data: it becomes zeros of
-//   its byteLength, with a warning;
+// - a buffer with no uri (outside the GLB's own BIN buffer) has no data: it reads as zeros of
+//   its byteLength, with a warning (tinygltf sees a one-byte placeholder; the loader fills
+//   the zeros in afterwards, charged to the budget);
 // - a data URI that is not base64 (RFC 2397 percent-encoding) is re-encoded as base64;
 // - an index accessor with no buffer view (all zeros, or sparse over zeros) is taken out of
 //   tinygltf's sight and read by the loader itself;
@@ -27,12 +34,22 @@
 #include <utility>
 #include <vector>
 
+#include "platform/assets/detail/gltf_budget.h"
+
 namespace vitrine::assets_detail {
 
-// A reason to refuse the whole file.
-struct GltfRefused {
-  std::string why;
+// Real objects nest a dozen levels (a primitive's attributes sit at depth 5; extras add a few
+// more); this leaves room for generous extras while keeping every recursive walk shallow.
+constexpr int kMaxJsonDepth = 64;
+
+// What one pass over a JSON text finds, without building anything.
+struct JsonShape {
+  int depth = 0;             // the deepest nesting of arrays and objects
+  std::uint64_t values = 0;  // containers, strings (keys included), numbers and literals
 };
+// Throws GltfRefused when the text nests deeper than kMaxJsonDepth. Not a validator: the
+// parser after it finds the syntax errors.
+JsonShape ScanJson(std::string_view text);
 
 bool IsGlb(const std::string& bytes);  // starts with the GLB magic
 
@@ -51,11 +68,13 @@ std::string JoinGlb(std::string_view json, std::optional<std::string_view> bin);
 struct Corrections {
   std::set<int> brokenAccessors;                       // unknown type or component type
   std::map<std::pair<int, int>, int> detachedIndices;  // (mesh, primitive) -> index accessor
+  std::map<int, std::uint64_t> zeroBuffers;            // buffer -> its byteLength of zeros
 };
 
 // The JSON text to hand to tinygltf: `text` itself when nothing needed correcting, else the
-// corrected document in `storage`. Throws GltfRefused.
+// corrected document in `storage`. Charges `budget` for both JSON trees (ours and tinygltf's),
+// the corrected text, tinygltf's model and the data URIs it decodes. Throws GltfRefused.
 std::string_view PrepareGltfJson(std::string_view text, bool glb, bool hasBin, std::string& storage,
-                                 Corrections& fix, std::vector<std::string>& warnings);
+                                 Corrections& fix, std::vector<std::string>& warnings, MemoryBudget& budget);
 
 }  // namespace vitrine::assets_detail

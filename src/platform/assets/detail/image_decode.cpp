@@ -53,7 +53,8 @@ bool CheckPngChunks(const std::uint8_t* data, std::size_t size, std::string* why
 
 }  // namespace
 
-std::optional<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, std::string* why) {
+std::optional<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, std::string* why,
+                                        const AdmitImage& admit) {
   if (size == 0) {
     *why = "empty image data";
     return std::nullopt;
@@ -78,6 +79,7 @@ std::optional<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t si
            std::to_string(kMaxImageSide) + " pixel limit";
     return std::nullopt;
   }
+  if (admit && !admit(w, h, why)) return std::nullopt;
   stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
   if (!pixels) {
     const char* reason = stbi_failure_reason();

@@ -3,6 +3,7 @@
 // images) and gltf_loader.cpp (a 3D object's embedded or external images).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,10 @@ constexpr std::int64_t kMaxImagePixels = 64ll * 1024 * 1024;
 
 // PNG (every chunk's CRC is checked first: the decoder itself does not), JPEG and the other
 // formats the image library reads. Nothing, with the reason in `why`, when the bytes are not
-// a picture we can decode.
-std::optional<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, std::string* why);
+// a picture we can decode. `admit`, when given, is asked with the picture's size before any
+// pixel is decoded; when it says no (with its reason in `why`), nothing is decoded.
+using AdmitImage = std::function<bool(int width, int height, std::string* why)>;
+std::optional<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, std::string* why,
+                                        const AdmitImage& admit = {});
 
 }  // namespace vitrine::assets_detail

@@ -200,7 +200,7 @@ Entry RootPaths::Lookup(const std::string& key) const {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow,
-                                         std::size_t maxBytes) {
+                                         std::uint64_t maxBytes) {
   auto fail = [&](std::string reason) -> std::optional<std::string> {
     if (why) *why = std::move(reason);
     return std::nullopt;
@@ -220,7 +220,7 @@ std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why,
   if (::fstat(fd, &st) != 0) return fail(std::generic_category().message(errno));
   if (!S_ISREG(st.st_mode)) return fail("not a regular file");
   if (std::uint64_t(st.st_size) > maxBytes)
-    return fail("it holds " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+    return fail("holds " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
                 " allowed");
   // One read of the size the file has now (a file that changes meanwhile reads short, which
   // the parsers then refuse as truncated).

@@ -82,9 +82,9 @@ class RootPaths {
 };
 
 // Reads a whole file; nothing (with the OS reason in `why`) when it cannot be read, is not
-// a regular file or is larger than `maxBytes`. With `noFollow`, a symbolic link as the last
+// a regular file or holds more than `maxBytes`. With `noFollow`, a symbolic link as the last
 // element is refused. (A std::filesystem::path converts to the string it holds.)
 std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow = false,
-                                         std::size_t maxBytes = std::size_t(-1));
+                                         std::uint64_t maxBytes = UINT64_MAX);
 
 }  // namespace vitrine::assets_detail

@@ -5,6 +5,7 @@ import base64
 import json
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -37,10 +38,19 @@ def data_uri(data):
     return "data:application/octet-stream;base64," + base64.b64encode(data).decode()
 
 
-def write(name, doc):
+def write(name, doc, indent=1):
     with open(os.path.join(HERE, name), "w") as f:
-        json.dump(doc, f, indent=1)
+        json.dump(doc, f, indent=indent, separators=None if indent else (",", ":"))
         f.write("\n")
+
+
+def png_header_only(width, height):
+    """A PNG whose chunks are all well-formed (CRCs included) that declares width x height RGBA
+    pixels but holds no pixel data."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", b"") + chunk(b"IEND", b"")
 
 
 def main():
@@ -77,6 +87,34 @@ def main():
 
     # A primitive drawn as points, which we do not draw.
     write("points.gltf", document(data_uri(data), len(data), views, [pos_acc, idx_acc], mode=0))
+
+    # Small files that ask for far more memory than a 3D object may use; written compactly.
+    # 20 buffers without data of 60 MB each: each was below the old per-buffer limit, 1.2 GB in
+    # all.
+    doc = document(data_uri(data), len(data), views, [pos_acc, idx_acc])
+    doc["buffers"] += [{"byteLength": 60 << 20} for _ in range(20)]
+    write("zero_buffers.gltf", doc, indent=None)
+
+    # Three images that each declare 16384 x 4096 pixels (the largest we decode) in 57 bytes.
+    png = png_header_only(16384, 4096)
+    doc = document(data_uri(data + png), len(data) + len(png),
+                   views + [{"buffer": 0, "byteOffset": len(data), "byteLength": len(png)}], [pos_acc, idx_acc])
+    doc["images"] = [{"bufferView": 2, "mimeType": "image/png"} for _ in range(3)]
+    write("huge_images.gltf", doc, indent=None)
+
+    # 1000 accessors over one buffer view of 1 MB, each read by its own primitive: bytes become
+    # floats, and every primitive gets its own vertices (about 30 GB in all).
+    doc = document(None, 1 << 20, [{"buffer": 0, "byteLength": 1 << 20}],
+                   [{"bufferView": 0, "componentType": 5121, "count": (1 << 20) // 3, "type": "VEC3"}] * 1000)
+    del doc["buffers"][0]["uri"]
+    doc["meshes"] = [{"primitives": [{"attributes": {"POSITION": k}} for k in range(1000)]}]
+    write("shared_view.gltf", doc, indent=None)
+
+    # One accessor of 100 000 zero positions (no buffer view), named by 1000 primitives.
+    doc = document(data_uri(data), len(data), views,
+                   [{"componentType": 5126, "count": 100000, "type": "VEC3"}])
+    doc["meshes"] = [{"primitives": [{"attributes": {"POSITION": 0}}] * 1000}]
+    write("reused_accessor.gltf", doc, indent=None)
 
 
 if __name__ == "__main__":
