@@ -241,6 +241,8 @@ class Store {
       ParseRecordText(f, *text);
     } catch (const std::bad_alloc&) {
       f.error = "cannot be read: out of memory";
+    } catch (...) {  // nothing else is expected; a reader must not end the program
+      f.error = "cannot be read";
     }
   }
 
