@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "is not valid JSON at line 1, column 13: a byte that is not UTF-8 (\\xFF) inside a text"},
         BadRecord{"NumberTooLarge", "{\n\"title\": \"bad\",\n \"scale\": 1e999}",
                   "is not valid JSON at line 3, column 11: the number \"1e999\" is out of range"},
-        BadRecord{"NulByte", std::string("{\"title\": \"bad\"}\0{\"more\": 1}", 30),
+        BadRecord{"NulByte", std::string(R"({"title": "bad"})") + '\0' + R"({"more": 1})",
                   "is not valid JSON at line 1, column 17: '\\x00' after the end of the JSON value"},
         BadRecord{"MissingTitle", R"({"description": "no title"})", "\"title\": missing"},
         BadRecord{"TitleNotText", R"({"title": 5})", "\"title\": not a string (it is a number)"},
