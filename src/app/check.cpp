@@ -38,7 +38,34 @@ class Checker {
   }
 
  private:
-  void Add(Severity s, std::string text) { report_.findings.push_back({s, std::move(text)}); }
+  // Every finding is one bounded line of valid UTF-8, whatever the files held.
+  void Add(Severity s, const std::string& text) {
+    report_.findings.push_back({s, log::Excerpt(text, log::kMaxLineBytes)});
+  }
+
+  // The name of a file in findings: its path relative to the resources folder.
+  std::string FileName(const std::string& key) const { return key.empty() ? root_.string() : key; }
+
+  // Runs `fn`, which uses the loader, and turns the problems the loader met meanwhile into
+  // findings, `context` appended to each. The log lines they were also written as are
+  // dropped: the problems say the same, naming files alike. Returns how many were errors.
+  template <class F>
+  int Loaded(F&& fn, const std::string& context = {}) {
+    const std::size_t before = assets_.Problems().size();
+    {
+      log::Capture quiet;
+      fn();
+    }
+    int errors = 0;
+    const auto& problems = assets_.Problems();
+    for (std::size_t i = before; i < problems.size(); ++i) {
+      const AssetProblem& p = problems[i];
+      const bool error = p.level == log::Level::Error;
+      Add(error ? Severity::Error : Severity::Warning, FileName(p.file) + ": " + p.what + context);
+      errors += error;
+    }
+    return errors;
+  }
 
   // Runs `fn` with the log captured and turns its warnings and errors into findings; returns
   // how many errors it logged.
@@ -62,24 +89,22 @@ class Checker {
     return errors;
   }
 
-  std::string Rel(const fs::path& p) const { return p.lexically_relative(root_).generic_string(); }
-
-  // Every record file under the root, each read once through the loader.
+  // Every record file under the root, found as the loader finds records (a folder that
+  // cannot be read is an error, and the rest is still searched), each read once.
   void LoadEveryRecord() {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      if (!it->is_regular_file(ec)) continue;
-      std::string name = it->path().filename().string();
-      if (name.ends_with(".model.json") || name.ends_with(".language.json")) files.push_back(Rel(it->path()));
-    }
-    if (ec) Add(Severity::Error, root_.string() + ": cannot be listed: " + ec.message());
+    std::vector<std::string> modelFiles, languageFiles;
+    Loaded([&] {
+      modelFiles = assets_.RecordFiles<Model>("");
+      languageFiles = assets_.RecordFiles<LanguageInfo>("");
+    });
+    std::vector<std::pair<std::string, bool>> files;  // (file, is a model)
+    for (auto& f : modelFiles) files.emplace_back(std::move(f), true);
+    for (auto& f : languageFiles) files.emplace_back(std::move(f), false);
     std::sort(files.begin(), files.end());
-    for (const std::string& file : files) {
+    for (const auto& [file, isModel] : files) {
       bool loaded = false;
-      int errors = Captured([&] {
-        if (file.ends_with(".model.json")) {
+      int errors = Loaded([&] {
+        if (isModel) {
           auto model = assets_.LoadRecord<Model>(file);
           loaded = model != nullptr;
           if (model) {
@@ -97,15 +122,15 @@ class Checker {
   }
 
   void CheckLanguages() {
-    Captured([&] { languages_ = assets_.LoadAll<LanguageInfo>("Languages/"); });
+    Loaded([&] { languages_ = assets_.LoadAll<LanguageInfo>("Languages/"); });
     if (languages_.empty()) Add(Severity::Error, "Languages/: no language records");
     std::map<std::string, int> seen;
     for (const auto& l : languages_) {
       if (l->englishName.empty()) {
         Add(Severity::Error, LanguageFile(*l) + ": englishName is empty");
       } else if (seen[l->englishName]++ == 1) {
-        Add(Severity::Warning, LanguageFile(*l) + ": another language record has the englishName \"" +
-                                   l->englishName + "\"; only the first is ever selected");
+        Add(Severity::Warning, LanguageFile(*l) + ": another language record has the englishName " +
+                                   log::Quote(l->englishName) + "; only the first is ever selected");
       }
     }
   }
@@ -175,7 +200,7 @@ class Checker {
       if (!Named(*l) || !done.insert(l->englishName).second) continue;
       Catalogue c;
       c.folder = "ModelData/" + l->englishName;
-      Captured([&] { c.models = assets_.LoadAll<Model>(c.folder); });
+      Loaded([&] { c.models = assets_.LoadAll<Model>(c.folder); });
       for (const auto& m : c.models) c.urls.insert(m->descriptionVideoURL);
       if (c.models.empty()) Add(Severity::Warning, c.folder + ": no model records for " + l->englishName);
       catalogues.push_back(std::move(c));
@@ -186,8 +211,9 @@ class Checker {
         if (&other == &c) continue;
         for (const auto& m : other.models) {
           const std::string& url = m->descriptionVideoURL;
-          if (c.urls.count(url) || !reported.insert(url).second) continue;
-          Add(Severity::Warning, c.folder + ": no model with descriptionVideoURL \"" + url + "\" (" +
+          // An empty name matches nothing; the record's own remark already says it is absent.
+          if (url.empty() || c.urls.count(url) || !reported.insert(url).second) continue;
+          Add(Severity::Warning, c.folder + ": no model with descriptionVideoURL " + log::Quote(url) + " (" +
                                      ModelFile(*m) + " has it)");
         }
       }
@@ -211,7 +237,7 @@ class Checker {
         }
         if (!tried.insert(ref.Path()).second) return;
         bool ok = false;
-        int errors = Captured([&] { ok = ref.Get() != nullptr; });
+        int errors = Loaded([&] { ok = ref.Get() != nullptr; }, std::string("; the ") + what + " of " + file);
         if (!ok && errors == 0)
           Add(Severity::Error, ref.Path() + ": the " + what + " named by " + file + " does not load");
       };

@@ -5,16 +5,20 @@
 //   for (const Finding& f : report.findings) std::cout << FormatFinding(f) << "\n";
 //   int status = RunCheck("resources", std::cout);   // prints, then "check: N errors, M warnings"
 //
-// What it checks, each finding one line naming its file:
-// - errors: a record (*.model.json, *.language.json) that does not parse or names a file that
-//   is missing or lies outside the root; a language record without an englishName; a
-//   language without a locale table (<englishName>_Locales) or whose table does not parse
-//   (the parser's message, with its line); a 3D object (prefab) or icon named by a model
-//   record that does not load;
-// - warnings: a key that some language's table lacks but another has; a model (matched by
-//   descriptionVideoURL) that some language's catalogue (ModelData/<englishName>) lacks but
-//   another has; a language without any model; a model that names no prefab or no icon; two
-//   language records with the same englishName; what a 3D object loader skipped.
+// What it checks, each finding one line of valid UTF-8 that starts with its file (its path
+// relative to the resources folder) and appears once:
+// - errors: a record (*.model.json, *.language.json) that does not parse (said with its line
+//   and column), is larger than kMaxRecordBytes, or names a file that is missing or lies
+//   outside the root; a folder that cannot be read (the rest is still checked); a language
+//   record without an englishName; a language without a locale table (<englishName>_Locales)
+//   or whose table does not parse (the parser's message, with its line); a 3D object (prefab)
+//   or icon named by a model record that does not load;
+// - warnings: a model record without description, shortVideoURL or descriptionVideoURL (read
+//   as empty); a folder, pipe or dangling link named like a record; a key that some
+//   language's table lacks but another has; a model (matched by descriptionVideoURL) that
+//   some language's catalogue (ModelData/<englishName>) lacks but another has; a language
+//   without any model; a model that names no prefab or no icon; two language records with
+//   the same englishName; what a 3D object loader skipped.
 // Errors make RunCheck return 1; warnings alone leave it 0.
 #include <filesystem>
 #include <iosfwd>

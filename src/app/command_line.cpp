@@ -1,15 +1,16 @@
 #include "app/command_line.h"
 
+#include <charconv>
 #include <iostream>
 #include <system_error>
 
 #include "app/check.h"
 #include "app/inspect.h"
 #include "app/runner.h"
-#include "app/script.h"
-#include "platform/font/layout.h"
 #include "app/screenshot.h"
+#include "app/script.h"
 #include "app/view.h"
+#include "platform/font/layout.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene.h"

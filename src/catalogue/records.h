@@ -41,6 +41,7 @@ struct Model {
   std::shared_ptr<const LanguageInfo> languageInfo;  // authoring data, read by no code
   std::string title;                // list entry text, search target, detail menu title
   AssetRef<SceneObject> prefab;     // the model's 3D object template
+  // These three read as "" when the record lacks them (a remark for `vitrine check`).
   std::string description;          // rich text (markup) of the description page
   std::string shortVideoURL;        // cloud object base name, no extension
   std::string descriptionVideoURL;  // cloud object base name, no extension

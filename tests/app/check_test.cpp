@@ -1,9 +1,14 @@
 #include "app/check.h"
 
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app_fixture.h"
+#include "support/unreadable_folder.h"
 
 namespace vitrine::app::test {
 namespace {
@@ -31,6 +36,30 @@ void Overwrite(const std::filesystem::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
 }
 
+// What holds for every finding of every check: one line of valid UTF-8, in our words (no
+// loader prefix, no JSON reader text), starting with a file or folder that is there, named
+// relative to the resources folder; and no finding twice.
+void ExpectFindingsWellFormed(const CheckReport& r, const std::filesystem::path& root) {
+  std::set<std::string> seen;
+  for (const Finding& f : r.findings) {
+    const std::string& t = f.text;
+    EXPECT_EQ(log::Excerpt(t, log::kMaxLineBytes), t);
+    EXPECT_EQ(t.find("json.exception"), std::string::npos) << t;
+    EXPECT_EQ(t.rfind("assets:", 0), std::string::npos) << t;
+    EXPECT_EQ(t.find(root.string()), std::string::npos) << t;
+    std::string file = t.substr(0, t.find(": "));
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(root / file, ec))) << t;
+    EXPECT_TRUE(seen.insert(FormatFinding(f)).second) << "twice: " << t;
+  }
+}
+
+size_t Occurrences(const CheckReport& r, const std::string& line) {
+  size_t n = 0;
+  for (const Finding& f : r.findings) n += FormatFinding(f) == line;
+  return n;
+}
+
 using CheckTest = AppTest;
 
 TEST_F(CheckTest, TheSampleCataloguePassesWithGermansMissingModelAsAWarning) {
@@ -40,6 +69,7 @@ TEST_F(CheckTest, TheSampleCataloguePassesWithGermansMissingModelAsAWarning) {
   EXPECT_EQ(r.Errors(), 0) << Dump(r);
   EXPECT_TRUE(AnyContains(Lines(r, Finding::Severity::Warning), "ModelData/German", "\"telescope\""))
       << Dump(r);
+  ExpectFindingsWellFormed(r, resources);
   // The last line sums up.
   std::string text = out.str();
   EXPECT_NE(text.find("check: 0 errors, " + std::to_string(r.Warnings()) +
@@ -65,7 +95,8 @@ TEST_F(CheckTest, ABrokenCopyFailsNamingEveryBrokenFile) {
   CheckReport r = CheckResources(resources);
   auto errors = Lines(r, Finding::Severity::Error);
   EXPECT_TRUE(AnyContains(errors, "Turkish_Locales.xml", "line 3")) << Dump(r);
-  EXPECT_TRUE(AnyContains(errors, "ModelData/English/02_globe.model.json")) << Dump(r);
+  EXPECT_TRUE(AnyContains(errors, "ModelData/English/02_globe.model.json: is not valid JSON at line 1, column 11"))
+      << Dump(r);
   EXPECT_TRUE(AnyContains(errors, "Objects/windmill.glb")) << Dump(r);
   EXPECT_TRUE(AnyContains(errors, "Icons/rocket.png")) << Dump(r);
   EXPECT_TRUE(AnyContains(errors, "ModelData/German/08_clock_tower.model.json", "outside.png")) << Dump(r);
@@ -74,6 +105,65 @@ TEST_F(CheckTest, ABrokenCopyFailsNamingEveryBrokenFile) {
   for (const auto& e : errors) windmill += e.find("windmill.glb") != std::string::npos;
   EXPECT_EQ(windmill, 1) << Dump(r);
   EXPECT_NE(out.str().find("check: " + std::to_string(r.Errors()) + " errors"), std::string::npos);
+  ExpectFindingsWellFormed(r, resources);
+}
+
+TEST_F(CheckTest, EveryRecordProblemIsOneLineNamingItsFileOnceInOurWords) {
+  resources = CopyOfSampleResources(dir);
+  const std::filesystem::path english = resources / "ModelData/English";
+  Overwrite(english / "01_steam_engine.model.json", "{\"title\": \"Steam \xff\x01\n");
+  Overwrite(english / "02_globe.model.json",
+            R"({"title": "Globe", "languageInfo": "Languages/English.language.json", "prefab": "Objects/globe.glb",
+                "icon": "Icons/globe.png", "descriptionVideoURL": "globe"})");
+  std::string windmill = testing::ReadFile(english / "03_windmill.model.json");
+  windmill.replace(windmill.find("Icons/windmill.png"), 18, "Icons/wind\\u0000mill.png");
+  Overwrite(english / "03_windmill.model.json", windmill);
+  Overwrite(english / "05_lighthouse.model.json", "{\n  \"title\": \"Lighthouse\",\n  \"zoom\": 1e999\n}\n");
+  std::filesystem::copy(english / "06_sailing_ship.model.json", dir / "outside.model.json");
+  std::filesystem::create_symlink(dir / "outside.model.json", english / "99_outside.model.json");
+  ASSERT_EQ(::mkfifo((english / "98_pipe.model.json").c_str(), 0600), 0);
+  std::filesystem::create_directory(english / "97_folder.model.json");
+
+  CheckReport r = CheckResources(resources);
+  for (const char* line : {
+           "warning: ModelData/English/97_folder.model.json: is named like a record but is a folder; it is "
+           "searched, not read as a record",
+           "warning: ModelData/English/98_pipe.model.json: is named like a record but is not a regular file (a "
+           "pipe, a device or a socket); it is not read",
+           "error: ModelData/English/01_steam_engine.model.json: is not valid JSON at line 1, column 18: a byte "
+           "that is not UTF-8 (\\xFF) inside a text",
+           "warning: ModelData/English/02_globe.model.json: key \"description\" is absent; it reads as empty",
+           "warning: ModelData/English/02_globe.model.json: key \"shortVideoURL\" is absent; it reads as empty",
+           "error: ModelData/English/03_windmill.model.json: key \"icon\": sprite \"Icons/wind\\x00mill.png\" "
+           "refused: it contains a NUL character",
+           "error: ModelData/English/05_lighthouse.model.json: is not valid JSON at line 3, column 11: the number "
+           "\"1e999\" is out of range",
+           "error: ModelData/English/99_outside.model.json: leads out of the resource folder through a symbolic link",
+       })
+    EXPECT_EQ(Occurrences(r, line), 1u) << line << "\n" << Dump(r);
+  EXPECT_EQ(r.Errors(), 4) << Dump(r);
+  ExpectFindingsWellFormed(r, resources);
+  // The globe loads (its texts empty), so the German globe still has its English match.
+  EXPECT_FALSE(AnyContains(Lines(r, Finding::Severity::Warning), "\"globe\"")) << Dump(r);
+}
+
+TEST_F(CheckTest, AFolderThatCannotBeReadIsAnErrorAndTheRestIsStillChecked) {
+  resources = CopyOfSampleResources(dir);
+  Overwrite(resources / "ModelData/English/02_globe.model.json", "[");
+  testing::UnreadableFolder locked(resources / "ModelData/German");
+  if (!locked.Works()) GTEST_SKIP() << "this process reads folders whatever their mode";
+  std::ostringstream out;
+  EXPECT_EQ(RunCheck(resources, out), 1);
+  CheckReport r = CheckResources(resources);
+  EXPECT_THAT(Lines(r, Finding::Severity::Error),
+              ::testing::ElementsAre("ModelData/German: folder cannot be read: Permission denied; the records in it "
+                                     "are not loaded",
+                                     "ModelData/English/02_globe.model.json: is not valid JSON at line 1, column 2: "
+                                     "the file ends inside the list that starts at line 1, column 1"))
+      << Dump(r);
+  EXPECT_TRUE(AnyContains(Lines(r, Finding::Severity::Warning), "ModelData/German: no model records for German"))
+      << Dump(r);
+  ExpectFindingsWellFormed(r, resources);
 }
 
 // 3D objects that once crashed the checker or took gigabytes: each is one error naming it.

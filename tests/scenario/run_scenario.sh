@@ -4,10 +4,12 @@
 #
 #   run_scenario.sh VITRINE PREFS [--seed JSON] RUN...
 #   RUN:  --run STATUS [CHECK]... -- ARG... --end
-#   CHECK: --stdout REGEX | --stderr REGEX | --prefs REGEX | --no-prefs REGEX | --stderr-max BYTES
+#   CHECK: --stdout REGEX | --stderr REGEX | --once REGEX | --none REGEX | --prefs REGEX
+#          | --no-prefs REGEX | --stderr-max BYTES
 #
 # Each run gets `--prefs PREFS` appended (except `check`, which takes none). --stdout and
 # --stderr are extended regular expressions that must match some line of that run's output;
+# --once must match exactly one line of stdout and stderr together, --none no line of either;
 # --prefs must match some line of the preferences file after the run, --no-prefs none (a
 # missing file matches none); --stderr-max bounds the size of the run's stderr. A run that
 # takes longer than 30 s is stopped and fails.
@@ -38,11 +40,13 @@ while [ $# -gt 0 ]; do
   want=$2
   shift 2
   run=$((run + 1))
-  outs=() errs=() prefchecks=() noprefs=() errmax=
+  outs=() errs=() onces=() nones=() prefchecks=() noprefs=() errmax=
   while [ $# -gt 0 ] && [ "$1" != -- ]; do
     case $1 in
       --stdout) outs+=("$2") ;;
       --stderr) errs+=("$2") ;;
+      --once) onces+=("$2") ;;
+      --none) nones+=("$2") ;;
       --prefs) prefchecks+=("$2") ;;
       --no-prefs) noprefs+=("$2") ;;
       --stderr-max) errmax=$2 ;;
@@ -76,6 +80,13 @@ while [ $# -gt 0 ]; do
   done
   for re in ${errs[@]+"${errs[@]}"}; do
     grep -Eq -- "$re" "$work/err" || fail "no stderr line matches: $re"
+  done
+  for re in ${onces[@]+"${onces[@]}"}; do
+    n=$(cat "$work/out" "$work/err" | grep -Ec -- "$re")
+    [ "$n" = 1 ] || fail "$n lines match, expected exactly one: $re"
+  done
+  for re in ${nones[@]+"${nones[@]}"}; do
+    if cat "$work/out" "$work/err" | grep -Eq -- "$re"; then fail "a line matches: $re"; fi
   done
   for re in ${prefchecks[@]+"${prefchecks[@]}"}; do
     grep -Eq -- "$re" "$prefs" 2>/dev/null || fail "no line of $prefs matches: $re"

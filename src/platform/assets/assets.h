@@ -13,15 +13,25 @@
 //     if (auto tmpl = note->object.Get()) scene.Instantiate(*tmpl); // shares meshes, materials
 //   }
 //   std::optional<std::string> xml = assets.LoadText("English_Locales");  // .xml, .txt, .json
+//   for (const AssetProblem& p : assets.Problems())                 // what was wrong, once each
+//     Tell(p.file + ": " + p.what);                                 // "Notes/a.note.json: ..."
 //
 // Paths are relative to the resource folder and use '/'. A path that is absolute, climbs out
 // with "..", or reaches outside through a symbolic link is refused with an error line naming
 // it, and the reference reads as absent.
 //
-// Records: a record that is not valid JSON, lacks a required key, or names a missing or
-// refused file is skipped with one error line naming the file and the problem; the others
-// load. The referenced files are only checked for existence while a record is read: decoding
-// an image or a 3D object waits for the first Get() on its reference.
+// Records: a record that is not valid JSON (said in our words, with line and column), is
+// larger than kMaxRecordBytes, lacks a required key, or names a missing or refused file is
+// skipped with one error line naming the file and the problem; the others load. The
+// referenced files are only checked for existence while a record is read: decoding an image
+// or a 3D object waits for the first Get() on its reference. While searching a folder, a
+// folder that cannot be read is an error line and an entry named like a record that is no
+// regular file (a folder, a pipe, a link leading nowhere) a warning; the search goes on.
+//
+// Problems: every problem logged is also kept, once per file and problem, with the file
+// relative to the resource folder (Problems()), together with the remarks a record parser
+// made about a record it loaded (a field read as empty because it is absent), which are not
+// logged. `vitrine check` lists them for authors.
 //
 // Ownership: the Assets object's cache owns every record and asset it loads (through
 // shared_ptr); records, references, renderers and clones share them, and they stay valid as
@@ -39,10 +49,24 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/log/log.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/scene_object.h"
 
 namespace vitrine {
+
+// A record file larger than this is refused unread: records are small texts, and the limit
+// bounds the memory a hostile file can take.
+inline constexpr std::size_t kMaxRecordBytes = std::size_t(1) << 20;
+
+// One problem the loader met, as a tool shows it to the author.
+struct AssetProblem {
+  log::Level level = log::Level::Error;  // Error: the file (or what names it) is not used
+  std::string file;  // relative to the resource folder, as a key ("ModelData/English/a.model.json",
+                     // "" for the folder itself); a path refused before it became one, as asked
+  std::string what;  // what is wrong, echoed input quoted ("key \"title\": missing")
+  bool operator==(const AssetProblem&) const = default;
+};
 
 namespace assets_detail {
 class Store;
@@ -114,6 +138,9 @@ class RecordReader {
   std::string String(std::string_view key) const;
   // The text, or `fallback` when the key is absent or null.
   std::string OptionalString(std::string_view key, std::string fallback = {}) const;
+  // The text of a field a record should have but can do without: absent or null reads as ""
+  // and leaves a remark naming the key (see AssetProblem); another kind of value still fails.
+  std::string StringOrEmpty(std::string_view key) const;
   float Float(std::string_view key) const;
   float Float(std::string_view key, float fallback) const;
 
@@ -134,8 +161,9 @@ class RecordReader {
 
  private:
   friend class assets_detail::Store;
-  RecordReader(assets_detail::Store& store, std::string path, const nlohmann::json& json)
-      : store_(store), path_(std::move(path)), json_(json) {}
+  RecordReader(assets_detail::Store& store, std::string path, const nlohmann::json& json,
+               std::vector<std::string>* remarks)
+      : store_(store), path_(std::move(path)), json_(json), remarks_(remarks) {}
   const nlohmann::json* Find(std::string_view key) const;  // null when absent or null
   std::string CheckedPath(std::string_view key, const std::string& value, const char* kind) const;
   std::shared_ptr<const void> RecordErased(std::string_view key, std::type_index type) const;
@@ -143,6 +171,7 @@ class RecordReader {
   assets_detail::Store& store_;
   std::string path_;
   const nlohmann::json& json_;
+  std::vector<std::string>* remarks_;
 };
 
 class Assets {
@@ -180,6 +209,23 @@ class Assets {
   std::shared_ptr<const T> LoadRecord(std::string_view path) {
     return std::static_pointer_cast<const T>(LoadRecordErased(typeid(T), path));
   }
+  // The record files of type T that LoadAll would read under a folder, as sorted keys, with
+  // the same problems logged on the way (each once); nothing is read.
+  template <class T>
+  std::vector<std::string> RecordFiles(std::string_view folder) {
+    return RecordFilesErased(typeid(T), folder);
+  }
+  // A record of type T from a text in memory, as though it were the file at `path` (which
+  // need not exist): the same reading and checks as LoadRecord, references looked up in the
+  // resource folder. On failure: null, with what LoadRecord's error line would say in `why`.
+  // Nothing is logged or cached (records it refers to are, as always).
+  template <class T>
+  std::shared_ptr<const T> ParseRecord(std::string_view path, std::string_view text, std::string* why = nullptr) {
+    return std::static_pointer_cast<const T>(ParseRecordErased(typeid(T), path, text, why));
+  }
+
+  // Every problem met so far, in the order met (see the top of this file).
+  const std::vector<AssetProblem>& Problems() const;
 
   // A text resource by its path without extension: "English_Locales" finds
   // English_Locales.xml, else .txt, else .json. None of them: nothing, and no log line.
@@ -199,6 +245,9 @@ class Assets {
                       std::function<std::shared_ptr<const void>(RecordReader&)> parse);
   std::vector<std::shared_ptr<const void>> LoadAllErased(std::type_index type, std::string_view folder);
   std::shared_ptr<const void> LoadRecordErased(std::type_index type, std::string_view path);
+  std::vector<std::string> RecordFilesErased(std::type_index type, std::string_view folder);
+  std::shared_ptr<const void> ParseRecordErased(std::type_index type, std::string_view path, std::string_view text,
+                                                std::string* why);
 
   std::shared_ptr<assets_detail::Store> store_;
 };

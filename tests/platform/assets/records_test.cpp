@@ -9,6 +9,7 @@
 #include "platform/log/log.h"
 #include "image_writer.h"
 #include "support/testing.h"
+#include "support/unreadable_folder.h"
 
 namespace vitrine {
 namespace {
@@ -176,11 +177,14 @@ TEST(AssetsRecords, SpecialFilesAreRefusedWithoutWaitingOnThem) {
   Assets assets(f.root);
   Register(assets);
   log::Capture capture;
-  EXPECT_TRUE(assets.LoadAll<Entry>("").empty());  // a pipe is no record file to find
+  EXPECT_TRUE(assets.LoadAll<Entry>("").empty());  // a pipe is no record file to read...
   EXPECT_EQ(assets.LoadRecord<Entry>("pipe.entry.json"), nullptr);
-  ASSERT_EQ(capture.Count(log::Level::Error), 2u) << Dump(capture);
-  EXPECT_THAT(capture.Lines()[0].text, HasSubstr("\"pipe.png\" does not exist"));
-  EXPECT_THAT(capture.Lines()[1].text, HasSubstr("pipe.entry.json skipped: cannot be read: not a regular file"));
+  ASSERT_EQ(capture.Lines().size(), 3u) << Dump(capture);
+  // ... but one named like a record is worth a warning
+  EXPECT_EQ(capture.Lines()[0].level, log::Level::Warning);
+  EXPECT_THAT(capture.Lines()[0].text, HasSubstr("pipe.entry.json is named like a record but is not a regular file"));
+  EXPECT_THAT(capture.Lines()[1].text, HasSubstr("\"pipe.png\" does not exist"));
+  EXPECT_THAT(capture.Lines()[2].text, HasSubstr("pipe.entry.json skipped: cannot be read: not a regular file"));
 }
 
 struct BadRecord {
@@ -214,6 +218,19 @@ TEST_P(AssetsBadRecords, AreSkippedWithOneLineNamingTheFile) {
   EXPECT_EQ(line.level, log::Level::Error);
   EXPECT_THAT(line.text, HasSubstr("Records/bad.entry.json"));
   EXPECT_THAT(line.text, HasSubstr(GetParam().problem));
+  // The same problem is kept for tools, naming the file by its key, in our words and already
+  // one line of valid UTF-8 before the log cleans anything.
+  ASSERT_EQ(assets.Problems().size(), 1u);
+  const AssetProblem& p = assets.Problems()[0];
+  EXPECT_EQ(p.level, log::Level::Error);
+  EXPECT_EQ(p.file, "Records/bad.entry.json");
+  EXPECT_THAT(p.what, HasSubstr(GetParam().problem));
+  EXPECT_EQ(log::Excerpt(p.what, log::kMaxLineBytes), p.what);
+  EXPECT_THAT(p.what, ::testing::Not(HasSubstr("json.exception")));
+  // Reading the same bytes from memory gives the same verdict.
+  std::string why;
+  EXPECT_EQ(assets.ParseRecord<Entry>("Records/bad.entry.json", GetParam().content, &why), nullptr);
+  EXPECT_EQ(why, p.what);
 }
 
 std::string Icon(const std::string& path) { return R"({"title": "bad", "icon": ")" + path + R"("})"; }
@@ -221,14 +238,23 @@ std::string Icon(const std::string& path) { return R"({"title": "bad", "icon": "
 INSTANTIATE_TEST_SUITE_P(
     Cases, AssetsBadRecords,
     ::testing::Values(
-        BadRecord{"InvalidJson", R"({"title": "bad",)", "not valid JSON"},
-        BadRecord{"NotAnObject", "[1, 2]", "not a JSON object"},
-        BadRecord{"EmptyFile", "", "not valid JSON"},
+        BadRecord{"InvalidJson", R"({"title": "bad",)",
+                  "is not valid JSON at line 1, column 17: the file ends inside the object"},
+        BadRecord{"NotAnObject", "[1, 2]", "not a JSON object (it holds a list)"},
+        BadRecord{"EmptyFile", "", "is not valid JSON at line 1, column 1: the file is empty"},
+        BadRecord{"NotUtf8", "{\"title\": \"a\xff\"}",
+                  "is not valid JSON at line 1, column 13: a byte that is not UTF-8 (\\xFF) inside a text"},
+        BadRecord{"NumberTooLarge", "{\n\"title\": \"bad\",\n \"scale\": 1e999}",
+                  "is not valid JSON at line 3, column 11: the number \"1e999\" is out of range"},
+        BadRecord{"NulByte", std::string(R"({"title": "bad"})") + '\0' + R"({"more": 1})",
+                  "is not valid JSON at line 1, column 17: '\\x00' after the end of the JSON value"},
         BadRecord{"MissingTitle", R"({"description": "no title"})", "\"title\": missing"},
-        BadRecord{"TitleNotText", R"({"title": 5})", "\"title\": not a string"},
-        BadRecord{"ScaleNotNumber", R"({"title": "bad", "scale": "big"})", "\"scale\": not a number"},
+        BadRecord{"TitleNotText", R"({"title": 5})", "\"title\": not a string (it is a number)"},
+        BadRecord{"ScaleNotNumber", R"({"title": "bad", "scale": "big"})", "\"scale\": not a number (it is a text)"},
+        BadRecord{"IconNul", Icon("Icons/ok\\u0000.png"),
+                  "sprite \"Icons/ok\\x00.png\" refused: it contains a NUL character"},
         BadRecord{"IconMissing", Icon("Icons/missing.png"), "does not exist"},
-        BadRecord{"IconIsFolder", Icon("Icons"), "does not exist"},
+        BadRecord{"IconIsFolder", Icon("Icons"), "does not exist (it is a folder)"},
         BadRecord{"IconEscapes", Icon("../outside.png"), "leaves the resource folder"},
         BadRecord{"IconEscapesAfterDescending", Icon("Icons/../../outside.png"), "leaves the resource folder"},
         BadRecord{"IconAbsolute", Icon("/etc/hostname"), "absolute path"},
@@ -249,10 +275,114 @@ TEST(AssetsRecords, ARecordLinkedFromOutsideTheRootIsSkipped) {
   Assets assets(f.root);
   Register(assets);
   log::Capture capture;
+  // Asked for by path first and then found by the search: one failure, reported once.
+  EXPECT_EQ(assets.LoadRecord<Entry>("Records/linked.entry.json"), nullptr);
   EXPECT_THAT(Titles(assets.LoadAll<Entry>("Records")), ElementsAre("good"));
-  ASSERT_EQ(capture.Count(log::Level::Error), 1u);
+  EXPECT_EQ(assets.LoadRecord<Entry>("Records/./linked.entry.json"), nullptr);
+  ASSERT_EQ(capture.Count(log::Level::Error), 1u) << Dump(capture);
   EXPECT_THAT(capture.Lines()[0].text, HasSubstr("linked.entry.json"));
   EXPECT_THAT(capture.Lines()[0].text, HasSubstr("symbolic link"));
+  EXPECT_THAT(assets.Problems(), ElementsAre(AssetProblem{
+                                     log::Level::Error, "Records/linked.entry.json",
+                                     "leads out of the resource folder through a symbolic link"}));
+}
+
+TEST(AssetsRecords, AFolderThatCannotBeReadIsAnErrorAndTheSearchGoesOn) {
+  Fixture f;
+  f.Write("R/a.entry.json", Titled("a"));
+  f.Write("R/locked/b.entry.json", Titled("b"));
+  f.Write("R/z/c.entry.json", Titled("c"));
+  f.Write("Icons/locked/x.png", "exists");
+  f.Write("R/icon.entry.json", R"({"title": "i", "icon": "Icons/locked/x.png"})");
+  testing::UnreadableFolder locked(f.root / "R/locked");
+  testing::UnreadableFolder icons(f.root / "Icons/locked");
+  if (!locked.Works()) GTEST_SKIP() << "this process reads folders whatever their mode";
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  EXPECT_THAT(assets.RecordFiles<Entry>("R"), ElementsAre("R/a.entry.json", "R/icon.entry.json", "R/z/c.entry.json"));
+  EXPECT_THAT(Titles(assets.LoadAll<Entry>("R")), ElementsAre("a", "c"));
+  // A folder below the one that cannot be read is not simply empty: the cause is named.
+  EXPECT_TRUE(assets.LoadAll<Entry>("R/locked/sub").empty());
+  ASSERT_EQ(assets.Problems().size(), 2u) << Dump(capture);
+  EXPECT_EQ(assets.Problems()[0].file, "R/locked");
+  EXPECT_THAT(assets.Problems()[0].what, HasSubstr("folder cannot be read: Permission denied"));
+  EXPECT_EQ(assets.Problems()[1].file, "R/icon.entry.json");
+  EXPECT_THAT(assets.Problems()[1].what,
+              HasSubstr("sprite \"Icons/locked/x.png\" cannot be checked: the folder holding it cannot be read"));
+  EXPECT_EQ(capture.Count(log::Level::Error), 2u) << Dump(capture);
+}
+
+TEST(AssetsRecords, EntriesNamedLikeRecordsThatAreNoFilesAreWarnedAboutOnce) {
+  Fixture f;
+  f.Write("R/a.entry.json", Titled("a"));
+  f.Write("R/folder.entry.json/inner.entry.json", Titled("inner"));  // still searched
+  f.Write("R/other/plain.txt", "x");
+  ASSERT_EQ(::mkfifo((f.root / "R/pipe.entry.json").c_str(), 0600), 0);
+  fs::create_symlink(f.root / "R/nowhere", f.root / "R/dangling.entry.json");
+  fs::create_directory_symlink(f.root / "R/other", f.root / "R/linked.entry.json");
+  fs::create_symlink(f.root / "R/nowhere", f.root / "R/dangling.txt");  // not named like a record
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  EXPECT_THAT(Titles(assets.LoadAll<Entry>("R")), ElementsAre("a", "inner"));
+  EXPECT_THAT(Titles(assets.LoadAll<Entry>("")), ElementsAre("a", "inner"));
+  std::vector<std::string> warned;
+  for (const AssetProblem& p : assets.Problems()) {
+    EXPECT_EQ(p.level, log::Level::Warning) << p.what;
+    warned.push_back(p.file + ": " + p.what);
+  }
+  EXPECT_THAT(warned, ElementsAre(
+      "R/dangling.entry.json: is named like a record but is a symbolic link that leads nowhere; it is not read",
+      "R/folder.entry.json: is named like a record but is a folder; it is searched, not read as a record",
+      "R/linked.entry.json: is named like a record but is a symbolic link to a folder; it is not read",
+      "R/pipe.entry.json: is named like a record but is not a regular file (a pipe, a device or a socket); "
+      "it is not read"));
+  EXPECT_EQ(capture.Count(log::Level::Warning), 4u) << Dump(capture);
+  EXPECT_EQ(capture.Count(log::Level::Error), 0u) << Dump(capture);
+}
+
+TEST(AssetsRecords, ARecordFileTooLargeIsRefusedUnread) {
+  Fixture f;
+  std::string big = R"({"title": "big", "description": ")" + std::string(kMaxRecordBytes, 'x') + R"("})";
+  f.Write("R/big.entry.json", big);
+  f.Write("R/fits.entry.json", R"({"title": "fits", "description": ")" + std::string(kMaxRecordBytes - 40, 'x') + R"("})");
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  EXPECT_THAT(Titles(assets.LoadAll<Entry>("R")), ElementsAre("fits"));
+  ASSERT_EQ(assets.Problems().size(), 1u) << Dump(capture);
+  EXPECT_EQ(assets.Problems()[0].what, "cannot be read: holds " + std::to_string(big.size()) +
+                                           " bytes, more than the " + std::to_string(kMaxRecordBytes) + " allowed");
+  std::string why;
+  EXPECT_EQ(assets.ParseRecord<Entry>("R/big.entry.json", big, &why), nullptr);
+  EXPECT_EQ(why, assets.Problems()[0].what);
+}
+
+TEST(AssetsRecords, ARecordReadFromMemoryIsCheckedLikeAFileButNeitherLoggedNorKept) {
+  Fixture f;
+  f.Write("Icons/ok.png", "exists");
+  f.Write("Languages/English.language.json", R"({"englishName": "English"})");
+  f.Write("R/a.entry.json", Titled("on disk"));
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  std::string why;
+  auto e = assets.ParseRecord<Entry>(
+      "R/a.entry.json", R"({"title": "in memory", "icon": "Icons/ok.png", "language": "Languages/English.language.json"})",
+      &why);
+  ASSERT_NE(e, nullptr) << why;
+  EXPECT_EQ(e->title, "in memory");
+  EXPECT_EQ(e->icon.Path(), "Icons/ok.png");
+  ASSERT_NE(e->language, nullptr);
+  EXPECT_EQ(e->language, assets.LoadRecord<Language>("Languages/English.language.json"));  // from the cache
+  EXPECT_EQ(assets.LoadRecord<Entry>("R/a.entry.json")->title, "on disk");  // the file was not replaced
+  EXPECT_EQ(assets.ParseRecord<Entry>("R/b.entry.json", R"({"title": "x", "icon": "Icons/none.png"})", &why), nullptr);
+  EXPECT_EQ(why, "key \"icon\": sprite \"Icons/none.png\" does not exist");
+  EXPECT_EQ(assets.ParseRecord<Entry>("../b.entry.json", Titled("x"), &why), nullptr);
+  EXPECT_EQ(why, "refused: it leaves the resource folder");
+  EXPECT_TRUE(capture.Lines().empty()) << Dump(capture);
+  EXPECT_TRUE(assets.Problems().empty());
 }
 
 TEST(AssetsRecords, ReferencedRecordsComeFromTheSharedCache) {

@@ -138,6 +138,7 @@ RootPaths::Listing& RootPaths::Read(const std::string& folderKey, std::string* w
   listing.inside = CanonicalInside(Canonicalish(folder));
   DIR* dir = ::opendir(folder.c_str());
   listing.readable = dir != nullptr;
+  listing.missing = !dir && (errno == ENOENT || errno == ENOTDIR);
   if (!dir) {
     if (why) *why = std::generic_category().message(errno);
     return listing;
@@ -188,10 +189,10 @@ Entry RootPaths::Lookup(const std::string& key) const {
     // Not there when the folder was read: look once more, for a file made since.
     struct stat st;
     if (found == listings_.end() || ::lstat(Full(key).c_str(), &st) != 0)
-      return Entry{EntryKind::None, listing->inside, false};
+      return Entry{EntryKind::None, listing->inside, false, !listing->readable && !listing->missing};
     listing = &Read(folder, nullptr);
     it = listing->entries.find(name);
-    if (it == listing->entries.end()) return Entry{EntryKind::None, listing->inside, false};
+    if (it == listing->entries.end()) return Entry{EntryKind::None, listing->inside, false, !listing->readable && !listing->missing};
   }
   Entry& e = it->second;
   if (e.link && e.kind == EntryKind::None) e = Follow(key);

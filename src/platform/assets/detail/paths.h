@@ -24,8 +24,9 @@ enum class EntryKind : std::uint8_t { None, File, Folder, Other };
 
 struct Entry {
   EntryKind kind = EntryKind::None;
-  bool inside = false;  // the entry (its target, for a link) lies inside the root
-  bool link = false;    // reached through a symbolic link as the last element
+  bool inside = false;    // the entry (its target, for a link) lies inside the root
+  bool link = false;      // reached through a symbolic link as the last element
+  bool unlisted = false;  // kind None because the folder holding it cannot be read
 };
 
 // The resource folder as written and as resolved (symbolic links followed, made absolute).
@@ -57,7 +58,9 @@ class RootPaths {
   // followed only when asked for through Lookup, so the listing of a large folder costs one
   // pass over it. `inside` tells whether the folder itself lies inside the root.
   struct Listing {
-    bool readable = false;
+    bool readable = false;  // false: `entries` is empty
+    bool missing = false;   // not readable because there is no folder there (Lookup: kind None)
+                            // rather than one that cannot be read (Lookup: unlisted)
     bool inside = false;
     std::unordered_map<std::string, Entry> entries;  // kind None: a link not yet followed, or leading nowhere
   };
