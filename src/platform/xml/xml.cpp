@@ -2,6 +2,7 @@
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
@@ -11,7 +12,6 @@
 #include <cctype>
 #include <mutex>
 #include <set>
-#include <map>
 #include <unordered_set>
 #include <utility>
 
@@ -80,20 +80,12 @@ class ErrorCollector {
   const Problem* FirstNamespaceError() const {
     return namespaceErrors_.empty() ? nullptr : &namespaceErrors_.front();
   }
-  // References to undeclared entities that did not stop the parse (a document with an
-  // external DTD may use entities it declares), in the order reported.
-  const std::vector<Unread>& Undeclared() const { return undeclared_; }
-
  private:
   static void OnError(void* self, xmlErrorPtr error) {
     if (error == nullptr || error->level < XML_ERR_ERROR) return;
     auto* collector = static_cast<ErrorCollector*>(self);
     if (collector->errors_.size() >= kKept) return;  // a damaged file may report without end
     Problem problem{error->line, detail::Describe(*error)};
-    if (error->level < XML_ERR_FATAL &&
-        (error->code == XML_WAR_UNDECLARED_ENTITY || error->code == XML_ERR_UNDECLARED_ENTITY))
-      collector->undeclared_.push_back({Unread::Kind::UndeclaredEntity,
-                                        error->str1 ? error->str1 : "", error->line, false});
     if (error->domain == XML_FROM_NAMESPACE) collector->namespaceErrors_.push_back(problem);
     if (error->level == XML_ERR_FATAL && collector->fatal_.empty()) collector->fatal_.push_back(problem);
     collector->errors_.push_back(std::move(problem));
@@ -105,8 +97,8 @@ class ErrorCollector {
   std::vector<Problem> errors_;
   std::vector<Problem> fatal_;
   std::vector<Problem> namespaceErrors_;
-  std::vector<Unread> undeclared_;
 };
+
 
 std::string Prefix(std::string_view name) {
   return name.empty() ? std::string() : std::string(name) + ": ";
@@ -128,6 +120,27 @@ std::string TakeString(xmlChar* s) {
   xmlFree(s);
   return out;
 }
+
+// libxml2 passes on a reference to an undeclared entity (allowed when an external DTD may
+// declare it) as a reference node even when it stands in an attribute value; the node then
+// lands in the content of the element around that start tag. Those are kept apart instead:
+// in the attribute they read as nothing, and in content they were never written.
+struct ReferenceFilter {
+  std::vector<Unread> inAttributes;
+
+  static void OnReference(void* context, const xmlChar* name) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* self = static_cast<ReferenceFilter*>(ctxt->_private);
+    if (self && ctxt->instate == XML_PARSER_ATTRIBUTE_VALUE) {
+      if (self->inAttributes.size() < kKept)
+        self->inAttributes.push_back({Unread::Kind::UndeclaredEntity, std::string(Chars(name)),
+                                      ctxt->input ? ctxt->input->line : 0, true});
+      return;
+    }
+    xmlSAX2Reference(context, name);
+  }
+  static constexpr std::size_t kKept = 10'000;
+};
 
 // Bytes a copied node adds to the tree: its text plus one per node, its subtree included.
 std::size_t CopiedSize(const xmlNode* node) {
@@ -516,7 +529,10 @@ Document Document::Parse(std::string_view text, std::string_view nameForErrors) 
   if (text.size() > static_cast<std::size_t>(INT32_MAX)) Fail(nameForErrors, 0, "the document is too large");
 
   ParserContext parser;
-  if (parser.ctxt == nullptr) throw std::bad_alloc();
+  if (parser.ctxt == nullptr || parser.ctxt->sax == nullptr) throw std::bad_alloc();
+  ReferenceFilter references;
+  parser.ctxt->_private = &references;
+  parser.ctxt->sax->reference = &ReferenceFilter::OnReference;
   ErrorCollector errors;
   xmlDocPtr raw = xmlCtxtReadMemory(parser.ctxt, text.data(), static_cast<int>(text.size()),
                                     nullptr, nullptr, kParseOptions);
@@ -540,19 +556,7 @@ Document Document::Parse(std::string_view text, std::string_view nameForErrors) 
   ReferenceResolver(doc.get(), budget, nameForErrors).Resolve(root);
 
   Document out(doc.release());
-  // The parser reports every reference to an undeclared entity; those in content are in the
-  // tree as well, so the rest were in attribute values, where the parser drops them.
-  std::multiset<std::pair<int, std::string>> inContent;
-  for (const Unread& u : out.Root().UnreadContent())
-    if (u.kind == Unread::Kind::UndeclaredEntity) inContent.insert({u.line, u.name});
-  for (Unread u : errors.Undeclared()) {
-    if (auto it = inContent.find({u.line, u.name}); it != inContent.end()) {
-      inContent.erase(it);
-      continue;
-    }
-    u.inAttribute = true;
-    out.unreadInAttributes_.push_back(std::move(u));
-  }
+  out.unreadInAttributes_ = std::move(references.inAttributes);
   return out;
 }
 
