@@ -69,8 +69,8 @@ void LocalizationManager::InitializeLanguage() {
   bool ask = stored.empty();
   if (!ask && !FindSupported(stored)) {
     // A stale or damaged preference: asking again beats running with no language at all.
-    log::Warning(std::string("LocalizationManager: the stored language '") + stored +
-                 "' (preference \"" + kPreferenceKey +
+    log::Warning("LocalizationManager: the stored language " + log::Quote(stored) +
+                 " (preference \"" + kPreferenceKey +
                  "\") matches no supported language; showing the language page");
     placeholder_->englishName.clear();
     ask = true;
@@ -144,7 +144,7 @@ void LocalizationManager::OnSceneLoaded(Scene&, SceneLoadMode) {
   try {
     ChangeLanguage(language);
   } catch (const std::exception& e) {
-    log::Error("LocalizationManager: re-applying '" + language + "' after a scene load failed: " +
+    log::Error("LocalizationManager: re-applying " + log::Quote(language) + " after a scene load failed: " +
                e.what());
   }
 }

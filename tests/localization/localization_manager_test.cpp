@@ -73,7 +73,7 @@ TEST_F(LocalizationManagerTest, StoredNameMatchingNoLanguageAsksAsOnAFirstStart)
   EXPECT_FALSE(BackShown());
   EXPECT_FALSE(LM().HasCurrentLanguage());
   EXPECT_EQ(LM().Localize("Title"), "Title");  // its table was not applied
-  EXPECT_TRUE(logs_.Contains(Level::Warning, "'Klingon'"));
+  EXPECT_TRUE(logs_.Contains(Level::Warning, "\"Klingon\""));
   EXPECT_EQ(Stored(), "Klingon");  // the damaged choice is left for the user to replace
   for (const char* name : {"English", "German", "Turkish"}) EXPECT_TRUE(LanguageButton(name).Interactable());
 }

@@ -84,10 +84,12 @@ class ErrorCollector {
   static void OnError(void* self, xmlErrorPtr error) {
     if (error == nullptr || error->level < XML_ERR_ERROR) return;
     auto* collector = static_cast<ErrorCollector*>(self);
-    if (collector->errors_.size() >= kKept) return;  // a damaged file may report without end
+    const bool first = error->level == XML_ERR_FATAL && collector->fatal_.empty();
+    if (!first && collector->errors_.size() >= kKept) return;  // a damaged file may report without end
     Problem problem{error->line, detail::Describe(*error)};
-    if (error->domain == XML_FROM_NAMESPACE) collector->namespaceErrors_.push_back(problem);
-    if (error->level == XML_ERR_FATAL && collector->fatal_.empty()) collector->fatal_.push_back(problem);
+    if (first) collector->fatal_.push_back(problem);
+    if (error->domain == XML_FROM_NAMESPACE && collector->namespaceErrors_.empty())
+      collector->namespaceErrors_.push_back(problem);
     collector->errors_.push_back(std::move(problem));
   }
 
@@ -98,7 +100,6 @@ class ErrorCollector {
   std::vector<Problem> fatal_;
   std::vector<Problem> namespaceErrors_;
 };
-
 
 std::string Prefix(std::string_view name) {
   return name.empty() ? std::string() : std::string(name) + ": ";

@@ -9,10 +9,10 @@
 // refused with the line of the first error; nothing is ever fetched from the network or the
 // file system (external entities and DTDs are never read, whatever the document asks, and
 // XInclude elements are plain elements); what a document asks for and does not get is listed
-// by UnreadReferences(). Internal entities and character references are resolved into the element tree,
-// in content and attribute values alike, in time linear in what they expand to; all expanded
-// entity text together may add at most max(1 MiB, 10 x the document's size) bytes, beyond
-// which the document is refused. Text made only of white space between elements is dropped;
+// by UnreadReferences(). Internal entities and character references are resolved into the
+// element tree, in content and attribute values alike, in time linear in what they expand
+// to; all expanded entity text together may add at most max(1 MiB, 10 x the document's
+// size) bytes, beyond which the document is refused. Text made only of white space between elements is dropped;
 // text inside an element, such as `<Value>  </Value>`, is kept.
 //
 // Error messages are our own, one line of valid UTF-8 whatever the document holds; names
