@@ -15,10 +15,12 @@ namespace {
 
 constexpr std::size_t kMaxMessage = 1024;
 
-void CheckMessage(const std::string& text) {
+void CheckMessage(const std::string& text, std::string_view input) {
   if (text.empty() || text.size() > kMaxMessage) std::abort();
   if (vitrine::log::Excerpt(text, 1 << 20) != text) std::abort();  // not one clean line
-  if (text.find("XML_PARSE") != std::string::npos) std::abort();   // the library's advice
+  // The library's advice about its options, unless the input itself holds the words.
+  if (text.find("XML_PARSE") != std::string::npos && input.find("XML_PARSE") == std::string_view::npos)
+    std::abort();
 }
 
 }  // namespace
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t budget = std::max<std::size_t>(std::size_t{1} << 20, 10 * size);
   try {
     vitrine::LocaleReading reading = vitrine::LocalesParser::Read(text, "Fuzz_Locales.xml");
-    for (const vitrine::LocaleNote& note : reading.notes) CheckMessage(note.text);
+    for (const vitrine::LocaleNote& note : reading.notes) CheckMessage(note.text, text);
     std::size_t total = 0;
     for (const auto& [key, value] : reading.table) {
       if (key.empty()) std::abort();
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Keys and values come from the text and what its entities add, nothing more.
     if (total > size + budget) std::abort();
   } catch (const vitrine::LocalesError& e) {
-    CheckMessage(e.what());
+    CheckMessage(e.what(), text);
     return 0;
   }
   // The document as a whole: every element's text, attributes and what it never gets.

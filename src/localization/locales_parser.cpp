@@ -83,6 +83,8 @@ std::string WhatIsUnread(const xml::Unread& u) {
   return {};
 }
 
+constexpr std::size_t kNotesPerKind = 20;
+
 using UnreadKey = std::tuple<int, int, std::string>;
 UnreadKey KeyOf(const xml::Unread& u) { return {u.line, int(u.kind), u.name}; }
 
@@ -102,6 +104,9 @@ LocaleTable ReadTable(std::string_view text, std::string_view resourceName, std:
   const auto note = [&](LocaleNote::Severity severity, int line, const std::string& what) {
     notes->push_back({severity, line, Located(resourceName, line, what)});
   };
+  // A table can repeat a problem without end; the first few of each kind are named.
+  std::size_t repeats = 0, unread = 0;
+  const auto listed = [](std::size_t& count) { return ++count <= kNotesPerKind; };
   if (notes) {
     if (std::optional<std::string> dtd = doc.ExternalDtd())
       note(LocaleNote::Severity::Warning, 0,
@@ -127,7 +132,7 @@ LocaleTable ReadTable(std::string_view text, std::string_view resourceName, std:
     name->erase(0, begin);
     if (notes) {
       auto [first, fresh] = firstLine.try_emplace(*name, entry.Line());
-      if (!fresh)
+      if (!fresh && listed(repeats))
         note(LocaleNote::Severity::Warning, entry.Line(),
              "key " + log::Quote(*name) + " is given again (first on line " + std::to_string(first->second) +
                  "); only the first entry is used");
@@ -141,9 +146,10 @@ LocaleTable ReadTable(std::string_view text, std::string_view resourceName, std:
       if (notes) {
         for (const xml::Unread& u : value->UnreadContent()) {
           reported.insert(KeyOf(u));
-          note(LocaleNote::Severity::Error, u.line,
-               "the value of " + log::Quote(it->first) + " uses " + WhatIsUnread(u) +
-                   ": the app shows nothing in its place");
+          if (listed(unread))
+            note(LocaleNote::Severity::Error, u.line,
+                 "the value of " + log::Quote(it->first) + " uses " + WhatIsUnread(u) +
+                     ": the app shows nothing in its place");
         }
       }
     }
@@ -155,12 +161,19 @@ LocaleTable ReadTable(std::string_view text, std::string_view resourceName, std:
         reported.erase(found);
         continue;
       }
-      note(LocaleNote::Severity::Error, u.line,
-           std::string(u.inAttribute ? "an attribute value" : "the table") + " uses " + WhatIsUnread(u) +
-               ": it reads as nothing there");
+      if (listed(unread))
+        note(LocaleNote::Severity::Error, u.line,
+             std::string(u.inAttribute ? "an attribute value" : "the table") + " uses " + WhatIsUnread(u) +
+                 ": it reads as nothing there");
     }
     std::stable_sort(notes->begin(), notes->end(),
                      [](const LocaleNote& a, const LocaleNote& b) { return a.line < b.line; });
+    if (repeats > kNotesPerKind)
+      note(LocaleNote::Severity::Warning, 0,
+           std::to_string(repeats - kNotesPerKind) + " more keys given again are not listed");
+    if (unread > kNotesPerKind)
+      note(LocaleNote::Severity::Error, 0,
+           std::to_string(unread - kNotesPerKind) + " more uses of what is never read are not listed");
   }
   return table;
 }

@@ -53,6 +53,8 @@ struct LocaleReading {
   //   such a reference anywhere else in the table (an attribute, say) likewise;
   // - warnings: a key given again (naming both lines; the first entry is used), and a DOCTYPE
   //   naming an external DTD, which is never read.
+  // Of each kind (keys given again, uses of what is never read) the first 20 are listed, and
+  // one last note counts the rest.
   std::vector<LocaleNote> notes;
 };
 

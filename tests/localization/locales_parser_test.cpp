@@ -243,7 +243,27 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"an entity the DTD might declare in a Name",
                  "<!DOCTYPE Language SYSTEM 'terms.dtd'>\n<Language>\n"
                  "<LocaleResource Name='Key&suffix;'><Value>v</Value></LocaleResource></Language>",
-                 {{kWarning, 0, "terms.dtd"}, {kError, 3, "an attribute value uses the entity \"suffix\""}}}),
+                 {{kWarning, 0, "terms.dtd"}, {kError, 3, "an attribute value uses the entity \"suffix\""}}},
+        NoteCase{"a problem repeated without end is named 20 times and then counted",
+                 "<!DOCTYPE Language [<!ENTITY x SYSTEM 'x.txt'>]><Language>\n" +
+                     [] {
+                       std::string entries;
+                       for (int i = 0; i < 5'000; ++i) entries += "<LocaleResource Name='k'><Value>&x;</Value></LocaleResource>\n";
+                       return entries;
+                     }() + "</Language>",
+                 [] {
+                   // Entries on lines 2 to 5001; the ones after the first are skipped, and so
+                   // are their values, which the table then names as a whole.
+                   std::vector<NoteCase::Expected> notes;
+                   notes.push_back({kError, 2, "the value of \"k\" uses the external entity \"x\""});
+                   for (int line = 3; line <= 22; ++line) {
+                     notes.push_back({kWarning, line, "\"k\" is given again (first on line 2)"});
+                     if (line <= 21) notes.push_back({kError, line, "the table uses the external entity \"x\""});
+                   }
+                   notes.push_back({kWarning, 0, "4979 more keys given again are not listed"});
+                   notes.push_back({kError, 0, "4980 more uses of what is never read are not listed"});
+                   return notes;
+                 }()}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
