@@ -109,4 +109,29 @@ void BM_RatioToBareParse(benchmark::State& state) {
 }
 BENCHMARK(BM_RatioToBareParse)->Unit(benchmark::kMillisecond)->Iterations(40);
 
+// Entity references by the thousand, in Names and in Values: the cost per reference should
+// stay flat as their number grows (each reference's text is joined once, never re-copied).
+// A 20-byte entity keeps every size within the expansion limit.
+void BM_ManyReferences(benchmark::State& state) {
+  const int references = int(state.range(0));
+  std::string xml = "<!DOCTYPE Language [<!ENTITY e '" + std::string(20, 'x') + "'>]><Language>";
+  for (int i = 0; i < 100; ++i) {
+    xml += "<LocaleResource Name='k" + std::to_string(i);
+    for (int r = 0; r < references / 200; ++r) xml += "&e;";
+    xml += "'><Value>";
+    for (int r = 0; r < references / 200; ++r) xml += "&e;";
+    xml += "</Value></LocaleResource>";
+  }
+  xml += "</Language>";
+  for (auto _ : state) {
+    auto table = vitrine::LocalesParser::ParseXml(xml, "Bench_Locales");
+    if (table.size() != 100) state.SkipWithError("wrong entry count");
+    benchmark::DoNotOptimize(table);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * references);
+  state.counters["ns_per_reference"] = benchmark::Counter(
+      double(references), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ManyReferences)->Unit(benchmark::kMillisecond)->Arg(5'000)->Arg(20'000)->Arg(40'000);
+
 }  // namespace

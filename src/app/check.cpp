@@ -89,6 +89,9 @@ class Checker {
     return errors;
   }
 
+  // A file name made from a record's text, safe to start a finding with.
+  static std::string Clean(const std::string& relative) { return log::Excerpt(relative, 300); }
+
   // Every record file under the root, found as the loader finds records (a folder that
   // cannot be read is an error, and the rest is still searched), each read once.
   void LoadEveryRecord() {
@@ -146,27 +149,23 @@ class Checker {
     std::set<std::string> done;
     for (const auto& l : languages_) {
       if (!Named(*l) || !done.insert(l->englishName).second) continue;
-      std::string stem = l->englishName + "_Locales";
-      std::string file;
-      for (const char* ext : {".xml", ".txt", ".json"}) {
-        std::error_code ec;
-        if (fs::is_regular_file(root_ / (stem + ext), ec)) {
-          file = stem + ext;
-          break;
-        }
-      }
-      if (file.empty()) {
-        Add(Severity::Error, stem + ".xml: missing: " + l->englishName + " has no locale table");
+      const std::string stem = l->englishName + "_Locales";
+      const Assets::TextFile found = assets_.ReadText(stem);
+      if (found.path.empty()) {
+        Add(Severity::Error, Clean(stem + ".xml") + ": missing: " + log::Quote(l->englishName) +
+                                 " has no locale table");
         continue;
       }
-      std::optional<std::string> text;
-      Captured([&] { text = assets_.LoadText(stem); });
-      if (!text) {
-        Add(Severity::Error, file + ": cannot be read");
+      const std::string file = Clean(found.path);
+      if (!found.text) {
+        Add(Severity::Error, file + ": " + found.problem);
         continue;
       }
       try {
-        tables_.push_back({file, LocalesParser::ParseXml(*text, file)});
+        LocaleReading reading = LocalesParser::Read(*found.text, file);
+        for (const LocaleNote& note : reading.notes)
+          Add(note.severity == LocaleNote::Severity::Error ? Severity::Error : Severity::Warning, note.text);
+        tables_.push_back({file, std::move(reading.table)});
       } catch (const LocalesError& e) {
         Add(Severity::Error, e.what());
       }
@@ -184,7 +183,7 @@ class Checker {
         }
       }
       for (const std::string& key : missing)
-        Add(Severity::Warning, file + ": key \"" + key + "\" is missing (" + foundIn[key] + " has it)");
+        Add(Severity::Warning, file + ": key " + log::Quote(key) + " is missing (" + foundIn[key] + " has it)");
     }
   }
 

@@ -10,15 +10,18 @@
 // - errors: a record (*.model.json, *.language.json) that does not parse (said with its line
 //   and column), is larger than kMaxRecordBytes, or names a file that is missing or lies
 //   outside the root; a folder that cannot be read (the rest is still checked); a language
-//   record without an englishName; a language without a locale table (<englishName>_Locales)
-//   or whose table does not parse (the parser's message, with its line); a 3D object (prefab)
-//   or icon named by a model record that does not load;
+//   record without an englishName; a language without a locale table (<englishName>_Locales),
+//   whose table is a folder or not a regular file, or does not parse (the parser's message,
+//   with its line); a table value that uses what is never read (external entity, external
+//   DTD, XInclude), with its line; a 3D object (prefab) or icon named by a model record that
+//   does not load;
 // - warnings: a model record without description, shortVideoURL or descriptionVideoURL (read
-//   as empty); a folder, pipe or dangling link named like a record; a key that some
-//   language's table lacks but another has; a model (matched by descriptionVideoURL) that
-//   some language's catalogue (ModelData/<englishName>) lacks but another has; a language
-//   without any model; a model that names no prefab or no icon; two language records with
-//   the same englishName; what a 3D object loader skipped.
+//   as empty); a folder, pipe or dangling link named like a record; a key given twice in one
+//   table (naming both lines); a table naming an external DTD; a key that some language's
+//   table lacks but another has; a model (matched by descriptionVideoURL) that some
+//   language's catalogue (ModelData/<englishName>) lacks but another has; a language without
+//   any model; a model that names no prefab or no icon; two language records with the same
+//   englishName; what a 3D object loader skipped.
 // Errors make RunCheck return 1; warnings alone leave it 0.
 #include <filesystem>
 #include <iosfwd>

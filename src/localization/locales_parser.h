@@ -4,6 +4,9 @@
 //   LocaleTable table = LocalesParser::ParseXml(text, "German_Locales");  // throws LocalesError
 //   table.at("Search");                                                    // "Suchen"
 //
+//   LocaleReading r = LocalesParser::Read(text, "German_Locales.xml");   // the table and what
+//   for (const LocaleNote& n : r.notes) Report(n.text);                  // an author should know
+//
 // Entries are the LocaleResource elements whose parent is a Language element (anywhere in the
 // document, in no namespace), in document order:
 //   <Language><LocaleResource Name=" Search "><Value>Suchen</Value></LocaleResource></Language>
@@ -16,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace vitrine {
 
@@ -32,6 +36,28 @@ class LocalesError : public std::runtime_error {
   int line_;
 };
 
+// Something an author should know about a table that parses. `text` is one line of valid
+// UTF-8 starting like an error ("German_Locales.xml: line 7: ..."), keys quoted.
+struct LocaleNote {
+  enum class Severity { Error, Warning };
+  Severity severity;
+  int line;  // 0 when no line is known
+  std::string text;
+};
+
+struct LocaleReading {
+  LocaleTable table;
+  // In document order:
+  // - errors: a value that refers to what is never read (an external entity, an entity that
+  //   only an external DTD could declare, an XInclude): the app shows nothing in its place;
+  //   such a reference anywhere else in the table (an attribute, say) likewise;
+  // - warnings: a key given again (naming both lines; the first entry is used), and a DOCTYPE
+  //   naming an external DTD, which is never read.
+  // Of each kind (keys given again, uses of what is never read) the first 20 are listed, and
+  // one last note counts the rest.
+  std::vector<LocaleNote> notes;
+};
+
 class LocalesParser {
  public:
   LocalesParser() = delete;
@@ -40,6 +66,8 @@ class LocalesParser {
   // document (the empty text included), or an entry without a Name attribute.
   // `resourceName` starts every error message.
   static LocaleTable ParseXml(std::string_view xml, std::string_view resourceName = "");
+  // The same table (or the same LocalesError), with the notes above.
+  static LocaleReading Read(std::string_view xml, std::string_view resourceName = "");
 };
 
 }  // namespace vitrine

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -203,6 +204,95 @@ TEST_F(CheckTest, MissingKeysAndAMissingTableAreNamedByFile) {
       << Dump(r);
   EXPECT_TRUE(AnyContains(warnings, "English_Locales.xml: key \"Zurueck\" is missing")) << Dump(r);
   EXPECT_TRUE(AnyContains(Lines(r, Finding::Severity::Error), "Turkish_Locales.xml: missing")) << Dump(r);
+}
+
+// What a locale table's damage makes `check` say. Each case damages German_Locales.xml in a
+// fresh copy of the sample catalogue and expects one finding about it, which like every
+// finding is one line of valid UTF-8 naming the file by its path inside the folder.
+struct TableCase {
+  const char* what;
+  std::function<void(const std::filesystem::path& table)> damage;
+  Finding::Severity severity;
+  std::vector<std::string> fragments;  // all in one finding that starts "German_Locales.xml: "
+};
+
+// The sample table with `entry` added as the last entry (on line 173, or 174 after a DTD).
+std::string WithEntry(const std::filesystem::path& table, const std::string& entry, const std::string& dtd = "") {
+  std::string text = testing::ReadFile(table);
+  text.insert(text.rfind("</Language>"), entry + "\n");
+  if (!dtd.empty()) text.insert(text.find("<Language"), dtd + "\n");
+  return text;
+}
+
+int LineOf(const std::filesystem::path& file, const std::string& fragment) {
+  const std::string text = testing::ReadFile(file);
+  const auto at = text.find(fragment);
+  return at == std::string::npos ? 0 : 1 + int(std::count(text.begin(), text.begin() + long(at), '\n'));
+}
+
+TEST_F(CheckTest, EveryLocaleTableProblemIsOneCleanLineNamingTheFile) {
+  using S = Finding::Severity;
+  const TableCase cases[] = {
+      {"a FIFO", [](auto& t) { std::filesystem::remove(t); ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); },
+       S::Error, {"German_Locales.xml: cannot be read: not a regular file"}},
+      {"a folder", [](auto& t) { std::filesystem::remove(t); std::filesystem::create_directory(t); },
+       S::Error, {"German_Locales.xml: is a folder, not a file"}},
+      {"bytes that are not UTF-8",
+       [](auto& t) { Overwrite(t, WithEntry(t, "<LocaleResource Name='Bad'><Value>\xFF\xFE\n</Value></LocaleResource>")); },
+       S::Error, {"German_Locales.xml: line 173: ", "not valid UTF-8"}},
+      {"nesting past the limit",
+       [](auto& t) {
+         std::string deep;
+         for (int i = 0; i < 300; ++i) deep += "<b>";
+         Overwrite(t, WithEntry(t, "<LocaleResource Name='Deep'><Value>" + deep + "</Value></LocaleResource>"));
+       },
+       S::Error, {"German_Locales.xml: line 173: ", "nested more than 256 deep"}},
+      {"an external entity in a value",
+       [](auto& t) {
+         Overwrite(t, WithEntry(t, "<LocaleResource Name='Logo'><Value>&logo;</Value></LocaleResource>",
+                                "<!DOCTYPE Language [<!ENTITY logo SYSTEM 'logo.txt'>]>"));
+       },
+       S::Error, {"German_Locales.xml: line 174: ", "\"Logo\"", "external entity \"logo\""}},
+      {"an XInclude in a value",
+       [](auto& t) {
+         Overwrite(t, WithEntry(t, "<LocaleResource Name='Hint'><Value><xi:include "
+                                   "xmlns:xi='http://www.w3.org/2001/XInclude' href='hint.txt'/></Value></LocaleResource>"));
+       },
+       S::Error, {"German_Locales.xml: line 173: ", "\"Hint\"", "XInclude"}},
+      {"a key given twice",
+       [](auto& t) { Overwrite(t, WithEntry(t, "<LocaleResource Name='Back'><Value>Nochmal</Value></LocaleResource>")); },
+       S::Warning, {"German_Locales.xml: line 173: ", "\"Back\" is given again (first on line 53)"}},
+      // 166 KB whose Name expands to 2 MB: refused at the expansion limit, not expanded.
+      {"an entity used 20,000 times in a Name",
+       [](auto& t) {
+         std::string name;
+         for (int i = 0; i < 20'000; ++i) name += "&big;";
+         Overwrite(t, WithEntry(t, "<LocaleResource Name='" + name + "'><Value>v</Value></LocaleResource>",
+                                "<!DOCTYPE Language [<!ENTITY big '" + std::string(100, 'x') + "'>]>"));
+       },
+       S::Error, {"German_Locales.xml: line 174: ", "expanding entity \"big\" makes the document too large"}},
+  };
+  for (const TableCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir copyDir;
+    resources = CopyOfSampleResources(copyDir);
+    const std::filesystem::path table = resources / "German_Locales.xml";
+    ASSERT_EQ(LineOf(table, "</Language>"), 173);
+    c.damage(table);
+    const CheckReport r = CheckResources(resources);
+    int matching = 0;
+    for (const Finding& f : r.findings) {
+      EXPECT_EQ(log::Excerpt(f.text, 1 << 20), f.text) << "not one clean line";
+      EXPECT_EQ(f.text.find(resources.string()), std::string::npos) << f.text;
+      if (f.text.rfind("German_Locales.xml: ", 0) != 0) continue;
+      bool all = true;
+      for (const std::string& fragment : c.fragments) all = all && f.text.find(fragment) != std::string::npos;
+      if (!all) continue;
+      ++matching;
+      EXPECT_EQ(f.severity, c.severity) << f.text;
+    }
+    EXPECT_EQ(matching, 1) << Dump(r);
+  }
 }
 
 TEST_F(CheckTest, AFolderThatIsNotThereIsAnError) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/log/log.h"
 
 namespace vitrine {
 namespace {
@@ -173,6 +176,95 @@ TEST(LocalesParser, NeverReadsExternalEntities) {
     SUCCEED();
   }
 }
+
+// ---- what an author should know about a table that parses -------------------------------
+
+struct NoteCase {
+  const char* what;
+  std::string xml;
+  struct Expected {
+    LocaleNote::Severity severity;
+    int line;
+    std::string fragment;
+  };
+  std::vector<Expected> notes;
+};
+
+void PrintTo(const NoteCase& c, std::ostream* out) { *out << c.what; }
+
+class LocaleNotes : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(LocaleNotes, AreReportedInOrderAsOneLineEach) {
+  const NoteCase& c = GetParam();
+  LocaleReading reading = LocalesParser::Read(c.xml, "German_Locales.xml");
+  EXPECT_EQ(reading.table, LocalesParser::ParseXml(c.xml));
+  ASSERT_EQ(reading.notes.size(), c.notes.size());
+  for (std::size_t i = 0; i < c.notes.size(); ++i) {
+    const LocaleNote& got = reading.notes[i];
+    EXPECT_EQ(got.severity, c.notes[i].severity) << got.text;
+    EXPECT_EQ(got.line, c.notes[i].line) << got.text;
+    const std::string start = "German_Locales.xml: " + (got.line ? "line " + std::to_string(got.line) + ": " : "");
+    EXPECT_EQ(got.text.rfind(start, 0), 0u) << got.text;
+    EXPECT_NE(got.text.find(c.notes[i].fragment), std::string::npos) << got.text;
+    EXPECT_EQ(log::Excerpt(got.text, 1 << 20), got.text) << "not one clean line";
+    EXPECT_LT(got.text.size(), 600u);
+  }
+}
+
+constexpr auto kError = LocaleNote::Severity::Error;
+constexpr auto kWarning = LocaleNote::Severity::Warning;
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, LocaleNotes,
+    ::testing::Values(
+        NoteCase{"a clean table", "<Language><LocaleResource Name='a'><Value>1</Value></LocaleResource></Language>", {}},
+        NoteCase{"a key given again names both lines",
+                 "<Language>\n<LocaleResource Name='Back'><Value>1</Value></LocaleResource>\n"
+                 "<LocaleResource Name='Other'/>\n<LocaleResource Name=' Back '><Value>2</Value></LocaleResource>"
+                 "\n</Language>",
+                 {{kWarning, 4, "key \"Back\" is given again (first on line 2)"}}},
+        NoteCase{"a huge key given again is quoted, not echoed whole",
+                 "<Language><LocaleResource Name='" + std::string(50'000, 'k') + "'/><LocaleResource Name='" +
+                     std::string(50'000, 'k') + "'/></Language>",
+                 {{kWarning, 1, "bytes in all"}}},
+        NoteCase{"an external entity in a value",
+                 "<!DOCTYPE Language [<!ENTITY logo SYSTEM 'logo.txt'>]>\n<Language>\n"
+                 "<LocaleResource Name='Title'><Value>[&logo;]</Value></LocaleResource></Language>",
+                 {{kError, 3, "the value of \"Title\" uses the external entity \"logo\", which is never read"}}},
+        NoteCase{"an entity only the external DTD could declare",
+                 "<!DOCTYPE Language SYSTEM 'terms.dtd'>\n<Language>\n"
+                 "<LocaleResource Name='Title'><Value>&product;</Value></LocaleResource></Language>",
+                 {{kWarning, 0, "external DTD \"terms.dtd\", which is never read"},
+                  {kError, 3, "the value of \"Title\" uses the entity \"product\", which nothing read here declares"}}},
+        NoteCase{"an XInclude in a value",
+                 "<Language xmlns:xi='http://www.w3.org/2001/XInclude'>\n<LocaleResource Name='Hint'>\n"
+                 "<Value><xi:include href='hint.txt' parse='text'/></Value></LocaleResource></Language>",
+                 {{kError, 3, "the value of \"Hint\" uses an XInclude of \"hint.txt\", which is never performed"}}},
+        NoteCase{"an entity the DTD might declare in a Name",
+                 "<!DOCTYPE Language SYSTEM 'terms.dtd'>\n<Language>\n"
+                 "<LocaleResource Name='Key&suffix;'><Value>v</Value></LocaleResource></Language>",
+                 {{kWarning, 0, "terms.dtd"}, {kError, 3, "an attribute value uses the entity \"suffix\""}}},
+        NoteCase{"a problem repeated without end is named 20 times and then counted",
+                 "<!DOCTYPE Language [<!ENTITY x SYSTEM 'x.txt'>]><Language>\n" +
+                     [] {
+                       std::string entries;
+                       for (int i = 0; i < 5'000; ++i) entries += "<LocaleResource Name='k'><Value>&x;</Value></LocaleResource>\n";
+                       return entries;
+                     }() + "</Language>",
+                 [] {
+                   // Entries on lines 2 to 5001; the ones after the first are skipped, and so
+                   // are their values, which the table then names as a whole.
+                   std::vector<NoteCase::Expected> notes;
+                   notes.push_back({kError, 2, "the value of \"k\" uses the external entity \"x\""});
+                   for (int line = 3; line <= 22; ++line) {
+                     notes.push_back({kWarning, line, "\"k\" is given again (first on line 2)"});
+                     if (line <= 21) notes.push_back({kError, line, "the table uses the external entity \"x\""});
+                   }
+                   notes.push_back({kWarning, 0, "4979 more keys given again are not listed"});
+                   notes.push_back({kError, 0, "4980 more uses of what is never read are not listed"});
+                   return notes;
+                 }()}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace vitrine

@@ -656,29 +656,39 @@ std::shared_ptr<const void> Assets::ParseRecordErased(std::type_index type, std:
 
 const std::vector<AssetProblem>& Assets::Problems() const { return store_->problems; }
 
-std::optional<std::string> Assets::LoadText(std::string_view pathWithoutExtension) {
-  std::string key;
-  auto stem = store_->ResolveLogged(pathWithoutExtension, "text resource", &key);
-  if (!stem || key.empty()) return std::nullopt;
-  for (const char* ext : {".xml", ".txt", ".json"}) {
-    fs::path p = store_->paths.root / (key + ext);
-    std::error_code ec;
-    if (!fs::exists(p, ec)) continue;
-    if (!store_->paths.Contains(p)) {
-      const std::string problem = "refused: it leads out of the resource folder through a symbolic link";
-      store_->Report(log::Level::Error, key + ext, problem, "assets: text resource " + p.string() + " " + problem);
-      return std::nullopt;
-    }
-    std::string why;
-    auto text = assets_detail::ReadWholeFile(p, &why);
-    if (!text) {
-      const std::string problem = "could not be read: " + why;
-      store_->Report(log::Level::Error, key + ext, problem, "assets: text resource " + p.string() + " " + problem);
-      return std::nullopt;
-    }
-    return text;
+Assets::TextFile Assets::ReadText(std::string_view pathWithoutExtension) {
+  TextFile out;
+  std::string why, key;
+  if (!store_->paths.Resolve(pathWithoutExtension, &why, &key)) {
+    out.path = std::string(pathWithoutExtension);
+    out.problem = "refused: it " + why;
+    return out;
   }
-  return std::nullopt;
+  if (key.empty()) return out;
+  for (const char* ext : {".xml", ".txt", ".json"}) {
+    // Where it lies and what it is come from the folder listing, as for record files; the
+    // open that follows is non-blocking and, for what was no link, refuses one.
+    const assets_detail::Entry at = store_->paths.Lookup(key + ext);
+    if (at.kind == assets_detail::EntryKind::None) continue;
+    out.path = key + ext;
+    if (!at.inside)
+      out.problem = "refused: it leads out of the resource folder through a symbolic link";
+    else if (at.kind == assets_detail::EntryKind::Folder)
+      out.problem = "is a folder, not a file";
+    else if (at.kind != assets_detail::EntryKind::File)
+      out.problem = "cannot be read: not a regular file";
+    else if (!(out.text = assets_detail::ReadWholeFile(store_->paths.Full(out.path), &why, !at.link)))
+      out.problem = "cannot be read: " + why;
+    return out;
+  }
+  return out;
+}
+
+std::optional<std::string> Assets::LoadText(std::string_view pathWithoutExtension) {
+  TextFile file = ReadText(pathWithoutExtension);
+  if (!file.problem.empty())
+    log::Error("assets: text resource " + log::Quote(file.path, 300) + " " + file.problem);
+  return std::move(file.text);
 }
 
 std::shared_ptr<const Texture> Assets::LoadTexture(std::string_view path) { return store_->TextureAt(std::string(path)); }

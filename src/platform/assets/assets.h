@@ -228,8 +228,19 @@ class Assets {
   const std::vector<AssetProblem>& Problems() const;
 
   // A text resource by its path without extension: "English_Locales" finds
-  // English_Locales.xml, else .txt, else .json. None of them: nothing, and no log line.
+  // English_Locales.xml, else .txt, else .json. None of them: nothing, and no log line. The
+  // first of them that exists is the resource: when it cannot be read (a folder, a FIFO or
+  // device, a link leading out of the root) that is one error line and nothing. Reading
+  // never blocks and never follows a link out of the root.
   std::optional<std::string> LoadText(std::string_view pathWithoutExtension);
+
+  // The same without the log line, for a caller that reports by itself (`vitrine check`).
+  struct TextFile {
+    std::string path;                 // the file found, relative to the root ("English_Locales.xml"); empty: none
+    std::optional<std::string> text;  // none when missing or unreadable
+    std::string problem;              // why it cannot be read ("is a folder, not a file"); empty otherwise
+  };
+  TextFile ReadText(std::string_view pathWithoutExtension);
 
   // Decoded and cached by path; null, with one error line, when refused or undecodable.
   std::shared_ptr<const Texture> LoadTexture(std::string_view path);  // PNG, JPEG

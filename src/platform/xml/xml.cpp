@@ -2,6 +2,7 @@
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
@@ -14,6 +15,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/log/log.h"
+#include "platform/xml/detail/messages.h"
+
 namespace vitrine::xml {
 namespace {
 
@@ -22,11 +26,20 @@ namespace {
 // lifts the amplification limits) or RECOVER (it accepts broken documents).
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
 
-// Expanding internal entities into the tree (below) may add at most max(1 MiB, 10 x the
-// document's size) characters. libxml2's own limits stop the exponential case (entities of
-// entities, "billion laughs") but let one large entity used many times through.
+// Expanding internal entities (below) may add at most max(1 MiB, 10 x the document's size)
+// bytes of text and nodes, in content and attribute values together. libxml2's own limits
+// stop the exponential case (entities of entities, "billion laughs") but let one large entity
+// used many times through.
 constexpr std::size_t kMinExpansionBudget = std::size_t{1} << 20;
 constexpr std::size_t kExpansionFactor = 10;
+// libxml2 refuses elements nested deeper than this in the text itself; entity content may
+// nest elements further, which the tree then refuses the same way (our walks recurse).
+constexpr int kMaxDepth = 256;
+// Entities inside entities; libxml2 stops loops well before this.
+constexpr int kMaxEntityNesting = 64;
+
+constexpr std::string_view kXIncludeNamespaces[] = {"http://www.w3.org/2001/XInclude",
+                                                    "http://www.w3.org/2003/XInclude"};
 
 // Refuses every external resource: DTDs, external entities, anything a document points to.
 xmlParserInputPtr RefuseExternalResource(const char*, const char*, xmlParserCtxtPtr) {
@@ -43,7 +56,7 @@ void InitializeOnce() {
 
 struct Problem {
   int line = 0;
-  std::string message;
+  std::string message;  // our own words (detail::Describe)
 };
 
 // Collects libxml2's messages for one parse or one XPath evaluation instead of letting it
@@ -58,27 +71,33 @@ class ErrorCollector {
   ErrorCollector(const ErrorCollector&) = delete;
   ErrorCollector& operator=(const ErrorCollector&) = delete;
 
-  // The first error (warnings do not count) and the first error about namespaces.
-  const Problem* First() const { return errors_.empty() ? nullptr : &errors_.front(); }
+  // The error that stopped the parse (else the first error; warnings do not count), and the
+  // first error about namespaces.
+  const Problem* First() const {
+    if (!fatal_.empty()) return &fatal_.front();
+    return errors_.empty() ? nullptr : &errors_.front();
+  }
   const Problem* FirstNamespaceError() const {
     return namespaceErrors_.empty() ? nullptr : &namespaceErrors_.front();
   }
-
  private:
   static void OnError(void* self, xmlErrorPtr error) {
     if (error == nullptr || error->level < XML_ERR_ERROR) return;
-    std::string message = error->message ? error->message : "unknown error";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-      message.pop_back();
     auto* collector = static_cast<ErrorCollector*>(self);
-    Problem problem{error->line, std::move(message)};
-    if (error->domain == XML_FROM_NAMESPACE) collector->namespaceErrors_.push_back(problem);
+    const bool first = error->level == XML_ERR_FATAL && collector->fatal_.empty();
+    if (!first && collector->errors_.size() >= kKept) return;  // a damaged file may report without end
+    Problem problem{error->line, detail::Describe(*error)};
+    if (first) collector->fatal_.push_back(problem);
+    if (error->domain == XML_FROM_NAMESPACE && collector->namespaceErrors_.empty())
+      collector->namespaceErrors_.push_back(problem);
     collector->errors_.push_back(std::move(problem));
   }
 
+  static constexpr std::size_t kKept = 10'000;
   xmlStructuredErrorFunc previousHandler_;
   void* previousContext_;
   std::vector<Problem> errors_;
+  std::vector<Problem> fatal_;
   std::vector<Problem> namespaceErrors_;
 };
 
@@ -103,22 +122,66 @@ std::string TakeString(xmlChar* s) {
   return out;
 }
 
-// Characters a copied node list adds to the tree: its text plus one per node.
-std::size_t CopiedSize(const xmlNode* list) {
-  std::size_t size = 0;
-  for (const xmlNode* n = list; n; n = n->next) {
-    size += 1 + Chars(n->content).size();
-    if (n->type == XML_ELEMENT_NODE) size += CopiedSize(n->children);
+// libxml2 passes on a reference to an undeclared entity (allowed when an external DTD may
+// declare it) as a reference node even when it stands in an attribute value; the node then
+// lands in the content of the element around that start tag. Those are kept apart instead:
+// in the attribute they read as nothing, and in content they were never written.
+struct ReferenceFilter {
+  std::vector<Unread> inAttributes;
+
+  static void OnReference(void* context, const xmlChar* name) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* self = static_cast<ReferenceFilter*>(ctxt->_private);
+    if (self && ctxt->instate == XML_PARSER_ATTRIBUTE_VALUE) {
+      if (self->inAttributes.size() < kKept)
+        self->inAttributes.push_back({Unread::Kind::UndeclaredEntity, std::string(Chars(name)),
+                                      ctxt->input ? ctxt->input->line : 0, true});
+      return;
+    }
+    xmlSAX2Reference(context, name);
   }
+  static constexpr std::size_t kKept = 10'000;
+};
+
+// Bytes a copied node adds to the tree: its text plus one per node, its subtree included.
+std::size_t CopiedSize(const xmlNode* node) {
+  std::size_t size = 1 + Chars(node->content).size();
+  if (node->type == XML_ELEMENT_NODE)
+    for (const xmlNode* n = node->children; n; n = n->next) size += CopiedSize(n);
   return size;
 }
 
-// Without the substitution option, libxml2 leaves references in two places where the tree
-// should hold their values. This pass, run once over a parsed document, puts them right:
+bool IsInternal(const xmlEntity* entity) {
+  return entity != nullptr && entity->etype == XML_INTERNAL_GENERAL_ENTITY;
+}
+
+bool IsXInclude(const xmlNode* node) {
+  if (node->type != XML_ELEMENT_NODE || node->ns == nullptr || Chars(node->name) != "include")
+    return false;
+  for (std::string_view ns : kXIncludeNamespaces)
+    if (Chars(node->ns->href) == ns) return true;
+  return false;
+}
+
+// Frees a detached list of nodes if the work on it stops half-way.
+struct PendingList {
+  xmlNodePtr head = nullptr;
+  ~PendingList() {
+    if (head) xmlFreeNodeList(head);
+  }
+};
+
+// Without the substitution option, libxml2 leaves references in three places where the tree
+// should hold their values. This pass, run once over a parsed document, puts them right, in
+// time linear in the text it produces, and charges everything an entity adds to one budget:
 // - Content: each use of an internal entity is a reference node (the content parsed once,
-//   under the entity). It is replaced by a copy of that content, so that the element view and
-//   XPath see the document as written out. References to external entities were never read
-//   and stay as empty placeholders.
+//   under the entity). It is replaced by that content: text joined with the text around it
+//   into one node, elements and other nodes copied, so that the element view and XPath see
+//   the document as written out. References to external or undeclared entities were never
+//   read and stay as empty placeholders (UnreadContent finds them).
+// - Attribute values: a value with references is a list of text and reference nodes, which
+//   libxml2 would join with one copy per piece (quadratic in the number of references). It
+//   becomes one text node.
 // - Namespace declarations: a value with references is kept as written ("urn:&x;", "&#38;"),
 //   so the namespace name would differ from the document's. Such values are decoded, and the
 //   checks that depend on the name (empty prefixed names, reserved names, an attribute given
@@ -128,45 +191,176 @@ class ReferenceResolver {
   ReferenceResolver(xmlDocPtr doc, std::size_t budget, std::string_view name)
       : doc_(doc), budget_(budget), name_(name) {}
 
-  void Resolve(xmlNodePtr element) {
+  void Resolve(xmlNodePtr element, int depth = 1) {
+    if (depth > kMaxDepth)
+      FailAt(element, "elements are nested more than " + std::to_string(kMaxDepth) +
+                          " deep, past the reader's nesting limit");
     DecodeNamespaceDeclarations(element);
     if (!decoded_.empty()) RecheckNamespaces(element);
-    xmlNodePtr node = element->children;
-    while (node) {
-      if (node->type == XML_ENTITY_REF_NODE) {
-        xmlNodePtr before = node->prev;
-        if (ReplaceReference(node)) {  // carry on with the first inserted node: it may hold references
-          node = before ? before->next : element->children;
-          continue;
-        }
-      } else if (node->type == XML_ELEMENT_NODE) {
-        Resolve(node);
+    ResolveAttributes(element);
+    for (xmlNodePtr n = element->children; n; n = n->next) {
+      if (n->type == XML_ENTITY_REF_NODE) {
+        ResolveContent(element);
+        break;
       }
-      node = node->next;
     }
+    for (xmlNodePtr n = element->children; n; n = n->next)
+      if (n->type == XML_ELEMENT_NODE) Resolve(n, depth + 1);
   }
 
  private:
-  // Reference nodes carry no line of their own; their element's line stands in.
+  // Reference nodes carry the line they were read on; attribute nodes do not, and their
+  // element's line stands in.
   [[noreturn]] void FailAt(xmlNodePtr node, const std::string& what) const {
-    long line = xmlGetLineNo(node);
-    for (xmlNodePtr n = node->parent; line <= 0 && n; n = n->parent) line = xmlGetLineNo(n);
+    long line = node ? xmlGetLineNo(node) : 0;
+    for (xmlNodePtr n = node ? node->parent : nullptr; line <= 0 && n; n = n->parent) line = xmlGetLineNo(n);
     Fail(name_, static_cast<int>(std::max(line, 1L)), what);
+  }
+
+  // A text run being joined from text nodes and entity text, with the line it reached.
+  struct Run {
+    std::string text;
+    long line = 0;
+  };
+
+  void Spend(std::size_t bytes, xmlNodePtr where, const xmlChar* entity) {
+    if (bytes > budget_)
+      FailAt(where, "expanding entity " + log::Quote(Chars(entity)) + " makes the document too large");
+    budget_ -= bytes;
+  }
+
+  // Rebuilds the children of `parent`, which hold references to internal entities.
+  void ResolveContent(xmlNodePtr parent) {
+    // Lines first, while the list is whole: a reference takes its line from its neighbours.
+    std::vector<long> lines;
+    for (xmlNodePtr n = parent->children; n; n = n->next) lines.push_back(xmlGetLineNo(n));
+    PendingList rest{parent->children};
+    parent->children = parent->last = nullptr;
+    Run run;
+    for (std::size_t i = 0; xmlNodePtr n = rest.head; ++i) {
+      rest.head = n->next;
+      if (rest.head) rest.head->prev = nullptr;
+      n->next = n->prev = nullptr;  // its parent stays set while expanding, for messages
+      run.line = lines[i];
+      if (n->type == XML_TEXT_NODE) {
+        run.text += Chars(n->content);
+        xmlFreeNode(n);
+        continue;
+      }
+      if (n->type == XML_ENTITY_REF_NODE) {
+        xmlEntityPtr entity = xmlGetDocEntity(doc_, n->name);
+        if (IsInternal(entity)) {
+          std::unique_ptr<xmlNode, decltype(&xmlFreeNode)> reference(n, &xmlFreeNode);
+          Expand(parent, entity, n, run, 1);
+          continue;
+        }
+      }
+      Flush(parent, run, n);
+      n->parent = nullptr;  // xmlAddChild does nothing with a node that names `parent` already
+      xmlAddChild(parent, n);
+    }
+    Flush(parent, run, parent);
+  }
+
+  // Appends what `entity` stands for at the end of `parent`: its text to `text`, the rest as
+  // copies. `reference` is the use in the document, for messages.
+  void Expand(xmlNodePtr parent, xmlEntityPtr entity, xmlNodePtr reference, Run& run, int nesting) {
+    if (nesting > kMaxEntityNesting)
+      FailAt(reference, "entities are nested more than " + std::to_string(kMaxEntityNesting) + " deep");
+    for (xmlNodePtr c = entity->children; c; c = c->next) {
+      if (c->type == XML_TEXT_NODE) {
+        const std::string_view piece = Chars(c->content);
+        Spend(piece.size(), reference, reference->name);
+        run.text += piece;
+        continue;
+      }
+      if (c->type == XML_ENTITY_REF_NODE) {
+        xmlEntityPtr inner = xmlGetDocEntity(doc_, c->name);
+        if (IsInternal(inner)) {
+          Expand(parent, inner, reference, run, nesting + 1);
+          continue;
+        }
+      }
+      Spend(CopiedSize(c), reference, reference->name);
+      Flush(parent, run, reference);
+      xmlNodePtr copy = xmlDocCopyNode(c, doc_, 1);
+      if (copy == nullptr) throw std::bad_alloc();
+      SetLine(copy, run.line);
+      xmlAddChild(parent, copy);
+    }
+  }
+
+  // Nodes copied from an entity were read at its declaration; they are given the line of the
+  // reference that put them here.
+  static void SetLine(xmlNodePtr node, long line) {
+    node->line = static_cast<unsigned short>(std::clamp(line, 0L, 65535L));
+    if (node->type == XML_ELEMENT_NODE)
+      for (xmlNodePtr n = node->children; n; n = n->next) SetLine(n, line);
+  }
+
+  // Ends a text run: one text node at the end of `parent`, on the line of what came last.
+  void Flush(xmlNodePtr parent, Run& run, xmlNodePtr where) {
+    if (run.text.empty()) return;
+    if (run.text.size() > static_cast<std::size_t>(INT32_MAX / 2)) FailAt(where, "a text is too large");
+    xmlNodePtr node = xmlNewDocTextLen(doc_, reinterpret_cast<const xmlChar*>(run.text.data()),
+                                       static_cast<int>(run.text.size()));
+    if (node == nullptr) throw std::bad_alloc();
+    SetLine(node, run.line);
+    xmlAddChild(parent, node);
+    run.text.clear();
+  }
+
+  // The text of an attribute value's node list, references expanded (undeclared ones read as
+  // nothing, as libxml2 reads them).
+  void AppendValue(const xmlNode* list, std::string& out, xmlNodePtr where, const xmlChar* entity,
+                   int nesting) {
+    if (nesting > kMaxEntityNesting)
+      FailAt(where, "entities are nested more than " + std::to_string(kMaxEntityNesting) + " deep");
+    for (const xmlNode* c = list; c; c = c->next) {
+      if (c->type == XML_TEXT_NODE) {
+        const std::string_view piece = Chars(c->content);
+        if (nesting > 0) Spend(piece.size(), where, entity);
+        out += piece;
+      } else if (c->type == XML_ENTITY_REF_NODE) {
+        xmlEntityPtr inner = xmlGetDocEntity(doc_, c->name);
+        if (IsInternal(inner)) AppendValue(inner->children, out, where, nesting == 0 ? c->name : entity, nesting + 1);
+      }
+    }
+  }
+
+  void ResolveAttributes(xmlNodePtr element) {
+    for (xmlAttrPtr a = element->properties; a; a = a->next) {
+      bool references = false;
+      for (xmlNodePtr c = a->children; c && !references; c = c->next)
+        references = c->type == XML_ENTITY_REF_NODE;
+      if (!references) continue;
+      std::string value;
+      AppendValue(a->children, value, element, nullptr, 0);
+      if (value.size() > static_cast<std::size_t>(INT32_MAX / 2)) FailAt(element, "an attribute value is too large");
+      xmlNodePtr text = xmlNewDocTextLen(doc_, reinterpret_cast<const xmlChar*>(value.data()),
+                                         static_cast<int>(value.size()));
+      if (text == nullptr) throw std::bad_alloc();
+      xmlFreeNodeList(a->children);
+      text->parent = reinterpret_cast<xmlNodePtr>(a);
+      a->children = a->last = text;
+    }
   }
 
   void DecodeNamespaceDeclarations(xmlNodePtr element) {
     for (xmlNsPtr ns = element->nsDef; ns; ns = ns->next) {
       if (ns->href == nullptr || xmlStrchr(ns->href, '&') == nullptr) continue;
-      xmlNodePtr parts = xmlStringGetNodeList(doc_, ns->href);
-      xmlChar* value = xmlNodeListGetString(doc_, parts, 1);
-      xmlFreeNodeList(parts);
+      PendingList parts{xmlStringGetNodeList(doc_, ns->href)};
+      std::string value;
+      AppendValue(parts.head, value, element, nullptr, 0);
+      xmlChar* decoded = xmlStrndup(reinterpret_cast<const xmlChar*>(value.data()), static_cast<int>(value.size()));
+      if (decoded == nullptr) throw std::bad_alloc();
       xmlFree(const_cast<xmlChar*>(ns->href));
-      ns->href = value ? value : xmlStrdup(reinterpret_cast<const xmlChar*>(""));
+      ns->href = decoded;
       decoded_.insert(ns);
 
       const std::string_view href = Chars(ns->href), prefix = Chars(ns->prefix);
       if (ns->prefix && href.empty())
-        FailAt(element, "namespace prefix '" + std::string(prefix) + "' is bound to an empty name");
+        FailAt(element, "namespace prefix " + log::Quote(prefix) + " is bound to an empty name");
       if (href == Chars(XML_XML_NAMESPACE) && prefix != "xml")
         FailAt(element, "the xml namespace name is bound to another prefix");
       if (href == "http://www.w3.org/2000/xmlns/")
@@ -187,30 +381,9 @@ class ReferenceResolver {
     for (xmlAttrPtr a = element->properties; a; a = a->next) {
       const std::string_view href = a->ns ? Chars(a->ns->href) : std::string_view();
       if (!seen.insert({href, Chars(a->name)}).second)
-        FailAt(element, "attribute '" + std::string(Chars(a->name)) + "' in namespace '" +
-                            std::string(href) + "' appears twice");
+        FailAt(element, "attribute " + log::Quote(Chars(a->name)) + " in namespace " + log::Quote(href) +
+                            " appears twice");
     }
-  }
-
-  bool ReplaceReference(xmlNodePtr reference) {
-    xmlEntityPtr entity = xmlGetDocEntity(doc_, reference->name);
-    if (entity == nullptr || entity->etype != XML_INTERNAL_GENERAL_ENTITY) return false;
-    xmlNodePtr copy = entity->children ? xmlDocCopyNodeList(doc_, entity->children) : nullptr;
-    const std::size_t size = CopiedSize(copy);
-    if (size > budget_) {
-      xmlFreeNodeList(copy);
-      FailAt(reference, "expanding entity '" + std::string(Chars(reference->name)) +
-                            "' makes the document too large");
-    }
-    budget_ -= size;
-    for (xmlNodePtr n = copy; n;) {
-      xmlNodePtr next = n->next;
-      xmlAddPrevSibling(reference, n);  // may merge text into a neighbour and free n
-      n = next;
-    }
-    xmlUnlinkNode(reference);
-    xmlFreeNode(reference);
-    return true;
   }
 
   xmlDocPtr doc_;
@@ -218,6 +391,27 @@ class ReferenceResolver {
   std::string_view name_;
   std::unordered_set<const xmlNs*> decoded_;
 };
+
+// What `node`'s children, at any depth, refer to but never get.
+void CollectUnread(const xmlDoc* doc, const xmlNode* node, std::vector<Unread>& out) {
+  for (const xmlNode* n = node->children; n; n = n->next) {
+    const int line = static_cast<int>(xmlGetLineNo(const_cast<xmlNodePtr>(n)));
+    if (n->type == XML_ENTITY_REF_NODE) {
+      xmlEntityPtr entity = xmlGetDocEntity(doc, n->name);
+      if (entity == nullptr)
+        out.push_back({Unread::Kind::UndeclaredEntity, std::string(Chars(n->name)), line});
+      else if (entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY)
+        out.push_back({Unread::Kind::ExternalEntity, std::string(Chars(n->name)), line});
+    } else if (IsXInclude(n)) {
+      std::string href;
+      for (xmlAttrPtr a = n->properties; a; a = a->next)
+        if (a->ns == nullptr && Chars(a->name) == "href") href = TakeString(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a)));
+      out.push_back({Unread::Kind::Inclusion, std::move(href), line});
+    } else if (n->type == XML_ELEMENT_NODE) {
+      CollectUnread(doc, n, out);
+    }
+  }
+}
 
 // A byte-order mark fixes the encoding, and a declaration naming another one is a fatal error
 // that libxml2 lets pass (after a UTF-8 mark it even decodes the rest as the declared
@@ -229,10 +423,10 @@ void CheckDeclaredEncoding(std::string_view text, const xmlChar* declared, std::
   const auto starts = [&](std::string_view bytes) { return text.substr(0, bytes.size()) == bytes; };
   if (starts("\xEF\xBB\xBF")) {
     if (upper != "UTF-8")
-      Fail(name, 1, "the byte-order mark says UTF-8 but the declaration says " + std::string(Chars(declared)));
+      Fail(name, 1, "the byte-order mark says UTF-8 but the declaration says " + log::Quote(Chars(declared)));
   } else if (starts("\xFE\xFF") || starts("\xFF\xFE")) {
     if (upper.rfind("UTF-16", 0) != 0 && upper != "ISO-10646-UCS-2")
-      Fail(name, 1, "the byte-order mark says UTF-16 but the declaration says " + std::string(Chars(declared)));
+      Fail(name, 1, "the byte-order mark says UTF-16 but the declaration says " + log::Quote(Chars(declared)));
   }
 }
 
@@ -250,6 +444,14 @@ struct ParserContext {
 std::string_view Element::Name() const { return Chars(node_->name); }
 
 bool Element::InNoNamespace() const { return node_->ns == nullptr; }
+
+int Element::Line() const { return static_cast<int>(std::max(xmlGetLineNo(node_), 0L)); }
+
+std::vector<Unread> Element::UnreadContent() const {
+  std::vector<Unread> out;
+  CollectUnread(node_->doc, node_, out);
+  return out;
+}
 
 std::optional<std::string> Element::Attribute(std::string_view name) const {
   for (xmlAttrPtr attr = node_->properties; attr; attr = attr->next) {
@@ -328,7 +530,10 @@ Document Document::Parse(std::string_view text, std::string_view nameForErrors) 
   if (text.size() > static_cast<std::size_t>(INT32_MAX)) Fail(nameForErrors, 0, "the document is too large");
 
   ParserContext parser;
-  if (parser.ctxt == nullptr) throw std::bad_alloc();
+  if (parser.ctxt == nullptr || parser.ctxt->sax == nullptr) throw std::bad_alloc();
+  ReferenceFilter references;
+  parser.ctxt->_private = &references;
+  parser.ctxt->sax->reference = &ReferenceFilter::OnReference;
   ErrorCollector errors;
   xmlDocPtr raw = xmlCtxtReadMemory(parser.ctxt, text.data(), static_cast<int>(text.size()),
                                     nullptr, nullptr, kParseOptions);
@@ -350,10 +555,31 @@ Document Document::Parse(std::string_view text, std::string_view nameForErrors) 
 
   const std::size_t budget = std::max(kMinExpansionBudget, kExpansionFactor * text.size());
   ReferenceResolver(doc.get(), budget, nameForErrors).Resolve(root);
-  return Document(doc.release());
+
+  Document out(doc.release());
+  out.unreadInAttributes_ = std::move(references.inAttributes);
+  return out;
 }
 
 Element Document::Root() const { return Element(xmlDocGetRootElement(doc_.get())); }
+
+std::vector<Unread> Document::UnreadReferences() const {
+  std::vector<Unread> out = Root().UnreadContent();
+  if (IsXInclude(xmlDocGetRootElement(doc_.get()))) {
+    Element root = Root();
+    out.insert(out.begin(), Unread{Unread::Kind::Inclusion, root.Attribute("href").value_or(""), root.Line()});
+  }
+  out.insert(out.end(), unreadInAttributes_.begin(), unreadInAttributes_.end());
+  return out;
+}
+
+std::optional<std::string> Document::ExternalDtd() const {
+  const xmlDtd* dtd = doc_->intSubset ? doc_->intSubset : doc_->extSubset;
+  if (dtd == nullptr) return std::nullopt;
+  if (dtd->SystemID) return std::string(Chars(dtd->SystemID));
+  if (dtd->ExternalID) return std::string(Chars(dtd->ExternalID));
+  return std::nullopt;
+}
 
 std::vector<Element> Document::Select(std::string_view path) const {
   const std::string expression(path);
@@ -366,10 +592,10 @@ std::vector<Element> Document::Select(std::string_view path) const {
       &xmlXPathFreeObject);
   if (!result) {
     const Problem* p = errors.First();
-    throw std::invalid_argument("xml: bad path '" + expression + "'" + (p ? ": " + p->message : ""));
+    throw std::invalid_argument("xml: bad path " + log::Quote(expression) + (p ? ": " + p->message : ""));
   }
   if (result->type != XPATH_NODESET)
-    throw std::invalid_argument("xml: path '" + expression + "' does not select nodes");
+    throw std::invalid_argument("xml: path " + log::Quote(expression) + " does not select nodes");
 
   std::vector<Element> out;
   xmlNodeSetPtr nodes = result->nodesetval;

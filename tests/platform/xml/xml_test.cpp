@@ -5,9 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/log.h"
 #include "support/testing.h"
 
 namespace vitrine::xml {
+namespace {
+
+}  // namespace
+
+void PrintTo(const Unread& u, std::ostream* out) {
+  *out << "{kind " << int(u.kind) << ", \"" << u.name << "\", line " << u.line << (u.inAttribute ? ", in an attribute}" : "}");
+}
+
 namespace {
 
 std::vector<std::string> Ids(const std::vector<Element>& elements) {
@@ -70,6 +79,51 @@ TEST(XmlParse, MessageWithoutANameStartsAtTheLine) {
   }
 }
 
+// A message is one line of valid UTF-8 when the log's own escaping leaves it as it is.
+bool OneCleanLine(const std::string& text) { return log::Excerpt(text, 1 << 20) == text; }
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(XmlParse, MessagesAreOneLineOfValidUtf8InOurOwnWords) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;
+    const char* fragment;
+  };
+  const std::string deepEntity = "<!DOCTYPE r [<!ENTITY d '" + Repeat("<x>", 200) + Repeat("</x>", 200) + "'>]>";
+  const Case cases[] = {
+      // The parser's own message holds a line break and the raw bytes.
+      {"bytes that are not UTF-8", "<a>\n<b>\xFF\xFE\x01</b></a>", 2, "not valid UTF-8"},
+      // The parser's own message advises an option no author can set.
+      {"nesting past the limit", Repeat("<a>", 300) + Repeat("</a>", 300), 1, "nested more than 256 deep"},
+      {"nesting past the limit through an entity", deepEntity + "<r>\n" + Repeat("<y>", 100) + "&d;" +
+           Repeat("</y>", 100) + "</r>", 2, "nested more than 256 deep"},
+      {"a mismatched end tag names both elements", "<a\xC3\xA9>\n</b>", 2,
+       "end tag \"b\" does not close the element \"a\xC3\xA9\" opened on line 1"},
+      {"an undeclared entity with a name of 20,000 characters", "<a>&" + std::string(20'000, 'n') + ";</a>", 1,
+       "is not declared"},
+      {"a control character", "<a>\n\x01</a>", 2, "U+0001"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Document::Parse(c.text, "bad.xml");
+      ADD_FAILURE() << c.what << ": parsed";
+    } catch (const ParseError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(e.Line(), c.line) << c.what << ": " << log::Excerpt(message);
+      EXPECT_TRUE(OneCleanLine(message)) << c.what << ": " << log::Excerpt(message);
+      EXPECT_NE(message.find(c.fragment), std::string::npos) << c.what << ": " << log::Excerpt(message);
+      EXPECT_EQ(message.find("XML_PARSE"), std::string::npos) << c.what << ": " << message;
+      EXPECT_LT(message.size(), 400u) << c.what;
+    }
+  }
+}
+
 TEST(XmlParse, ErrorsAreCollectedNotPrinted) {
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(Document::Parse("<a><b></a>"), ParseError);
@@ -128,8 +182,41 @@ TEST(XmlSafety, QuadraticBlowupIsRefused) {
     Document::Parse(doc, "blowup.xml");
     FAIL() << "parsed";
   } catch (const ParseError& e) {
-    EXPECT_EQ(std::string(e.what()), "blowup.xml: line 1: expanding entity 'big' makes the document too large");
+    EXPECT_EQ(std::string(e.what()), "blowup.xml: line 1: expanding entity \"big\" makes the document too large");
   }
+}
+
+TEST(XmlSafety, EntitiesInAttributeValuesShareTheExpansionLimit) {
+  // A 100-byte entity used 20,000 times in an attribute value: 2 MB from 100 KB of text. The
+  // same limit holds for attribute values, namespace declarations and content, added up.
+  const std::string dtd = "<!DOCTYPE r [<!ENTITY big '" + std::string(100, 'x') + "'>]>\n";
+  struct Case {
+    const char* what;
+    std::string doc;
+  };
+  const Case cases[] = {
+      {"an attribute value", dtd + "<r Name='" + Repeat("&big;", 20'000) + "'/>"},
+      {"a namespace declaration", dtd + "<r xmlns:p='urn:" + Repeat("&big;", 20'000) + "'/>"},
+      {"content and attribute values, each within the limit alone",
+       dtd + "<r Name='" + Repeat("&big;", 6'000) + "'>" + Repeat("&big;", 6'000) + "</r>"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Document::Parse(c.doc, "blowup.xml");
+      ADD_FAILURE() << c.what << ": parsed";
+    } catch (const ParseError& e) {
+      EXPECT_EQ(std::string(e.what()), "blowup.xml: line 2: expanding entity \"big\" makes the document too large")
+          << c.what;
+    }
+  }
+}
+
+TEST(XmlSafety, ModerateEntityUseInAttributeValuesIsAccepted) {
+  std::string doc = "<!DOCTYPE r [<!ENTITY e '" + std::string(1'000, 'x') + "'><!ENTITY n '[&e;]'>]><r a='" +
+                    Repeat("&n;", 200) + "' xmlns:p='urn:&e;'><p:c/></r>";
+  Document parsed = Document::Parse(doc);
+  EXPECT_EQ(parsed.Root().Attribute("a"), Repeat("[" + std::string(1'000, 'x') + "]", 200));
+  EXPECT_EQ(parsed.Select("/r/*").size(), 1u);
 }
 
 TEST(XmlSafety, ModerateEntityUseIsAccepted) {
@@ -146,7 +233,7 @@ constexpr const char* kEntities = R"(<!DOCTYPE r [
   <!ENTITY greet "hello &who;">
   <!ENTITY item "<i n='1'>x</i>">
 ]>
-<r a="&who;!">
+<r a="&who;!" b="[&greet;]&#38;">
   <v>&greet; &#233;&#x41;&amp;&lt;&gt;&quot;&apos;</v>
   <w>&item;<j/>&item;</w>
   <c><![CDATA[<not markup> &amp;]]><!-- gone --><?pi gone?>!</c>
@@ -157,6 +244,7 @@ TEST(XmlContent, EntitiesAndCharacterReferencesResolve) {
   Element r = doc.Root();
   EXPECT_EQ(r.FirstChild("v")->TextContent(), "hello world \u00E9A&<>\"'");
   EXPECT_EQ(r.Attribute("a"), "world!");
+  EXPECT_EQ(r.Attribute("b"), "[hello world]&");
   EXPECT_EQ(r.FirstChild("c")->TextContent(), "<not markup> &amp;!");
 }
 
@@ -190,6 +278,48 @@ TEST(XmlContent, DeclaredEncodingsAreDecodedToUtf8) {
   const char bytes[] = "\xFF\xFE<\0r\0>\0\xE9\0<\0/\0r\0>\0";
   const std::string utf16le(bytes, sizeof bytes - 1);
   EXPECT_EQ(Document::Parse(utf16le).Root().TextContent(), "\u00E9");
+}
+
+TEST(XmlContent, ManyReferencesJoinIntoTheTextAroundThem) {
+  // Each reference's text joins its neighbours: one text node, in time linear in its length.
+  const std::string doc = "<!DOCTYPE r [<!ENTITY a 'a'><!ENTITY b '&a;b'>]><r>[" + Repeat("&a;-&b;", 50'000) + "]</r>";
+  EXPECT_EQ(Document::Parse(doc).Root().TextContent(), "[" + Repeat("a-ab", 50'000) + "]");
+}
+
+// ---- what is never read -------------------------------------------------------------------
+
+TEST(XmlUnread, ReferencesNeverFollowedAreListedWithTheirLines) {
+  const std::string doc =
+      "<!DOCTYPE r SYSTEM 'r.dtd' [<!ENTITY ext SYSTEM 'ext.txt'><!ENTITY in 'inner'>"
+      "<!ENTITY wrap '[&ext;]'>]>\n"
+      "<r a='x&fromDtd;y'>\n"
+      "<v>&ext;</v>\n"
+      "<v>&in; &fromDtd2;</v>\n"
+      "<xi:include xmlns:xi='http://www.w3.org/2001/XInclude' href='more.xml'><xi:fallback>f</xi:fallback>"
+      "</xi:include>\n"
+      "<w>&wrap;</w></r>";
+  Document parsed = Document::Parse(doc, "probe.xml");
+  using K = Unread::Kind;
+  EXPECT_EQ(parsed.Root().Attribute("a"), "xy");
+  const std::vector<Unread> content = {{K::ExternalEntity, "ext", 3},
+                                       {K::UndeclaredEntity, "fromDtd2", 4},
+                                       {K::Inclusion, "more.xml", 5},
+                                       {K::ExternalEntity, "ext", 6}};
+  EXPECT_EQ(parsed.Root().UnreadContent(), content);
+  std::vector<Unread> all = content;
+  all.push_back({K::UndeclaredEntity, "fromDtd", 2, true});
+  EXPECT_EQ(parsed.UnreadReferences(), all);
+  EXPECT_EQ(parsed.Select("/r/v")[1].UnreadContent(), (std::vector<Unread>{{K::UndeclaredEntity, "fromDtd2", 4}}));
+  EXPECT_EQ(parsed.ExternalDtd(), "r.dtd");
+  EXPECT_EQ(parsed.Select("/r/v")[1].Line(), 4);
+}
+
+TEST(XmlUnread, ADocumentThatNeedsNothingElseListsNothing) {
+  Document parsed = Document::Parse("<!DOCTYPE r [<!ENTITY in 'inner'>]><r a='&in;'><v>&in;</v></r>");
+  EXPECT_TRUE(parsed.UnreadReferences().empty());
+  EXPECT_FALSE(parsed.ExternalDtd().has_value());
+  EXPECT_FALSE(Document::Parse("<r/>").ExternalDtd().has_value());
+  EXPECT_EQ(Document::Parse("<!DOCTYPE r PUBLIC '-//x//y' 'r.dtd'><r/>").ExternalDtd(), "r.dtd");
 }
 
 // ---- navigation --------------------------------------------------------------------------
