@@ -104,7 +104,10 @@ class Checker {
     for (auto& f : modelFiles) files.emplace_back(std::move(f), true);
     for (auto& f : languageFiles) files.emplace_back(std::move(f), false);
     std::sort(files.begin(), files.end());
-    for (const auto& [file, isModel] : files) {
+    for (const auto& entry : files) {
+      // Named copies, not structured bindings: clang 14 cannot capture those in a lambda.
+      const std::string& file = entry.first;
+      const bool isModel = entry.second;
       bool loaded = false;
       int errors = Loaded([&] {
         if (isModel) {
