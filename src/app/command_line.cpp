@@ -11,11 +11,11 @@
 #include "app/runner.h"
 #include "app/screenshot.h"
 #include "app/view.h"
+#include "app/window_app.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene.h"
 #include "platform/text/text.h"
-#include "platform/ui/group.h"
 
 #ifndef VITRINE_SOURCE_DIR
 #error "VITRINE_SOURCE_DIR must name the source tree (set by src/app/CMakeLists.txt)"
@@ -30,7 +30,7 @@ std::string Usage() {
          "[--culture NAME] [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine view FILE [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine check [--resources DIR]\n"
-         "  vitrine [--resources DIR] [--prefs FILE] [--culture NAME]\n";
+         "  vitrine [--resources DIR] [--prefs FILE] [--culture NAME] [--size WxH]\n";
 }
 
 namespace {
@@ -189,21 +189,21 @@ int RunHeadless(const CommandLine& c, const fs::path& resources) {
 }
 
 int RunWindow(const CommandLine& c, const fs::path& resources) {
-  log::Info("vitrine: there is no window backend yet; running the start scene headless for one "
-            "frame and printing what the start screen shows");
   RunnerOptions options;
   options.resources = resources;
   options.prefsFile = c.prefs ? *c.prefs : Prefs::DefaultPath();
-  HeadlessRunner runner(options);
-  if (!runner.Start()) return 1;
-  runner.Step(1);
-  // What a person would see: the start screen, and the language page above it when it is up.
-  if (Scene* scene = runner.ActiveScene()) {
-    if (SceneObject* screen = scene->Find("Canvas/StartScreen")) std::cout << DumpTree(*screen);
-    SceneObject* page = scene->Find("Canvas/LanguagePage");
-    if (page && ui::EffectiveGroup(*page).alpha > 0) std::cout << DumpTree(*page);
+  std::error_code ec;
+  if (!fs::is_directory(resources, ec)) {
+    log::Error("vitrine: the resources folder " + resources.string() + " does not exist or is not a folder");
+    return 1;
   }
-  return 0;
+  auto window = OpenAppWindow("Vitrine", {float(c.width), float(c.height)});
+  if (!window) return 1;
+  // The runner's engine, stepped at real time by the window instead of its fixed frame time.
+  HeadlessRunner runner(options);
+  runner.GetEngine().SetScreenSize(window->DrawableSize());
+  if (!runner.Start()) return 1;
+  return RunInWindow(runner.GetEngine(), *window);
 }
 
 }  // namespace

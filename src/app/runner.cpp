@@ -123,6 +123,13 @@ std::string HeadlessRunner::Submit(std::string_view path) {
   return {};
 }
 
+void HeadlessRunner::Back() {
+  InputFrame escape;
+  escape.keysPressed.push_back(Key::Escape);
+  StepFrame(escape);
+  Settle();
+}
+
 int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fileName,
               std::ostream& out, std::ostream& err) {
   auto fail = [&](int line, const std::string& what) {
@@ -142,6 +149,7 @@ int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fi
       case Kind::Click: error = runner.Click(c.path); break;
       case Kind::Type: error = runner.Type(c.path, c.value); break;
       case Kind::Submit: error = runner.Submit(c.path); break;
+      case Kind::Back: runner.Back(); break;
       case Kind::Dump: {
         Scene* scene = runner.ActiveScene();
         if (!scene) {

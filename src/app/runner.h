@@ -62,6 +62,8 @@ class HeadlessRunner {
   std::string Type(std::string_view path, std::string_view text);
   // Presses Return in one frame while the text field at `path` has the focus.
   std::string Submit(std::string_view path);
+  // Presses the back key (Escape) in one frame; whatever it closes is up to the scene.
+  void Back();
 
  private:
   void StepFrame(const InputFrame& input);

@@ -1,0 +1,161 @@
+// The window and its frame loop on SDL's offscreen video driver (a real GL context, nothing
+// shown): quitting, drawing only while something changes, and refusing to open without a
+// display. The real binary under a real X server is tested in tests/app/window_test.sh.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/render/window.h"
+#include "platform/render/window_loop.h"
+#include "platform/scene/engine.h"
+#include "platform/ui/ui.h"
+
+namespace vitrine::render {
+namespace {
+
+// Sets an environment variable (or removes it) for one test, then puts the old value back.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Turns its object a little every frame: a picture that never settles.
+class Spinner : public Component {
+  VITRINE_COMPONENT(Spinner)
+ protected:
+  void OnUpdate() override {
+    angle_ += 1;
+    GetTransform().SetLocalEulerAngles({0, 0, angle_});
+  }
+
+ private:
+  float angle_ = 0;
+};
+
+// Counts the frames in which Space went down.
+class KeyProbe : public Component {
+  VITRINE_COMPONENT(KeyProbe)
+ public:
+  int* count = nullptr;
+
+ protected:
+  void OnUpdate() override {
+    if (count && GetEngine()->GetInput().WasKeyPressed(Key::Space)) ++*count;
+  }
+};
+
+void BuildPanel(Scene& s, bool spinning) {
+  SceneObject& canvas = s.CreateObject("Canvas");
+  canvas.AddComponent<ui::Canvas>();
+  SceneObject& box = s.CreateObject("Box", &canvas.GetTransform());
+  ui::Layout(box).Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 300});
+  box.AddComponent<ui::Image>().color = {0.2f, 0.4f, 0.8f, 1};
+  if (spinning) box.AddComponent<Spinner>();
+}
+
+class OffscreenWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    window = Window::Open({"test", 270, 480}, error);
+    ASSERT_TRUE(window) << error;
+  }
+  void Load(bool spinning) {
+    engine.LoadScene([&](Scene& s) { BuildPanel(s, spinning); });
+  }
+  EnvVar driver{"SDL_VIDEODRIVER", "offscreen"};
+  std::unique_ptr<Window> window;
+  Engine engine;
+};
+
+TEST_F(OffscreenWindow, QuittingEndsTheLoopAndTheEngineTakesTheDrawableSize) {
+  Load(false);
+  WindowLoopOptions options;
+  int turns = 0;
+  options.beforeFrame = [&] {
+    if (++turns == 3) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  };
+  WindowLoopResult r = RunWindowLoop(engine, *window, options);
+  EXPECT_TRUE(r.quit);
+  EXPECT_EQ(r.frames, 2) << "the frame in which the quit came is not stepped";
+  EXPECT_GE(r.drawn, 1);
+  EXPECT_EQ(engine.ScreenSize(), window->DrawableSize());
+  EXPECT_FALSE(engine.drawHook) << "the loop's draw step is taken out again";
+  EXPECT_EQ(engine.Service<ui::FrameDrawList>(), nullptr);
+}
+
+TEST_F(OffscreenWindow, AStillPictureIsDrawnOnceAndAMovingOneEveryFrame) {
+  WindowLoopOptions options;
+  options.maxFrames = 6;
+  Load(false);
+  WindowLoopResult still = RunWindowLoop(engine, *window, options);
+  EXPECT_EQ(still.frames, 6);
+  EXPECT_LE(still.drawn, 2) << "the window drew an unchanged picture again and again";
+
+  Load(true);
+  options.paced = false;
+  WindowLoopResult moving = RunWindowLoop(engine, *window, options);
+  EXPECT_EQ(moving.drawn, 6);
+}
+
+TEST_F(OffscreenWindow, InputAfterIdleReachesTheSceneAndIsDrawn) {
+  Load(false);
+  int spaces = 0;
+  engine.ActiveScene()->CreateObject("Probe").AddComponent<KeyProbe>().count = &spaces;
+  WindowLoopOptions options;
+  options.maxFrames = 5;
+  int turns = 0;
+  options.beforeFrame = [&] {
+    if (++turns == 4) {  // by now the loop is idle, waiting in the event queue
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = SDLK_SPACE;
+      SDL_PushEvent(&e);
+    }
+  };
+  WindowLoopResult r = RunWindowLoop(engine, *window, options);
+  EXPECT_EQ(r.frames, 5);
+  EXPECT_EQ(spaces, 1);
+  EXPECT_GE(r.drawn, 2) << "a frame with input is drawn even when the picture stays the same";
+}
+
+TEST(NoDisplay, OpeningSaysThereIsNone) {
+  EnvVar driver("SDL_VIDEODRIVER", nullptr);
+  EnvVar x("DISPLAY", nullptr);
+  EnvVar wayland("WAYLAND_DISPLAY", nullptr);
+  std::string error;
+  EXPECT_FALSE(Window::Open({}, error));
+  EXPECT_NE(error.find("no display"), std::string::npos) << error;
+}
+
+TEST(NoDisplay, ADisplayThatCannotBeReachedIsAnErrorNotAHang) {
+  EnvVar driver("SDL_VIDEODRIVER", nullptr);
+  EnvVar x("DISPLAY", ":9876");  // no server there
+  EnvVar wayland("WAYLAND_DISPLAY", nullptr);
+  std::string error;
+  EXPECT_FALSE(Window::Open({}, error));
+  EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace vitrine::render
