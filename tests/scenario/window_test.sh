@@ -95,16 +95,20 @@ wait "$pid" || status=$?
 pid=$!
 wait_for "$work/view.err" "first frame shown" "$pid" || fail "view showed no first frame"
 sleep 0.3
-import -window root "$work/view-before.png"
-# A drag across several frames turns the object: the picture changes.
 vwin=$(xdotool search --sync --name 'cube' | head -n 1)
+import -window "$vwin" "$work/view-before.png"
+# The window shows what the offscreen form draws: same framing, same (sRGB) colours.
+"$vitrine" view "$cube" --screenshot "$work/view-offscreen.png" 2>>"$work/view.err" || fail "view --screenshot failed"
+differ=$(compare -metric AE -fuzz 3% "$work/view-before.png" "$work/view-offscreen.png" null: 2>&1 || true)
+[ "${differ%%.*}" -lt 5000 ] 2>/dev/null || fail "the window's picture differs from the offscreen one ($differ pixels)"
+# A drag across several frames turns the object: the picture changes.
 xdotool mousemove --window "$vwin" 150 480 mousedown 1
 for x in 180 210 240 270 300 330; do
   xdotool mousemove --window "$vwin" "$x" 480 sleep 0.05
 done
 xdotool mouseup 1
 sleep 1
-import -window root "$out/window-view.png"
+import -window "$vwin" "$out/window-view.png"
 changed=$(compare -metric AE -fuzz 10% "$work/view-before.png" "$out/window-view.png" null: 2>&1 || true)
 [ "${changed%%.*}" -gt 2000 ] 2>/dev/null || fail "a drag did not turn the object ($changed pixels changed)"
 kill -TERM "$pid"
