@@ -40,8 +40,17 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = "the display cannot be opened (" + SdlError() + ")";
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // what SDL set up on the way
     return nullptr;
   }
+  // Loaded once and kept: SDL unloads the GL driver with the last GL window otherwise, and the
+  // driver's allocations are left unreachable (as the offscreen context keeps its display).
+  static bool glLoaded = false;
+  if (!glLoaded && SDL_GL_LoadLibrary(nullptr) != 0) {
+    error = "the display offers no OpenGL (" + SdlError() + ")";
+    return nullptr;
+  }
+  glLoaded = true;
   std::unique_ptr<Window> out(new Window());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -83,7 +92,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
 Window::~Window() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL's video stays initialised for the rest of the process (Open again only counts up):
+  // quitting it unloads the GL driver, which leaves what the driver allocated unreachable.
 }
 
 Vector2 Window::WindowSize() const {

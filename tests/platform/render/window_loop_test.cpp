@@ -148,14 +148,8 @@ TEST(NoDisplay, OpeningSaysThereIsNone) {
   EXPECT_NE(error.find("no display"), std::string::npos) << error;
 }
 
-TEST(NoDisplay, ADisplayThatCannotBeReachedIsAnErrorNotAHang) {
-  EnvVar driver("SDL_VIDEODRIVER", nullptr);
-  EnvVar x("DISPLAY", ":9876");  // no server there
-  EnvVar wayland("WAYLAND_DISPLAY", nullptr);
-  std::string error;
-  EXPECT_FALSE(Window::Open({}, error));
-  EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
-}
+// A display that does not answer is checked on the real binary (window_test.sh): SDL's video,
+// once up in this process, stays up and would not try another display.
 
 }  // namespace
 }  // namespace vitrine::render
