@@ -5,7 +5,8 @@
 // (without one those benchmarks are skipped and say so).
 //
 // - FirstFrame: process start to the window's first presented frame on the start screen (the
-//   app's own "first frame shown" line), with the resident memory at that moment and the CPU
+//   app's own "first frame shown" line), with the resident memory at that moment (all of it,
+//   and the anonymous part that excludes the libraries' mapped code) and the CPU
 //   the idle window then uses (percent of one core over two seconds, nothing moving).
 // - ViewResident: resident memory of `vitrine view FILE` once its first frame is shown.
 // - ViewScreenshot: `vitrine view FILE --screenshot OUT.png` from process start to exit.
@@ -111,13 +112,18 @@ struct Child {
   }
 };
 
-double ResidentMb(pid_t pid) {
+// A line of /proc/PID/status in MB: VmRSS (all resident pages) or RssAnon (the process's own
+// memory, without the mapped code of its libraries: on llvmpipe about 65 MB of the resident
+// figure is libLLVM's and the driver's code).
+double StatusMb(pid_t pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
   return 0;
 }
+double ResidentMb(pid_t pid) { return StatusMb(pid, "VmRSS"); }
+double AnonymousMb(pid_t pid) { return StatusMb(pid, "RssAnon"); }
 
 double CpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -142,7 +148,7 @@ void FirstFrame(benchmark::State& state) {
     vitrine::log::Capture quiet;
     vitrine::Prefs(prefs).SetString("CurrentLanguage", "English");  // the start screen, not the page
   }
-  double rss = 0, cpu = 0;
+  double rss = 0, anon = 0, cpu = 0;
   for (auto _ : state) {
     Child child;
     auto start = Clock::now();
@@ -154,6 +160,7 @@ void FirstFrame(benchmark::State& state) {
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     rss = ResidentMb(child.pid);
+    anon = AnonymousMb(child.pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let it settle into idle
     double before = CpuSeconds(child.pid);
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -161,6 +168,7 @@ void FirstFrame(benchmark::State& state) {
     if (child.Stop() != 0) state.SkipWithError("the app did not end with 0 on SIGTERM");
   }
   state.counters["resident_MB"] = rss;
+  state.counters["anonymous_MB"] = anon;
   state.counters["idle_cpu_percent"] = cpu;
 }
 
@@ -169,7 +177,7 @@ void ViewResident(benchmark::State& state, const std::string& file) {
     state.SkipWithError("no display: run under xvfb-run -a");
     return;
   }
-  double rss = 0;
+  double rss = 0, anon = 0;
   for (auto _ : state) {
     Child child;
     auto start = Clock::now();
@@ -181,9 +189,11 @@ void ViewResident(benchmark::State& state, const std::string& file) {
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     rss = ResidentMb(child.pid);
+    anon = AnonymousMb(child.pid);
     child.Stop();
   }
   state.counters["resident_MB"] = rss;
+  state.counters["anonymous_MB"] = anon;
 }
 
 void ViewScreenshot(benchmark::State& state, const std::string& file) {

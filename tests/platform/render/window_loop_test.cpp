@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -137,6 +138,67 @@ TEST_F(OffscreenWindow, InputAfterIdleReachesTheSceneAndIsDrawn) {
   EXPECT_EQ(r.frames, 5);
   EXPECT_EQ(spaces, 1);
   EXPECT_GE(r.drawn, 2) << "a frame with input is drawn even when the picture stays the same";
+}
+
+TEST_F(OffscreenWindow, AResizeRescalesTheCanvasAndKeepsTheLayoutAnchored) {
+  engine.LoadScene([&](Scene& s) {
+    SceneObject& canvas = s.CreateObject("Canvas");
+    canvas.AddComponent<ui::Canvas>();
+    // 100 x 100 canvas units, 20 in from the top-right corner.
+    SceneObject& corner = s.CreateObject("Corner", &canvas.GetTransform());
+    ui::Layout(corner).Place({1, 1}, {1, 1}, {1, 1}, {-20, -20}, {100, 100});
+    corner.AddComponent<ui::Image>();
+  });
+  WindowLoopOptions options;
+  options.maxFrames = 6;
+  int turns = 0;
+  options.beforeFrame = [&] {
+    if (++turns == 3) SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 480, 360);  // now landscape
+  };
+  RunWindowLoop(engine, *window, options);
+  Vector2 screen = window->DrawableSize();
+  ASSERT_EQ(screen, (Vector2{480, 360}));
+  EXPECT_EQ(engine.ScreenSize(), screen);
+  // The canvas is 1920 units tall whatever the window: the scale follows its height.
+  float scale = screen.y / 1920;
+  EXPECT_FLOAT_EQ(engine.ActiveScene()->Find("Canvas")->GetComponent<ui::Canvas>()->ScaleFactor(), scale);
+  Rect r = ui::ScreenRectOf(*engine.ActiveScene()->Find("Canvas/Corner"));
+  EXPECT_NEAR(r.x + r.width, screen.x - 20 * scale, 1e-3);
+  EXPECT_NEAR(r.y + r.height, screen.y - 20 * scale, 1e-3);
+  EXPECT_NEAR(r.width, 100 * scale, 1e-3);
+}
+
+// Records the longest frame time the engine stepped.
+class FrameTimes : public Component {
+  VITRINE_COMPONENT(FrameTimes)
+ public:
+  float* longest = nullptr;
+  float* shortest = nullptr;
+
+ protected:
+  void OnUpdate() override {
+    float dt = GetEngine()->DeltaTime();
+    *longest = std::max(*longest, dt);
+    *shortest = std::min(*shortest, dt);
+  }
+};
+
+TEST_F(OffscreenWindow, RealTimeDrivesTheFrameAndALongStallCountsAsTheLongestFrame) {
+  Load(true);
+  float longest = 0, shortest = 1e9f;
+  auto& times = engine.ActiveScene()->CreateObject("Times").AddComponent<FrameTimes>();
+  times.longest = &longest;
+  times.shortest = &shortest;
+  WindowLoopOptions options;
+  options.maxFrames = 5;
+  int turns = 0;
+  options.beforeFrame = [&] {
+    if (++turns == 3) SDL_Delay(400);  // the app stalls (a drag of the window, a slow load)
+  };
+  RunWindowLoop(engine, *window, options);
+  EXPECT_FLOAT_EQ(longest, float(kLongestFrame));
+  EXPECT_NE(shortest, engine.FixedFrameTime()) << "frames took the fixed time, not the real one";
+  EXPECT_GT(shortest, 0);
 }
 
 TEST(NoDisplay, OpeningSaysThereIsNone) {
