@@ -1,5 +1,7 @@
 #include "platform/render/desktop_input.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace vitrine::render {
@@ -7,6 +9,8 @@ namespace vitrine::render {
 namespace {
 
 constexpr std::int64_t kMouse = -1;
+// The most wheel notches a frame reports either way; a real wheel gives a handful.
+constexpr float kMaxNotches = 1000;
 
 std::optional<Key> KeyFor(SDL_Keycode code) {
   switch (code) {
@@ -141,16 +145,20 @@ void DesktopInput::Feed(const SDL_Event& e) {
     case SDL_MOUSEWHEEL: {
       if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
       float notches = e.wheel.preciseY;
+      if (!std::isfinite(notches)) return;  // a broken device must not poison the zoom
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-      scroll_ += notches;
+      // Bounded, so that no run of events can add up past what a float holds.
+      scroll_ = std::clamp(scroll_ + std::clamp(notches, -kMaxNotches, kMaxNotches), -kMaxNotches, kMaxNotches);
       break;
     }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
       if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return;  // made up from the mouse
-      // Finger positions are fractions of the window.
-      Vector2 at{e.tfinger.x * pixels_.x, (1 - e.tfinger.y) * pixels_.y};
+      // Finger positions are fractions of the window; anything else is clamped to it.
+      if (!std::isfinite(e.tfinger.x) || !std::isfinite(e.tfinger.y)) return;
+      float fx = std::clamp(e.tfinger.x, 0.0f, 1.0f), fy = std::clamp(e.tfinger.y, 0.0f, 1.0f);
+      Vector2 at{fx * pixels_.x, (1 - fy) * pixels_.y};
       Contact* c = ContactFor(e.tfinger.fingerId);
       if (e.type == SDL_FINGERDOWN) {
         if (c) return;  // already down: a repeated down changes nothing

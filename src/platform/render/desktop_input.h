@@ -24,7 +24,9 @@
 // - Ctrl+Q, the window's close button and SDL_QUIT ask to quit; a size change is reported
 //   once; losing the focus cancels the touches and lets go of the buttons.
 // Positions are drawable pixels with y up (window points times the drawable scale), so a
-// high-DPI window hits what it draws.
+// high-DPI window hits what it draws; a finger outside the window is clamped to its edge, and
+// a wheel or finger value that is not finite is dropped, and a frame's wheel is bounded to
+// 1000 notches either way.
 // Not handled: gamepads, a pen's pressure, a second mouse.
 #include <SDL.h>
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -160,8 +161,14 @@ TEST_F(Desktop, TheWheelDrivesTheScrollAxisForwardPositive) {
     bool flipped;
     float expected;
   };
-  for (const Case& c : std::vector<Case>{{{1}, false, 1}, {{1, 1.5f}, false, 2.5f}, {{-2}, false, -2},
-                                         {{1}, true, -1}}) {
+  const float huge = std::numeric_limits<float>::max(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c : std::vector<Case>{{{1}, false, 1},
+                                         {{1, 1.5f}, false, 2.5f},
+                                         {{-2}, false, -2},
+                                         {{1}, true, -1},
+                                         {{nan, 2}, false, 2},               // not finite: dropped
+                                         {{huge, huge}, false, 1000},        // bounded, never inf
+                                         {{-huge, 5}, false, -995}}) {
     for (float n : c.notches) in.Feed(Wheel(n, c.flipped));
     EXPECT_FLOAT_EQ(Take().scroll, c.expected);
     EXPECT_FLOAT_EQ(input.Axis("Mouse ScrollWheel"), c.expected * input.scrollScale);
@@ -210,6 +217,14 @@ TEST_F(Desktop, FingersAreTouchesWithTheLowestFreeIdsAndPinch) {
   EXPECT_EQ(f.touches[0].fingerId, 0);
   EXPECT_EQ(f.touches[0].phase, TouchPhase::Began);
   EXPECT_EQ(f.touches[1].fingerId, 1);
+}
+
+TEST_F(Desktop, AFingerOutsideTheWindowIsClampedToItsEdge) {
+  in.Feed(Finger(SDL_FINGERDOWN, 1, -0.5f, 1.5f));
+  in.Feed(Finger(SDL_FINGERDOWN, 2, std::numeric_limits<float>::infinity(), 0.5f));  // dropped
+  InputFrame f = Take();
+  ASSERT_EQ(f.touches.size(), 1u);
+  EXPECT_EQ(f.touches[0].position, (Vector2{0, 0}));
 }
 
 TEST_F(Desktop, StrayFingerEventsChangeNothing) {
