@@ -11,11 +11,11 @@
 #include "app/script.h"
 #include "app/view.h"
 #include "platform/font/layout.h"
+#include "app/window_app.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene.h"
 #include "platform/text/text.h"
-#include "platform/ui/group.h"
 
 #ifndef VITRINE_SOURCE_DIR
 #error "VITRINE_SOURCE_DIR must name the source tree (set by src/app/CMakeLists.txt)"
@@ -30,7 +30,7 @@ std::string Usage() {
          "[--culture NAME] [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine view FILE [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine check [--resources DIR]\n"
-         "  vitrine [--resources DIR] [--prefs FILE] [--culture NAME]\n";
+         "  vitrine [--resources DIR] [--prefs FILE] [--culture NAME] [--size WxH]\n";
 }
 
 namespace {
@@ -198,21 +198,18 @@ int RunHeadless(const CommandLine& c, const fs::path& resources) {
 }
 
 int RunWindow(const CommandLine& c, const fs::path& resources) {
-  log::Info("vitrine: there is no window backend yet; running the start scene headless for one "
-            "frame and printing what the start screen shows");
   RunnerOptions options;
   options.resources = resources;
   options.prefsFile = c.prefs ? *c.prefs : Prefs::DefaultPath();
+  // The runner's engine, stepped at real time by the window instead of its fixed frame time.
+  // A resources folder the app cannot start on is refused before a window opens.
   HeadlessRunner runner(options);
+  if (!runner.CanStart()) return 1;
+  auto window = OpenAppWindow("Vitrine", {float(c.width), float(c.height)});
+  if (!window) return 1;
+  runner.GetEngine().SetScreenSize(window->DrawableSize());
   if (!runner.Start()) return 1;
-  runner.Step(1);
-  // What a person would see: the start screen, and the language page above it when it is up.
-  if (Scene* scene = runner.ActiveScene()) {
-    if (SceneObject* screen = scene->Find("Canvas/StartScreen")) std::cout << DumpTree(*screen);
-    SceneObject* page = scene->Find("Canvas/LanguagePage");
-    if (page && ui::EffectiveGroup(*page).alpha > 0) std::cout << DumpTree(*page);
-  }
-  return 0;
+  return RunInWindow(runner.GetEngine(), *window);
 }
 
 }  // namespace

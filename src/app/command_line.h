@@ -5,7 +5,7 @@
 //           [--size WxH] [--screenshot OUT.png]
 //   vitrine view FILE [--size WxH] [--screenshot OUT.png]
 //   vitrine check [--resources DIR]
-//   vitrine [--resources DIR] [--prefs FILE] [--culture NAME]     (no window backend yet)
+//   vitrine [--resources DIR] [--prefs FILE] [--culture NAME] [--size WxH]    (the window)
 //
 //   int status = app::Main(argc, argv);
 //
@@ -26,7 +26,8 @@ struct CommandLine {
   std::optional<std::filesystem::path> resources;
   std::optional<std::filesystem::path> prefs;
   std::optional<std::string> culture;
-  // The screen in pixels (--size WxH), and the picture of the last frame (--screenshot).
+  // The screen (--size WxH): pixels offscreen, logical pixels for a window (a high-DPI
+  // screen draws more); and the picture of the last frame (--screenshot).
   int width = 540;
   int height = 960;
   std::optional<std::filesystem::path> screenshot;

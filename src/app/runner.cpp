@@ -32,7 +32,8 @@ HeadlessRunner::HeadlessRunner(RunnerOptions options)
 
 HeadlessRunner::~HeadlessRunner() = default;
 
-bool HeadlessRunner::Start() {
+bool HeadlessRunner::CanStart() {
+  if (canStart_) return true;
   std::error_code ec;
   const std::string folder = log::Quote(options_.resources.string());
   if (!fs::is_directory(options_.resources, ec)) {
@@ -45,6 +46,12 @@ bool HeadlessRunner::Start() {
                "no language can be chosen");
     return false;
   }
+  canStart_ = true;
+  return true;
+}
+
+bool HeadlessRunner::Start() {
+  if (!CanStart()) return false;
   engine_.LoadScene(kStartScene);
   return engine_.ActiveScene() != nullptr;
 }
@@ -134,6 +141,13 @@ std::string HeadlessRunner::Submit(std::string_view path) {
   return {};
 }
 
+void HeadlessRunner::Back() {
+  InputFrame escape;
+  escape.keysPressed.push_back(Key::Escape);
+  StepFrame(escape);
+  Settle();
+}
+
 int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fileName,
               std::ostream& out, std::ostream& err) {
   return RunScript(runner, ParseScript(text), fileName, out, err);
@@ -158,6 +172,7 @@ int RunScript(HeadlessRunner& runner, const ParsedScript& script, std::string_vi
       case Kind::Click: error = runner.Click(c.path); break;
       case Kind::Type: error = runner.Type(c.path, c.value); break;
       case Kind::Submit: error = runner.Submit(c.path); break;
+      case Kind::Back: runner.Back(); break;
       case Kind::Dump: {
         Scene* scene = runner.ActiveScene();
         if (!scene) {

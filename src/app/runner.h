@@ -45,6 +45,8 @@ class HeadlessRunner {
   // the resources folder does not exist or holds no language record that loads: without one
   // the language page would be empty and the app could never be given a language.
   bool Start();
+  // The checks of Start alone, so that a caller can refuse a folder before opening a window.
+  bool CanStart();
   // Steps frames with nothing pressed (and one more when the last one loaded a scene).
   void Step(int frames = 1);
 
@@ -64,6 +66,8 @@ class HeadlessRunner {
   std::string Type(std::string_view path, std::string_view text);
   // Presses Return in one frame while the text field at `path` has the focus.
   std::string Submit(std::string_view path);
+  // Presses the back key (Escape) in one frame; whatever it closes is up to the scene.
+  void Back();
 
  private:
   void StepFrame(const InputFrame& input);
@@ -76,6 +80,7 @@ class HeadlessRunner {
   Engine engine_;  // last: its scene goes before the services its components use
   int loads_ = 0;
   bool lastFrameLoaded_ = false;  // the latest frame ended by loading a scene
+  bool canStart_ = false;  // the resources folder passed the checks of CanStart
 };
 
 // Runs a script (script.h) against a started runner. Dumps go to `out`; a bad line, an

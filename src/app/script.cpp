@@ -131,6 +131,10 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
     c.kind = ScriptCommand::Kind::Type;
     c.path = (*w)[0];
     c.value = (*w)[1];
+  } else if (name == "back") {
+    auto w = words(99);
+    if (!w || !count(*w, 0, 0, "back")) return std::nullopt;
+    c.kind = ScriptCommand::Kind::Back;
   } else if (name == "dump") {
     auto w = words(99);
     if (!w || !count(*w, 0, 1, "dump [PATH]")) return std::nullopt;
@@ -155,10 +159,11 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
       return std::nullopt;
     }
   } else {
-    error = "unknown command " + log::Quote(name) + " (one of: frames, click, type, submit, dump, expect)";
+    error = "unknown command " + log::Quote(name) + " (one of: frames, click, type, submit, back, dump, expect)";
     return std::nullopt;
   }
   if (c.kind != ScriptCommand::Kind::Frames && c.kind != ScriptCommand::Kind::Dump &&
+      c.kind != ScriptCommand::Kind::Back &&
       c.path.empty()) {
     error = name + ": the path is empty";
     return std::nullopt;

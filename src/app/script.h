@@ -15,6 +15,7 @@
 //   click PATH               press and release at the centre of the element at PATH
 //   type PATH TEXT           click PATH to focus it, then type TEXT in one frame
 //   submit PATH              press Return while the text field at PATH has the focus
+//   back                     press the back key (Escape) in one frame
 //   dump [PATH]              print the subtree at PATH (the whole scene without one)
 //   expect PATH FIELD VALUE  check one field of the object at PATH (see inspect.h for fields)
 // `#` starts a comment line; blank lines are skipped. Every argument is checked here, before
@@ -39,12 +40,12 @@ inline constexpr std::size_t kMaxScriptLineBytes = 64u << 10;
 inline constexpr int kMaxFrames = 1'000'000;
 
 struct ScriptCommand {
-  enum class Kind { Frames, Click, Type, Submit, Dump, Expect };
+  enum class Kind { Frames, Click, Type, Submit, Back, Dump, Expect };
   Kind kind = Kind::Frames;
   int line = 0;                    // 1-based line in its file
   std::string text;                // the line as written, trimmed
   int frames = 0;                  // Frames
-  std::string path;                // every command but Frames (empty for a whole-scene dump)
+  std::string path;                // every command but Frames and Back (empty for a whole-scene dump)
   std::string field;               // Expect
   std::string value;               // Type (the text) and Expect (the expected value)
 };

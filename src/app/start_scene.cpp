@@ -155,6 +155,7 @@ void BuildLanguagePage(Scene& scene, SceneObject& canvas) {
   auto& backButton = AddButton(scene, back, 44, &backLabel);
   AddLocalized(backLabel->Object(), "Back");
   backButton.onClick.Subscribe(&page, &LanguagePage::HidePage);
+  backButton.isBackControl = true;  // Escape leaves the page as the back button does
   page._backButton = back.GetHandle();
 }
 

@@ -5,11 +5,13 @@
 #include <iostream>
 
 #include "app/screenshot.h"
+#include "app/window_app.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
+#include "viewer/find_pivot.h"
 #include "viewer/free_look_camera.h"
 
 namespace vitrine::app {
@@ -67,6 +69,12 @@ void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen) {
   look.zoomSensitivity = distance * 0.1f;
   look.SetCameraTarget(true, pivot.GetTransform().GetHandle());
   look.SetPointer(true);  // the whole screen is the view
+
+  // Space makes a pivot at the centre of the object's meshes (find_pivot.h).
+  std::vector<Handle<Transform>> parts;
+  for (MeshRenderer* r : model.GetComponentsInChildren<MeshRenderer>(false))
+    parts.push_back(r->GetTransform().GetHandle());
+  if (!parts.empty()) scene.CreateObject("FindPivot").AddComponent<viewer::FindPivot>().SetTargets(std::move(parts));
 }
 
 int RunView(const ViewOptions& options) {
@@ -76,14 +84,18 @@ int RunView(const ViewOptions& options) {
     return 1;
   }
   for (const std::string& w : loaded.warnings) log::Warning(w);
+  const SceneObject& object = *loaded.root;
   if (!options.screenshot) {
-    log::Error("vitrine view: there is no window backend yet; render offscreen with "
-               "`vitrine view FILE --screenshot OUT.png`");
-    return 1;
+    auto window = OpenAppWindow("Vitrine: " + options.file.filename().string(), options.size);
+    if (!window) return 1;
+    Engine engine;
+    Vector2 pixels = window->DrawableSize();
+    engine.SetScreenSize(pixels);
+    engine.LoadScene([&](Scene& s) { BuildViewScene(s, object, pixels); }, "View");
+    return RunInWindow(engine, *window);
   }
   Engine engine;
   engine.SetScreenSize(options.size);
-  const SceneObject& object = *loaded.root;
   engine.LoadScene([&](Scene& s) { BuildViewScene(s, object, options.size); }, "View");
   engine.Step();
   return WriteScreenshot(*engine.ActiveScene(), options.size, *options.screenshot);

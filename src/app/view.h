@@ -31,9 +31,10 @@ struct ViewOptions {
 // framed for a screen of `screen` pixels.
 void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen);
 
-// 0 when the picture was written; 1 when the file does not load (the loader's message on
-// stderr), the picture cannot be made or written, or no --screenshot was given (there is no
-// window backend yet).
+// With a screenshot: 0 when the picture was written. Without one: the object in a window
+// (drag turns, the wheel and a pinch zoom, Space finds the pivot) until it is closed, then 0.
+// 1 when the file does not load (the loader's message on stderr), the picture cannot be made
+// or written, or no window can be opened.
 int RunView(const ViewOptions& options);
 
 }  // namespace vitrine::app

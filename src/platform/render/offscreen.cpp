@@ -1,7 +1,7 @@
 #include "platform/render/offscreen.h"
 
+#include <png.h>
 #include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <cstdio>
 #include <exception>
@@ -44,6 +44,37 @@ Picture OffscreenRenderer::Capture(const Scene& scene, int width, int height) {
   return p;
 }
 
+namespace {
+
+// Encodes with libpng, tuned for speed: a screenshot is written once per run and its time is
+// part of the run (stb's encoder tries every row filter at its strongest level and took about
+// 50 ms for 540x960; this takes about 10). Only plain locals here: libpng reports errors by
+// longjmp. False on any failure; the file may then be partly written.
+bool EncodePng(const char* path, const Picture& picture) {
+  FILE* file = std::fopen(path, "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+  png_write_info(png, info);
+  std::size_t stride = std::size_t(picture.width) * 4;
+  for (int y = 0; y < picture.height; ++y) png_write_row(png, picture.rgba.data() + std::size_t(y) * stride);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+}  // namespace
+
 bool WritePng(const fs::path& path, const Picture& picture, std::string& error) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.rgba.size() != std::size_t(picture.width) * std::size_t(picture.height) * 4) {
@@ -52,7 +83,7 @@ bool WritePng(const fs::path& path, const Picture& picture, std::string& error) 
   }
   fs::path temporary = path;
   temporary += ".part";
-  if (!stbi_write_png(temporary.c_str(), picture.width, picture.height, 4, picture.rgba.data(), picture.width * 4)) {
+  if (!EncodePng(temporary.c_str(), picture)) {
     std::error_code ec;
     fs::remove(temporary, ec);
     error = "screenshot " + log::Quote(path.string()) + ": cannot be written (is the folder there and writable?)";

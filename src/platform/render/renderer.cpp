@@ -501,6 +501,7 @@ void Renderer::DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items
 
 void Renderer::Present(unsigned framebuffer) {
   if (!msaaFbo_) return;
+  if (framebuffer != resolveFbo_ && DirectPresent(framebuffer)) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
   glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -512,6 +513,32 @@ void Renderer::Present(unsigned framebuffer) {
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool Renderer::DirectPresent(unsigned framebuffer) {
+  // A target that stores sRGB itself takes the multisampled picture in one blit, resolved in
+  // linear light and encoded again; that saves a full-screen copy per frame. Other targets, or
+  // a driver that refuses the blit, take the two-step copy (resolve, then the raw bytes).
+  if (flavor_ != GlslFlavor::Desktop330 || direct_ == Direct::No) return false;
+  glGetError();  // clear what an earlier call left
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  if (direct_ == Direct::Unknown) {
+    GLint encoding = GL_LINEAR;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, framebuffer == 0 ? GL_BACK_LEFT : GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+    if (glGetError() != GL_NO_ERROR || encoding != GL_SRGB) {
+      direct_ = Direct::No;
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      return false;
+    }
+  }
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  bool ok = glGetError() == GL_NO_ERROR;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  direct_ = ok ? Direct::Yes : Direct::No;
+  return ok;
 }
 
 std::vector<std::uint8_t> Renderer::ReadPixels() {

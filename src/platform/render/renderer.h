@@ -65,6 +65,7 @@ class Renderer {
   // One frame of `width` x `height` pixels; `ui` is the frame's draw list of the scene.
   void Draw(const Scene& scene, const std::vector<ui::DrawItem>& ui, int width, int height);
   // Copies the last frame into a framebuffer (0: the window's default one) of the same size.
+  // One that stores sRGB (a window asked for an sRGB-capable one) takes it in one blit.
   void Present(unsigned framebuffer);
   // The last frame as 8-bit RGBA (sRGB-encoded), rows top to bottom.
   std::vector<std::uint8_t> ReadPixels();
@@ -98,6 +99,7 @@ class Renderer {
   };
 
   void Target(int width, int height);
+  bool DirectPresent(unsigned framebuffer);
   void FreeTarget();
   void Sweep();
   unsigned TextureFor(const std::shared_ptr<const Texture>& texture, bool srgb);
@@ -116,6 +118,8 @@ class Renderer {
   std::map<const Mesh*, GpuMesh> meshes_;
   std::unique_ptr<TextPainter> text_;
   Stats stats_;
+  enum class Direct { Unknown, Yes, No };
+  Direct direct_ = Direct::Unknown;  // whether Present's target takes the one-blit resolve
 };
 
 }  // namespace vitrine::render

@@ -27,6 +27,9 @@ class Button : public Control,
   bool IsPressed() const { return pressed_; }
 
   Event<> onClick;
+  // Closes what it is on, as a phone's back key would: the back key clicks the topmost such
+  // button that can be seen and pressed (pointer_dispatcher.h).
+  bool isBackControl = false;
 
   Handle<Graphic> targetGraphic;
   Color normalColor = Color::White();

@@ -8,6 +8,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/guarded.h"
+#include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_layout.h"
 
@@ -114,6 +115,29 @@ void PointerDispatcher::UpdateHover(const std::vector<Handle<SceneObject>>& chai
 
 void PointerDispatcher::LeaveAll(const PointerEvent& e) { UpdateHover({}, e); }
 
+Button* PointerDispatcher::BackControl(const Scene& scene) {
+  // Reachable means what a tap at its centre would hit, on the list the user sees: a back
+  // button on a hidden page, or under a page that covers it, is not.
+  const std::vector<DrawItem>* list = nullptr;
+  std::vector<DrawItem> built;
+  if (const Engine* engine = scene.GetEngine())
+    if (const FrameDrawList* shown = engine->Service<FrameDrawList>()) list = shown->Latest(scene);
+  if (!list) {
+    RefreshScene(scene);
+    built = BuildDrawList(scene);
+    list = &built;
+  }
+  Button* top = nullptr;
+  for (Button* b : scene.FindAll<Button>()) {
+    if (!b->isBackControl || !b->IsInteractableNow()) continue;
+    const DrawItem* hit = HitTest(*list, ScreenRectOf(b->Object()).Center());
+    SceneObject* reached = hit ? HandlerObject<PointerClickHandler>(&hit->graphic->Object()) : nullptr;
+    if (reached != &b->Object()) continue;
+    top = b;  // tree order is drawing order: a later one is above
+  }
+  return top;
+}
+
 void PointerDispatcher::OnUpdate() {
   Engine* engine = GetEngine();
   Scene* scene = GetScene();
@@ -151,6 +175,12 @@ void PointerDispatcher::OnUpdate() {
   if (focus_.IsSet()) {
     Component* f = focus_.Get();
     if (!f || !f->IsActiveAndEnabled()) SetFocus(nullptr);
+  }
+
+  // The back key: a focused text field takes it to let go of the focus (it reads the key in
+  // its own update); otherwise it clicks the topmost back control a click could reach.
+  if (input.WasKeyPressed(Key::Escape) && !focus_.Get()) {
+    if (Button* back = BackControl(*scene)) Guarded(*back, "the back key", [&] { back->onClick.Raise(); });
   }
 
   SceneObject* element = nullptr;

@@ -16,6 +16,12 @@
 // again once it moves. A second finger ends the press without a click (Input no longer reports
 // the primary button held) while the hover stays with the first finger, so a pinch on a view
 // keeps it entered. Handlers that throw are logged and the dispatch goes on.
+//
+// The back key (Key::Escape: the desktop's Escape, the phone's back key) clicks the topmost
+// back control (a Button with isBackControl) that is interactable and that a tap at its
+// centre would reach, on the list the user sees; nothing when there is none, as on a page that
+// cannot be left (a back button on a hidden page or under a page that covers it does not
+// count). While a text field has the focus the key only takes the focus away.
 #include <vector>
 
 #include "platform/math/math.h"
@@ -28,6 +34,8 @@ class SceneObject;
 }  // namespace vitrine
 
 namespace vitrine::ui {
+
+class Button;
 
 class PointerDispatcher : public Component {
   VITRINE_COMPONENT(PointerDispatcher)
@@ -49,6 +57,8 @@ class PointerDispatcher : public Component {
 
   // The active and enabled dispatcher of a scene, or nullptr.
   static PointerDispatcher* Find(const Scene& scene);
+  // The back control the back key would click now, or nullptr.
+  static Button* BackControl(const Scene& scene);
 
  protected:
   void OnUpdate() override;

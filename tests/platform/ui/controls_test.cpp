@@ -388,5 +388,69 @@ TEST_F(Typing, ANonInteractableFieldTakesNoFocus) {
   EXPECT_EQ(Dispatcher().Focused(), nullptr);
 }
 
+// --- the back key --------------------------------------------------------------------------
+
+// A screen with a back button, and a page over it (a group covering the whole screen) with its
+// own back button and a text field, as a page opened from a screen is built.
+class BackKey : public UiTest {
+ protected:
+  void SetUp() override {
+    Build([this](Scene& s) {
+      SceneObject& canvas = AddCanvas(s);
+      SceneObject& screen = AddBox(s, canvas, "Screen", {0, 0, 1080, 1920});
+      AddButton(s, screen, "Back", {40, 1800, 200, 80}, &screenBacks).GetComponent<Button>()->isBackControl = true;
+      SceneObject& page = AddBox(s, canvas, "Page", {0, 0, 1080, 1920});
+      page.AddComponent<Group>();
+      AddButton(s, page, "Back", {40, 1800, 200, 80}, &pageBacks).GetComponent<Button>()->isBackControl = true;
+      AddButton(s, page, "Ok", {400, 400, 200, 80}, &oks);  // not a back control
+      SceneObject& field = AddBox(s, page, "Field", {100, 1000, 800, 100});
+      field.AddComponent<TextField>();
+    });
+    Idle();
+  }
+  Group& page() { return *Obj("Canvas/Page").GetComponent<Group>(); }
+  void Escape() { Type("", {Key::Escape}); }
+  int screenBacks = 0, pageBacks = 0, oks = 0;
+};
+
+TEST_F(BackKey, ClicksOnlyTheTopmostBackControlThatATapWouldReach) {
+  Escape();
+  EXPECT_EQ(pageBacks, 1);
+  EXPECT_EQ(screenBacks, 0) << "the page covers the screen's back button";
+  EXPECT_EQ(oks, 0);
+
+  // A page that cannot be left (its back button gone) leaves nothing, not the screen below.
+  Obj("Canvas/Page/Back").SetActive(false);
+  Escape();
+  EXPECT_EQ(pageBacks + screenBacks, 1);
+  Obj("Canvas/Page/Back").SetActive(true);
+
+  // A back button that is not interactable is skipped the same way.
+  Obj("Canvas/Page/Back").GetComponent<Button>()->SetInteractable(false);
+  Escape();
+  EXPECT_EQ(pageBacks + screenBacks, 1);
+  Obj("Canvas/Page/Back").GetComponent<Button>()->SetInteractable(true);
+
+  // A hidden page (transparent, letting the pointer through) keeps its buttons interactable;
+  // the key then reaches the screen below.
+  page().alpha = 0;
+  page().blocksPointer = false;
+  Idle();
+  Escape();
+  EXPECT_EQ(pageBacks, 1);
+  EXPECT_EQ(screenBacks, 1);
+}
+
+TEST_F(BackKey, WhileATextFieldHasTheFocusItOnlyLetsGoOfIt) {
+  TextField& field = *Obj("Canvas/Page/Field").GetComponent<TextField>();
+  Tap({500, 1050});
+  ASSERT_TRUE(field.IsFocused());
+  Escape();
+  EXPECT_FALSE(field.IsFocused());
+  EXPECT_EQ(pageBacks, 0);
+  Escape();  // now nothing holds the focus: the page goes back
+  EXPECT_EQ(pageBacks, 1);
+}
+
 }  // namespace
 }  // namespace vitrine::ui
