@@ -7,7 +7,9 @@
 #include <exception>
 #include <system_error>
 
+#include "platform/font/layout.h"
 #include "platform/log/log.h"
+#include "platform/render/font_text_painter.h"
 
 namespace vitrine::render {
 
@@ -19,6 +21,9 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(std::string& error)
   std::unique_ptr<OffscreenRenderer> out(new OffscreenRenderer());
   try {
     out->renderer_ = std::make_unique<Renderer>(context->Flavor());
+    // Text in the fonts the UI was measured with; bars where none was found (the font module
+    // has warned of that already).
+    out->renderer_->SetTextPainter(MakeTextPainter(font::InstalledFonts()));
   } catch (const std::exception& e) {
     error = e.what();
     return nullptr;
