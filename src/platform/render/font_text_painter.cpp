@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/font/layout.h"
+#include "platform/scene/scene_object.h"
 #include "platform/ui/text.h"
 
 namespace vitrine::render {
@@ -44,12 +45,35 @@ FontTextPainter::FontTextPainter(std::shared_ptr<font::FontSet> fonts, int atlas
   texture_->name = "glyph atlas";
 }
 
-void FontTextPainter::BeginFrame() {
+void FontTextPainter::BeginFrame(const std::vector<ui::DrawItem>& items) {
   clearedThisFrame_ = false;
+  prepared_.clear();
   if (atlas_.Full()) {
     atlas_.Clear();
     ++refills_;
   }
+  for (const ui::DrawItem& item : items) {
+    auto* label = dynamic_cast<const ui::TextGraphic*>(item.graphic);
+    if (!label || item.color.a <= 0 || (item.handle.IsSet() && !item.handle.Get())) continue;
+    if (!Usable(item.screenRect, item.scale)) continue;
+    Prepared p{item.screenRect, item.scale, font::LayoutText(*fonts_, label->Runs(), OptionsFor(*label, item.screenRect, item.scale))};
+    for (const font::PlacedGlyph& g : p.layout.glyphs)
+      if (!atlas_.Find(*fonts_, {g.style, g.glyph, font::PixelSize(g.size * item.scale)})) break;
+    if (!p.layout.underlines.empty()) Solid();
+    prepared_[label] = std::move(p);
+    if (atlas_.Full()) break;  // the labels left are laid out when they are painted
+  }
+}
+
+font::TextLayout FontTextPainter::Layout(const ui::TextGraphic& label, const Rect& rect, float scale) {
+  auto it = prepared_.find(&label);
+  if (it != prepared_.end() && it->second.scale == scale && it->second.rect.x == rect.x && it->second.rect.y == rect.y &&
+      it->second.rect.width == rect.width && it->second.rect.height == rect.height) {
+    font::TextLayout layout = std::move(it->second.layout);
+    prepared_.erase(it);
+    return layout;
+  }
+  return font::LayoutText(*fonts_, label.Runs(), OptionsFor(label, rect, scale));
 }
 
 const font::AtlasGlyph* FontTextPainter::Solid() {
@@ -93,7 +117,7 @@ TextPicture FontTextPainter::Paint(const ui::TextGraphic& label, const Rect& rec
 // Fills `out` with the label's quads; false when a glyph did not fit in the atlas.
 bool FontTextPainter::PaintOnce(const ui::TextGraphic& label, const Rect& rect, float scale, Color color,
                                 TextPicture& out) {
-  font::TextLayout layout = font::LayoutText(*fonts_, label.Runs(), OptionsFor(label, rect, scale));
+  font::TextLayout layout = Layout(label, rect, scale);
   // The item's colour is the label's colour times the tint, its alpha times the groups' alpha;
   // the runs carry the label's colour already, so only the tint and the groups' alpha are
   // taken from it. An item with no alpha is never painted, so the division is safe.

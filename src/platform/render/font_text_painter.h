@@ -13,17 +13,22 @@
 // Colour: each glyph takes its run's colour (the label's colour where no tag changes it),
 // times the tint a control gives the label, its alpha times the alpha of the groups above.
 //
-// The atlas: its picture is copied into the Texture handed to the renderer only when the
-// atlas's version changed since the last copy, so the renderer uploads it only then. When a
+// The atlas: at the start of a frame every label of the draw list is laid out and its glyphs
+// put in the atlas, so that a frame uploads the atlas once at most; its picture is copied into
+// the Texture handed to the renderer only when the atlas's version changed since the last
+// copy, so the renderer uploads it only then. When a
 // glyph does not fit, the atlas is cleared and the label painted again (at most once a frame:
 // what was drawn before is already on its way to GL); a label that overflows even an empty atlas
 // leaves the glyphs that do not fit undrawn, and the full atlas is cleared and refilled at the
 // start of the next frame.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/font/atlas.h"
 #include "platform/font/font.h"
+#include "platform/font/layout.h"
 #include "platform/render/text_painter.h"
 
 namespace vitrine::render {
@@ -34,7 +39,7 @@ class FontTextPainter : public TextPainter {
   // `atlasMaxSize`.
   explicit FontTextPainter(std::shared_ptr<font::FontSet> fonts, int atlasSize = 512, int atlasMaxSize = 2048);
 
-  void BeginFrame() override;
+  void BeginFrame(const std::vector<ui::DrawItem>& items) override;
   TextPicture Paint(const ui::TextGraphic& label, const Rect& screenRect, float scale, Color color) override;
   Rect Caret(const ui::TextGraphic& label, const Rect& screenRect, float scale, std::size_t offset) override;
 
@@ -44,6 +49,7 @@ class FontTextPainter : public TextPainter {
 
  private:
   bool PaintOnce(const ui::TextGraphic& label, const Rect& rect, float scale, Color color, TextPicture& out);
+  font::TextLayout Layout(const ui::TextGraphic& label, const Rect& rect, float scale);
   const font::AtlasGlyph* Solid();
   std::shared_ptr<const Texture> AtlasTexture();
 
@@ -52,6 +58,13 @@ class FontTextPainter : public TextPainter {
   std::shared_ptr<Texture> texture_;
   std::uint64_t copied_ = 0;  // the atlas version texture_ holds
   bool clearedThisFrame_ = false;
+  // The layouts made at the start of this frame, by label, with the rect and scale they are for.
+  struct Prepared {
+    Rect rect;
+    float scale = 0;
+    font::TextLayout layout;
+  };
+  std::unordered_map<const ui::TextGraphic*, Prepared> prepared_;
   std::size_t refills_ = 0;
 };
 

@@ -432,7 +432,7 @@ void Renderer::DrawQuads(const std::vector<UiVertex>& vertices, unsigned texture
 }
 
 void Renderer::DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items) {
-  text_->BeginFrame();
+  text_->BeginFrame(items);
   if (items.empty()) return;
   // The caret belongs to the label that shows a focused field's text.
   std::unordered_map<const ui::Graphic*, const ui::TextField*> carets;

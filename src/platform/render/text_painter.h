@@ -12,6 +12,7 @@
 
 #include "platform/math/math.h"
 #include "platform/scene/graphics.h"
+#include "platform/ui/graphic.h"
 
 namespace vitrine::ui {
 class TextGraphic;
@@ -36,8 +37,9 @@ struct TextPicture {
 class TextPainter {
  public:
   virtual ~TextPainter() = default;
-  // Called once at the start of each frame's user interface, before any Paint.
-  virtual void BeginFrame() {}
+  // Called once at the start of each frame's user interface, before any Paint, with the
+  // frame's draw list (a painter may get every label's glyphs ready at once).
+  virtual void BeginFrame(const std::vector<ui::DrawItem>& /*items*/) {}
   // The label laid out in `screenRect` (pixels, y up) at `scale` pixels per canvas unit;
   // `color` is the item's draw colour (groups' alpha included).
   virtual TextPicture Paint(const ui::TextGraphic& label, const Rect& screenRect, float scale, Color color) = 0;

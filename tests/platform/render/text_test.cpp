@@ -118,10 +118,18 @@ TEST_F(TextTest, GlyphsAreRasterizedForTheCanvasScaleAndDrawnTexelForPixel) {
 
 TEST_F(TextTest, TheAtlasIsUploadedOnlyWhenItsGlyphsChanged) {
   ui::Label* label = nullptr;
-  Build([&](Scene& s) { label = &AddLabel(s, AddCanvas(s), "L", {0, 0, 128, 64}, "Straße"); });
+  Build([&](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    label = &AddLabel(s, canvas, "L", {0, 0, 128, 64}, "Straße");
+    // Letters no other test draws, in labels of their own: still one upload for the frame.
+    AddLabel(s, canvas, "M", {0, 0, 128, 64}, "ǄЖ", 12);
+    AddLabel(s, canvas, "N", {0, 0, 128, 64}, "ΩЩ", 14);
+  });
   Renderer& r = offscreen_->GetRenderer();
+  std::size_t before = r.GetStats().uploads;
   Shoot();
   std::size_t uploads = r.GetStats().uploads;
+  EXPECT_EQ(uploads, before + 1) << "three labels with new glyphs in one frame";
   Shoot();
   EXPECT_EQ(r.GetStats().uploads, uploads) << "the same glyphs again";
   label->SetText("aßerSt");
@@ -145,7 +153,7 @@ TEST_F(TextTest, AFullAtlasIsClearedAndTheLabelStillDrawnWhole) {
     huge->wrap = false;
   });
   auto paint = [&](ui::Label* l) { return small.Paint(*l, l->ScreenRect(), 1, l->DrawColor()); };
-  small.BeginFrame();
+  small.BeginFrame({});
   EXPECT_EQ(paint(a).quads.size(), 10u);
   EXPECT_EQ(small.Refills(), 0u);
   // Ten more letters do not fit beside the first ten in 64 x 64: cleared, then all of them drawn.
@@ -155,7 +163,7 @@ TEST_F(TextTest, AFullAtlasIsClearedAndTheLabelStillDrawnWhole) {
   EXPECT_LT(paint(huge).quads.size(), 4u);
   EXPECT_TRUE(small.Atlas().Full());
   // The next frame starts with an empty atlas and draws the first label whole again.
-  small.BeginFrame();
+  small.BeginFrame({});
   EXPECT_FALSE(small.Atlas().Full());
   EXPECT_EQ(small.Atlas().GlyphCount(), 0u);
   EXPECT_EQ(paint(a).quads.size(), 10u);
