@@ -4,6 +4,8 @@
 // for it to exit: process start, dynamic loading, reading the records and locale table,
 // building the start scene, one frame, and tearing down again. The target is under 50 ms.
 // InProcess measures the same work inside this process without the process around it.
+// ProcessToScreenshot runs `vitrine --headless --frames 1 --screenshot OUT.png` on the start
+// screen: the same, plus the offscreen GL context, drawing the text and writing the PNG.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -50,9 +52,10 @@ void Store(const fs::path& prefs, const std::string& language) {
 }
 
 // Runs the executable once with its output thrown away; false when it did not exit with 0.
-bool SpawnOnce(const fs::path& prefs) {
+bool SpawnOnce(const fs::path& prefs, const fs::path& screenshot = {}) {
   std::vector<std::string> args = {VITRINE_BINARY, "--headless", "--frames", "1", "--resources",
                                    kResources.string(), "--prefs", prefs.string()};
+  if (!screenshot.empty()) args.insert(args.end(), {"--screenshot", screenshot.string()});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -83,6 +86,19 @@ void ProcessToFirstFrame(benchmark::State& state, const std::string& language) {
   state.SetLabel(language.empty() ? "first start (language page)" : language + " stored");
 }
 
+void ProcessToScreenshot(benchmark::State& state, const std::string& language) {
+  TempPrefs prefs;
+  Store(prefs.file, language);
+  fs::path shot = prefs.dir / "shot.png";
+  for (auto _ : state) {
+    if (!SpawnOnce(prefs.file, shot) || !fs::exists(shot)) {
+      state.SkipWithError("vitrine did not write its screenshot and exit 0");
+      break;
+    }
+  }
+  state.SetLabel(language + " stored, 540x960 PNG written");
+}
+
 void InProcess(benchmark::State& state, const std::string& language) {
   TempPrefs prefs;
   Store(prefs.file, language);
@@ -104,6 +120,8 @@ BENCHMARK_CAPTURE(ProcessToFirstFrame, first_start, std::string())
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 BENCHMARK_CAPTURE(ProcessToFirstFrame, german, std::string("German"))
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK_CAPTURE(ProcessToScreenshot, german, std::string("German"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK_CAPTURE(InProcess, first_start, std::string())
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(InProcess, german, std::string("German"))

@@ -1,8 +1,11 @@
 // Reference pictures: each sample 3D object and each showcase object (tools/assetgen/
-// showcase.py) through `vitrine view`, compared with the picture kept in
-// tests/render/reference/. A pixel counts as different when a channel is off by more than
-// kChannelTolerance (llvmpipe's rounding and edge coverage stay well inside it); a picture
-// fails when more than kDifferentShare of its pixels differ, far less than any object covers.
+// showcase.py) through `vitrine view`, and the app's screens with their text (the first-start
+// language page, the start screen in German and in Turkish) through `vitrine --headless
+// --screenshot`, compared with the pictures kept in tests/render/reference/. A pixel counts as
+// different when a channel is off by more than kChannelTolerance (llvmpipe's rounding and edge
+// coverage stay well inside it); an object's picture fails when more than kDifferentShare of
+// its pixels differ, far less than any object covers; a screen's also when more than
+// kTileShare of one tile's pixels do, which a missing label does (support/pictures.h).
 //
 // Regenerate after an intended change, then look at every picture before committing it:
 //   VITRINE_UPDATE_REFERENCES=1 build/tests/app/app_reference_image_tests
@@ -11,7 +14,10 @@
 #include <cstdlib>
 
 #include "app/command_line.h"
+#include "app/runner.h"
+#include "platform/font/layout.h"
 #include "platform/render/offscreen.h"
+#include "support/pictures.h"
 #include "support/testing.h"
 
 namespace vitrine::app {
@@ -20,8 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kSource = VITRINE_SOURCE_DIR;
 const fs::path kReference = kSource / "tests/render/reference";
-constexpr int kChannelTolerance = 40;
-constexpr double kDifferentShare = 0.01;
+using vitrine::testing::kDifferentShare;
 
 int RunMain(std::vector<std::string> args) {
   args.insert(args.begin(), "vitrine");
@@ -32,15 +37,7 @@ int RunMain(std::vector<std::string> args) {
 
 // The share of pixels that differ clearly between two pictures of one size.
 double DifferentShare(const render::Picture& a, const render::Picture& b) {
-  if (a.width != b.width || a.height != b.height) return 1;
-  std::size_t different = 0;
-  for (std::size_t i = 0; i < a.rgba.size(); i += 4)
-    for (std::size_t c = 0; c < 3; ++c)
-      if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > kChannelTolerance) {
-        ++different;
-        break;
-      }
-  return double(different) / double(a.width * a.height);
+  return vitrine::testing::ComparePictures(a, b).share;
 }
 
 struct Case {
@@ -99,6 +96,79 @@ TEST(ReferenceComparison, ToleratesNoiseButNotAMissingObject) {
   for (std::size_t i = 0; i < empty.rgba.size(); i += 4)
     for (std::size_t c = 0; c < 4; ++c) empty.rgba[i + c] = globe->rgba[c];
   EXPECT_GT(DifferentShare(empty, *globe), kDifferentShare * 5);
+}
+
+// The app's screens, each from a first start with a fresh preferences file; a language is
+// picked through a script, as a user would pick it.
+struct Screen {
+  const char* name;
+  const char* language;  // the button clicked on the language page; "" for none
+};
+
+class ScreenReference : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(ScreenReference, MatchesTheKeptPicture) {
+  const Screen& c = GetParam();
+  vitrine::testing::TempDir dir;
+  fs::path shot = dir / "shot.png";
+  std::vector<std::string> args = {"--headless", "--resources", (kSource / "resources").string(), "--prefs",
+                                   (dir / "prefs.json").string(), "--screenshot", shot.string()};
+  if (*c.language) {
+    fs::path script = dir.Write("pick.vtscript", std::string("click Canvas/LanguagePage/Buttons/") + c.language + "\n");
+    args.insert(args.end(), {"--script", script.string()});
+  }
+  ASSERT_EQ(RunMain(args), 0);
+  fs::path kept = kReference / "screens" / (std::string(c.name) + ".png");
+  if (vitrine::testing::UpdatingReferences()) {
+    fs::create_directories(kept.parent_path());
+    fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+    GTEST_SKIP() << "wrote " << kept;
+  }
+  std::string error;
+  auto now = render::ReadPicture(shot, error);
+  ASSERT_TRUE(now) << error;
+  auto want = render::ReadPicture(kept, error);
+  ASSERT_TRUE(want) << error << " (see the top of this file to regenerate)";
+  auto d = vitrine::testing::ComparePictures(*now, *want);
+  EXPECT_TRUE(vitrine::testing::SameScreen(d))
+      << c.name << ": " << d.share * 100 << "% of the pixels and " << d.worstTile * 100
+      << "% of one tile's differ from " << kept << "; the new picture is "
+      << vitrine::testing::KeepForInspection(*now, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenReference,
+                         ::testing::Values(Screen{"language_page", ""}, Screen{"start_german", "German"},
+                                           Screen{"start_turkish", "Turkish"}),
+                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+
+// The screen comparison itself, on real pictures: the German start screen drawn again matches
+// its reference, and the same screen with any one short label missing does not.
+TEST(ScreenComparison, FailsWhenOneLabelIsMissing) {
+  if (vitrine::testing::UpdatingReferences()) GTEST_SKIP() << "references are being written";
+  std::string error;
+  auto want = render::ReadPicture(kReference / "screens/start_german.png", error);
+  ASSERT_TRUE(want) << error;
+  ASSERT_TRUE(font::InstallTextMeasure());
+  vitrine::testing::TempDir dir;
+  HeadlessRunner runner({kSource / "resources", dir / "prefs.json"});
+  runner.GetEngine().SetScreenSize({540, 960});
+  ASSERT_TRUE(runner.Start());
+  runner.Step();
+  ASSERT_EQ(runner.Click("Canvas/LanguagePage/Buttons/German"), "");
+  auto offscreen = render::OffscreenRenderer::Create(error);
+  ASSERT_TRUE(offscreen) << error;
+  auto shoot = [&] { return offscreen->Capture(*runner.ActiveScene(), 540, 960); };
+  EXPECT_TRUE(vitrine::testing::SameScreen(vitrine::testing::ComparePictures(shoot(), *want)));
+  // The shortest title, the button's label and the screen's title, each left out in turn.
+  for (const char* path : {"Canvas/StartScreen/Titles/6", "Canvas/StartScreen/Language/Label", "Canvas/StartScreen/Title"}) {
+    SceneObject* label = runner.Find(path);
+    ASSERT_TRUE(label) << path;
+    label->SetActive(false);
+    auto d = vitrine::testing::ComparePictures(shoot(), *want);
+    EXPECT_FALSE(vitrine::testing::SameScreen(d)) << path << " missing: " << d.share * 100 << "% of the pixels, "
+                                                  << d.worstTile * 100 << "% of the worst tile";
+    label->SetActive(true);
+  }
 }
 
 }  // namespace

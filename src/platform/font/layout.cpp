@@ -241,6 +241,12 @@ class Layouter {
   TextLayout out_;
 };
 
+// The fonts behind the installed measure; main thread only, like the measure itself.
+std::shared_ptr<FontSet>& Installed() {
+  static std::shared_ptr<FontSet> fonts;
+  return fonts;
+}
+
 }  // namespace
 
 TextLayout LayoutText(FontSet& fonts, const std::vector<ui::TextRun>& runs, const LayoutOptions& options) {
@@ -258,12 +264,14 @@ TextLayout LayoutLabel(FontSet& fonts, const ui::TextGraphic& label) {
   return LayoutText(fonts, label.Runs(), o);
 }
 
+std::shared_ptr<FontSet> InstalledFonts() { return Installed(); }
+
 std::shared_ptr<FontSet> InstallTextMeasure(const DiscoverOptions& options) {
   std::string error;
   std::shared_ptr<FontSet> fonts = FontSet::Discover(options, &error);
   if (!fonts) {
     log::Warning("font: " + error + "; text is measured by an estimate and cannot be drawn");
-    ui::SetTextMeasure({});
+    InstallTextMeasure(nullptr);
     return nullptr;
   }
   InstallTextMeasure(fonts);
@@ -271,6 +279,7 @@ std::shared_ptr<FontSet> InstallTextMeasure(const DiscoverOptions& options) {
 }
 
 void InstallTextMeasure(std::shared_ptr<FontSet> fonts) {
+  Installed() = fonts;
   if (!fonts) {
     ui::SetTextMeasure({});
     return;

@@ -88,5 +88,8 @@ TextLayout LayoutLabel(FontSet& fonts, const ui::TextGraphic& label);
 std::shared_ptr<FontSet> InstallTextMeasure(const DiscoverOptions& options = {});
 // Installs the measure of fonts already found.
 void InstallTextMeasure(std::shared_ptr<FontSet> fonts);
+// The fonts of the installed measure (nullptr while the estimate is installed), so that a
+// renderer draws text with the very fonts it was measured with.
+std::shared_ptr<FontSet> InstalledFonts();
 
 }  // namespace vitrine::font

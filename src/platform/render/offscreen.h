@@ -7,7 +7,8 @@
 //   Picture shot = offscreen->Capture(*engine.ActiveScene(), 540, 960);
 //   if (!WritePng("shot.png", shot, error)) log::Error(error);
 //
-// Nothing here opens a display: the context is EGL's surfaceless one.
+// Nothing here opens a display: the context is EGL's surfaceless one. Text is drawn in the
+// fonts of the installed text measure (font::InstalledFonts), as bars when there are none.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "platform/font/layout.h"
+#include "platform/render/font_text_painter.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/text.h"
@@ -85,7 +87,9 @@ int Renderer::Program::Uniform(const char* name) {
   return location;
 }
 
-Renderer::Renderer(GlslFlavor flavor) : flavor_(flavor), text_(std::make_unique<PlaceholderTextPainter>()) {
+// Text in the fonts the UI was measured with, in the window and offscreen alike; bars where none
+// was found (the font module has warned of that already).
+Renderer::Renderer(GlslFlavor flavor) : flavor_(flavor), text_(MakeTextPainter(font::InstalledFonts())) {
   mesh_.id = Link(Shader(flavor, "mesh"));
   ui_.id = Link(Shader(flavor, "ui"));
   glUseProgram(mesh_.id);
@@ -432,6 +436,7 @@ void Renderer::DrawQuads(const std::vector<UiVertex>& vertices, unsigned texture
 }
 
 void Renderer::DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items) {
+  text_->BeginFrame(items);
   if (items.empty()) return;
   // The caret belongs to the label that shows a focused field's text.
   std::unordered_map<const ui::Graphic*, const ui::TextField*> carets;

@@ -1,17 +1,18 @@
 #pragma once
 // How the renderer draws text: a painter turns a label into quads cut from one picture (a
 // glyph atlas whose red channel is coverage), which the renderer draws like any other quads.
-// The font module supplies the real painter; until it is installed, PlaceholderTextPainter
-// draws each line as a plain translucent bar of the measured width, so a screenshot shows
-// where text is without showing letters.
+// FontTextPainter (font_text_painter.h) draws the letters with the fonts the UI measures with;
+// where no font was found, PlaceholderTextPainter draws each line as a plain translucent bar of
+// the measured width, so a screenshot still shows where text is.
 //
-//   renderer.SetTextPainter(std::make_unique<MyFontPainter>(fonts));
+//   renderer.SetTextPainter(MakeTextPainter(font::InstalledFonts()));
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "platform/math/math.h"
 #include "platform/scene/graphics.h"
+#include "platform/ui/graphic.h"
 
 namespace vitrine::ui {
 class TextGraphic;
@@ -36,6 +37,9 @@ struct TextPicture {
 class TextPainter {
  public:
   virtual ~TextPainter() = default;
+  // Called once at the start of each frame's user interface, before any Paint, with the
+  // frame's draw list (a painter may get every label's glyphs ready at once).
+  virtual void BeginFrame(const std::vector<ui::DrawItem>& /*items*/) {}
   // The label laid out in `screenRect` (pixels, y up) at `scale` pixels per canvas unit;
   // `color` is the item's draw colour (groups' alpha included).
   virtual TextPicture Paint(const ui::TextGraphic& label, const Rect& screenRect, float scale, Color color) = 0;
@@ -43,7 +47,7 @@ class TextPainter {
   virtual Rect Caret(const ui::TextGraphic& label, const Rect& screenRect, float scale, std::size_t offset) = 0;
 };
 
-// Stands in until the font module lands: one bar per line, measured with ui::MeasureText.
+// The fallback without fonts: one bar per line, measured with ui::MeasureText.
 class PlaceholderTextPainter : public TextPainter {
  public:
   TextPicture Paint(const ui::TextGraphic& label, const Rect& screenRect, float scale, Color color) override;
