@@ -11,7 +11,8 @@
 //   language without a locale table (<englishName>_Locales) or whose table does not parse
 //   (the parser's message, with its line); a 3D object (prefab) or icon named by a model
 //   record that does not load;
-// - warnings: a key that some language's table lacks but another has; a model (matched by
+// - warnings: a key that some language's table lacks but another has, or that a label of the
+//   start scene uses and some table lacks; a model (matched by
 //   descriptionVideoURL) that some language's catalogue (ModelData/<englishName>) lacks but
 //   another has; a language without any model; a model that names no prefab or no icon; two
 //   language records with the same englishName; what a 3D object loader skipped.
