@@ -214,8 +214,10 @@ void BuildStartScreen(SceneObject& canvas, const Sprites& sprites) {
   Place(empty, {0, 1}, {1, 1}, {80, -500}, {-80, -360});
   AddText(empty, 44, ui::HorizontalAlign::Center, kHintColor);
   AddLocalized(empty, "NoResults");
-  empty.SetActive(false);  // the first fill shows it when the catalogue is empty
-  menu.emptyHint = empty.GetHandle();
+  auto& emptyGroup = empty.AddComponent<ui::Group>();
+  emptyGroup.alpha = 0;  // the first fill shows it when the catalogue is empty
+  emptyGroup.blocksPointer = false;
+  menu.emptyHint = emptyGroup.GetHandle<ui::Group>();
 
   SceneObject& language = root.CreateChild("Language");
   Place(language, {0, 0}, {0.5f, 0}, {40, 60}, {-20, 180});

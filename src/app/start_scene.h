@@ -17,7 +17,7 @@
 //       List                         vertical scroll view (drag and wheel), clips its entries
 //         Entries                    vertical list; one entry per model, named 0, 1, 2, ...
 //           0/Icon, 0/Title          each entry is a button over its whole rect
-//       NoResults                    label, key "NoResults"; active while the list is empty
+//       NoResults                    label, key "NoResults"; its group shows it while the list is empty
 //       Language                     button opening the language page; Icon, Label "ChangeLanguage"
 //       About                        button opening the about page; Icon, Label "About"
 //     DetailMenu                     MainMenu with its ui::Group; starts closed

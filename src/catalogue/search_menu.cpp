@@ -61,7 +61,7 @@ void SearchMenu::FillWidgets(const ModelList& newModels, std::vector<Handle<Mode
     }
     currWidgets.resize(newModels.size());
   }
-  if (SceneObject* hint = emptyHint.Get()) hint->SetActive(currWidgets.empty());
+  if (ui::Group* hint = emptyHint.Get()) hint->alpha = currWidgets.empty() ? 1.0f : 0.0f;
 }
 
 ModelItemWidget* SearchMenu::CreateEntry(std::size_t index) {

@@ -25,6 +25,7 @@
 #include "platform/scene/handle.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/transform.h"
+#include "platform/ui/group.h"
 #include "platform/ui/text_field.h"
 
 namespace vitrine {
@@ -39,8 +40,10 @@ class SearchMenu : public Component {
   // root carries the ModelItemWidget.
   std::shared_ptr<const SceneObject> _prefab;
   Handle<ui::TextField> inputField;
-  // Shown while the list is empty (a search that matched nothing, an empty catalogue).
-  Handle<SceneObject> emptyHint;
+  // Shown (alpha 1) while the list is empty, a search that matched nothing or an empty
+  // catalogue, and hidden (alpha 0) otherwise. A group rather than the object's activity, so
+  // that the labels below it hold their texts from the first frame on.
+  Handle<ui::Group> emptyHint;
 
   // The language control: the language page for a change of language (with its back control).
   void ShowLanguagePage();

@@ -76,12 +76,12 @@ class SearchMenuTest : public ::testing::Test {
       menu._prefab = std::move(entry);
 
       SceneObject& hint = screen.CreateChild("Empty");
-      hint.SetActive(false);
-      menu.emptyHint = hint.GetHandle();
+      menu.emptyHint = hint.AddComponent<ui::Group>().GetHandle<ui::Group>();
     });
     engine->Step();
   }
 
+  bool HintShown() { return engine->ActiveScene()->Find("Canvas/Screen/Empty")->GetComponent<ui::Group>()->alpha == 1; }
   SearchMenu& Menu() { return *engine->ActiveScene()->FindAll<SearchMenu>().front(); }
   SceneObject& Entries() { return *engine->ActiveScene()->Find("Canvas/Screen/Entries"); }
   std::vector<std::string> Shown() {
@@ -127,7 +127,7 @@ TEST_F(SearchMenuTest, TheFirstFillListsTheWholeCatalogueInOrderBeforeTheFirstFr
     EXPECT_EQ(children[i]->Name(), std::to_string(i));
     EXPECT_EQ(children[i].get(), EntryObjects()[i]);
   }
-  EXPECT_FALSE(engine->ActiveScene()->Find("Canvas/Screen/Empty")->ActiveSelf());
+  EXPECT_FALSE(HintShown());
 }
 
 TEST_F(SearchMenuTest, ASubmittedKeywordInTitleCaseNarrowsTheList) {
@@ -197,14 +197,14 @@ TEST_F(SearchMenuTest, EntriesAreReusedByPositionAndOnlyTheSurplusIsDestroyed) {
   EXPECT_FALSE(handles[0]);
   EXPECT_FALSE(handles[1]);
   EXPECT_TRUE(Entries().Children().empty());
-  EXPECT_TRUE(engine->ActiveScene()->Find("Canvas/Screen/Empty")->ActiveSelf());
+  EXPECT_TRUE(HintShown());
 
   // A wider search creates entries again, appended in order.
   Search("steam");
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Steam A", "Steam B", "Steam D"}));
   ASSERT_EQ(Entries().Children().size(), 3u);
   EXPECT_EQ(Entries().Children()[2]->Name(), "2");
-  EXPECT_FALSE(engine->ActiveScene()->Find("Canvas/Screen/Empty")->ActiveSelf());
+  EXPECT_FALSE(HintShown());
 }
 
 TEST_F(SearchMenuTest, SurplusEntriesLeaveTheLayoutAndThePointerAtOnce) {
@@ -236,7 +236,7 @@ TEST_F(SearchMenuTest, AnEmptyCatalogueShowsTheHintAndSearchesStillWork) {
   SetCatalogue({});
   Load();
   EXPECT_TRUE(Menu().Items().empty());
-  EXPECT_TRUE(engine->ActiveScene()->Find("Canvas/Screen/Empty")->ActiveSelf());
+  EXPECT_TRUE(HintShown());
   Search("steam");
   EXPECT_TRUE(Menu().Items().empty());
   EXPECT_EQ(logs.Count(log::Level::Error), 0u);
