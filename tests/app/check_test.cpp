@@ -115,6 +115,27 @@ TEST_F(CheckTest, MissingKeysAndAMissingTableAreNamedByFile) {
   EXPECT_TRUE(AnyContains(Lines(r, Finding::Severity::Error), "Turkish_Locales.xml: missing")) << Dump(r);
 }
 
+TEST_F(CheckTest, AKeyTheStartSceneUsesThatEveryTableLacksIsAWarningForEachTable) {
+  resources = CopyOfSampleResources(dir);
+  for (const char* language : {"English", "German", "Turkish"}) {
+    const auto file = resources / (std::string(language) + "_Locales.xml");
+    std::string xml = testing::ReadFile(file);
+    auto at = xml.find("Name=\"NoResults\"");
+    ASSERT_NE(at, std::string::npos) << language;
+    xml.replace(at, 16, "Name=\"NothingFound\"");
+    Overwrite(file, xml);
+  }
+  CheckReport r = CheckResources(resources);
+  auto warnings = Lines(r, Finding::Severity::Warning);
+  for (const char* table : {"English_Locales.xml", "German_Locales.xml", "Turkish_Locales.xml"})
+    EXPECT_TRUE(AnyContains(warnings, std::string(table) + ": key \"NoResults\" is missing", "start scene"))
+        << table << "\n" << Dump(r);
+  EXPECT_EQ(r.Errors(), 0) << Dump(r);
+  // The sample itself has every key: no such warning.
+  CheckReport sample = CheckResources(SampleResources());
+  EXPECT_FALSE(AnyContains(Lines(sample, Finding::Severity::Warning), "start scene")) << Dump(sample);
+}
+
 TEST_F(CheckTest, AFolderThatIsNotThereIsAnError) {
   std::ostringstream out;
   EXPECT_EQ(RunCheck(dir / "nothing-here", out), 1);
