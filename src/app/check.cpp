@@ -6,10 +6,12 @@
 #include <ostream>
 #include <set>
 
+#include "app/start_scene.h"
 #include "catalogue/records.h"
 #include "localization/locales_parser.h"
 #include "platform/assets/assets.h"
 #include "platform/log/log.h"
+#include "platform/scene/engine.h"
 
 namespace vitrine::app {
 namespace fs = std::filesystem;
@@ -174,6 +176,7 @@ class Checker {
       }
     }
     // Keys some table has and another lacks, each missing key named once per table.
+    std::set<std::pair<std::string, std::string>> reported;
     for (const auto& [file, table] : tables_) {
       std::set<std::string> missing;
       std::map<std::string, std::string> foundIn;
@@ -185,9 +188,21 @@ class Checker {
           foundIn[entry.first] = otherFile;
         }
       }
-      for (const std::string& key : missing)
+      for (const std::string& key : missing) {
         Add(Severity::Warning, file + ": key " + log::Quote(key) + " is missing (" + foundIn[key] + " has it)");
+        reported.insert({file, key});
+      }
     }
+    // Keys the start scene's labels use: a table without one shows the key itself on screen.
+    if (tables_.empty()) return;
+    Engine engine;
+    engine.SetService<Assets>(&assets_);
+    const std::vector<std::string> sceneKeys = StartSceneKeys(engine);
+    for (const auto& [file, table] : tables_)
+      for (const std::string& key : sceneKeys)
+        if (!table.count(key) && !reported.count({file, key}))
+          Add(Severity::Warning, file + ": key " + log::Quote(key) +
+                                     " is missing; a label of the start scene uses it and would show the key");
   }
 
   void CheckCatalogues() {

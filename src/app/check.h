@@ -18,7 +18,8 @@
 // - warnings: a model record without description, shortVideoURL or descriptionVideoURL (read
 //   as empty); a folder, pipe or dangling link named like a record; a key given twice in one
 //   table (naming both lines); a table naming an external DTD; a key that some language's
-//   table lacks but another has; a model (matched by descriptionVideoURL) that some
+//   table lacks but another has, or that a label of the start scene uses and some table lacks;
+//   a model (matched by descriptionVideoURL) that some
 //   language's catalogue (ModelData/<englishName>) lacks but another has; a language without
 //   any model; a model that names no prefab or no icon; two language records with the same
 //   englishName; what a 3D object loader skipped.

@@ -1,9 +1,16 @@
 #include "app/start_scene.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "catalogue/about_page.h"
 #include "catalogue/deneme.h"
+#include "catalogue/description_page.h"
+#include "catalogue/main_menu.h"
 #include "catalogue/manager.h"
-#include "catalogue/model_context.h"
+#include "catalogue/model_item_widget.h"
 #include "catalogue/records.h"
+#include "catalogue/search_menu.h"
 #include "localization/language_page.h"
 #include "localization/localization_manager.h"
 #include "localization/localized_text.h"
@@ -17,16 +24,34 @@
 #include "platform/ui/group.h"
 #include "platform/ui/pointer_dispatcher.h"
 #include "platform/ui/rect_layout.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/text.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/vertical_list.h"
 
 namespace vitrine::app {
 namespace {
 
 constexpr Color kScreenBackground{0.10f, 0.11f, 0.13f, 1};
-constexpr Color kPageBackground{0.05f, 0.06f, 0.08f, 0.97f};
+constexpr Color kPageBackground{0.07f, 0.08f, 0.10f, 1};  // opaque: nothing below shows through
+constexpr Color kPanelColor{0.14f, 0.16f, 0.19f, 1};
+constexpr Color kFieldColor{0.20f, 0.22f, 0.26f, 1};
+constexpr Color kEntryColor{0.17f, 0.19f, 0.23f, 1};
 constexpr Color kButtonColor{0.22f, 0.36f, 0.58f, 1};
+constexpr Color kTabBarColor{0.05f, 0.06f, 0.08f, 1};
 constexpr Color kTextColor = Color::White();
+constexpr Color kHintColor{0.62f, 0.65f, 0.70f, 1};
+// The look of a tab whose page is not built yet: readable, but plainly not the live ones.
+constexpr Color kPendingTabColor{0.55f, 0.57f, 0.62f, 1};
+constexpr Color kSelectedTabColor{1.0f, 0.78f, 0.35f, 1};
+
+// The first-start language page cannot follow a language that has not been chosen: its title
+// and hint say the same in every language of the sample catalogue.
+constexpr const char* kChooseLanguage = "Choose your language\nWähle deine Sprache\nDilinizi seçin";
+constexpr const char* kChooseLanguageHint =
+    "You can change it later on the start screen.\n"
+    "Du kannst sie später auf dem Startbildschirm ändern.\n"
+    "Daha sonra başlangıç ekranından değiştirebilirsiniz.";
 
 // Sets a rect by its anchors and edge offsets directly, so that it does not depend on the
 // parent's size at build time.
@@ -41,13 +66,15 @@ ui::RectLayout& Place(SceneObject& object, Vector2 anchorMin, Vector2 anchorMax,
   return r;
 }
 
-// A label filling its object's rect; it never takes the pointer (the button or page under it does).
-ui::Label& AddLabel(SceneObject& object, float fontSize, ui::HorizontalAlign align) {
-  auto& label = object.AddComponent<ui::Label>();
+// A text filling its object's rect. It never takes the pointer: a press on it goes to the
+// control or page it lies on.
+template <class T = ui::Label>
+T& AddText(SceneObject& object, float fontSize, ui::HorizontalAlign align, Color color = kTextColor) {
+  auto& label = object.AddComponent<T>();
   label.fontSize = fontSize;
   label.horizontalAlign = align;
   label.verticalAlign = ui::VerticalAlign::Middle;
-  label.color = kTextColor;
+  label.color = color;
   label.raycastTarget = false;
   return label;
 }
@@ -57,67 +84,279 @@ void AddLocalized(SceneObject& object, const char* key) {
 }
 
 // A title across the top of its parent, `top` units below the parent's top edge.
-SceneObject& AddTitle(Scene& scene, SceneObject& parent, const char* name, float top,
-                      float height, float fontSize) {
-  SceneObject& o = scene.CreateObject(name, &parent.GetTransform());
+SceneObject& AddTitle(SceneObject& parent, const char* name, float top, float height, float fontSize) {
+  SceneObject& o = parent.CreateChild(name);
   Place(o, {0, 1}, {1, 1}, {40, -top - height}, {-40, -top}, {0.5f, 1});
-  AddLabel(o, fontSize, ui::HorizontalAlign::Center);
+  AddText(o, fontSize, ui::HorizontalAlign::Center);
   return o;
 }
 
 // An entry of a vertical list: hung from the list's top edge with a fixed height, so that its
 // size never depends on the list's own (which the list fits to its entries).
-void PlaceListEntry(SceneObject& object, float height) {
-  Place(object, {0, 1}, {1, 1}, {0, -height}, {0, 0}, {0.5f, 1});
+ui::RectLayout& PlaceListEntry(SceneObject& object, float height) {
+  return Place(object, {0, 1}, {1, 1}, {0, -height}, {0, 0}, {0.5f, 1});
+}
+
+// A picture that never takes the pointer.
+ui::Image& AddIcon(SceneObject& object, std::shared_ptr<const Sprite> sprite) {
+  auto& image = object.AddComponent<ui::Image>();
+  image.sprite = std::move(sprite);
+  image.preserveAspect = true;
+  image.raycastTarget = false;
+  return image;
 }
 
 // A button with a coloured background and a centred label child named "Label".
-ui::Button& AddButton(Scene& scene, SceneObject& object, float fontSize, ui::Label** label) {
+ui::Button& AddButton(SceneObject& object, float fontSize, ui::Label** label) {
   object.AddComponent<ui::Image>().color = kButtonColor;
   auto& button = object.AddComponent<ui::Button>();
-  SceneObject& text = scene.CreateObject("Label", &object.GetTransform());
+  SceneObject& text = object.CreateChild("Label");
   ui::Layout(text);  // stretched over the button
-  *label = &AddLabel(text, fontSize, ui::HorizontalAlign::Center);
+  *label = &AddText(text, fontSize, ui::HorizontalAlign::Center);
   return button;
 }
 
-void BuildStartScreen(Scene& scene, SceneObject& canvas) {
-  SceneObject& root = scene.CreateObject("StartScreen", &canvas.GetTransform());
+// A button with an icon at its left (child "Icon") and a localized label (child "Label").
+ui::Button& AddIconButton(SceneObject& object, std::shared_ptr<const Sprite> sprite, const char* key,
+                          float fontSize) {
+  object.AddComponent<ui::Image>().color = kButtonColor;
+  auto& button = object.AddComponent<ui::Button>();
+  SceneObject& icon = object.CreateChild("Icon");
+  Place(icon, {0, 0.5f}, {0, 0.5f}, {16, -36}, {88, 36});
+  AddIcon(icon, std::move(sprite));
+  SceneObject& label = object.CreateChild("Label");
+  Place(label, {0, 0}, {1, 1}, {96, 0}, {-12, 0});
+  AddText(label, fontSize, ui::HorizontalAlign::Center);
+  AddLocalized(label, key);
+  return button;
+}
+
+// A page over the whole canvas with an opaque background and a group, hidden.
+ui::Group& AddHiddenPage(SceneObject& root) {
+  ui::Layout(root);
+  root.AddComponent<ui::Image>().color = kPageBackground;
+  auto& group = root.GetComponent<ui::Group>() ? *root.GetComponent<ui::Group>() : root.AddComponent<ui::Group>();
+  group.alpha = 0;
+  group.blocksPointer = false;
+  return group;
+}
+
+struct Sprites {
+  Assets* assets = nullptr;
+  std::shared_ptr<const Sprite> operator()(const std::string& name) const {
+    return assets ? assets->LoadSprite("UI/" + name + ".png") : nullptr;
+  }
+};
+
+// The list entry template: a button over the whole entry, the icon at its left, the title.
+std::shared_ptr<SceneObject> MakeEntryTemplate(const Sprites& sprites) {
+  std::shared_ptr<SceneObject> entry = MakeTemplate("Entry");
+  // Long titles wrap inside the entry and never spill over the next one.
+  PlaceListEntry(*entry, 160).clipsChildren = true;
+  entry->AddComponent<ui::Image>().color = kEntryColor;
+  auto& button = entry->AddComponent<ui::Button>();
+  auto& widget = entry->AddComponent<ModelItemWidget>();
+  widget.missingIcon = sprites("missing_icon");
+  button.onClick.Subscribe(&widget, &ModelItemWidget::ButtonClicked);
+
+  SceneObject& icon = entry->CreateChild("Icon");
+  Place(icon, {0, 0.5f}, {0, 0.5f}, {16, -64}, {144, 64});
+  widget._iconImage = AddIcon(icon, nullptr).GetHandle<ui::Image>();
+
+  SceneObject& title = entry->CreateChild("Title");
+  Place(title, {0, 0}, {1, 1}, {168, 8}, {-20, -8});
+  widget._titleText = AddText<ui::RichLabel>(title, 46, ui::HorizontalAlign::Left).GetHandle<ui::RichLabel>();
+  return entry;
+}
+
+void BuildStartScreen(SceneObject& canvas, const Sprites& sprites) {
+  SceneObject& root = canvas.CreateChild("StartScreen");
   ui::Layout(root);
   root.AddComponent<ui::Image>().color = kScreenBackground;
-  auto& screen = root.AddComponent<StartScreen>();
+  auto& menu = root.AddComponent<SearchMenu>();
 
-  AddLocalized(AddTitle(scene, root, "Title", 60, 120, 64), "CatalogueTitle");
+  AddLocalized(AddTitle(root, "Title", 48, 110, 64), "CatalogueTitle");
 
-  SceneObject& titles = scene.CreateObject("Titles", &root.GetTransform());
-  Place(titles, {0, 1}, {1, 1}, {60, -220}, {-60, -220}, {0.5f, 1});  // grows down with its entries
-  auto& list = titles.AddComponent<ui::VerticalList>();
-  list.spacing = 12;
-  screen.titles = titles.GetHandle();
+  SceneObject& search = root.CreateChild("Search");
+  Place(search, {0, 1}, {1, 1}, {40, -300}, {-40, -180});
+  search.AddComponent<ui::Image>().color = kFieldColor;
+  auto& field = search.AddComponent<ui::TextField>();
+  field.characterLimit = 200;
+  SceneObject& searchIcon = search.CreateChild("Icon");
+  Place(searchIcon, {0, 0.5f}, {0, 0.5f}, {20, -36}, {92, 36});
+  AddIcon(searchIcon, sprites("search"));
+  SceneObject& text = search.CreateChild("Text");
+  Place(text, {0, 0}, {1, 1}, {112, 0}, {-24, 0});
+  field.textLabel = AddText(text, 48, ui::HorizontalAlign::Left).GetHandle<ui::TextGraphic>();
+  text.GetComponent<ui::Label>()->wrap = false;
+  SceneObject& placeholder = search.CreateChild("Placeholder");
+  Place(placeholder, {0, 0}, {1, 1}, {112, 0}, {-24, 0});
+  field.placeholder = AddText(placeholder, 44, ui::HorizontalAlign::Left, kHintColor).GetHandle<ui::TextGraphic>();
+  AddLocalized(placeholder, "SearchPlaceholder");
+  menu.inputField = field.GetHandle<ui::TextField>();
 
-  SceneObject& language = scene.CreateObject("Language", &root.GetTransform());
-  Place(language, {0.5f, 0}, {0.5f, 0}, {-260, 80}, {260, 210});
-  ui::Label* label = nullptr;
-  auto& button = AddButton(scene, language, 52, &label);
-  AddLocalized(label->Object(), "ChangeLanguage");
-  button.onClick.Subscribe(&screen, &StartScreen::ShowLanguagePage);
+  // The list: the scroll view's own rect is the viewport; the entries' list is its content.
+  SceneObject& list = root.CreateChild("List");
+  Place(list, {0, 0}, {1, 1}, {40, 220}, {-40, -330}).clipsChildren = true;
+  list.AddComponent<ui::Image>().color = kPanelColor;  // catches drags between the entries
+  auto& view = list.AddComponent<ui::ScrollView>();
+  SceneObject& entries = list.CreateChild("Entries");
+  auto& content = Place(entries, {0, 1}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 1});
+  auto& stack = entries.AddComponent<ui::VerticalList>();
+  stack.spacing = 12;
+  stack.padding = {12, 12, 12, 12};
+  view.content = content.GetHandle<ui::RectLayout>();
+  view.wheelStep = 172;  // one entry a notch
+  menu._container = entries.GetTransform().GetHandle();
+  menu._prefab = MakeEntryTemplate(sprites);
+
+  SceneObject& empty = root.CreateChild("NoResults");
+  Place(empty, {0, 1}, {1, 1}, {80, -500}, {-80, -360});
+  AddText(empty, 44, ui::HorizontalAlign::Center, kHintColor);
+  AddLocalized(empty, "NoResults");
+  auto& emptyGroup = empty.AddComponent<ui::Group>();
+  emptyGroup.alpha = 0;  // the first fill shows it when the catalogue is empty
+  emptyGroup.blocksPointer = false;
+  menu.emptyHint = emptyGroup.GetHandle<ui::Group>();
+
+  SceneObject& language = root.CreateChild("Language");
+  Place(language, {0, 0}, {0.5f, 0}, {40, 60}, {-20, 180});
+  AddIconButton(language, sprites("language"), "ChangeLanguage", 44)
+      .onClick.Subscribe(&menu, &SearchMenu::ShowLanguagePage);
+
+  SceneObject& about = root.CreateChild("About");
+  Place(about, {0.5f, 0}, {1, 0}, {20, 60}, {-40, 180});
+  AddIconButton(about, sprites("about"), "About", 44).onClick.Subscribe(&menu, &SearchMenu::ShowAboutPage);
+}
+
+// One tab of the detail menu: the icon on its first child, the label below it.
+ui::Button& AddTab(SceneObject& tabs, const char* name, int index, const char* key,
+                   std::shared_ptr<const Sprite> icon, Color labelColor) {
+  SceneObject& tab = tabs.CreateChild(name);
+  const float from = index / 4.0f, to = (index + 1) / 4.0f;
+  Place(tab, {from, 0}, {to, 1}, {6, 8}, {-6, -8});
+  tab.AddComponent<ui::Image>().color = kTabBarColor;
+  auto& button = tab.AddComponent<ui::Button>();
+  SceneObject& image = tab.CreateChild("Icon");
+  Place(image, {0.5f, 1}, {0.5f, 1}, {-44, -100}, {44, -12});
+  AddIcon(image, std::move(icon));
+  SceneObject& label = tab.CreateChild("Label");
+  Place(label, {0, 0}, {1, 0}, {4, 4}, {-4, 84});
+  AddText<ui::RichLabel>(label, 28, ui::HorizontalAlign::Center, labelColor);
+  AddLocalized(label, key);
+  return button;
+}
+
+void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
+  SceneObject& root = canvas.CreateChild("DetailMenu");
+  AddHiddenPage(root);
+  auto& menu = root.AddComponent<MainMenu>();
+
+  // Child 0: the title, beside the back control.
+  SceneObject& title = root.CreateChild("Title");
+  Place(title, {0, 1}, {1, 1}, {280, -180}, {-40, -40});
+  menu.titleText = AddText<ui::RichLabel>(title, 56, ui::HorizontalAlign::Center).GetHandle<ui::RichLabel>();
+
+  // Child 1: back.
+  SceneObject& back = root.CreateChild("Back");
+  Place(back, {0, 1}, {0, 1}, {40, -170}, {260, -50});
+  AddIconButton(back, sprites("back"), "Back", 38).onClick.Subscribe(&menu, &MainMenu::Back);
+
+  // Child 2: the tabs along the bottom. Only the description page exists so far; the other
+  // tabs look pending, and choosing one shows the page area's placeholder.
+  SceneObject& tabs = root.CreateChild("Tabs");
+  Place(tabs, {0, 0}, {1, 0}, {0, 0}, {0, 200});
+  tabs.AddComponent<ui::Image>().color = kPanelColor;
+  struct Tab {
+    const char* name;
+    const char* key;
+    const char* icon;
+    bool built;
+  };
+  const Tab kTabs[] = {{"Description", "TabDescription", "tab_description", true},
+                       {"DescriptionVideo", "TabDescriptionVideo", "tab_description_video", false},
+                       {"ShortVideo", "TabVideo", "tab_short_video", false},
+                       {"Model", "TabModel", "tab_model", false}};
+  Handle<MainMenu> menuHandle = menu.GetHandle<MainMenu>();
+  Handle<ui::Button> descriptionTab;
+  for (int i = 0; i < 4; ++i) {
+    const Tab& t = kTabs[i];
+    auto& button = AddTab(tabs, t.name, i, t.key, sprites(std::string(t.icon) + (t.built ? "" : "_pending")),
+                          t.built ? kTextColor : kPendingTabColor);
+    const int selection = i + 1;
+    button.onClick.Subscribe([menuHandle, selection] {
+      if (MainMenu* m = menuHandle.Get()) m->ButtonClick(selection);
+    });
+    if (i == 0) descriptionTab = button.GetHandle<ui::Button>();
+  }
+
+  // Child 3: the pages; its child 0 is the page root.
+  SceneObject& pages = root.CreateChild("Pages");
+  Place(pages, {0, 0}, {1, 1}, {0, 200}, {0, -200});
+  SceneObject& pageRoot = pages.CreateChild("Root");
+  ui::Layout(pageRoot);
+
+  SceneObject& placeholder = pageRoot.CreateChild("Placeholder");
+  Place(placeholder, {0, 0.5f}, {1, 0.5f}, {80, -120}, {-80, 120});
+  AddText(placeholder, 44, ui::HorizontalAlign::Center, kHintColor);
+  AddLocalized(placeholder, "PageNotReady");
+
+  // The description page covers the placeholder while it is shown.
+  SceneObject& description = pageRoot.CreateChild("Description");
+  ui::Layout(description);
+  description.AddComponent<ui::Image>().color = kPanelColor;
+  auto& page = description.AddComponent<DescriptionPage>();
+  page.button = descriptionTab;
+  page.defaultSprite = sprites("tab_description");
+  page.selectedSprite = sprites("tab_description_selected");
+  page.selectedColor = kSelectedTabColor;
+  SceneObject& scroll = description.CreateChild("Scroll");
+  Place(scroll, {0, 0}, {1, 1}, {24, 24}, {-24, -24}).clipsChildren = true;
+  scroll.AddComponent<ui::Image>().color = kPanelColor;  // catches drags over the whole page
+  auto& view = scroll.AddComponent<ui::ScrollView>();
+  SceneObject& text = scroll.CreateChild("Text");
+  auto& content = Place(text, {0, 1}, {1, 1}, {16, 0}, {-16, 0}, {0.5f, 1});
+  auto& body = AddText<ui::RichLabel>(text, 40, ui::HorizontalAlign::Left);
+  body.verticalAlign = ui::VerticalAlign::Top;
+  body.fitHeight = true;
+  view.content = content.GetHandle<ui::RectLayout>();
+  page.textArea = body.GetHandle<ui::RichLabel>();
+  page.scrollRect = view.GetHandle<ui::ScrollView>();
+}
+
+void BuildAboutPage(SceneObject& canvas, const Sprites& sprites) {
+  SceneObject& root = canvas.CreateChild("AboutPage");
+  AddHiddenPage(root);
+  auto& page = root.AddComponent<AboutPage>();
+
+  AddLocalized(AddTitle(root, "Title", 160, 120, 64), "AboutTitle");
+  SceneObject& text = root.CreateChild("Text");
+  Place(text, {0, 1}, {1, 1}, {80, -1180}, {-80, -330});
+  auto& body = AddText(text, 42, ui::HorizontalAlign::Left);
+  body.verticalAlign = ui::VerticalAlign::Top;
+  AddLocalized(text, "AboutText");
+  SceneObject& version = AddTitle(root, "Version", 1220, 60, 34);
+  version.GetComponent<ui::Label>()->color = kHintColor;
+  AddLocalized(version, "AboutVersion");
+
+  SceneObject& close = root.CreateChild("Close");
+  Place(close, {0.5f, 0}, {0.5f, 0}, {-230, 120}, {230, 250});
+  AddIconButton(close, sprites("close"), "Close", 44).onClick.Subscribe(&page, &AboutPage::HidePage);
 }
 
 void BuildLanguagePage(Scene& scene, SceneObject& canvas) {
-  SceneObject& root = scene.CreateObject("LanguagePage", &canvas.GetTransform());
-  ui::Layout(root);
-  // Opaque enough to hide the start screen and, while shown, to take every click above it.
-  root.AddComponent<ui::Image>().color = kPageBackground;
-  auto& group = root.AddComponent<ui::Group>();
-  group.alpha = 0;
-  group.blocksPointer = false;
+  SceneObject& root = canvas.CreateChild("LanguagePage");
+  AddHiddenPage(root);
   auto& page = root.AddComponent<LanguagePage>();
 
-  AddLocalized(AddTitle(scene, root, "Title", 200, 120, 64), "SelectLanguage");
-  AddLocalized(AddTitle(scene, root, "Hint", 330, 80, 36), "SelectLanguageHint");
+  SceneObject& title = AddTitle(root, "Title", 160, 200, 52);
+  title.GetComponent<ui::Label>()->SetText(kChooseLanguage);
+  SceneObject& hint = AddTitle(root, "Hint", 370, 140, 32);
+  hint.GetComponent<ui::Label>()->SetText(kChooseLanguageHint);
+  hint.GetComponent<ui::Label>()->color = kHintColor;
 
-  SceneObject& buttons = scene.CreateObject("Buttons", &root.GetTransform());
-  Place(buttons, {0.5f, 1}, {0.5f, 1}, {-380, -480}, {380, -480}, {0.5f, 1});
+  SceneObject& buttons = root.CreateChild("Buttons");
+  Place(buttons, {0.5f, 1}, {0.5f, 1}, {-380, -580}, {380, -580}, {0.5f, 1});
   buttons.AddComponent<ui::VerticalList>().spacing = 28;
 
   std::vector<std::shared_ptr<const LanguageInfo>> languages;
@@ -130,10 +369,10 @@ void BuildLanguagePage(Scene& scene, SceneObject& canvas) {
 
   Handle<LanguagePage> pageHandle = page.GetHandle<LanguagePage>();
   for (const auto& language : languages) {
-    SceneObject& o = scene.CreateObject(language->englishName, &buttons.GetTransform());
+    SceneObject& o = buttons.CreateChild(language->englishName);
     PlaceListEntry(o, 140);
     ui::Label* label = nullptr;
-    auto& button = AddButton(scene, o, 56, &label);
+    auto& button = AddButton(o, 56, &label);
     label->SetText(language->nativeName);
     std::string englishName = language->englishName;
     button.onClick.Subscribe([pageHandle, englishName] {
@@ -149,10 +388,10 @@ void BuildLanguagePage(Scene& scene, SceneObject& canvas) {
     page.languageButtons.push_back(button.GetHandle<ui::Button>());
   }
 
-  SceneObject& back = scene.CreateObject("Back", &root.GetTransform());
+  SceneObject& back = root.CreateChild("Back");
   Place(back, {0, 1}, {0, 1}, {40, -150}, {300, -40});
   ui::Label* backLabel = nullptr;
-  auto& backButton = AddButton(scene, back, 44, &backLabel);
+  auto& backButton = AddButton(back, 44, &backLabel);
   AddLocalized(backLabel->Object(), "Back");
   backButton.onClick.Subscribe(&page, &LanguagePage::HidePage);
   backButton.isBackControl = true;  // Escape leaves the page as the back button does
@@ -161,39 +400,16 @@ void BuildLanguagePage(Scene& scene, SceneObject& canvas) {
 
 }  // namespace
 
-void StartScreen::ShowLanguagePage() {
-  if (LanguagePage* page = LanguagePage::Instance.Get()) {
-    page->ShowPage(false);
-  } else {
-    log::Error("start screen: there is no language page to show");
-  }
-}
-
-void StartScreen::OnStart() {
-  SceneObject* list = titles.Get();
-  if (!list) return;
-  auto context = ModelContext::Instance;
-  if (!context || !context->Models) {
-    log::Warning("start screen: no catalogue has been built; the list stays empty");
-    return;
-  }
-  Scene* scene = GetScene();
-  int index = 0;
-  for (const auto& model : *context->Models) {
-    SceneObject& entry = scene->CreateObject(std::to_string(index++), &list->GetTransform());
-    PlaceListEntry(entry, 96);
-    AddLabel(entry, 48, ui::HorizontalAlign::Left).SetText(model->title);
-  }
-  ui::RefreshLayout(*list);
-}
-
 void BuildStartScene(Scene& scene) {
   scene.CreateObject("Pointer").AddComponent<ui::PointerDispatcher>();
 
   SceneObject& canvas = scene.CreateObject("Canvas");
   canvas.AddComponent<ui::Canvas>().referenceResolution = {1080, 1920};
-  BuildStartScreen(scene, canvas);
-  BuildLanguagePage(scene, canvas);  // after the start screen: drawn above it
+  const Sprites sprites{scene.Service<Assets>()};
+  BuildStartScreen(canvas, sprites);
+  BuildDetailMenu(canvas, sprites);  // after the start screen: drawn above it
+  BuildAboutPage(canvas, sprites);
+  BuildLanguagePage(scene, canvas);  // last: above everything
 
   scene.CreateObject("Localization").AddComponent<LocalizationManager>();
   scene.CreateObject("Catalogue").AddComponent<Manager>();
@@ -201,5 +417,19 @@ void BuildStartScene(Scene& scene) {
 }
 
 void RegisterStartScene(Engine& engine) { engine.RegisterScene(kStartScene, "Start", BuildStartScene); }
+
+std::vector<std::string> StartSceneKeys(Engine& engine) {
+  // Built but never loaded: no component is created, so nothing registers or runs.
+  Scene scene(&engine, kStartScene, "Start (keys)");
+  {
+    log::Capture quiet;  // the building's own lines (no language records) are not the point here
+    BuildStartScene(scene);
+  }
+  std::vector<std::string> keys;
+  for (LocalizedText* text : scene.FindAll<LocalizedText>(true)) keys.push_back(text->localizedKey);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
 
 }  // namespace vitrine::app

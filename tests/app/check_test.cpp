@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -209,6 +210,9 @@ TEST_F(CheckTest, MissingKeysAndAMissingTableAreNamedByFile) {
 // What a locale table's damage makes `check` say. Each case damages German_Locales.xml in a
 // fresh copy of the sample catalogue and expects one finding about it, which like every
 // finding is one line of valid UTF-8 naming the file by its path inside the folder.
+const std::string kLastLine = "German_Locales.xml: line {end}: ";
+const std::string kAfterDtd = "German_Locales.xml: line {end+1}: ";
+
 struct TableCase {
   const char* what;
   std::function<void(const std::filesystem::path& table)> damage;
@@ -216,7 +220,8 @@ struct TableCase {
   std::vector<std::string> fragments;  // all in one finding that starts "German_Locales.xml: "
 };
 
-// The sample table with `entry` added as the last entry (on line 173, or 174 after a DTD).
+// The sample table with `entry` added as the last entry (on the line that held "</Language>",
+// or the one after with a DTD); kLastLine and kAfterDtd stand for those line numbers in a fragment.
 std::string WithEntry(const std::filesystem::path& table, const std::string& entry, const std::string& dtd = "") {
   std::string text = testing::ReadFile(table);
   text.insert(text.rfind("</Language>"), entry + "\n");
@@ -239,29 +244,29 @@ TEST_F(CheckTest, EveryLocaleTableProblemIsOneCleanLineNamingTheFile) {
        S::Error, {"German_Locales.xml: is a folder, not a file"}},
       {"bytes that are not UTF-8",
        [](auto& t) { Overwrite(t, WithEntry(t, "<LocaleResource Name='Bad'><Value>\xFF\xFE\n</Value></LocaleResource>")); },
-       S::Error, {"German_Locales.xml: line 173: ", "not valid UTF-8"}},
+       S::Error, {kLastLine, "not valid UTF-8"}},
       {"nesting past the limit",
        [](auto& t) {
          std::string deep;
          for (int i = 0; i < 300; ++i) deep += "<b>";
          Overwrite(t, WithEntry(t, "<LocaleResource Name='Deep'><Value>" + deep + "</Value></LocaleResource>"));
        },
-       S::Error, {"German_Locales.xml: line 173: ", "nested more than 256 deep"}},
+       S::Error, {kLastLine, "nested more than 256 deep"}},
       {"an external entity in a value",
        [](auto& t) {
          Overwrite(t, WithEntry(t, "<LocaleResource Name='Logo'><Value>&logo;</Value></LocaleResource>",
                                 "<!DOCTYPE Language [<!ENTITY logo SYSTEM 'logo.txt'>]>"));
        },
-       S::Error, {"German_Locales.xml: line 174: ", "\"Logo\"", "external entity \"logo\""}},
+       S::Error, {kAfterDtd, "\"Logo\"", "external entity \"logo\""}},
       {"an XInclude in a value",
        [](auto& t) {
          Overwrite(t, WithEntry(t, "<LocaleResource Name='Hint'><Value><xi:include "
                                    "xmlns:xi='http://www.w3.org/2001/XInclude' href='hint.txt'/></Value></LocaleResource>"));
        },
-       S::Error, {"German_Locales.xml: line 173: ", "\"Hint\"", "XInclude"}},
+       S::Error, {kLastLine, "\"Hint\"", "XInclude"}},
       {"a key given twice",
        [](auto& t) { Overwrite(t, WithEntry(t, "<LocaleResource Name='Back'><Value>Nochmal</Value></LocaleResource>")); },
-       S::Warning, {"German_Locales.xml: line 173: ", "\"Back\" is given again (first on line 53)"}},
+       S::Warning, {kLastLine, "\"Back\" is given again (first on line 53)"}},
       // 166 KB whose Name expands to 2 MB: refused at the expansion limit, not expanded.
       {"an entity used 20,000 times in a Name",
        [](auto& t) {
@@ -270,14 +275,20 @@ TEST_F(CheckTest, EveryLocaleTableProblemIsOneCleanLineNamingTheFile) {
          Overwrite(t, WithEntry(t, "<LocaleResource Name='" + name + "'><Value>v</Value></LocaleResource>",
                                 "<!DOCTYPE Language [<!ENTITY big '" + std::string(100, 'x') + "'>]>"));
        },
-       S::Error, {"German_Locales.xml: line 174: ", "expanding entity \"big\" makes the document too large"}},
+       S::Error, {kAfterDtd, "expanding entity \"big\" makes the document too large"}},
   };
   for (const TableCase& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempDir copyDir;
     resources = CopyOfSampleResources(copyDir);
     const std::filesystem::path table = resources / "German_Locales.xml";
-    ASSERT_EQ(LineOf(table, "</Language>"), 173);
+    const int end = LineOf(table, "</Language>");
+    ASSERT_GT(end, 0);
+    std::vector<std::string> fragments = c.fragments;
+    for (std::string& f : fragments) {
+      for (auto [mark, line] : {std::pair{"{end}", end}, std::pair{"{end+1}", end + 1}})
+        if (auto at = f.find(mark); at != std::string::npos) f.replace(at, std::strlen(mark), std::to_string(line));
+    }
     c.damage(table);
     const CheckReport r = CheckResources(resources);
     int matching = 0;
@@ -286,13 +297,34 @@ TEST_F(CheckTest, EveryLocaleTableProblemIsOneCleanLineNamingTheFile) {
       EXPECT_EQ(f.text.find(resources.string()), std::string::npos) << f.text;
       if (f.text.rfind("German_Locales.xml: ", 0) != 0) continue;
       bool all = true;
-      for (const std::string& fragment : c.fragments) all = all && f.text.find(fragment) != std::string::npos;
+      for (const std::string& fragment : fragments) all = all && f.text.find(fragment) != std::string::npos;
       if (!all) continue;
       ++matching;
       EXPECT_EQ(f.severity, c.severity) << f.text;
     }
     EXPECT_EQ(matching, 1) << Dump(r);
   }
+}
+
+TEST_F(CheckTest, AKeyTheStartSceneUsesThatEveryTableLacksIsAWarningForEachTable) {
+  resources = CopyOfSampleResources(dir);
+  for (const char* language : {"English", "German", "Turkish"}) {
+    const auto file = resources / (std::string(language) + "_Locales.xml");
+    std::string xml = testing::ReadFile(file);
+    auto at = xml.find("Name=\"NoResults\"");
+    ASSERT_NE(at, std::string::npos) << language;
+    xml.replace(at, 16, "Name=\"NothingFound\"");
+    Overwrite(file, xml);
+  }
+  CheckReport r = CheckResources(resources);
+  auto warnings = Lines(r, Finding::Severity::Warning);
+  for (const char* table : {"English_Locales.xml", "German_Locales.xml", "Turkish_Locales.xml"})
+    EXPECT_TRUE(AnyContains(warnings, std::string(table) + ": key \"NoResults\" is missing", "start scene"))
+        << table << "\n" << Dump(r);
+  EXPECT_EQ(r.Errors(), 0) << Dump(r);
+  // The sample itself has every key: no such warning.
+  CheckReport sample = CheckResources(SampleResources());
+  EXPECT_FALSE(AnyContains(Lines(sample, Finding::Severity::Warning), "start scene")) << Dump(sample);
 }
 
 TEST_F(CheckTest, AFolderThatIsNotThereIsAnError) {

@@ -160,7 +160,7 @@ TEST(ScreenComparison, FailsWhenOneLabelIsMissing) {
   auto shoot = [&] { return offscreen->Capture(*runner.ActiveScene(), 540, 960); };
   EXPECT_TRUE(vitrine::testing::SameScreen(vitrine::testing::ComparePictures(shoot(), *want)));
   // The shortest title, the button's label and the screen's title, each left out in turn.
-  for (const char* path : {"Canvas/StartScreen/Titles/6", "Canvas/StartScreen/Language/Label", "Canvas/StartScreen/Title"}) {
+  for (const char* path : {"Canvas/StartScreen/List/Entries/6/Title", "Canvas/StartScreen/Language/Label", "Canvas/StartScreen/Title"}) {
     SceneObject* label = runner.Find(path);
     ASSERT_TRUE(label) << path;
     label->SetActive(false);

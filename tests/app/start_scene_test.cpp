@@ -30,8 +30,8 @@ class StartSceneTest : public AppTest {
   }
   std::vector<std::string> ShownTitles() {
     std::vector<std::string> titles;
-    for (const auto& child : At("Canvas/StartScreen/Titles").Children())
-      titles.push_back(child->GetComponent<ui::TextGraphic>()->Text());
+    for (const auto& child : At("Canvas/StartScreen/List/Entries").Children())
+      if (child->ActiveSelf()) titles.push_back(child->Find("Title")->GetComponent<ui::TextGraphic>()->Text());
     return titles;
   }
 };
@@ -50,8 +50,9 @@ TEST_F(StartSceneTest, FirstStartShowsTheLanguagePageWithoutBackAndEveryLanguage
   EXPECT_EQ(LabelText("Canvas/LanguagePage/Buttons/German/Label"), "Deutsch");
   EXPECT_EQ(LabelText("Canvas/LanguagePage/Buttons/Turkish/Label"), "Türkçe");
   for (const char* l : {"English", "German", "Turkish"}) EXPECT_TRUE(ButtonEnabled(l)) << l;
-  // No table yet: labels show their keys. Nothing is stored.
-  EXPECT_EQ(LabelText("Canvas/LanguagePage/Title"), "SelectLanguage");
+  // No table yet, so the page's own texts are fixed, in every language. Nothing is stored.
+  for (const char* words : {"Choose your language", "Wähle deine Sprache", "Dilinizi seçin"})
+    EXPECT_NE(LabelText("Canvas/LanguagePage/Title").find(words), std::string::npos) << words;
   EXPECT_EQ(StoredLanguage(), "");
   // With nothing stored the catalogue is every record under ModelData/.
   EXPECT_EQ(ShownTitles(), CatalogueTitles(resources, ""));
@@ -201,11 +202,10 @@ TEST_F(StartSceneTest, ScriptsDriveTheSameScene) {
                          "# the scene was reloaded: paths are looked up again\n"
                          "expect Canvas/LanguagePage alpha 0\n"
                          "expect Canvas/StartScreen/Title text Modelle\n"
-                         "dump Canvas/StartScreen/Language\n",
+                         "dump Canvas/StartScreen/Language/Label\n",
                          "pick.vtscript", out, err);
   EXPECT_EQ(status, 0) << err.str();
   EXPECT_EQ(out.str(),
-            "Canvas/StartScreen/Language active=true button(interactable=true) image(sprite=none)\n"
             "Canvas/StartScreen/Language/Label active=true label(text=\"Sprache\" color=#FFFFFFFF)\n");
 }
 

@@ -79,8 +79,9 @@ grep -q "first frame shown, 540x960 pixels" "$work/app.err" || fail "the window 
 import -window root "$out/window-first-start.png"
 win=$(xdotool search --sync --name '^Vitrine$' | head -n 1)
 [ -n "$win" ] || fail "no window named Vitrine"
-# The German button of the first-start language page, in window coordinates.
-xdotool mousemove --window "$win" 270 359 click 1
+# The German button of the first-start language page, in window coordinates (its centre in
+# tests/render/reference/screens/language_page.png).
+xdotool mousemove --window "$win" 270 409 click 1
 for _ in $(seq 100); do
   grep -q '"CurrentLanguage": *"German"' "$work/prefs.json" 2>/dev/null && break
   sleep 0.1

@@ -293,6 +293,28 @@ def check_icon(path, size=128):
     return problems
 
 
+def check_glyph(path, size=128):
+    """An interface image: a shape on a transparent background."""
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        width, height, pixels = png.decode(data)
+    except png.PngError as e:
+        return ["%s: %s" % (path, e)]
+    if (width, height) != (size, size):
+        return ["%s: %dx%d, expected %dx%d" % (path, width, height, size, size)]
+    problems = []
+    alphas = pixels[3::4]
+    if alphas[0] != 0:
+        problems.append("%s: the corner is not transparent (a glyph has no background)" % path)
+    covered = sum(1 for a in alphas if a >= 128)
+    if covered < len(alphas) // 50:
+        problems.append("%s: only %d of %d pixels drawn, looks blank" % (path, covered, len(alphas)))
+    if covered == len(alphas):
+        problems.append("%s: every pixel is drawn, the glyph has no shape" % path)
+    return problems
+
+
 # --- records and locale tables ------------------------------------------------------------
 
 RECORD_FIELDS = ["name", "languageInfo", "title", "prefab", "description", "shortVideoURL",

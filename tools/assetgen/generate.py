@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Regenerates the sample catalogue's 3D objects and icons and the glTF test fixture, then
+"""Regenerates the sample catalogue's 3D objects and icons, the interface's images and the glTF
+test fixture, then
 checks everything under resources/ (generated files, records, language records, locale
 tables) and the fixture.
 
@@ -23,6 +24,7 @@ import check  # noqa: E402
 import fixture  # noqa: E402
 import icons  # noqa: E402
 import models  # noqa: E402
+import ui_icons  # noqa: E402
 
 PROJECT = os.path.normpath(os.path.join(HERE, "..", ".."))
 RESOURCES = os.path.join(PROJECT, "resources")
@@ -35,6 +37,8 @@ def outputs():
     for slug, builder in models.MODELS:
         files[os.path.join(RESOURCES, "Objects", slug + ".glb")] = models.build(builder)
         files[os.path.join(RESOURCES, "Icons", slug + ".png")] = icons.render(slug)
+    for name in ui_icons.names():
+        files[os.path.join(RESOURCES, "UI", name + ".png")] = ui_icons.render(name)
     for name, data in fixture.files().items():
         files[os.path.join(FIXTURE_DIR, name)] = data
     return files
@@ -83,6 +87,12 @@ def check_all():
         if bounds:
             problems.extend(check.check_model_bounds(path, bounds))
         problems.extend(check.check_icon(os.path.join(RESOURCES, "Icons", slug + ".png")))
+    for name in ui_icons.names():
+        path = os.path.join(RESOURCES, "UI", name + ".png")
+        if name == "missing_icon":
+            problems.extend(check.check_icon(path))  # it stands in for a list icon
+        else:
+            problems.extend(check.check_glyph(path))
     for name in ("hierarchy.glb", "hierarchy.gltf"):
         path = os.path.join(FIXTURE_DIR, name)
         reader = check.check_glb_file if name.endswith(".glb") else check.check_gltf_file

@@ -168,6 +168,16 @@ class PngCodec(unittest.TestCase):
                         f.write(png.encode(size, size, fill * size * size))
                     self.assertTrue(any(expected in p for p in check.check_icon(path)))
 
+    def test_glyph_check_spots_a_blank_or_backgrounded_image(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, fill, expected in [("blank", b"\x00\x00\x00\x00", "looks blank"),
+                                         ("solid", b"\xff\xff\xff\xff", "not transparent")]:
+                with self.subTest(name):
+                    path = os.path.join(tmp, name + ".png")
+                    with open(path, "wb") as f:
+                        f.write(png.encode(128, 128, fill * 128 * 128))
+                    self.assertTrue(any(expected in p for p in check.check_glyph(path)))
+
 
 class CatalogueChecks(unittest.TestCase):
     def setUp(self):

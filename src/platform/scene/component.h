@@ -72,6 +72,11 @@ class Component {
   bool IsStarted() const { return started_; }
 
  protected:
+  // Once, when it is added to an object (a live scene's or a template's), before any hook
+  // below: a component that needs another beside it adds it here. Copies made by cloning
+  // are not added anew and do not run it (the copied object already holds what it added).
+  virtual void OnAttach() {}
+
   // The lifecycle, in the order it runs for one component:
   //   OnCreate      once, when its object first becomes active in a loaded scene (or is cloned
   //                 active into one); a whole scene's components are created before any starts

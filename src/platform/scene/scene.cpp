@@ -213,11 +213,34 @@ void Scene::DestroyNow(SceneObject& object) {
   RunDestroyCallbacks(object);
   KillAnchors(object);
   ++structureVersion_;
-  if (object.parent_) {
-    object.parent_->ReleaseChild(&object);  // the returned owner frees it here
-  } else {
-    ReleaseRoot(&object);
+}
+
+void Scene::FreeDestroyed(const std::vector<SceneObject*>& parents, bool roots) {
+  // One pass per parent, however many of its children went: destroying the last thousands of
+  // a long list's entries stays linear. Every parent was still allocated when it was listed;
+  // one that was itself destroyed goes with its own parent's pass, so only live ones sweep.
+  std::vector<SceneObject*> live = parents;
+  std::sort(live.begin(), live.end());
+  live.erase(std::unique(live.begin(), live.end()), live.end());
+  live.erase(std::remove_if(live.begin(), live.end(), [](SceneObject* p) { return !p->anchor_->alive; }), live.end());
+  auto dead = [](const std::unique_ptr<SceneObject>& o) { return !o->anchor_->alive; };
+  for (SceneObject* p : live) {
+    std::vector<std::unique_ptr<SceneObject>> freed;  // freed after the list is consistent
+    auto& children = p->children_;
+    auto keep = std::stable_partition(children.begin(), children.end(), [&](auto& o) { return !dead(o); });
+    for (auto it = keep; it != children.end(); ++it) {
+      (*it)->parent_ = nullptr;
+      freed.push_back(std::move(*it));
+    }
+    children.erase(keep, children.end());
   }
+  if (roots) {
+    std::vector<std::unique_ptr<SceneObject>> freed;
+    auto keep = std::stable_partition(roots_.begin(), roots_.end(), [&](auto& o) { return !dead(o); });
+    for (auto it = keep; it != roots_.end(); ++it) freed.push_back(std::move(*it));
+    roots_.erase(keep, roots_.end());
+  }
+  ++structureVersion_;
 }
 
 void Scene::ProcessDestroys() {
@@ -243,8 +266,21 @@ void Scene::ProcessDestroys() {
       list.erase(std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }));
       ++structureVersion_;
     }
-    for (auto& h : objects)
-      if (SceneObject* o = h.Get()) DestroyNow(*o);
+    // Callbacks object by object, in the order asked for; the objects leave their parents
+    // together once all of them have run.
+    std::vector<SceneObject*> parents;
+    bool roots = false;
+    for (auto& h : objects) {
+      SceneObject* o = h.Get();
+      if (!o) continue;
+      if (o->parent_) {
+        parents.push_back(o->parent_);
+      } else {
+        roots = true;
+      }
+      DestroyNow(*o);
+    }
+    if (!parents.empty() || roots) FreeDestroyed(parents, roots);
   }
 }
 

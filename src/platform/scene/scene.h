@@ -118,7 +118,8 @@ class Scene {
                      const Quaternion* rotation);
   void Collect();  // refreshes frameList_ when the structure changed
   void RunPhase(void (Component::*callback)(), const char* name);
-  void DestroyNow(SceneObject& object);
+  void DestroyNow(SceneObject& object);  // callbacks and dead anchors; FreeDestroyed frees
+  void FreeDestroyed(const std::vector<SceneObject*>& parents, bool roots);
   void RunDisable(SceneObject& object);
   void RunDestroyCallbacks(SceneObject& object);
   void KillAnchors(SceneObject& object);

@@ -73,6 +73,7 @@ Component& SceneObject::Attach(std::unique_ptr<Component> c) {
   c->anchor_->component = c.get();
   Component& ref = *c;
   components_.push_back(std::move(c));
+  ref.OnAttach();
   if (scene_ && scene_->IsLive()) {
     ++scene_->structureVersion_;
     if (ActiveInHierarchy()) scene_->RefreshActivation(*this);

@@ -148,5 +148,42 @@ TEST(Engine, DestroyingTheEngineDestroysTheScene) {
   EXPECT_EQ(j.entries.back(), "a.destroy");
 }
 
+// Noted in the order its object's destruction reaches it.
+std::vector<std::string> destroyedNames;
+struct NoteDestroy : Component {
+  VITRINE_COMPONENT(NoteDestroy)
+ protected:
+  void OnDestroy() override { destroyedNames.push_back(Object().Name()); }
+};
+
+TEST(DestroyTest, ManySiblingsGoTogetherInTheOrderAskedAndTheRestKeepTheirOrder) {
+  destroyedNames.clear();
+  Engine engine;
+  engine.LoadScene([](Scene& s) {
+    SceneObject& list = s.CreateObject("List");
+    for (int i = 0; i < 8; ++i) list.CreateChild(std::to_string(i)).AddComponent<NoteDestroy>();
+    list.Find("6")->CreateChild("inner").AddComponent<NoteDestroy>();
+    s.CreateObject("Root").AddComponent<NoteDestroy>();
+  });
+  Scene& scene = *engine.ActiveScene();
+  SceneObject& list = *scene.Find("List");
+  Handle<SceneObject> inner = scene.Find("List/6/inner")->GetHandle();
+  for (const char* name : {"5", "1", "6", "7"}) scene.Destroy(*list.Find(name));
+  scene.Destroy(*scene.Find("List/6/inner"));  // inside one already going
+  scene.Destroy(*scene.Find("Root"));
+  engine.Step();
+  EXPECT_EQ(destroyedNames, (std::vector<std::string>{"5", "1", "6", "inner", "7", "Root"}));
+  std::vector<std::string> left;
+  for (const auto& c : list.Children()) left.push_back(c->Name());
+  EXPECT_EQ(left, (std::vector<std::string>{"0", "2", "3", "4"}));
+  EXPECT_FALSE(inner);
+  EXPECT_EQ(scene.Find("Root"), nullptr);
+  EXPECT_EQ(scene.Roots().size(), 1u);
+  // The survivors still take part in the frame and can be destroyed later.
+  scene.Destroy(*list.Find("0"));
+  engine.Step();
+  EXPECT_EQ(list.Children().size(), 3u);
+}
+
 }  // namespace
 }  // namespace vitrine
