@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/inspect.h"
+#include "app/screenshot.h"
 #include "app/script.h"
 #include "app/start_scene.h"
 #include "catalogue/records.h"
@@ -183,6 +184,15 @@ int RunScript(HeadlessRunner& runner, const ParsedScript& script, std::string_vi
           out << DumpTree(*o);
         } else {
           error = "no object at " + Shown(c.path);
+        }
+        break;
+      }
+      case Kind::Screenshot: {
+        Scene* scene = runner.ActiveScene();
+        if (!scene) {
+          error = "no scene is loaded";
+        } else if (WriteScreenshot(*scene, runner.GetEngine().ScreenSize(), c.path) != 0) {
+          error = "screenshot " + Shown(c.path) + " was not written (the line before says why)";
         }
         break;
       }

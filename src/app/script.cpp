@@ -140,6 +140,11 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
     if (!w || !count(*w, 0, 1, "dump [PATH]")) return std::nullopt;
     c.kind = ScriptCommand::Kind::Dump;
     if (!w->empty()) c.path = (*w)[0];
+  } else if (name == "screenshot") {
+    auto w = words(99);
+    if (!w || !count(*w, 1, 1, "screenshot OUT.png")) return std::nullopt;
+    c.kind = ScriptCommand::Kind::Screenshot;
+    c.path = (*w)[0];
   } else if (name == "expect") {
     auto w = words(2);
     if (!w || !count(*w, 3, 3, "expect PATH FIELD VALUE")) return std::nullopt;
@@ -159,7 +164,7 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
       return std::nullopt;
     }
   } else {
-    error = "unknown command " + log::Quote(name) + " (one of: frames, click, type, submit, back, dump, expect)";
+    error = "unknown command " + log::Quote(name) + " (one of: frames, click, type, submit, back, dump, expect, screenshot)";
     return std::nullopt;
   }
   if (c.kind != ScriptCommand::Kind::Frames && c.kind != ScriptCommand::Kind::Dump &&

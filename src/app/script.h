@@ -18,6 +18,7 @@
 //   back                     press the back key (Escape) in one frame
 //   dump [PATH]              print the subtree at PATH (the whole scene without one)
 //   expect PATH FIELD VALUE  check one field of the object at PATH (see inspect.h for fields)
+//   screenshot OUT.png       draw the current frame offscreen at the run's --size, write a PNG
 // `#` starts a comment line; blank lines are skipped. Every argument is checked here, before
 // anything runs: a frame count, an expect's field and the form of its value (`alpha half`,
 // `active maybe`, `color #GGG` are bad lines).
@@ -40,12 +41,13 @@ inline constexpr std::size_t kMaxScriptLineBytes = 64u << 10;
 inline constexpr int kMaxFrames = 1'000'000;
 
 struct ScriptCommand {
-  enum class Kind { Frames, Click, Type, Submit, Back, Dump, Expect };
+  enum class Kind { Frames, Click, Type, Submit, Back, Dump, Expect, Screenshot };
   Kind kind = Kind::Frames;
   int line = 0;                    // 1-based line in its file
   std::string text;                // the line as written, trimmed
   int frames = 0;                  // Frames
-  std::string path;                // every command but Frames and Back (empty for a whole-scene dump)
+  std::string path;                // every command but Frames and Back (empty for a whole-scene dump;
+                                   // the PNG file for Screenshot)
   std::string field;               // Expect
   std::string value;               // Type (the text) and Expect (the expected value)
 };

@@ -260,7 +260,9 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
   // Child 1: back.
   SceneObject& back = root.CreateChild("Back");
   Place(back, {0, 1}, {0, 1}, {40, -170}, {260, -50});
-  AddIconButton(back, sprites("back"), "Back", 38).onClick.Subscribe(&menu, &MainMenu::Back);
+  ui::Button& backButton = AddIconButton(back, sprites("back"), "Back", 38);
+  backButton.onClick.Subscribe(&menu, &MainMenu::Back);
+  backButton.isBackControl = true;  // Escape leaves the model as the back control does
 
   // Child 2: the tabs along the bottom. Only the description page exists so far; the other
   // tabs look pending, and choosing one shows the page area's placeholder.
@@ -341,7 +343,9 @@ void BuildAboutPage(SceneObject& canvas, const Sprites& sprites) {
 
   SceneObject& close = root.CreateChild("Close");
   Place(close, {0.5f, 0}, {0.5f, 0}, {-230, 120}, {230, 250});
-  AddIconButton(close, sprites("close"), "Close", 44).onClick.Subscribe(&page, &AboutPage::HidePage);
+  ui::Button& closeButton = AddIconButton(close, sprites("close"), "Close", 44);
+  closeButton.onClick.Subscribe(&page, &AboutPage::HidePage);
+  closeButton.isBackControl = true;  // Escape closes the page as the close control does
 }
 
 void BuildLanguagePage(Scene& scene, SceneObject& canvas) {

@@ -1,7 +1,7 @@
 // Reference pictures: each sample 3D object and each showcase object (tools/assetgen/
 // showcase.py) through `vitrine view`, and the app's screens with their text (the first-start
-// language page, the start screen in German and in Turkish) through `vitrine --headless
-// --screenshot`, compared with the pictures kept in tests/render/reference/. A pixel counts as
+// language page, the start screen in German and in Turkish, a search, a model's description and
+// the about page) through `vitrine --headless --screenshot`, compared with the pictures kept in tests/render/reference/. A pixel counts as
 // different when a channel is off by more than kChannelTolerance (llvmpipe's rounding and edge
 // coverage stay well inside it); an object's picture fails when more than kDifferentShare of
 // its pixels differ, far less than any object covers; a screen's also when more than
@@ -103,6 +103,7 @@ TEST(ReferenceComparison, ToleratesNoiseButNotAMissingObject) {
 struct Screen {
   const char* name;
   const char* language;  // the button clicked on the language page; "" for none
+  const char* then = "";  // script lines run after the pick (fades are given frames to end)
 };
 
 class ScreenReference : public ::testing::TestWithParam<Screen> {};
@@ -114,7 +115,7 @@ TEST_P(ScreenReference, MatchesTheKeptPicture) {
   std::vector<std::string> args = {"--headless", "--resources", (kSource / "resources").string(), "--prefs",
                                    (dir / "prefs.json").string(), "--screenshot", shot.string()};
   if (*c.language) {
-    fs::path script = dir.Write("pick.vtscript", std::string("click Canvas/LanguagePage/Buttons/") + c.language + "\n");
+    fs::path script = dir.Write("pick.vtscript", std::string("click Canvas/LanguagePage/Buttons/") + c.language + "\n" + c.then);
     args.insert(args.end(), {"--script", script.string()});
   }
   ASSERT_EQ(RunMain(args), 0);
@@ -137,8 +138,15 @@ TEST_P(ScreenReference, MatchesTheKeptPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenReference,
-                         ::testing::Values(Screen{"language_page", ""}, Screen{"start_german", "German"},
-                                           Screen{"start_turkish", "Turkish"}),
+                         ::testing::Values(
+                             Screen{"language_page", ""}, Screen{"start_german", "German"},
+                             Screen{"start_turkish", "Turkish"},
+                             Screen{"search_german", "German",
+                                    "type Canvas/StartScreen/Search dampf\nsubmit Canvas/StartScreen/Search\nframes 30\n"},
+                             Screen{"description_turkish", "Turkish",
+                                    "click Canvas/StartScreen/List/Entries/0\nframes 30\n"
+                                    "click Canvas/DetailMenu/Tabs/Description\nframes 30\n"},
+                             Screen{"about_german", "German", "click Canvas/StartScreen/About\nframes 30\n"}),
                          [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
 
 // The screen comparison itself, on real pictures: the German start screen drawn again matches

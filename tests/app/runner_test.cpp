@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/log/log.h"
+#include "platform/render/offscreen.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -84,6 +85,37 @@ TEST_F(RunnerTypingTest, ScriptsTypeAndSubmitQuotedText) {
                          "t.vtscript", out, err);
   EXPECT_EQ(status, 0) << err.str();
   EXPECT_EQ(submitted, std::vector<std::string>{"  two  spaces "});
+}
+
+// `screenshot` draws the frame as it is at that line, at the engine's screen size: the field
+// typed into after the first picture changes the second. A file that cannot be written fails
+// the script at its line.
+TEST_F(RunnerTypingTest, ScreenshotsShowTheFrameAtTheirLineAtTheScreenSize) {
+  runner.GetEngine().SetScreenSize({270, 480});
+  runner.Find("Canvas/Field")->GetComponent<ui::Image>()->color = {0.2f, 0.2f, 0.3f, 1};  // under white text
+  std::ostringstream out, err;
+  const std::string before = (dir / "before.png").string(), after = (dir / "after.png").string();
+  int status = RunScript(runner,
+                         "screenshot " + before + "\n"
+                         "type Canvas/Field WWWWWWWW\n"
+                         "screenshot " + after + "\n",
+                         "s.vtscript", out, err);
+  ASSERT_EQ(status, 0) << err.str();
+  std::string error;
+  auto a = render::ReadPicture(before, error);
+  ASSERT_TRUE(a) << error;
+  auto b = render::ReadPicture(after, error);
+  ASSERT_TRUE(b) << error;
+  EXPECT_EQ(a->width, 270);
+  EXPECT_EQ(a->height, 480);
+  EXPECT_NE(a->rgba, b->rgba) << "the typed text is not in the second picture";
+
+  std::ostringstream out2, err2;
+  status = RunScript(runner, "frames 1\nscreenshot " + (dir / "no/such/folder/x.png").string() + "\n",
+                     "bad.vtscript", out2, err2);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(err2.str().find("bad.vtscript:2: screenshot "), std::string::npos) << err2.str();
+  EXPECT_TRUE(logs.Contains(log::Level::Error, "x.png")) << "the reason names the file";
 }
 
 }  // namespace
