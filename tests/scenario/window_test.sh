@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real window, end to end.
 #
-#   window_test.sh VITRINE RESOURCES CUBE.glb OUTDIR
+#   window_test.sh VITRINE RESOURCES OBJECT.glb OUTDIR   (a sample object that ships with the app)
 #
 # 1. With no display (and with a display nobody answers at) the app and `view` exit 1 with one
 #    error line that says so and names the offscreen form; they never hang.
@@ -98,7 +98,7 @@ wait "$pid" || status=$?
 pid=$!
 wait_for "$work/view.err" "first frame shown" "$pid" || fail "view showed no first frame"
 sleep 0.3
-vwin=$(xdotool search --sync --name 'cube' | head -n 1)
+vwin=$(xdotool search --sync --name "$(basename "$cube")" | head -n 1)
 import -window "$vwin" "$work/view-before.png"
 # The window shows what the offscreen form draws: same framing, same (sRGB) colours.
 "$vitrine" view "$cube" --screenshot "$work/view-offscreen.png" 2>>"$work/view.err" || fail "view --screenshot failed"
