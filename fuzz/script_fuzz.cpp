@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (c.kind) {
       case ScriptCommand::Kind::Frames: Check(c.frames >= 0 && c.frames <= vitrine::app::kMaxFrames); break;
       case ScriptCommand::Kind::Dump: break;
+      case ScriptCommand::Kind::Back: Check(c.path.empty()); break;
       case ScriptCommand::Kind::Expect: {
         Check(!c.path.empty());
         Check(vitrine::app::CheckExpectedValue(c.field, c.value).empty());
