@@ -11,8 +11,8 @@
 // - ViewResident: resident memory of `vitrine view FILE` once its first frame is shown.
 // - ViewScreenshot: `vitrine view FILE --screenshot OUT.png` from process start to exit.
 // - Frames: frames per second of the window at 540x960 drawing every frame as fast as it can:
-//   the start screen with the mouse moving over it, and `view sphere100k.glb` while a drag
-//   turns the camera.
+//   the start screen with the mouse moving over it and while a drag scrolls its list up and
+//   down, and `view sphere100k.glb` while a drag turns the camera.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -215,8 +215,14 @@ void ViewScreenshot(benchmark::State& state, const std::string& file) {
   }
 }
 
+// How the pointer moves while frames are counted: over the screen with no button held; a
+// horizontal drag (turns a 3D view); a vertical drag up and down over the start screen's list
+// (scrolls it).
+enum class Motion { Hover, DragAcross, DragUpAndDown };
+
 // Frames per second of the real loop, unpaced, with input pushed before every frame.
-void RunFrames(benchmark::State& state, vitrine::Engine& engine, vitrine::render::Window& window, bool drag) {
+void RunFrames(benchmark::State& state, vitrine::Engine& engine, vitrine::render::Window& window, Motion motion) {
+  const bool drag = motion != Motion::Hover;
   constexpr int kFrames = 120;
   double fps = 0;
   for (auto _ : state) {
@@ -229,15 +235,22 @@ void RunFrames(benchmark::State& state, vitrine::Engine& engine, vitrine::render
       if (drag && turn == 0) {
         e.type = SDL_MOUSEBUTTONDOWN;
         e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = 100;
+        e.button.x = motion == Motion::DragUpAndDown ? 270 : 100;
         e.button.y = 480;
         SDL_PushEvent(&e);
         e = SDL_Event{};
       }
       e.type = SDL_MOUSEMOTION;
-      e.motion.x = 100 + (turn % 300);
-      e.motion.y = 480;
-      e.motion.xrel = 3;
+      if (motion == Motion::DragUpAndDown) {
+        const int step = turn % 80 < 40 ? -6 : 6;  // 240 pixels up, then back down
+        e.motion.x = 270;
+        e.motion.y = 480 + step * (turn % 40);
+        e.motion.yrel = step;
+      } else {
+        e.motion.x = 100 + (turn % 300);
+        e.motion.y = 480;
+        e.motion.xrel = 3;
+      }
       SDL_PushEvent(&e);
       ++turn;
     };
@@ -250,7 +263,7 @@ void RunFrames(benchmark::State& state, vitrine::Engine& engine, vitrine::render
   state.counters["frames_per_second"] = fps;
 }
 
-void FramesStartScreen(benchmark::State& state) {
+void FramesStartScreen(benchmark::State& state, Motion motion) {
   if (!HaveDisplay()) {
     state.SkipWithError("no display: run under xvfb-run -a");
     return;
@@ -267,7 +280,7 @@ void FramesStartScreen(benchmark::State& state) {
   runner.GetPrefs().SetString("CurrentLanguage", "English");
   runner.GetEngine().SetScreenSize(window->DrawableSize());
   runner.Start();
-  RunFrames(state, runner.GetEngine(), *window, false);
+  RunFrames(state, runner.GetEngine(), *window, motion);
 }
 
 void FramesView(benchmark::State& state, const std::string& file) {
@@ -290,7 +303,7 @@ void FramesView(benchmark::State& state, const std::string& file) {
   vitrine::Vector2 size = window->DrawableSize();
   engine.SetScreenSize(size);
   engine.LoadScene([&](vitrine::Scene& s) { vitrine::app::BuildViewScene(s, *loaded.root, size); }, "View");
-  RunFrames(state, engine, *window, true);
+  RunFrames(state, engine, *window, Motion::DragAcross);
 }
 
 BENCHMARK(FirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -300,7 +313,10 @@ BENCHMARK_CAPTURE(ViewScreenshot, cube, std::string("cube.glb"))
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK_CAPTURE(ViewScreenshot, sphere100k, std::string("sphere100k.glb"))
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(FramesStartScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(FramesStartScreen, hover, Motion::Hover)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(FramesStartScreen, list_scrolling, Motion::DragUpAndDown)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(FramesView, sphere100k, std::string("sphere100k.glb"))
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
