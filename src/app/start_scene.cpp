@@ -254,12 +254,13 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
 
   // Child 0: the title, beside the back control.
   SceneObject& title = root.CreateChild("Title");
-  Place(title, {0, 1}, {1, 1}, {280, -180}, {-40, -40});
+  Place(title, {0, 1}, {1, 1}, {360, -180}, {-40, -40});
   menu.titleText = AddText<ui::RichLabel>(title, 56, ui::HorizontalAlign::Center).GetHandle<ui::RichLabel>();
 
   // Child 1: back.
   SceneObject& back = root.CreateChild("Back");
-  Place(back, {0, 1}, {0, 1}, {40, -170}, {260, -50});
+  // Wide enough for the longest of the three words ("Zurück") beside the icon.
+  Place(back, {0, 1}, {0, 1}, {40, -170}, {340, -50});
   ui::Button& backButton = AddIconButton(back, sprites("back"), "Back", 38);
   backButton.onClick.Subscribe(&menu, &MainMenu::Back);
   backButton.isBackControl = true;  // Escape leaves the model as the back control does

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "localization/localization_manager.h"
 #include "localization/localized_text.h"
 #include "localization/locales_parser.h"
+#include "platform/font/layout.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
 
@@ -196,6 +198,33 @@ TEST_F(NavigationTest, PickingAnotherLanguageFromTheStartScreenReloadsEveryLabel
   EXPECT_EQ(ShownTitles(), CatalogueTitles(resources, "German"));
   ExpectEveryLabelIn("German");
   EXPECT_EQ(Alpha("Canvas/DetailMenu"), 0);
+}
+
+// Measured with the fonts the app draws in, no word of a control's label is wider than the
+// label: a word that does not fit is broken inside itself ("Zurüc" over "k"), in any language.
+TEST_F(NavigationTest, EveryWordOfEveryControlLabelFitsItsLabelInEveryLanguage) {
+  if (!font::InstallTextMeasure()) GTEST_SKIP() << "no fonts: only the estimate measures text";
+  for (const char* language : {"English", "German", "Turkish"}) {
+    StoreLanguage(language);
+    Run().Step(30);  // pages and fades settle
+    int words = 0;
+    At("Canvas").Walk(false, [&](const SceneObject& o) {
+      auto* label = o.GetComponent<ui::TextGraphic>();
+      if (!label || !o.GetComponentInParent<ui::Button>()) return true;
+      const float width = ui::WorldRectOf(o).width;
+      for (ui::TextRun run : label->Runs()) {
+        std::istringstream split(run.text);
+        for (std::string word; split >> word; ++words) {
+          run.text = word;
+          EXPECT_LE(ui::MeasureText({run}, 0).x, width + 0.5f)
+              << o.Path() << " in " << language << ": \"" << word << "\" is wider than its label";
+        }
+      }
+      return true;
+    });
+    EXPECT_GT(words, 10) << language;
+  }
+  ui::SetTextMeasure({});
 }
 
 TEST_F(NavigationTest, EveryKeyTheSceneUsesIsInEveryTableAndTheFirstStartShowsNoKey) {
