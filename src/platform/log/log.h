@@ -33,6 +33,10 @@ inline void Info(std::string_view message) { Write(Level::Info, message); }
 inline void Warning(std::string_view message) { Write(Level::Warning, message); }
 inline void Error(std::string_view message) { Write(Level::Error, message); }
 
+// Length of the well-formed UTF-8 sequence at s[i] (i < s.size()), or 0 when the bytes there
+// are not one: overlong forms, surrogates and code points past U+10FFFF are refused.
+std::size_t Utf8Length(std::string_view s, std::size_t i);
+
 // `text` made safe to echo: valid UTF-8 on one line, at most about `max` bytes of it.
 // Control characters become \n, \r, \t or \xNN, bytes that are not UTF-8 become \xNN; a longer
 // text is cut at a character boundary and ends in "... (N bytes in all)". Printable text,
