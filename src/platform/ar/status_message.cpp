@@ -1,5 +1,6 @@
 #include "platform/ar/status_message.h"
 
+#include "platform/ar/session.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_object.h"
@@ -44,7 +45,9 @@ StatusMessage& StatusMessage::Get(Scene& scene) {
   label.raycastTarget = false;
   // Made in a running scene: created at once, so Instance is set before this returns.
   auto& message = root.AddComponent<StatusMessage>();
+  message.canvas_ = canvas.GetHandle<ui::Canvas>();
   message.label_ = label.GetHandle<ui::Label>();
+  message.OnUpdate();  // drawn or not from the first frame on
   message.group_ = group.GetHandle<ui::Group>();
   Instance = message.GetHandle<StatusMessage>();
   return message;
@@ -62,10 +65,16 @@ void StatusMessage::ShowText(std::string_view text, bool fade) {
 
 bool StatusMessage::IsVisible() const {
   const ui::Group* g = group_.Get();
-  return g && g->alpha > 0 && Object().ActiveInHierarchy();
+  const ui::Canvas* c = canvas_.Get();
+  return g && g->alpha > 0 && c && c->IsActiveAndEnabled();
 }
 
 void StatusMessage::OnUpdate() {
+  if (ui::Canvas* c = canvas_.Get()) {
+    ArSession* session = ArSession::Instance.Get();
+    bool running = session && session->IsActiveAndEnabled();
+    if (c->Enabled() != running) c->SetEnabled(running);
+  }
   if (!fading_) return;
   fadeLeft_ -= DeltaTime();
   float alpha = fadeSeconds > 0 ? Clamp01(fadeLeft_ / fadeSeconds) : 0;

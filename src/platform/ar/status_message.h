@@ -8,11 +8,14 @@
 //
 // The overlay is a root object "StatusMessage" of the scene, with a canvas above every other
 // (its own sort order), a dark box and a label; a scene reload makes a new one on first use.
+// Its messages are about tracking, which means nothing while no AR session runs: the overlay
+// draws only while an ArSession is active, and keeps its text for the next one.
 #include <string>
 #include <string_view>
 
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/group.h"
 #include "platform/ui/text.h"
 
@@ -43,6 +46,7 @@ class StatusMessage : public Component {
   void OnUpdate() override;
 
  private:
+  Handle<ui::Canvas> canvas_;
   Handle<ui::Label> label_;
   Handle<ui::Group> group_;
   std::string text_;
