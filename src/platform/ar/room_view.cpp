@@ -79,7 +79,7 @@ std::shared_ptr<const Texture> FloorTexture() {
     float tone = 0.82f + 0.3f * Noise(plank, board, 1);
     float across = float(x - plank * width);
     float grain = 0.93f + 0.07f * std::sin(across * 0.9f + std::sin(float(along) * 0.05f + float(plank)) * 2.5f) +
-                  0.04f * Noise(x, y / 8, 3);
+                  0.02f * Noise(x / 4, y / 16, 3);
     bool seam = x % width == 0 || along < 2;
     float k = seam ? 0.45f : tone * grain;
     return Color{0.62f * k, 0.43f * k, 0.27f * k, 1};
@@ -88,7 +88,7 @@ std::shared_ptr<const Texture> FloorTexture() {
 
 std::shared_ptr<const Texture> WallTexture() {
   return MakeTexture("ar/wall", 128, [](int x, int y) {
-    float k = 0.93f + 0.07f * Noise(x / 2, y / 2, 4);
+    float k = 0.96f + 0.04f * Noise(x / 16, y / 16, 4);
     return Color{0.86f * k, 0.84f * k, 0.78f * k, 1};
   });
 }
@@ -99,7 +99,7 @@ std::shared_ptr<const Texture> RugTexture() {
     int d = std::max(dx, dy);
     bool border = d > 110 || (d > 92 && d < 100);
     bool diamond = (dx + dy) % 40 < 6;
-    float k = 0.9f + 0.1f * Noise(x, y, 5);
+    float k = 0.97f + 0.03f * Noise(x / 8, y / 8, 5);
     if (border) return Color{0.75f * k, 0.62f * k, 0.30f * k, 1};
     if (diamond) return Color{0.85f * k, 0.80f * k, 0.70f * k, 1};
     return Color{0.55f * k, 0.12f * k, 0.12f * k, 1};
