@@ -439,8 +439,30 @@ void Renderer::DrawQuads(const std::vector<UiVertex>& vertices, unsigned texture
   stats_.uiQuads += vertices.size() / 6;
 }
 
+bool Renderer::CoversTheScreen(const ui::DrawItem& item) const {
+  const auto* image = dynamic_cast<const ui::Image*>(item.graphic);
+  if (!image || image->ShownTexture() || !(item.color.a >= 1) || !item.transform.IsIdentity()) return false;
+  if (item.handle.IsSet() && !item.handle.Get()) return false;
+  auto covers = [&](const Rect& r) {
+    return r.x <= 0 && r.y <= 0 && r.x + r.width >= float(width_) && r.y + r.height >= float(height_);
+  };
+  return covers(image->PictureRect(item.screenRect)) && (!item.clip || covers(*item.clip));
+}
+
 void Renderer::DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items) {
-  text_->BeginFrame(items);
+  // An opaque picture over the whole screen hides everything drawn before it (a page over the
+  // start screen): drawing, and putting glyphs in the atlas, starts at the last one.
+  std::size_t first = 0;
+  for (std::size_t i = items.size(); i-- > 0;)
+    if (CoversTheScreen(items[i])) {
+      first = i;
+      break;
+    }
+  if (first == 0) {
+    text_->BeginFrame(items);
+  } else {
+    text_->BeginFrame(std::vector<ui::DrawItem>(items.begin() + std::ptrdiff_t(first), items.end()));
+  }
   if (items.empty()) return;
   // The caret belongs to the label that shows a focused field's text.
   std::unordered_map<const ui::Graphic*, const ui::TextField*> carets;
@@ -461,7 +483,8 @@ void Renderer::DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items
   glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
 
   std::vector<UiVertex> quads;
-  for (const ui::DrawItem& item : items) {
+  for (std::size_t index = first; index < items.size(); ++index) {
+    const ui::DrawItem& item = items[index];
     if (item.handle.IsSet() && !item.handle.Get()) continue;
     if (item.color.a <= 0 && !carets.count(item.graphic)) continue;  // invisible: costs nothing
     if (item.clip) {

@@ -18,7 +18,7 @@
 // front with depth writes off; double-sided materials without culling); then the UI items back
 // to front (images, text through the TextPainter, the focused text field's caret, and a
 // ui::CameraView's camera drawn into the view's rect in its turn), each clipped by its scissor
-// rect. Light is linear; textures glTF marks as colour (base colour,
+// rect; items under a solid opaque image that covers the whole screen are not drawn. Light is linear; textures glTF marks as colour (base colour,
 // emissive) and UI pictures are decoded as sRGB; the framebuffer stores sRGB.
 //
 // GPU resources: one texture per shared Texture and one vertex buffer per shared Mesh, made
@@ -112,6 +112,8 @@ class Renderer {
   // One camera into the viewport (x, y, w, h), drawing only inside the scissor rect.
   void DrawCamera(const Camera& camera, int x, int y, int w, int h, int sx, int sy, int sw, int sh);
   void DrawCameraView(const ui::CameraView& view, const ui::DrawItem& item);
+  // A solid, opaque, unturned image over the whole screen: nothing before it can be seen.
+  bool CoversTheScreen(const ui::DrawItem& item) const;
   void DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items);
   void DrawQuads(const std::vector<UiVertex>& vertices, unsigned texture, int mode);
   static void AddQuad(std::vector<UiVertex>& out, const Rect& r, const Rect& uv, Color c, const Matrix4x4& m);
