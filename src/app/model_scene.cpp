@@ -200,6 +200,10 @@ void BuildArPanel(Scene& scene, SceneObject& menus, ARManager*& managerOut) {
   manager.groundPlaneUI = guide.GetHandle<GroundPlane>();
   manager.canvas = menus.GetHandle();
 
+  // Before the device: the keys move it in a frame's updates before the session measures that
+  // frame's motion, so a step counts against the time it took.
+  panel.CreateChild("DeviceKeys").AddComponent<ar::DeviceKeyControls>();
+
   SceneObject& cameraObject = panel.CreateChild("Camera");
   auto& camera = cameraObject.AddComponent<Camera>();
   camera.fieldOfView = 60;
@@ -227,8 +231,6 @@ void BuildArPanel(Scene& scene, SceneObject& menus, ARManager*& managerOut) {
   SceneObject& content = stage.CreateChild("Content");
   manager.container = content.GetTransform().GetHandle();
   manager.AnchorBehaviour = anchor.GetHandle<ar::Anchor>();
-
-  panel.CreateChild("DeviceKeys").AddComponent<ar::DeviceKeyControls>();
 
   SceneObject& ui = panel.CreateChild("UI");
   ui.AddComponent<ui::Canvas>().referenceResolution = {1080, 1920};

@@ -13,11 +13,11 @@
 //       Close                              button: SetFullScreen(false); Label key "Close"
 //   ModelCamera                            Camera (shown in the views only), FreeLookCamera
 //   ARPanel                                ARManager, GroundPlane; inactive at start
+//     DeviceKeys                           ar::DeviceKeyControls (the window's keys and mouse)
 //     Camera                               Camera and ar::ArSession: the simulated device
 //     Room                                 the room it sees (floor, rug, walls)
 //     SurfaceFinder/Indicator              ar::SurfaceFinder and the ring moved to each hit
 //     AnchorStage/Content                  ar::Anchor, ar::AnchorTrackingHandler; the clone's parent
-//     DeviceKeys                           ar::DeviceKeyControls (the window's keys and mouse)
 //     UI                                   its own canvas: View (transparent, takes the taps:
 //                                          ar::ContentPositioner), Title, Instructions, Reticle,
 //                                          Close (ShowMainMenu, also the back key)

@@ -2,7 +2,11 @@
 // The window's way to move the simulated device: keys and the mouse drive the active
 // session (session.h), and digits force each tracking problem so every message can be seen.
 //
-//   panel.CreateChild("DeviceKeys").AddComponent<ar::DeviceKeyControls>();
+//   panel.CreateChild("DeviceKeys").AddComponent<ar::DeviceKeyControls>();   // before the session
+//
+// It must update before the session does (earlier in the tree): the session measures a frame's
+// motion against that frame's time, and a step made after it would count against the next
+// frame's, which after a slow frame reads as a jump.
 //
 //   W / S, A / D, Q / E    forward / back, left / right, down / up, at walkSpeed
 //   R held                 four times as fast (fast enough to be excessive motion)

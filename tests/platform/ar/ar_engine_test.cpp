@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ar/device_keys.h"
 #include "platform/ar/placement.h"
 #include "platform/ar/session.h"
 #include "platform/ar/status_message.h"
@@ -294,6 +295,63 @@ TEST_F(ArEngineTest, TheStatusDisplayIsMadeOnceAndShowsOnlyWithText) {
   session->Object().SetActive(true);
   Steps(1);
   EXPECT_TRUE(display.IsVisible());
+}
+
+TEST(DeviceKeys, MoveAndTurnTheDeviceAndForceEachProblem) {
+  log::Capture quiet;
+  Engine engine;
+  ArSession* session = nullptr;
+  engine.LoadScene([&](Scene& s) {
+    s.CreateObject("Keys").AddComponent<DeviceKeyControls>();
+    SceneObject& device = s.CreateObject("Device");
+    device.AddComponent<Camera>();
+    session = &device.AddComponent<ArSession>();
+  });
+  auto frame = [&](std::vector<Key> held, std::vector<Key> pressed = {}, float dt = 1 / 60.f) {
+    InputFrame f;
+    f.keysHeld = std::move(held);
+    f.keysPressed = std::move(pressed);
+    engine.GetInput().Apply(f);
+    engine.Step(dt);
+  };
+  for (int i = 0; i < 40; ++i) frame({});
+  Vector3 start = session->DevicePosition();
+  // Walking forward at 1 m/s through uneven frames (a slow one now and then) is no excessive
+  // motion: each step counts against the time it took.
+  for (int i = 0; i < 30; ++i) {
+    frame({Key::W}, {}, i % 5 == 0 ? 0.3f : 1 / 60.f);
+    EXPECT_EQ(session->State(), (TrackingState{S::TRACKED, I::NORMAL})) << "frame " << i;
+  }
+  EXPECT_GT(session->DevicePosition().z, start.z + 1);
+  float yaw = session->DeviceYaw(), pitch = session->DevicePitch();
+  frame({Key::Right, Key::Down});
+  EXPECT_GT(session->DeviceYaw(), yaw);
+  EXPECT_GT(session->DevicePitch(), pitch);  // down looks down
+  // R runs four times as fast: excessive.
+  for (int i = 0; i < 3; ++i) frame({Key::W, Key::R});
+  EXPECT_EQ(session->State().info, I::EXCESSIVE_MOTION);
+  for (int i = 0; i < 30; ++i) frame({});
+  struct Case {
+    Key key;
+    I info;
+  } forced[] = {{Key::Digit1, I::UNKNOWN},          {Key::Digit2, I::INITIALIZING},
+                {Key::Digit3, I::EXCESSIVE_MOTION}, {Key::Digit4, I::INSUFFICIENT_FEATURES},
+                {Key::Digit5, I::INSUFFICIENT_LIGHT}, {Key::Digit6, I::RECOMMENDING_GUIDANCE},
+                {Key::Digit7, I::WRONG_SCALE}};
+  for (const Case& c : forced) {
+    frame({}, {c.key});
+    frame({});
+    EXPECT_EQ(session->State(), (TrackingState{S::LIMITED, c.info}));
+  }
+  frame({}, {Key::Digit0});
+  frame({});
+  EXPECT_EQ(session->State(), (TrackingState{S::TRACKED, I::NORMAL}));
+  frame({}, {Key::F});
+  frame({});
+  EXPECT_FALSE(session->TrackingHolds());
+  EXPECT_EQ(session->State().info, I::RELOCALIZING);
+  frame({}, {Key::F});
+  EXPECT_TRUE(session->TrackingHolds());
 }
 
 TEST(TrackingNames, ReadNamesAndNumbersAndRefuseTheRest) {
