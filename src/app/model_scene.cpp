@@ -165,6 +165,7 @@ void BuildModelPage(SceneObject& pageRoot, Camera& camera, viewer::FreeLookCamer
   AddView(fullView, camera);
   auto& close = AddButton(fullScreen, "Close", {1, 1}, {1, 1}, {-344, -164}, {-24, -44}, nullptr, "Close", 44,
                           kControlColor);
+  close.isBackControl = true;  // the back key leaves the full-screen view first
   OnClick(close, [pageHandle] {
     if (auto* p = pageHandle.Get()) p->SetFullScreen(false);
   });

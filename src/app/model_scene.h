@@ -10,7 +10,7 @@
 //     ShowAR                               button: ShowAR; Label key "ModelShowAR"
 //     FullScreenView                       the full-screen view (inactive): over the whole
 //       View                                 canvas, ui::CameraView with its ModelController
-//       Close                              button: SetFullScreen(false); Label key "Close"
+//       Close                              button: SetFullScreen(false), also the back key; Label "Close"
 //   ModelCamera                            Camera (shown in the views only), FreeLookCamera
 //   ARPanel                                ARManager, GroundPlane; inactive at start
 //     DeviceKeys                           ar::DeviceKeyControls (the window's keys and mouse)

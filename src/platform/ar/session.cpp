@@ -244,8 +244,7 @@ void ArSession::OnUpdate() {
     observer_.statusChanged.Raise(observer_, next);
   }
   // Lost or not observed: no pose, so nothing is hit-tested, and anchors read as limited.
-  bool pose = HasPose() && (forced_ || holds_);
-  if (pose) {
+  if (HasPose()) {
     ++poseUpdates_;
     for (SurfaceFinder* f : scene->FindAll<SurfaceFinder>()) f->OnPoseUpdate(*this);
   }
