@@ -68,11 +68,16 @@ void OnClick(ui::Button& button, F&& f) {
   button.onClick.Subscribe(std::forward<F>(f));
 }
 
-// A camera view taking the pointer for the free-look camera.
-void AddView(SceneObject& object, Camera& camera) {
-  auto& view = object.AddComponent<ui::CameraView>();
-  view.camera = camera.GetHandle<Camera>();
-  object.AddComponent<ModelController>();
+// A view for the free-look camera: the area (clipping, taking the pointer for the camera)
+// holds the camera's picture, which reaches `below` units under the area's bottom edge. The
+// camera looks at the model's base, which so stands below the middle of what is seen, with the
+// model above it in the picture.
+void AddView(SceneObject& area, Camera& camera, float below) {
+  ui::Layout(area).clipsChildren = true;
+  area.AddComponent<ModelController>();
+  SceneObject& picture = area.CreateChild("Picture");
+  Place(picture, {0, 0}, {1, 1}, {0, -below}, {0, 0});
+  picture.AddComponent<ui::CameraView>().camera = camera.GetHandle<Camera>();
 }
 
 viewer::FreeLookCamera& BuildModelCamera(Scene& scene) {
@@ -86,8 +91,8 @@ viewer::FreeLookCamera& BuildModelCamera(Scene& scene) {
   camera.SetEnabled(false);  // the model page switches it on with a target
   auto& look = o.AddComponent<viewer::FreeLookCamera>();
   // The sample objects are about two metres across with their base at the origin: from
-  // 1.8 m up and 7.5 m in front, the widest (three metres) fits across a phone in portrait.
-  look.initPos = {0, 0, 7.5f};
+  // 1.8 m up and 10 m in front, the widest (three metres) fits across a phone in portrait.
+  look.initPos = {0, 0, 10.0f};
   look.cameraZoomRangeZAxis = {2.0f, 15.0f};
   look.rotationSensitivity = 3;
   look.zoomSensitivity = 2;        // 0.2 m a wheel notch (an axis step of 0.1)
@@ -110,7 +115,7 @@ void BuildModelPage(SceneObject& pageRoot, Camera& camera, viewer::FreeLookCamer
 
   SceneObject& view = root.CreateChild("View");
   ui::Layout(view);
-  AddView(view, camera);
+  AddView(view, camera, 460);
 
   // The controls along the bottom of the view: rotate at the left, zoom at the right.
   SceneObject& controls = root.CreateChild("Controls");
@@ -162,7 +167,7 @@ void BuildModelPage(SceneObject& pageRoot, Camera& camera, viewer::FreeLookCamer
   fullScreen.AddComponent<ui::Image>().color = kViewBackground;
   SceneObject& fullView = fullScreen.CreateChild("View");
   ui::Layout(fullView);
-  AddView(fullView, camera);
+  AddView(fullView, camera, 400);
   auto& close = AddButton(fullScreen, "Close", {1, 1}, {1, 1}, {-344, -164}, {-24, -44}, nullptr, "Close", 44,
                           kControlColor);
   close.isBackControl = true;  // the back key leaves the full-screen view first

@@ -2,14 +2,15 @@
 // The start scene's model tab and AR panel, built into the scene by BuildStartScene:
 //
 //   Canvas/DetailMenu/Pages/Root/Model     ModelPage with its ui::Group; hidden until shown
-//     View                                 ui::CameraView of ModelCamera, ModelController
+//     View                                 ModelController; clips Picture, the ui::CameraView
+//                                          of ModelCamera (reaching below the view)
 //     Controls/RotateLeft, RotateUp,       rotate buttons (FreeLookCamera::RotateTarget 3, 0,
 //       RotateDown, RotateRight              1, 2) and zoom buttons (SetZoom false / true)
 //       ZoomOut, ZoomIn
 //     FullScreen                           button: SetFullScreen(true); Label key "ModelFullScreen"
 //     ShowAR                               button: ShowAR; Label key "ModelShowAR"
 //     FullScreenView                       the full-screen view (inactive): over the whole
-//       View                                 canvas, ui::CameraView with its ModelController
+//       View, View/Picture                   canvas, the same view
 //       Close                              button: SetFullScreen(false), also the back key; Label "Close"
 //   ModelCamera                            Camera (shown in the views only), FreeLookCamera
 //   ARPanel                                ARManager, GroundPlane; inactive at start
