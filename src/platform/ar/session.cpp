@@ -87,8 +87,9 @@ std::string InitErrorName(InitError error) {
 void ArSession::OnCreate() { Instance = GetHandle<ArSession>(); }
 
 void ArSession::OnEnable() {
-  // The panel may be closed and opened again: the device does not count the time away as
-  // motion, and the pose is shown at once.
+  // The panel may be closed and opened again: the device initialises again, does not count the
+  // time away as motion, and the pose is shown at once.
+  if (started_ && GetEngine()) startTime_ = GetEngine()->Time();
   lastPosition_ = position_;
   lastYaw_ = yaw_;
   lastPitch_ = pitch_;

@@ -22,7 +22,8 @@
 //   the pose observer disabled, or a start error       NO_POSE, NOT_OBSERVED (no pose updates)
 //   tracking does not hold (SetTrackingHolds(false))   LIMITED, RELOCALIZING (no pose updates)
 //   for relocalizeSeconds after tracking holds again   LIMITED, RELOCALIZING
-//   for initializingSeconds after the session starts   LIMITED, INITIALIZING
+//   for initializingSeconds after the session starts, and after each activation again
+//                                                      LIMITED, INITIALIZING
 //   for motionCooldownSeconds after moving faster than maxSpeed, or turning faster than
 //     maxTurnRate                                      LIMITED, EXCESSIVE_MOTION
 //   after pointing at nothing of the room (above the walls) for featurelessSeconds

@@ -93,6 +93,16 @@ TEST_F(ArEngineTest, StartsInitializingThenTracksAndRaisesEachChangeOnce) {
   EXPECT_EQ(changes, (std::vector<TrackingState>{{S::LIMITED, I::INITIALIZING}, {S::TRACKED, I::NORMAL}}));
   // The session's object is the device: the camera beside it sees what the device sees.
   ExpectNear(session->GetTransform().Position(), session->DevicePosition());
+  // Switched off and on again (AR closed and opened), it initialises again, without a second
+  // initialization notification.
+  session->Object().SetActive(false);
+  Steps(10);
+  session->Object().SetActive(true);
+  Steps(1);
+  EXPECT_EQ(session->State(), (TrackingState{S::LIMITED, I::INITIALIZING}));
+  Steps(40);
+  EXPECT_EQ(session->State(), (TrackingState{S::TRACKED, I::NORMAL}));
+  EXPECT_EQ(inits.size(), 1u);
 }
 
 TEST_F(ArEngineTest, FastMotionIsExcessiveUntilItCoolsDown) {
