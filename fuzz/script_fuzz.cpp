@@ -2,7 +2,9 @@
 // accepts, the runner can use: every expect value has the form its field needs (so comparing it
 // on a scene never fails for its form), every frame count is within the limit. An error's text,
 // and the line the runner prints for it, stay short, on one line and valid UTF-8 however long
-// and whatever bytes the input held.
+// and whatever bytes the input held. A tap lies on the screen, and a device command holds the
+// values the runner reads.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -79,6 +81,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           // Failing is fine (the value differs); failing over the value's form is not.
           Check(r.message.find(c.field + ": \"") != 0);
           Check(r.message.size() <= 1024 && IsCleanLine(r.message));
+        }
+        break;
+      }
+      case ScriptCommand::Kind::Back: break;
+      case ScriptCommand::Kind::Tap:
+        Check(c.point.x >= 0 && c.point.x <= 1 && c.point.y >= 0 && c.point.y <= 1);
+        break;
+      case ScriptCommand::Kind::Device: {
+        // What the runner indexes is there: five finite numbers for a pose, two statuses in
+        // range (or auto), on or off for tracking.
+        for (float v : c.numbers) Check(std::isfinite(v));
+        if (c.field == "pose") {
+          Check(c.numbers.size() == 5);
+        } else if (c.field == "status") {
+          Check(c.value == "auto" || (c.numbers.size() == 2 && c.numbers[0] >= 0 && c.numbers[0] <= 4 &&
+                                      c.numbers[1] >= 0 && c.numbers[1] <= 9));
+        } else {
+          Check(c.field == "tracking" && (c.value == "on" || c.value == "off"));
         }
         break;
       }

@@ -1,5 +1,8 @@
 #include "app/inspect.h"
 
+#include "platform/scene/render_components.h"
+#include "viewer/free_look_camera.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -79,8 +82,30 @@ std::optional<long> ParseCount(std::string_view v) {
 }
 
 bool IsBoolField(std::string_view field) {
-  return field == "exists" || field == "active" || field == "blocksPointer" || field == "interactable";
+  return field == "exists" || field == "active" || field == "blocksPointer" || field == "interactable" ||
+         field == "rendered";
 }
+
+bool IsVectorField(std::string_view field) { return field == "position" || field == "localScale"; }
+
+// Three finite numbers separated by spaces: "0 0.1 -2".
+std::optional<Vector3> ParseVector(std::string_view v) {
+  float parts[3];
+  for (int i = 0; i < 3; ++i) {
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    std::size_t end = v.find(' ');
+    std::string_view word = v.substr(0, end);
+    auto value = ParseAlpha(word);
+    if (!value) return std::nullopt;
+    parts[i] = *value;
+    v = end == std::string_view::npos ? std::string_view{} : v.substr(end);
+  }
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  if (!v.empty()) return std::nullopt;
+  return Vector3{parts[0], parts[1], parts[2]};
+}
+
+std::string FormatVector(Vector3 v) { return Number(v.x) + " " + Number(v.y) + " " + Number(v.z); }
 
 FieldCheck Fail(std::string message) { return {false, std::move(message)}; }
 FieldCheck Pass() { return {true, {}}; }
@@ -161,7 +186,8 @@ std::string CheckExpectedValue(std::string_view field, std::string_view expected
   if (field == "alpha") return ParseAlpha(expected) ? "" : NotA(field, expected, "a number");
   if (field == "color") return ParseColor(expected) ? "" : NotA(field, expected, "#RRGGBB or #RRGGBBAA");
   if (field == "childCount") return ParseCount(expected) ? "" : NotA(field, expected, "a count (0 or more)");
-  if (field == "text" || field == "sprite") return "";
+  if (IsVectorField(field)) return ParseVector(expected) ? "" : NotA(field, expected, "three numbers (x y z)");
+  if (field == "text" || field == "sprite" || field == "target") return "";
   return "unknown field " + log::Quote(field);
 }
 
@@ -175,6 +201,28 @@ FieldCheck CheckField(const Scene& scene, std::string_view path, std::string_vie
 
   if (field == "active") return CompareBool(field, o.ActiveInHierarchy(), expected);
   if (field == "blocksPointer") return CompareBool(field, ui::EffectiveGroup(o).blocksPointer, expected);
+  if (field == "rendered") {
+    // Any enabled mesh renderer on it or below, in an active object.
+    bool shown = false;
+    for (const MeshRenderer* r : o.GetComponentsInChildren<MeshRenderer>(false))
+      if (r->IsActiveAndEnabled()) shown = true;
+    return CompareBool(field, shown, expected);
+  }
+  if (IsVectorField(field)) {
+    Vector3 actual = field == "position" ? o.GetTransform().Position() : o.GetTransform().LocalScale();
+    Vector3 want = *ParseVector(expected);
+    if (!(Vector3::Distance(actual, want) <= 0.001f))
+      return Fail(std::string(field) + " is " + FormatVector(actual) + ", expected " + FormatVector(want));
+    return Pass();
+  }
+  if (field == "target") {
+    const auto* look = o.GetComponent<viewer::FreeLookCamera>();
+    if (!look) return Fail("target: " + At(path) + " has no free-look camera");
+    const Transform* t = look->target.Get();
+    std::string actual = t ? t->Object().Path() : "none";
+    if (actual != expected) return Fail("target is " + log::Excerpt(actual) + ", expected " + log::Excerpt(expected));
+    return Pass();
+  }
   if (field == "alpha") {
     float actual = ui::EffectiveGroup(o).alpha;
     float want = *ParseAlpha(expected);

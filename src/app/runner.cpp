@@ -7,6 +7,7 @@
 #include "app/script.h"
 #include "app/start_scene.h"
 #include "catalogue/records.h"
+#include "platform/ar/session.h"
 #include "platform/log/log.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/pointer_dispatcher.h"
@@ -149,6 +150,37 @@ void HeadlessRunner::Back() {
   Settle();
 }
 
+std::string HeadlessRunner::Tap(float x, float y) {
+  if (!ActiveScene()) return "no scene is loaded";
+  Vector2 screen = engine_.ScreenSize();
+  Vector2 at{x * screen.x, (1 - y) * screen.y};  // the engine's screen has y up
+  InputFrame down;
+  down.touches.push_back(Touch{0, at, {0, 0}, engine_.FixedFrameTime(), TouchPhase::Began});
+  StepFrame(down);
+  InputFrame up;
+  up.touches.push_back(Touch{0, at, {0, 0}, engine_.FixedFrameTime(), TouchPhase::Ended});
+  StepFrame(up);
+  Settle();
+  return {};
+}
+
+std::string HeadlessRunner::Device(const ScriptCommand& c) {
+  Scene* scene = ActiveScene();
+  if (!scene) return "no scene is loaded";
+  auto sessions = scene->FindAll<ar::ArSession>(true);
+  if (sessions.empty()) return "the scene has no AR device";
+  ar::ArSession& session = *sessions.front();
+  if (c.field == "pose") {
+    session.SetDevicePose({c.numbers[0], c.numbers[1], c.numbers[2]}, c.numbers[3], c.numbers[4]);
+  } else if (c.field == "status") {
+    if (c.value == "auto") session.ClearForcedState();
+    else session.ForceState({ar::TrackingStatus(int(c.numbers[0])), ar::TrackingStatusInfo(int(c.numbers[1]))});
+  } else {
+    session.SetTrackingHolds(c.value == "on");
+  }
+  return {};
+}
+
 int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fileName,
               std::ostream& out, std::ostream& err) {
   return RunScript(runner, ParseScript(text), fileName, out, err);
@@ -174,6 +206,8 @@ int RunScript(HeadlessRunner& runner, const ParsedScript& script, std::string_vi
       case Kind::Type: error = runner.Type(c.path, c.value); break;
       case Kind::Submit: error = runner.Submit(c.path); break;
       case Kind::Back: runner.Back(); break;
+      case Kind::Tap: error = runner.Tap(c.point.x, c.point.y); break;
+      case Kind::Device: error = runner.Device(c); break;
       case Kind::Dump: {
         Scene* scene = runner.ActiveScene();
         if (!scene) {

@@ -29,6 +29,8 @@ class TextField;
 
 namespace vitrine::app {
 
+struct ScriptCommand;
+
 struct RunnerOptions {
   std::filesystem::path resources;
   std::filesystem::path prefsFile;
@@ -68,6 +70,11 @@ class HeadlessRunner {
   std::string Submit(std::string_view path);
   // Presses the back key (Escape) in one frame; whatever it closes is up to the scene.
   void Back();
+  // Presses in one frame and releases in the next at a screen point given as fractions from
+  // the top-left, through the real pointer dispatch.
+  std::string Tap(float x, float y);
+  // Drives the simulated AR device of the scene (found even while the AR panel is closed).
+  std::string Device(const ScriptCommand& command);
 
  private:
   void StepFrame(const InputFrame& input);

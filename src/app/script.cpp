@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "app/inspect.h"
+#include "platform/ar/tracking.h"
 #include "platform/log/log.h"
 
 namespace vitrine::app {
@@ -84,6 +86,20 @@ Words Split(std::string_view s, std::size_t wordsBeforeRest) {
     }
     w.words.push_back(std::move(word));
   }
+}
+
+// A finite number, as `device pose` takes it.
+std::optional<float> ParseNumber(std::string_view v) {
+  float value = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<float> ParseFraction(std::string_view v) {
+  std::optional<float> f = ParseNumber(v);
+  if (!f || *f < 0 || *f > 1) return std::nullopt;
+  return f;
 }
 
 std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error) {
@@ -163,13 +179,77 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
       error = "expect: " + bad;
       return std::nullopt;
     }
+  } else if (name == "tap") {
+    auto w = words(99);
+    if (!w || !count(*w, 2, 2, "tap X Y")) return std::nullopt;
+    float at[2];
+    for (int i = 0; i < 2; ++i) {
+      std::optional<float> v = ParseFraction((*w)[std::size_t(i)]);
+      if (!v) {
+        error = "tap: " + log::Quote((*w)[std::size_t(i)]) + " is not a fraction of the screen (0 to 1)";
+        return std::nullopt;
+      }
+      at[i] = *v;
+    }
+    c.kind = ScriptCommand::Kind::Tap;
+    c.point = {at[0], at[1]};
+  } else if (name == "device") {
+    auto w = words(99);
+    if (!w || w->empty()) {
+      error = "expected: device pose X Y Z YAW PITCH, device status STATUS INFO, device status auto, "
+              "device tracking on|off";
+      return std::nullopt;
+    }
+    const std::string& what = (*w)[0];
+    c.kind = ScriptCommand::Kind::Device;
+    c.field = what;
+    if (what == "pose") {
+      if (!count(*w, 6, 6, "device pose X Y Z YAW PITCH")) return std::nullopt;
+      for (std::size_t i = 1; i < 6; ++i) {
+        std::optional<float> v = ParseNumber((*w)[i]);
+        if (!v) {
+          error = "device pose: " + log::Quote((*w)[i]) + " is not a number";
+          return std::nullopt;
+        }
+        c.numbers.push_back(*v);
+      }
+    } else if (what == "status") {
+      if (w->size() == 2 && (*w)[1] == "auto") {
+        c.value = "auto";
+      } else {
+        if (!count(*w, 3, 3, "device status STATUS INFO (or: device status auto)")) return std::nullopt;
+        ar::TrackingStatus status;
+        ar::TrackingStatusInfo info;
+        if (!ar::ParseStatus((*w)[1], status)) {
+          error = "device status: " + log::Quote((*w)[1]) + " is not a tracking status (NO_POSE, LIMITED, "
+                  "DETECTED, TRACKED, EXTENDED_TRACKED or 0 to 4)";
+          return std::nullopt;
+        }
+        if (!ar::ParseStatusInfo((*w)[2], info)) {
+          error = "device status: " + log::Quote((*w)[2]) + " is not a status info (NORMAL ... WRONG_SCALE or 0 to 9)";
+          return std::nullopt;
+        }
+        c.numbers = {float(int(status)), float(int(info))};
+      }
+    } else if (what == "tracking") {
+      if (!count(*w, 2, 2, "device tracking on|off")) return std::nullopt;
+      if ((*w)[1] != "on" && (*w)[1] != "off") {
+        error = "device tracking: " + log::Quote((*w)[1]) + " is not on or off";
+        return std::nullopt;
+      }
+      c.value = (*w)[1];
+    } else {
+      error = "device: unknown setting " + log::Quote(what) + " (one of: pose, status, tracking)";
+      return std::nullopt;
+    }
   } else {
-    error = "unknown command " + log::Quote(name) + " (one of: frames, click, type, submit, back, dump, expect, screenshot)";
+    error = "unknown command " + log::Quote(name) +
+            " (one of: frames, click, type, submit, back, dump, expect, screenshot, tap, device)";
     return std::nullopt;
   }
   if (c.kind != ScriptCommand::Kind::Frames && c.kind != ScriptCommand::Kind::Dump &&
-      c.kind != ScriptCommand::Kind::Back &&
-      c.path.empty()) {
+      c.kind != ScriptCommand::Kind::Back && c.kind != ScriptCommand::Kind::Tap &&
+      c.kind != ScriptCommand::Kind::Device && c.path.empty()) {
     error = name + ": the path is empty";
     return std::nullopt;
   }
@@ -180,8 +260,8 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
 
 const std::vector<std::string>& ExpectFields() {
   static const std::vector<std::string> fields = {
-      "active", "alpha", "blocksPointer", "interactable", "text",
-      "color",  "sprite", "childCount",   "exists"};
+      "active", "alpha", "blocksPointer", "interactable", "text",     "color",
+      "sprite", "childCount", "exists", "rendered",     "position", "localScale", "target"};
   return fields;
 }
 

@@ -19,6 +19,11 @@
 //   dump [PATH]              print the subtree at PATH (the whole scene without one)
 //   expect PATH FIELD VALUE  check one field of the object at PATH (see inspect.h for fields)
 //   screenshot OUT.png       draw the current frame offscreen at the run's --size, write a PNG
+//   tap X Y                  press and release at a point given as fractions of the screen
+//                            (0 0 the top-left corner, 1 1 the bottom-right)
+//   device pose X Y Z YAW PITCH   move the simulated AR device (metres, degrees)
+//   device status STATUS INFO     force its tracking state (names or numbers); `auto` ends it
+//   device tracking on|off        whether its tracking holds
 // `#` starts a comment line; blank lines are skipped. Every argument is checked here, before
 // anything runs: a frame count, an expect's field and the form of its value (`alpha half`,
 // `active maybe`, `color #GGG` are bad lines).
@@ -41,7 +46,7 @@ inline constexpr std::size_t kMaxScriptLineBytes = 64u << 10;
 inline constexpr int kMaxFrames = 1'000'000;
 
 struct ScriptCommand {
-  enum class Kind { Frames, Click, Type, Submit, Back, Dump, Expect, Screenshot };
+  enum class Kind { Frames, Click, Type, Submit, Back, Dump, Expect, Screenshot, Tap, Device };
   Kind kind = Kind::Frames;
   int line = 0;                    // 1-based line in its file
   std::string text;                // the line as written, trimmed
@@ -49,7 +54,13 @@ struct ScriptCommand {
   std::string path;                // every command but Frames and Back (empty for a whole-scene dump;
                                    // the PNG file for Screenshot)
   std::string field;               // Expect
-  std::string value;               // Type (the text) and Expect (the expected value)
+  std::string value;               // Type (the text) and Expect (the expected value); Device: auto, on, off
+  // Tap: the point as fractions of the screen from the top-left. Device: the setting in
+  // `field` (pose, status, tracking) and its numbers (x y z yaw pitch; status, info).
+  struct {
+    float x = 0, y = 0;
+  } point;
+  std::vector<float> numbers;
 };
 
 struct ScriptError {

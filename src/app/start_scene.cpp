@@ -1,5 +1,7 @@
 #include "app/start_scene.h"
 
+#include "app/model_scene.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -265,8 +267,8 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
   backButton.onClick.Subscribe(&menu, &MainMenu::Back);
   backButton.isBackControl = true;  // Escape leaves the model as the back control does
 
-  // Child 2: the tabs along the bottom. Only the description page exists so far; the other
-  // tabs look pending, and choosing one shows the page area's placeholder.
+  // Child 2: the tabs along the bottom. Tabs whose page is not built yet look pending, and
+  // choosing one shows the page area's placeholder.
   SceneObject& tabs = root.CreateChild("Tabs");
   Place(tabs, {0, 0}, {1, 0}, {0, 0}, {0, 200});
   tabs.AddComponent<ui::Image>().color = kPanelColor;
@@ -279,9 +281,10 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
   const Tab kTabs[] = {{"Description", "TabDescription", "tab_description", true},
                        {"DescriptionVideo", "TabDescriptionVideo", "tab_description_video", false},
                        {"ShortVideo", "TabVideo", "tab_short_video", false},
-                       {"Model", "TabModel", "tab_model", false}};
+                       {"Model", "TabModel", "tab_model", true}};
   Handle<MainMenu> menuHandle = menu.GetHandle<MainMenu>();
   Handle<ui::Button> descriptionTab;
+  Handle<ui::Button> modelTab;
   for (int i = 0; i < 4; ++i) {
     const Tab& t = kTabs[i];
     auto& button = AddTab(tabs, t.name, i, t.key, sprites(std::string(t.icon) + (t.built ? "" : "_pending")),
@@ -291,6 +294,7 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
       if (MainMenu* m = menuHandle.Get()) m->ButtonClick(selection);
     });
     if (i == 0) descriptionTab = button.GetHandle<ui::Button>();
+    if (i == 3) modelTab = button.GetHandle<ui::Button>();
   }
 
   // Child 3: the pages; its child 0 is the page root.
@@ -325,6 +329,10 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
   view.content = content.GetHandle<ui::RectLayout>();
   page.textArea = body.GetHandle<ui::RichLabel>();
   page.scrollRect = view.GetHandle<ui::ScrollView>();
+
+  // The model page (after the description page: drawn above it), its camera and the AR panel.
+  BuildModelPageAndArPanel(*canvas.GetScene(), canvas, pageRoot, modelTab,
+                           [sprites](const std::string& name) { return sprites(name); });
 }
 
 void BuildAboutPage(SceneObject& canvas, const Sprites& sprites) {

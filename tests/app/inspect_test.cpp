@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/scene/engine.h"
+#include "platform/scene/render_components.h"
+#include "platform/scene/scene.h"
+#include "viewer/free_look_camera.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -108,6 +111,47 @@ TEST_F(InspectTest, ExpectedFieldsThatFailSayWhy) {
       {"Canvas/Page", "size", "1", "unknown field \"size\""},
   };
   for (auto& c : cases) {
+    FieldCheck r = CheckField(*scene, c[0], c[1], c[2]);
+    EXPECT_FALSE(r.ok) << c[0] << " " << c[1] << " " << c[2];
+    EXPECT_NE(r.message.find(c[3]), std::string::npos) << r.message;
+  }
+}
+
+// 3D objects: a model at (1, 0, -2) scaled by a tenth with a renderer (and a disabled one on an
+// inactive child), a camera aiming at it, and an empty object.
+TEST_F(InspectTest, PositionsScalesRenderingAndCameraTargets) {
+  Scene& s = *engine.ActiveScene();
+  SceneObject& model = s.CreateObject("Model");
+  model.GetTransform().SetPosition({1, 0, -2});
+  model.GetTransform().SetLocalScale({0.1f, 0.1f, 0.1f});
+  auto& renderer = model.AddComponent<MeshRenderer>();
+  SceneObject& part = model.CreateChild("Part");
+  part.AddComponent<MeshRenderer>();
+  part.SetActive(false);
+  s.CreateObject("Empty");
+  SceneObject& cam = s.CreateObject("Cam");
+  cam.AddComponent<Camera>();
+  auto& look = cam.AddComponent<viewer::FreeLookCamera>();
+  look.target = model.GetTransform().GetHandle();
+  const char* hold[][3] = {
+      {"Model", "position", "1 0 -2"},     {"Model", "position", "1.0004 0 -2"},
+      {"Model", "localScale", "0.1 0.1 0.1"}, {"Model", "rendered", "true"},
+      {"Empty", "rendered", "false"},      {"Cam", "target", "Model"},
+  };
+  for (auto& c : hold) {
+    FieldCheck r = CheckField(*scene, c[0], c[1], c[2]);
+    EXPECT_TRUE(r.ok) << c[0] << " " << c[1] << " " << c[2] << ": " << r.message;
+  }
+  renderer.SetEnabled(false);  // the child's renderer is inactive: nothing is drawn
+  look.target.Reset();
+  const char* fail[][4] = {
+      {"Model", "rendered", "true", "rendered is false, expected true"},
+      {"Model", "position", "0 0 0", "position is 1 0 -2, expected 0 0 0"},
+      {"Model", "localScale", "0.01 0.01 0.01", "localScale is 0.1 0.1 0.1, expected 0.01 0.01 0.01"},
+      {"Cam", "target", "Model", "target is none, expected Model"},
+      {"Model", "target", "none", "has no free-look camera"},
+  };
+  for (auto& c : fail) {
     FieldCheck r = CheckField(*scene, c[0], c[1], c[2]);
     EXPECT_FALSE(r.ok) << c[0] << " " << c[1] << " " << c[2];
     EXPECT_NE(r.message.find(c[3]), std::string::npos) << r.message;

@@ -136,8 +136,10 @@ TEST_F(NavigationTest, TappingAnEntryOpensTheDetailMenuWhoseDescriptionTabShowsT
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->GetModel()->title, "Windmühle");
   EXPECT_FALSE(menu->IsDescriptionVideo);
-  // Selection 4 has no page yet: nothing but the placeholder is there.
-  EXPECT_EQ(menu->CurrentPage(), nullptr);
+  // Selection 4 is the model page.
+  ASSERT_NE(menu->CurrentPage(), nullptr);
+  EXPECT_EQ(menu->CurrentPage(), menu->FindPage("ModelPage"));
+  EXPECT_EQ(Alpha("Canvas/DetailMenu/Pages/Root/Model"), 1);
   EXPECT_EQ(Alpha("Canvas/DetailMenu/Pages/Root/Description"), 0);
   EXPECT_EQ(Text("Canvas/DetailMenu/Pages/Root/Placeholder"), "Diese Seite ist noch nicht verfügbar.");
 

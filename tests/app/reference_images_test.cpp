@@ -106,6 +106,22 @@ struct Screen {
   const char* then = "";  // script lines run after the pick (fades are given frames to end)
 };
 
+// The model tab with the first model (the steam engine), and AR on the simulated device
+// looking down at the floor before and after a tap places the copy.
+constexpr const char* kModelTab = "click Canvas/StartScreen/List/Entries/0\nframes 10\n";
+constexpr const char* kArAiming =
+    "click Canvas/StartScreen/List/Entries/0\n"
+    "device pose 0.2 1.3 -2.4 -8 38\n"
+    "click Canvas/DetailMenu/Pages/Root/Model/ShowAR\n"
+    "frames 40\n";
+constexpr const char* kArPlaced =
+    "click Canvas/StartScreen/List/Entries/0\n"
+    "device pose 0.2 1.3 -2.4 -8 38\n"
+    "click Canvas/DetailMenu/Pages/Root/Model/ShowAR\n"
+    "frames 40\n"
+    "tap 0.5 0.5\n"
+    "frames 5\n";
+
 class ScreenReference : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(ScreenReference, MatchesTheKeptPicture) {
@@ -115,7 +131,8 @@ TEST_P(ScreenReference, MatchesTheKeptPicture) {
   std::vector<std::string> args = {"--headless", "--resources", (kSource / "resources").string(), "--prefs",
                                    (dir / "prefs.json").string(), "--screenshot", shot.string()};
   if (*c.language) {
-    fs::path script = dir.Write("pick.vtscript", std::string("click Canvas/LanguagePage/Buttons/") + c.language + "\n" + c.then);
+    fs::path script =
+        dir.Write("pick.vtscript", std::string("click Canvas/LanguagePage/Buttons/") + c.language + "\n" + c.then);
     args.insert(args.end(), {"--script", script.string()});
   }
   ASSERT_EQ(RunMain(args), 0);
@@ -146,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenReference,
                              Screen{"description_turkish", "Turkish",
                                     "click Canvas/StartScreen/List/Entries/0\nframes 30\n"
                                     "click Canvas/DetailMenu/Tabs/Description\nframes 30\n"},
-                             Screen{"about_german", "German", "click Canvas/StartScreen/About\nframes 30\n"}),
+                             Screen{"about_german", "German", "click Canvas/StartScreen/About\nframes 30\n"},
+                             Screen{"model_tab", "English", kModelTab},
+                             Screen{"ar_before_placing", "English", kArAiming},
+                             Screen{"ar_after_placing", "English", kArPlaced}),
                          [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
 
 // The screen comparison itself, on real pictures: the German start screen drawn again matches

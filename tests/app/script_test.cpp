@@ -107,6 +107,23 @@ TEST(ScriptParse, ABadLineIsReportedWithItsNumberAndWhatIsWrong) {
       {"click \"Canvas\"/Title", "closing quote"},
       {"expect A text \"\\q\"", "unknown escape \"\\\\q\""},
       {"click \"\"", "the path is empty"},
+      {"tap 0.5", "expected: tap X Y"},
+      {"tap 0.5 1.5", "tap: \"1.5\" is not a fraction of the screen"},
+      {"tap -0.1 0.5", "is not a fraction"},
+      {"tap nan 0.5", "is not a fraction"},
+      {"device", "expected: device pose"},
+      {"device fly", "device: unknown setting \"fly\""},
+      {"device pose 0 1 2 3", "expected: device pose X Y Z YAW PITCH"},
+      {"device pose 0 1 2 3 inf", "device pose: \"inf\" is not a number"},
+      {"device status TRACKED", "expected: device status STATUS INFO"},
+      {"device status TRACKING NORMAL", "\"TRACKING\" is not a tracking status"},
+      {"device status 5 NORMAL", "\"5\" is not a tracking status"},
+      {"device status TRACKED 10", "\"10\" is not a status info"},
+      {"device tracking maybe", "\"maybe\" is not on or off"},
+      {"expect Canvas/Model position 0 0", "position: \"0 0\" is not three numbers"},
+      {"expect Canvas/Model localScale 1 1 1 1", "is not three numbers"},
+      {"expect Canvas/Model position 0 nan 0", "is not three numbers"},
+      {"expect Canvas/Model rendered yes", "rendered: \"yes\" is not true or false"},
   };
   for (const Case& c : cases) {
     std::string text = "frames 1\n# comment\n" + std::string(c.line) + "\nframes 1\n";
@@ -115,6 +132,28 @@ TEST(ScriptParse, ABadLineIsReportedWithItsNumberAndWhatIsWrong) {
     EXPECT_EQ(s.error->line, 3) << c.line;
     EXPECT_NE(s.error->what.find(c.what), std::string::npos) << c.line << " -> " << s.error->what;
   }
+}
+
+TEST(ScriptParse, TapAndDeviceCommandsCarryTheirValues) {
+  ParsedScript s = ParseScript(
+      "tap 0.5 0.7\n"
+      "device pose 0 1.4 -2.5 10 35\n"
+      "device status LIMITED 5\n"
+      "device status auto\n"
+      "device tracking off\n"
+      "expect ARPanel/AnchorStage position 0 0 -1.25\n");
+  ASSERT_FALSE(s.error) << s.error->line << ": " << s.error->what;
+  ASSERT_EQ(s.commands.size(), 6u);
+  EXPECT_EQ(s.commands[0].kind, Kind::Tap);
+  EXPECT_FLOAT_EQ(s.commands[0].point.x, 0.5f);
+  EXPECT_FLOAT_EQ(s.commands[0].point.y, 0.7f);
+  EXPECT_EQ(s.commands[1].kind, Kind::Device);
+  EXPECT_EQ(s.commands[1].field, "pose");
+  EXPECT_EQ(s.commands[1].numbers, (std::vector<float>{0, 1.4f, -2.5f, 10, 35}));
+  EXPECT_EQ(s.commands[2].numbers, (std::vector<float>{1, 5}));  // LIMITED, EXCESSIVE_MOTION
+  EXPECT_EQ(s.commands[3].value, "auto");
+  EXPECT_EQ(s.commands[4].value, "off");
+  EXPECT_EQ(s.commands[5].value, "0 0 -1.25");
 }
 
 TEST(ScriptParse, ValuesOfEveryFormThatCompareAreAccepted) {

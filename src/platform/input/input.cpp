@@ -36,6 +36,7 @@ void Input::Apply(const InputFrame& frame) {
   mouseY_ = delta.y * axisScale;
   scroll_ = frame.scroll * scrollScale;
   keys_ = frame.keysPressed;
+  keysHeld_ = frame.keysHeld;
   text_ = frame.text;
 }
 
@@ -60,6 +61,10 @@ float Input::Axis(std::string_view name) const {
   if (name == "Mouse Y") return mouseY_;
   if (name == "Mouse ScrollWheel") return scroll_;
   return 0;
+}
+
+bool Input::IsKeyHeld(Key key) const {
+  return std::find(keysHeld_.begin(), keysHeld_.end(), key) != keysHeld_.end();
 }
 
 bool Input::WasKeyPressed(Key key) const {

@@ -30,7 +30,12 @@ struct Touch {
 
 enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
 
-enum class Key { Space, Escape, Return, Backspace, Tab, Left, Right, Up, Down, Delete, Home, End };
+enum class Key {
+  Space, Escape, Return, Backspace, Tab, Left, Right, Up, Down, Delete, Home, End,
+  // Letters and digits the window's device controls use (typed text still arrives as text).
+  W, A, S, D, Q, E, R, F,
+  Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+};
 
 // What a backend (or a test) observed during one frame.
 struct InputFrame {
@@ -44,6 +49,7 @@ struct InputFrame {
   Vector2 mouseDelta;                        // pixels moved this frame
   float scroll = 0;                          // wheel notches this frame, forward positive
   std::vector<Key> keysPressed;              // keys that went down this frame
+  std::vector<Key> keysHeld;                 // keys held at the end of the frame
   std::string text;                          // text typed this frame (UTF-8)
 };
 
@@ -75,6 +81,8 @@ class Input {
   // "Mouse X", "Mouse Y", "Mouse ScrollWheel"; 0 for any other name.
   float Axis(std::string_view name) const;
   bool WasKeyPressed(Key key) const;
+  // Held at the end of the frame; held keys stay held until the next Apply.
+  bool IsKeyHeld(Key key) const;
   const std::vector<Key>& KeysPressed() const { return keys_; }
   const std::string& TypedText() const { return text_; }
 
@@ -87,6 +95,7 @@ class Input {
   bool pointerPresent_ = false;
   float mouseX_ = 0, mouseY_ = 0, scroll_ = 0;
   std::vector<Key> keys_;
+  std::vector<Key> keysHeld_;
   std::string text_;
 };
 

@@ -16,7 +16,7 @@ float Repeat360(float degrees) {
   float r = std::fmod(degrees, 360.0f);
   if (r < 0) r += 360.0f;
   if (r >= 360.0f) r -= 360.0f;  // fmod of a tiny negative can round up to 360
-  return r;
+  return r + 0.0f;                 // -0 becomes 0, so the angle reads "0", never "-0"
 }
 
 Vector3 Vector3::Normalized() const {

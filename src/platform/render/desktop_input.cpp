@@ -27,7 +27,17 @@ std::optional<Key> KeyFor(SDL_Keycode code) {
     case SDLK_DOWN: return Key::Down;
     case SDLK_HOME: return Key::Home;
     case SDLK_END: return Key::End;
-    default: return std::nullopt;
+    case SDLK_w: return Key::W;
+    case SDLK_a: return Key::A;
+    case SDLK_s: return Key::S;
+    case SDLK_d: return Key::D;
+    case SDLK_q: return Key::Q;
+    case SDLK_e: return Key::E;
+    case SDLK_r: return Key::R;
+    case SDLK_f: return Key::F;
+    default:
+      if (code >= SDLK_0 && code <= SDLK_9) return Key(int(Key::Digit0) + (code - SDLK_0));
+      return std::nullopt;
   }
 }
 
@@ -91,6 +101,7 @@ void DesktopInput::CancelAll() {
     if (held_[i]) wentUp_[i] = true;
     held_[i] = false;
   }
+  heldKeys_.clear();
 }
 
 void DesktopInput::Feed(const SDL_Event& e) {
@@ -184,8 +195,16 @@ void DesktopInput::Feed(const SDL_Event& e) {
         break;
       }
       std::optional<Key> key = KeyFor(code);
-      if (!key || (e.key.repeat && !Repeats(*key))) return;
+      if (!key) return;
+      if (std::find(heldKeys_.begin(), heldKeys_.end(), *key) == heldKeys_.end()) heldKeys_.push_back(*key);
+      if (e.key.repeat && !Repeats(*key)) return;
       keys_.push_back(*key);
+      break;
+    }
+    case SDL_KEYUP: {
+      std::optional<Key> key = KeyFor(e.key.keysym.sym);
+      if (!key) return;
+      heldKeys_.erase(std::remove(heldKeys_.begin(), heldKeys_.end(), *key), heldKeys_.end());
       break;
     }
     case SDL_TEXTINPUT: text_ += e.text.text; break;
@@ -226,6 +245,7 @@ InputFrame DesktopInput::TakeFrame(float frameTime) {
   f.mouseDelta = mouseDelta_;
   f.scroll = scroll_;
   f.keysPressed = std::move(keys_);
+  f.keysHeld = heldKeys_;
   f.text = std::move(text_);
 
   wentDown_ = wentUp_ = {};

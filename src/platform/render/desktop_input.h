@@ -19,8 +19,9 @@
 //   forward positive;
 // - touch-screen fingers are touches with the lowest free ids, in id order; the mouse events
 //   SDL makes up from fingers are ignored, so a finger is never counted twice;
-// - keys: Escape, Return (and keypad Enter), Backspace, Delete, Tab, Space, arrows, Home, End;
-//   held editing keys repeat; typed text arrives as UTF-8 (SDL text input);
+// - keys: Escape, Return (and keypad Enter), Backspace, Delete, Tab, Space, arrows, Home, End,
+//   W A S D Q E R F and the digits; held editing keys repeat; every key held is reported as
+//   held until it goes up; typed text arrives as UTF-8 (SDL text input);
 // - Ctrl+Q, the window's close button and SDL_QUIT ask to quit; a size change is reported
 //   once; losing the focus cancels the touches and lets go of the buttons.
 // Positions are drawable pixels with y up (window points times the drawable scale), so a
@@ -81,6 +82,7 @@ class DesktopInput {
   Vector2 mouse_, mouseDelta_;
   float scroll_ = 0;
   std::vector<Key> keys_;
+  std::vector<Key> heldKeys_;
   std::string text_;
   bool quit_ = false, resized_ = false;
   int events_ = 0;

@@ -289,123 +289,127 @@ void Renderer::Draw(const Scene& scene, const std::vector<ui::DrawItem>& ui, int
 
 void Renderer::DrawCameras(const Scene& scene) {
   Vector2 screen{float(width_), float(height_)};
-  std::vector<MeshRenderer*> renderers;
+  renderers_.clear();
   for (MeshRenderer* r : scene.FindAll<MeshRenderer>())
-    if (r->IsActiveAndEnabled() && r->mesh) renderers.push_back(r);
+    if (r->IsActiveAndEnabled() && r->mesh) renderers_.push_back(r);
+  for (Camera* camera : CamerasInDrawOrder(scene)) {
+    if (camera->shownInView) continue;  // drawn where its view lies in the UI
+    Rect px = camera->PixelRect(screen);
+    GLint x = GLint(std::lround(px.x)), y = GLint(std::lround(px.y));
+    GLsizei w = GLsizei(std::lround(px.x + px.width)) - x, h = GLsizei(std::lround(px.y + px.height)) - y;
+    DrawCamera(*camera, x, y, w, h, x, y, w, h);
+  }
+}
 
+void Renderer::DrawCamera(const Camera& cameraRef, int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
+  const Camera* camera = &cameraRef;
+  if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
   glUseProgram(mesh_.id);
   glUniform3f(mesh_.Uniform("uLightDirection"), lighting.direction.x, lighting.direction.y, lighting.direction.z);
   glUniform3f(mesh_.Uniform("uLightColor"), lighting.color.x, lighting.color.y, lighting.color.z);
   glUniform3f(mesh_.Uniform("uSkyColor"), lighting.sky.x, lighting.sky.y, lighting.sky.z);
   glUniform3f(mesh_.Uniform("uGroundColor"), lighting.ground.x, lighting.ground.y, lighting.ground.z);
-
-  for (Camera* camera : CamerasInDrawOrder(scene)) {
-    Rect px = camera->PixelRect(screen);
-    GLint x = GLint(std::lround(px.x)), y = GLint(std::lround(px.y));
-    GLsizei w = GLsizei(std::lround(px.x + px.width)) - x, h = GLsizei(std::lround(px.y + px.height)) - y;
-    if (w <= 0 || h <= 0) continue;
-    glViewport(x, y, w, h);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x, y, w, h);
-    if (camera->clear != CameraClear::Nothing) {
-      GLbitfield bits = GL_DEPTH_BUFFER_BIT;
-      if (camera->clear == CameraClear::ColorAndDepth) {
-        Color bg = camera->background;
-        glClearColor(ToLinear(bg.r), ToLinear(bg.g), ToLinear(bg.b), bg.a);
-        bits |= GL_COLOR_BUFFER_BIT;
-      }
-      glDepthMask(GL_TRUE);
-      glClear(bits);
+  glViewport(x, y, w, h);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(sx, sy, sw, sh);
+  if (camera->clear != CameraClear::Nothing) {
+    GLbitfield bits = GL_DEPTH_BUFFER_BIT;
+    if (camera->clear == CameraClear::ColorAndDepth) {
+      Color bg = camera->background;
+      glClearColor(ToLinear(bg.r), ToLinear(bg.g), ToLinear(bg.b), bg.a);
+      bits |= GL_COLOR_BUFFER_BIT;
     }
-    float aspect = float(w) / float(h);
-    Matrix4x4 view = camera->ViewMatrix();
-    Matrix4x4 viewProjection = camera->ProjectionMatrix(aspect) * view;
-    Vector3 eye = camera->GetTransform().Position();
-    glUniformMatrix4fv(mesh_.Uniform("uViewProjection"), 1, GL_FALSE, viewProjection.m);
-    glUniform3f(mesh_.Uniform("uCameraPos"), eye.x, eye.y, eye.z);
-
-    std::vector<MeshDraw> opaque, blended;
-    for (MeshRenderer* r : renderers) {
-      Bounds world = r->WorldBounds();
-      if (!camera->Sees(world, aspect)) continue;
-      Matrix4x4 model = r->GetTransform().LocalToWorldMatrix();
-      if (!model.IsFinite()) continue;
-      float depth = view.MultiplyPoint3x4(world.center).z;
-      const auto& subs = r->mesh->subMeshes;
-      for (std::size_t i = 0; i < subs.size(); ++i) {
-        const Material* m = i < r->materials.size() && r->materials[i] ? r->materials[i].get() : &DefaultMaterial();
-        MeshDraw d{r, &subs[i], m, model, depth};
-        (m->alphaMode == AlphaMode::Blend ? blended : opaque).push_back(d);
-      }
-    }
-    std::stable_sort(blended.begin(), blended.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    auto drawAll = [&](const std::vector<MeshDraw>& list, bool blend) {
-      if (blend) {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-      } else {
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-      }
-      for (const MeshDraw& d : list) {
-        const GpuMesh* gpu = MeshFor(d.renderer->mesh);
-        if (!gpu) continue;
-        const Mesh& mesh = *d.renderer->mesh;
-        if (std::size_t(d.sub->firstIndex) + d.sub->indexCount > mesh.indices.size()) continue;
-        const Material& m = *d.material;
-        glUniformMatrix4fv(mesh_.Uniform("uModel"), 1, GL_FALSE, d.model.m);
-        Matrix4x4 normal = d.model.Inverse().Transpose();
-        float n3[9] = {normal.m[0], normal.m[1], normal.m[2], normal.m[4], normal.m[5], normal.m[6],
-                       normal.m[8], normal.m[9], normal.m[10]};
-        glUniformMatrix3fv(mesh_.Uniform("uNormalMatrix"), 1, GL_FALSE, n3);
-        // Colour factors are linear already (glTF stores them so).
-        glUniform4f(mesh_.Uniform("uBaseColor"), m.baseColor.r, m.baseColor.g, m.baseColor.b, m.baseColor.a);
-        glUniform1f(mesh_.Uniform("uMetallic"), m.metallic);
-        glUniform1f(mesh_.Uniform("uRoughness"), m.roughness);
-        glUniform3f(mesh_.Uniform("uEmissive"), m.emissive.x, m.emissive.y, m.emissive.z);
-        glUniform1f(mesh_.Uniform("uNormalScale"), m.normalScale);
-        glUniform1f(mesh_.Uniform("uOcclusionStrength"), m.occlusionStrength);
-        glUniform1i(mesh_.Uniform("uAlphaMode"), int(m.alphaMode));
-        glUniform1f(mesh_.Uniform("uAlphaCutoff"), m.alphaCutoff);
-        const std::shared_ptr<const Texture>* slots[] = {&m.baseColorTexture, &m.metallicRoughnessTexture,
-                                                         &m.normalTexture, &m.occlusionTexture, &m.emissiveTexture};
-        const bool srgb[] = {true, false, false, false, true};
-        int flags = 0;
-        for (int i = 0; i < 5; ++i) {
-          glActiveTexture(GLenum(GL_TEXTURE0 + i));
-          unsigned id = TextureFor(*slots[i], srgb[i]);
-          if (id) {
-            flags |= 1 << i;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-          } else {
-            glBindTexture(GL_TEXTURE_2D, white_);
-          }
-        }
-        glActiveTexture(GL_TEXTURE0);
-        glUniform1i(mesh_.Uniform("uTextures"), flags);
-        if (m.doubleSided) {
-          glDisable(GL_CULL_FACE);
-        } else {
-          glEnable(GL_CULL_FACE);
-          glCullFace(GL_BACK);
-        }
-        // Front faces: (b - a) x (c - a) points out of them, which in our left-handed space is
-        // clockwise on screen; a mirroring transform turns the winding over.
-        glFrontFace(d.model.Determinant() < 0 ? GL_CCW : GL_CW);
-        glBindVertexArray(gpu->vao);
-        glDrawElements(GL_TRIANGLES, GLsizei(d.sub->indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(std::uintptr_t(d.sub->firstIndex) * sizeof(std::uint32_t)));
-        ++stats_.meshDraws;
-      }
-    };
-    drawAll(opaque, false);
-    drawAll(blended, true);
+    glDepthMask(GL_TRUE);
+    glClear(bits);
   }
+  float aspect = float(w) / float(h);
+  Matrix4x4 view = camera->ViewMatrix();
+  Matrix4x4 viewProjection = camera->ProjectionMatrix(aspect) * view;
+  Vector3 eye = camera->GetTransform().Position();
+  glUniformMatrix4fv(mesh_.Uniform("uViewProjection"), 1, GL_FALSE, viewProjection.m);
+  glUniform3f(mesh_.Uniform("uCameraPos"), eye.x, eye.y, eye.z);
+
+  std::vector<MeshDraw> opaque, blended;
+  for (MeshRenderer* r : renderers_) {
+    Bounds world = r->WorldBounds();
+    if (!camera->Sees(world, aspect)) continue;
+    Matrix4x4 model = r->GetTransform().LocalToWorldMatrix();
+    if (!model.IsFinite()) continue;
+    float depth = view.MultiplyPoint3x4(world.center).z;
+    const auto& subs = r->mesh->subMeshes;
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+      const Material* m = i < r->materials.size() && r->materials[i] ? r->materials[i].get() : &DefaultMaterial();
+      MeshDraw d{r, &subs[i], m, model, depth};
+      (m->alphaMode == AlphaMode::Blend ? blended : opaque).push_back(d);
+    }
+  }
+  std::stable_sort(blended.begin(), blended.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  auto drawAll = [&](const std::vector<MeshDraw>& list, bool blend) {
+    if (blend) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    } else {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+    for (const MeshDraw& d : list) {
+      const GpuMesh* gpu = MeshFor(d.renderer->mesh);
+      if (!gpu) continue;
+      const Mesh& mesh = *d.renderer->mesh;
+      if (std::size_t(d.sub->firstIndex) + d.sub->indexCount > mesh.indices.size()) continue;
+      const Material& m = *d.material;
+      glUniformMatrix4fv(mesh_.Uniform("uModel"), 1, GL_FALSE, d.model.m);
+      Matrix4x4 normal = d.model.Inverse().Transpose();
+      float n3[9] = {normal.m[0], normal.m[1], normal.m[2], normal.m[4], normal.m[5], normal.m[6],
+                     normal.m[8], normal.m[9], normal.m[10]};
+      glUniformMatrix3fv(mesh_.Uniform("uNormalMatrix"), 1, GL_FALSE, n3);
+      // Colour factors are linear already (glTF stores them so).
+      glUniform4f(mesh_.Uniform("uBaseColor"), m.baseColor.r, m.baseColor.g, m.baseColor.b, m.baseColor.a);
+      glUniform1f(mesh_.Uniform("uMetallic"), m.metallic);
+      glUniform1f(mesh_.Uniform("uRoughness"), m.roughness);
+      glUniform3f(mesh_.Uniform("uEmissive"), m.emissive.x, m.emissive.y, m.emissive.z);
+      glUniform1f(mesh_.Uniform("uNormalScale"), m.normalScale);
+      glUniform1f(mesh_.Uniform("uOcclusionStrength"), m.occlusionStrength);
+      glUniform1i(mesh_.Uniform("uAlphaMode"), int(m.alphaMode));
+      glUniform1f(mesh_.Uniform("uAlphaCutoff"), m.alphaCutoff);
+      const std::shared_ptr<const Texture>* slots[] = {&m.baseColorTexture, &m.metallicRoughnessTexture,
+                                                       &m.normalTexture, &m.occlusionTexture, &m.emissiveTexture};
+      const bool srgb[] = {true, false, false, false, true};
+      int flags = 0;
+      for (int i = 0; i < 5; ++i) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + i));
+        unsigned id = TextureFor(*slots[i], srgb[i]);
+        if (id) {
+          flags |= 1 << i;
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        } else {
+          glBindTexture(GL_TEXTURE_2D, white_);
+        }
+      }
+      glActiveTexture(GL_TEXTURE0);
+      glUniform1i(mesh_.Uniform("uTextures"), flags);
+      if (m.doubleSided) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+      }
+      // Front faces: (b - a) x (c - a) points out of them, which in our left-handed space is
+      // clockwise on screen; a mirroring transform turns the winding over.
+      glFrontFace(d.model.Determinant() < 0 ? GL_CCW : GL_CW);
+      glBindVertexArray(gpu->vao);
+      glDrawElements(GL_TRIANGLES, GLsizei(d.sub->indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(std::uintptr_t(d.sub->firstIndex) * sizeof(std::uint32_t)));
+      ++stats_.meshDraws;
+    }
+  };
+  drawAll(opaque, false);
+  drawAll(blended, true);
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
@@ -435,8 +439,30 @@ void Renderer::DrawQuads(const std::vector<UiVertex>& vertices, unsigned texture
   stats_.uiQuads += vertices.size() / 6;
 }
 
+bool Renderer::CoversTheScreen(const ui::DrawItem& item) const {
+  const auto* image = dynamic_cast<const ui::Image*>(item.graphic);
+  if (!image || image->ShownTexture() || !(item.color.a >= 1) || !item.transform.IsIdentity()) return false;
+  if (item.handle.IsSet() && !item.handle.Get()) return false;
+  auto covers = [&](const Rect& r) {
+    return r.x <= 0 && r.y <= 0 && r.x + r.width >= float(width_) && r.y + r.height >= float(height_);
+  };
+  return covers(image->PictureRect(item.screenRect)) && (!item.clip || covers(*item.clip));
+}
+
 void Renderer::DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items) {
-  text_->BeginFrame(items);
+  // An opaque picture over the whole screen hides everything drawn before it (a page over the
+  // start screen): drawing, and putting glyphs in the atlas, starts at the last one.
+  std::size_t first = 0;
+  for (std::size_t i = items.size(); i-- > 0;)
+    if (CoversTheScreen(items[i])) {
+      first = i;
+      break;
+    }
+  if (first == 0) {
+    text_->BeginFrame(items);
+  } else {
+    text_->BeginFrame(std::vector<ui::DrawItem>(items.begin() + std::ptrdiff_t(first), items.end()));
+  }
   if (items.empty()) return;
   // The caret belongs to the label that shows a focused field's text.
   std::unordered_map<const ui::Graphic*, const ui::TextField*> carets;
@@ -457,7 +483,8 @@ void Renderer::DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items
   glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
 
   std::vector<UiVertex> quads;
-  for (const ui::DrawItem& item : items) {
+  for (std::size_t index = first; index < items.size(); ++index) {
+    const ui::DrawItem& item = items[index];
     if (item.handle.IsSet() && !item.handle.Get()) continue;
     if (item.color.a <= 0 && !carets.count(item.graphic)) continue;  // invisible: costs nothing
     if (item.clip) {
@@ -470,7 +497,10 @@ void Renderer::DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items
       glDisable(GL_SCISSOR_TEST);
     }
     quads.clear();
-    if (auto* image = dynamic_cast<const ui::Image*>(item.graphic)) {
+    if (auto* view = dynamic_cast<const ui::CameraView*>(item.graphic)) {
+      DrawCameraView(*view, item);
+      continue;
+    } else if (auto* image = dynamic_cast<const ui::Image*>(item.graphic)) {
       std::shared_ptr<const Texture> picture = image->texture;
       if (!picture && image->sprite) picture = image->sprite->texture;
       unsigned id = TextureFor(picture, true);
@@ -502,6 +532,33 @@ void Renderer::DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items
   glDisable(GL_BLEND);
   glBindVertexArray(0);
   glUseProgram(0);
+}
+
+void Renderer::DrawCameraView(const ui::CameraView& view, const ui::DrawItem& item) {
+  const Camera* camera = view.camera.Get();
+  if (!camera || !camera->IsActiveAndEnabled()) return;  // the view shows nothing, not even black
+  const Rect& r = item.screenRect;
+  GLint x = GLint(std::lround(r.x)), y = GLint(std::lround(r.y));
+  GLsizei w = GLsizei(std::lround(r.x + r.width)) - x, h = GLsizei(std::lround(r.y + r.height)) - y;
+  GLint sx = x, sy = y, sw = w, sh = h;
+  if (item.clip) {
+    const Rect& c = *item.clip;
+    GLint cx0 = std::max<GLint>(x, GLint(std::floor(c.x))), cy0 = std::max<GLint>(y, GLint(std::floor(c.y)));
+    GLint cx1 = std::min<GLint>(x + w, GLint(std::ceil(c.x + c.width))), cy1 = std::min<GLint>(y + h, GLint(std::ceil(c.y + c.height)));
+    sx = cx0, sy = cy0, sw = cx1 - cx0, sh = cy1 - cy0;
+  }
+  glDisable(GL_BLEND);
+  DrawCamera(*camera, x, y, w, h, sx, sy, sw, sh);
+  // Back to the UI's state.
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(ui_.id);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
 }
 
 void Renderer::Present(unsigned framebuffer) {

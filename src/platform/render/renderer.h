@@ -12,11 +12,13 @@
 //   };
 //   std::vector<std::uint8_t> rgba = renderer.ReadPixels(); // or back into memory
 //
-// A frame: every camera of CamerasInDrawOrder into its viewport (cleared as it says), drawing
+// A frame: every camera of CamerasInDrawOrder that is not shownInView into its viewport
+// (cleared as it says), drawing
 // the active mesh renderers it sees (opaque and masked first, then blended ones back to
 // front with depth writes off; double-sided materials without culling); then the UI items back
-// to front (images, text through the TextPainter, the focused text field's caret), each
-// clipped by its scissor rect. Light is linear; textures glTF marks as colour (base colour,
+// to front (images, text through the TextPainter, the focused text field's caret, and a
+// ui::CameraView's camera drawn into the view's rect in its turn), each clipped by its scissor
+// rect; items under a solid opaque image that covers the whole screen are not drawn. Light is linear; textures glTF marks as colour (base colour,
 // emissive) and UI pictures are decoded as sRGB; the framebuffer stores sRGB.
 //
 // GPU resources: one texture per shared Texture and one vertex buffer per shared Mesh, made
@@ -34,6 +36,8 @@
 #include "platform/render/shaders.h"
 #include "platform/render/text_painter.h"
 #include "platform/scene/graphics.h"
+#include "platform/scene/render_components.h"
+#include "platform/ui/camera_view.h"
 #include "platform/ui/graphic.h"
 
 namespace vitrine {
@@ -105,6 +109,11 @@ class Renderer {
   unsigned TextureFor(const std::shared_ptr<const Texture>& texture, bool srgb);
   const GpuMesh* MeshFor(const std::shared_ptr<const Mesh>& mesh);
   void DrawCameras(const Scene& scene);
+  // One camera into the viewport (x, y, w, h), drawing only inside the scissor rect.
+  void DrawCamera(const Camera& camera, int x, int y, int w, int h, int sx, int sy, int sw, int sh);
+  void DrawCameraView(const ui::CameraView& view, const ui::DrawItem& item);
+  // A solid, opaque, unturned image over the whole screen: nothing before it can be seen.
+  bool CoversTheScreen(const ui::DrawItem& item) const;
   void DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items);
   void DrawQuads(const std::vector<UiVertex>& vertices, unsigned texture, int mode);
   static void AddQuad(std::vector<UiVertex>& out, const Rect& r, const Rect& uv, Color c, const Matrix4x4& m);
@@ -117,6 +126,7 @@ class Renderer {
   std::map<std::pair<const Texture*, bool>, GpuTexture> textures_;
   std::map<const Mesh*, GpuMesh> meshes_;
   std::unique_ptr<TextPainter> text_;
+  std::vector<MeshRenderer*> renderers_;  // this frame's drawable mesh renderers
   Stats stats_;
   enum class Direct { Unknown, Yes, No };
   Direct direct_ = Direct::Unknown;  // whether Present's target takes the one-blit resolve

@@ -37,6 +37,9 @@ class Camera : public Component {
   Rect viewport{0, 0, 1, 1};
   // Cameras draw in ascending depth (equal depths in scene tree order); a later one draws over.
   float depth = 0;
+  // Drawn only where a user-interface camera view (ui/camera_view.h) shows it, in the view's
+  // place among the UI, instead of over the screen: a 3D view inside a page.
+  bool shownInView = false;
 
   // The viewport in pixels of a screen of this size (clamped to the screen, never negative).
   Rect PixelRect(Vector2 screen) const;

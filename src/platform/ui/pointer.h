@@ -29,6 +29,9 @@ struct PointerEvent {
   float scroll = 0;       // wheel notches this frame, forward (away from the user) positive
   bool pressed = false;   // the primary button (or a touch) is down
   bool dragging = false;  // a drag began during the current press
+  // On an exit: the pointer went away where it was (a finger lifted, the touch ended), rather
+  // than moving off the element; what it left still lies under the point where it lifted.
+  bool lifted = false;
   Handle<SceneObject> element;       // the topmost element under the pointer, if any
   Handle<SceneObject> pressElement;  // the element the current press began on, if any
 };

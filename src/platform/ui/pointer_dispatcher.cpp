@@ -266,7 +266,9 @@ void PointerDispatcher::OnUpdate() {
 
   if (touchEnded) {
     // A finger that lifted no longer points at anything.
-    LeaveAll(MakeEvent(position, nullptr));
+    PointerEvent gone = MakeEvent(position, nullptr);
+    gone.lifted = true;
+    LeaveAll(gone);
     present = false;
   }
   lastPosition_ = position;

@@ -12,10 +12,10 @@
 // this order: exits and enters for the hovered element and its ancestors (exits deepest first,
 // enters outermost first; an ancestor of both the old and the new element stays entered);
 // on a press: focus, then down; while pressed: begin drag and drag; on the release: up, click,
-// end drag; then the wheel. After a touch ends the pointer leaves everything; the mouse hovers
-// again once it moves. A second finger ends the press without a click (Input no longer reports
-// the primary button held) while the hover stays with the first finger, so a pinch on a view
-// keeps it entered. Handlers that throw are logged and the dispatch goes on.
+// end drag; then the wheel. After a touch ends the pointer leaves everything (those exits are
+// marked `lifted`); the mouse hovers again once it moves. A second finger ends the press
+// without a click (Input no longer reports the primary button held) while the hover stays
+// with the first finger, so a pinch on a view keeps it entered. Handlers that throw are logged and the dispatch goes on.
 //
 // The back key (Key::Escape: the desktop's Escape, the phone's back key) clicks the topmost
 // back control (a Button with isBackControl) that is interactable and that a tap at its

@@ -74,3 +74,19 @@ TEST(Matrix4x4, OrthoMapsItsBoxOntoTheClipCube) {
 
 }  // namespace
 }  // namespace vitrine
+
+namespace vitrine {
+namespace {
+
+TEST(EulerAngles, ReadBackInTheirTextFormWithoutANegativeZero) {
+  // A yaw alone leaves a pitch that may come out as -0; its text must still read "0".
+  for (float yaw : {30.0f, 90.0f, 200.0f, 359.0f}) {
+    Vector3 e = Quaternion::Euler(0, yaw, 0).EulerAngles();
+    EXPECT_EQ(ToString(e), "(0, " + FormatFloat(yaw) + ", 0)") << yaw;
+  }
+  EXPECT_EQ(FormatFloat(Repeat360(-0.0f)), "0");
+  EXPECT_EQ(FormatFloat(Repeat360(-360.0f)), "0");
+}
+
+}  // namespace
+}  // namespace vitrine

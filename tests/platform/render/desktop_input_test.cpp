@@ -252,7 +252,8 @@ TEST_F(Desktop, KeysEditingKeysRepeatAndTypedTextIsUtf8) {
       {SDLK_END, false, {Key::End}},             {SDLK_SPACE, false, {Key::Space}},
       {SDLK_SPACE, true, {}},                    {SDLK_TAB, false, {Key::Tab}},
       {SDLK_UP, false, {Key::Up}},               {SDLK_DOWN, false, {Key::Down}},
-      {SDLK_a, false, {}},                       {SDLK_F5, false, {}},
+      {SDLK_a, false, {Key::A}},                 {SDLK_a, true, {}},
+      {SDLK_7, false, {Key::Digit7}},            {SDLK_F5, false, {}},
   };
   for (const Case& c : cases) {
     in.Feed(KeyDown(c.sym, KMOD_NONE, c.repeat));
@@ -271,27 +272,48 @@ TEST_F(Desktop, KeysEditingKeysRepeatAndTypedTextIsUtf8) {
   EXPECT_FALSE(in.QuitRequested());
 }
 
+TEST_F(Desktop, AKeyIsHeldFromItsDownToItsUpAndLetGoWhenTheFocusIsLost) {
+  in.Feed(KeyDown(SDLK_w));
+  EXPECT_EQ(Take().keysHeld, std::vector<Key>{Key::W});
+  EXPECT_TRUE(input.IsKeyHeld(Key::W));
+  in.Feed(KeyDown(SDLK_w, KMOD_NONE, true));  // a repeat neither presses again nor adds one
+  in.Feed(KeyDown(SDLK_LEFT));
+  InputFrame f = Take();
+  EXPECT_EQ(f.keysHeld, (std::vector<Key>{Key::W, Key::Left}));
+  EXPECT_EQ(f.keysPressed, std::vector<Key>{Key::Left});
+  EXPECT_EQ(Take().keysHeld.size(), 2u) << "held across frames without events";
+  SDL_Event up{};
+  up.type = SDL_KEYUP;
+  up.key.keysym.sym = SDLK_w;
+  in.Feed(up);
+  EXPECT_EQ(Take().keysHeld, std::vector<Key>{Key::Left});
+  in.Feed(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  EXPECT_TRUE(Take().keysHeld.empty());
+  EXPECT_FALSE(input.IsKeyHeld(Key::Left));
+}
+
 TEST_F(Desktop, QuittingAndResizing) {
   struct Case {
     const char* name;
     SDL_Event event;
     bool quits;
+    std::vector<Key> keys;
   };
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   const std::vector<Case> cases = {
-      {"Ctrl+Q", KeyDown(SDLK_q, KMOD_LCTRL), true},
-      {"right Ctrl+Q", KeyDown(SDLK_q, KMOD_RCTRL), true},
-      {"Q alone", KeyDown(SDLK_q), false},
-      {"the close button", WindowEvent(SDL_WINDOWEVENT_CLOSE), true},
-      {"SDL_QUIT", quit, true},
-      {"a resize", WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), false},
+      {"Ctrl+Q", KeyDown(SDLK_q, KMOD_LCTRL), true, {}},
+      {"right Ctrl+Q", KeyDown(SDLK_q, KMOD_RCTRL), true, {}},
+      {"Q alone", KeyDown(SDLK_q), false, {Key::Q}},  // a key for the AR device, not a quit
+      {"the close button", WindowEvent(SDL_WINDOWEVENT_CLOSE), true, {}},
+      {"SDL_QUIT", quit, true, {}},
+      {"a resize", WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), false, {}},
   };
   for (const Case& c : cases) {
     DesktopInput fresh;
     fresh.Feed(c.event);
     EXPECT_EQ(fresh.QuitRequested(), c.quits) << c.name;
-    EXPECT_TRUE(fresh.TakeFrame(kDt).keysPressed.empty()) << c.name << " is not a key for the app";
+    EXPECT_EQ(fresh.TakeFrame(kDt).keysPressed, c.keys) << c.name;
   }
 
   in.Feed(WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));

@@ -7,6 +7,7 @@
 #include "platform/render/offscreen.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/render_components.h"
+#include "platform/ui/camera_view.h"
 #include "platform/ui/ui.h"
 #include "support/testing.h"
 
@@ -290,6 +291,58 @@ TEST_F(UiRenderTest, ImagesDrawBackToFrontOverTheCamerasWithTheirGroupsAlpha) {
   ExpectColor(p, 48, 48, {0, 0, 255});
   // Half white over blue, mixed in linear light: (0.5, 0.5, 1) -> sRGB (188, 188, 255).
   ExpectColor(p, 16, 16, {188, 188, 255}, 4);
+}
+
+TEST_F(UiRenderTest, ACameraShownInAViewDrawsInTheViewsRectInItsPlaceAmongTheUi) {
+  ui::CameraView* view = nullptr;
+  ui::Group* page = nullptr;
+  Build([&](Scene& s) {
+    Camera& camera = AddCamera(s);
+    camera.shownInView = true;  // not over the whole screen
+    camera.background = {1, 0, 0, 1};
+    AddMesh(s, "Square", Square(), Glowing({0, 1, 0}));
+    SceneObject& canvas = AddCanvas(s);
+    AddBox(s, canvas, "Page", {0, 0, 64, 64}, {0, 0, 1, 1});
+    SceneObject& area = s.CreateObject("View", &canvas.GetTransform());
+    ui::Layout(area).Place({0, 0}, {0, 0}, {0, 0}, {0, 32}, {64, 32});  // the top half
+    view = &area.AddComponent<ui::CameraView>();
+    view->camera = camera.GetHandle<Camera>();
+    page = &area.AddComponent<ui::Group>();
+    AddBox(s, canvas, "Button", {0, 56, 8, 8}, {1, 1, 1, 1});  // drawn over the view
+  });
+  Picture p = Shoot();
+  ExpectColor(p, 32, 40, {0, 0, 255});   // the bottom half: the page, no camera there
+  ExpectColor(p, 60, 2, {255, 0, 0});    // the view: the camera's background...
+  ExpectColor(p, 32, 16, {0, 255, 0});   // ...and what it sees, squeezed into the view's shape
+  ExpectColor(p, 4, 4, {255, 255, 255}); // the button after it in the list is on top
+  // A hidden view (its page's alpha at 0) or a disabled camera shows nothing at all.
+  page->alpha = 0;
+  ExpectColor(Shoot(), 60, 2, {0, 0, 255});
+  page->alpha = 1;
+  view->camera->SetEnabled(false);
+  ExpectColor(Shoot(), 60, 2, {0, 0, 255});
+}
+
+TEST_F(UiRenderTest, NothingUnderAnOpaquePictureOverTheWholeScreenIsDrawn) {
+  SceneObject* cover = nullptr;
+  Build([&](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    for (int i = 0; i < 5; ++i) AddBox(s, canvas, "Below" + std::to_string(i), {0, 0, 16, 16}, {1, 0, 0, 1});
+    cover = &AddBox(s, canvas, "Cover", {0, 0, 64, 64}, {0, 0, 1, 1});
+    AddBox(s, canvas, "Above", {0, 0, 8, 8}, {1, 1, 1, 1});
+  });
+  Picture p = Shoot();
+  ExpectColor(p, 12, 60, {0, 0, 255});
+  ExpectColor(p, 4, 60, {255, 255, 255});
+  EXPECT_EQ(offscreen_->GetRenderer().GetStats().uiQuads, 2u);
+  // See-through, or not over the whole screen: everything is drawn again.
+  cover->GetComponent<ui::Image>()->color.a = 0.5f;
+  Shoot();
+  EXPECT_EQ(offscreen_->GetRenderer().GetStats().uiQuads, 7u);
+  cover->GetComponent<ui::Image>()->color.a = 1;
+  ui::Layout(*cover).Place({0, 0}, {0, 0}, {0, 0}, {0, 0}, {64, 63});
+  Shoot();
+  EXPECT_EQ(offscreen_->GetRenderer().GetStats().uiQuads, 7u);
 }
 
 TEST_F(UiRenderTest, AClippingRectCutsItsChildrenAndATurnedGraphicIsDrawnTurned) {

@@ -1,0 +1,289 @@
+#include "app/model_scene.h"
+
+#include "ar/ar_manager.h"
+#include "ar/ground_plane.h"
+#include "localization/localized_text.h"
+#include "platform/ar/device_keys.h"
+#include "platform/ar/placement.h"
+#include "platform/ar/room_view.h"
+#include "platform/ar/session.h"
+#include "platform/scene/render_components.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/camera_view.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/group.h"
+#include "platform/ui/rect_layout.h"
+#include "platform/ui/text.h"
+#include "viewer/free_look_camera.h"
+#include "viewer/model_page.h"
+
+namespace vitrine::app {
+namespace {
+
+constexpr Color kViewBackground{0.20f, 0.22f, 0.27f, 1};
+constexpr Color kControlColor{0.10f, 0.12f, 0.16f, 0.72f};
+constexpr Color kActionColor{0.22f, 0.36f, 0.58f, 1};
+constexpr Color kSelectedTabColor{1.0f, 0.78f, 0.35f, 1};
+constexpr Color kGuideColor{1, 1, 1, 1};
+
+ui::RectLayout& Place(SceneObject& object, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin,
+                      Vector2 offsetMax) {
+  auto& r = ui::Layout(object);
+  r.anchorMin = anchorMin;
+  r.anchorMax = anchorMax;
+  r.offsetMin = offsetMin;
+  r.offsetMax = offsetMax;
+  return r;
+}
+
+ui::Label& AddLabel(SceneObject& object, float fontSize, Color color = Color::White()) {
+  auto& label = object.AddComponent<ui::Label>();
+  label.fontSize = fontSize;
+  label.horizontalAlign = ui::HorizontalAlign::Center;
+  label.verticalAlign = ui::VerticalAlign::Middle;
+  label.color = color;
+  label.raycastTarget = false;
+  return label;
+}
+
+// A button with a background and a label child "Label": a fixed text, or a locale key.
+ui::Button& AddButton(SceneObject& parent, const char* name, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin,
+                      Vector2 offsetMax, const char* text, const char* key, float fontSize, Color color) {
+  SceneObject& o = parent.CreateChild(name);
+  Place(o, anchorMin, anchorMax, offsetMin, offsetMax);
+  o.AddComponent<ui::Image>().color = color;
+  auto& button = o.AddComponent<ui::Button>();
+  SceneObject& label = o.CreateChild("Label");
+  ui::Layout(label);
+  AddLabel(label, fontSize).SetText(text ? text : "");
+  if (key) label.AddComponent<LocalizedText>().localizedKey = key;
+  return button;
+}
+
+template <class F>
+void OnClick(ui::Button& button, F&& f) {
+  button.onClick.Subscribe(std::forward<F>(f));
+}
+
+// A view for the free-look camera: the area (clipping, taking the pointer for the camera)
+// holds the camera's picture, which reaches `below` units under the area's bottom edge. The
+// camera looks at the model's base, which so stands below the middle of what is seen, with the
+// model above it in the picture.
+void AddView(SceneObject& area, Camera& camera, float below) {
+  ui::Layout(area).clipsChildren = true;
+  area.AddComponent<ModelController>();
+  SceneObject& picture = area.CreateChild("Picture");
+  Place(picture, {0, 0}, {1, 1}, {0, -below}, {0, 0});
+  picture.AddComponent<ui::CameraView>().camera = camera.GetHandle<Camera>();
+}
+
+viewer::FreeLookCamera& BuildModelCamera(Scene& scene) {
+  SceneObject& o = scene.CreateObject("ModelCamera");
+  auto& camera = o.AddComponent<Camera>();
+  camera.shownInView = true;
+  camera.fieldOfView = 40;
+  camera.nearClip = 0.05f;
+  camera.farClip = 200;
+  camera.background = kViewBackground;
+  camera.SetEnabled(false);  // the model page switches it on with a target
+  auto& look = o.AddComponent<viewer::FreeLookCamera>();
+  // The sample objects are about two metres across with their base at the origin: from
+  // 1.8 m up and 10 m in front, the widest (three metres) fits across a phone in portrait.
+  look.initPos = {0, 0, 10.0f};
+  look.cameraZoomRangeZAxis = {2.0f, 15.0f};
+  look.rotationSensitivity = 3;
+  look.zoomSensitivity = 2;        // 0.2 m a wheel notch (an axis step of 0.1)
+  look.mobileZoomFactor = 0.005f;  // 0.01 m a pixel of pinch
+  return look;
+}
+
+void BuildModelPage(SceneObject& pageRoot, Camera& camera, viewer::FreeLookCamera& look, ARManager& manager,
+                    Handle<ui::Button> tab, const SpriteSource& sprites) {
+  SceneObject& root = pageRoot.CreateChild("Model");
+  ui::Layout(root);
+  auto& page = root.AddComponent<ModelPage>();
+  page.button = tab;
+  page.defaultSprite = sprites("tab_model");
+  page.selectedSprite = sprites("tab_model_selected");
+  page.selectedColor = kSelectedTabColor;
+  page.arManager = manager.GetHandle<ARManager>();
+  Handle<ModelPage> pageHandle = page.GetHandle<ModelPage>();
+  Handle<viewer::FreeLookCamera> lookHandle = look.GetHandle<viewer::FreeLookCamera>();
+
+  SceneObject& view = root.CreateChild("View");
+  ui::Layout(view);
+  AddView(view, camera, 460);
+
+  // The controls along the bottom of the view: rotate at the left, zoom at the right.
+  SceneObject& controls = root.CreateChild("Controls");
+  Place(controls, {0, 0}, {1, 0}, {24, 24}, {-24, 144});
+  struct Step {
+    const char* name;
+    const char* text;
+    int type;
+  };
+  const Step kRotate[] = {{"RotateLeft", "\u25C0", 3}, {"RotateUp", "\u25B2", 0}, {"RotateDown", "\u25BC", 1},
+                          {"RotateRight", "\u25B6", 2}};
+  for (int i = 0; i < 4; ++i) {
+    float x = float(i) * 132;
+    auto& b = AddButton(controls, kRotate[i].name, {0, 0}, {0, 1}, {x, 0}, {x + 120, 0}, kRotate[i].text, nullptr,
+                        52, kControlColor);
+    int type = kRotate[i].type;
+    OnClick(b, [lookHandle, type] {
+      if (auto* l = lookHandle.Get()) l->RotateTarget(type);
+    });
+  }
+  auto& zoomOut = AddButton(controls, "ZoomOut", {1, 0}, {1, 1}, {-252, 0}, {-132, 0}, "\u2212", nullptr, 64,
+                            kControlColor);
+  OnClick(zoomOut, [lookHandle] {
+    if (auto* l = lookHandle.Get()) l->SetZoom(false);
+  });
+  auto& zoomIn = AddButton(controls, "ZoomIn", {1, 0}, {1, 1}, {-120, 0}, {0, 0}, "+", nullptr, 64, kControlColor);
+  OnClick(zoomIn, [lookHandle] {
+    if (auto* l = lookHandle.Get()) l->SetZoom(true);
+  });
+  look.zoomButton = zoomIn.GetHandle<ui::Button>();
+  look.zoomOutButton = zoomOut.GetHandle<ui::Button>();
+
+  auto& full = AddButton(root, "FullScreen", {1, 1}, {1, 1}, {-344, -124}, {-24, -24}, nullptr, "ModelFullScreen",
+                         40, kControlColor);
+  OnClick(full, [pageHandle] {
+    if (auto* p = pageHandle.Get()) p->SetFullScreen(true);
+  });
+  auto& ar = AddButton(root, "ShowAR", {0.5f, 0}, {0.5f, 0}, {-230, 168}, {230, 288}, nullptr, "ModelShowAR", 46,
+                       kActionColor);
+  OnClick(ar, [pageHandle] {
+    if (auto* p = pageHandle.Get()) p->ShowAR();
+  });
+  page.arButton = ar.GetHandle<ui::Button>();
+
+  // The full-screen view covers the detail menu's header and tabs too (the page lies 200
+  // units inside the canvas at the top and the bottom).
+  SceneObject& fullScreen = root.CreateChild("FullScreenView");
+  Place(fullScreen, {0, 0}, {1, 1}, {0, -200}, {0, 200});
+  fullScreen.AddComponent<ui::Image>().color = kViewBackground;
+  SceneObject& fullView = fullScreen.CreateChild("View");
+  ui::Layout(fullView);
+  AddView(fullView, camera, 400);
+  auto& close = AddButton(fullScreen, "Close", {1, 1}, {1, 1}, {-344, -164}, {-24, -44}, nullptr, "Close", 44,
+                          kControlColor);
+  close.isBackControl = true;  // the back key leaves the full-screen view first
+  OnClick(close, [pageHandle] {
+    if (auto* p = pageHandle.Get()) p->SetFullScreen(false);
+  });
+  fullScreen.SetActive(false);
+  page.fullScreenPage = fullScreen.GetHandle();
+}
+
+// The reticle: four short bars around a gap and a dot, at the screen centre.
+void BuildReticle(SceneObject& ui, GroundPlane& guide) {
+  SceneObject& reticle = ui.CreateChild("Reticle");
+  Place(reticle, {0.5f, 0.5f}, {0.5f, 0.5f}, {-90, -90}, {90, 90});
+  auto& group = reticle.AddComponent<ui::Group>();
+  group.blocksPointer = false;
+  const struct {
+    const char* name;
+    Vector2 min, max;
+  } kBars[] = {{"Left", {-90, -5}, {-30, 5}}, {"Right", {30, -5}, {90, 5}}, {"Down", {-5, -90}, {5, -30}},
+               {"Up", {-5, 30}, {5, 90}},     {"Dot", {-7, -7}, {7, 7}}};
+  for (const auto& bar : kBars) {
+    SceneObject& o = reticle.CreateChild(bar.name);
+    Place(o, {0.5f, 0.5f}, {0.5f, 0.5f}, bar.min, bar.max);
+    auto& image = o.AddComponent<ui::Image>();
+    image.color = {1, 1, 1, 0.9f};
+    image.raycastTarget = false;
+  }
+  guide.screenReticle = group.GetHandle<ui::Group>();
+}
+
+void BuildArPanel(Scene& scene, SceneObject& menus, ARManager*& managerOut) {
+  SceneObject& panel = scene.CreateObject("ARPanel");
+  auto& manager = panel.AddComponent<ARManager>();
+  auto& guide = panel.AddComponent<GroundPlane>();
+  manager.groundPlaneUI = guide.GetHandle<GroundPlane>();
+  manager.canvas = menus.GetHandle();
+
+  // Before the device: the keys move it in a frame's updates before the session measures that
+  // frame's motion, so a step counts against the time it took.
+  panel.CreateChild("DeviceKeys").AddComponent<ar::DeviceKeyControls>();
+
+  SceneObject& cameraObject = panel.CreateChild("Camera");
+  auto& camera = cameraObject.AddComponent<Camera>();
+  camera.fieldOfView = 60;
+  camera.nearClip = 0.03f;
+  camera.farClip = 60;
+  camera.background = {0.05f, 0.05f, 0.06f, 1};
+  auto& session = cameraObject.AddComponent<ar::ArSession>();
+
+  ar::BuildRoomView(panel.CreateChild("Room"), session.room);
+
+  SceneObject& finderObject = panel.CreateChild("SurfaceFinder");
+  auto& finder = finderObject.AddComponent<ar::SurfaceFinder>();
+  SceneObject& indicator = finderObject.CreateChild("Indicator");
+  ar::BuildSurfaceIndicator(indicator);
+  indicator.GetComponent<MeshRenderer>()->SetEnabled(false);  // shown once a placement is possible
+  finder.surfaceIndicator = indicator.GetHandle();
+  finder.automaticHit.Subscribe(&manager, &ARManager::OnAutomaticHitTest);
+  manager.planeFinder = finder.GetHandle<ar::SurfaceFinder>();
+
+  SceneObject& stage = panel.CreateChild("AnchorStage");
+  auto& anchor = stage.AddComponent<ar::Anchor>();
+  auto& handler = stage.AddComponent<ar::AnchorTrackingHandler>();
+  handler.found.Subscribe(&guide, &GroundPlane::OnAnchorFound);
+  handler.lost.Subscribe(&guide, &GroundPlane::OnAnchorLost);
+  SceneObject& content = stage.CreateChild("Content");
+  manager.container = content.GetTransform().GetHandle();
+  manager.AnchorBehaviour = anchor.GetHandle<ar::Anchor>();
+
+  SceneObject& ui = panel.CreateChild("UI");
+  ui.AddComponent<ui::Canvas>().referenceResolution = {1080, 1920};
+  SceneObject& view = ui.CreateChild("View");
+  ui::Layout(view);
+  view.AddComponent<ui::Image>().color = Color::Clear();  // takes the taps, draws nothing
+  auto& positioner = view.AddComponent<ar::ContentPositioner>();
+  positioner.anchor = anchor.GetHandle<ar::Anchor>();
+  positioner.contentPlaced.Subscribe(&manager, &ARManager::OnContentPlaced);
+
+  SceneObject& titleBar = ui.CreateChild("TitleBar");
+  Place(titleBar, {0, 1}, {1, 1}, {0, -190}, {0, 0});
+  auto& bar = titleBar.AddComponent<ui::Image>();
+  bar.color = {0, 0, 0, 0.45f};
+  bar.raycastTarget = false;
+  SceneObject& title = titleBar.CreateChild("Title");
+  Place(title, {0, 0}, {1, 1}, {300, 20}, {-40, -20});
+  guide.title = AddLabel(title, 52, kGuideColor).GetHandle<ui::Label>();
+
+  SceneObject& line = ui.CreateChild("Instructions");
+  Place(line, {0, 0}, {1, 0}, {40, 120}, {-40, 300});
+  auto& lineBox = line.AddComponent<ui::Image>();
+  lineBox.color = {0, 0, 0, 0.45f};
+  lineBox.raycastTarget = false;
+  SceneObject& lineText = line.CreateChild("Text");
+  Place(lineText, {0, 0}, {1, 1}, {24, 0}, {-24, 0});
+  guide.instructions = AddLabel(lineText, 44, kGuideColor).GetHandle<ui::Label>();
+
+  BuildReticle(ui, guide);
+
+  auto& close = AddButton(ui, "Close", {0, 1}, {0, 1}, {30, -160}, {270, -30}, nullptr, "Close", 42,
+                          {0.22f, 0.36f, 0.58f, 0.9f});
+  close.isBackControl = true;  // the back key leaves AR as the close control does
+  close.onClick.Subscribe(&manager, &ARManager::ShowMainMenu);
+
+  panel.SetActive(false);
+  managerOut = &manager;
+}
+
+}  // namespace
+
+void BuildModelPageAndArPanel(Scene& scene, SceneObject& menus, SceneObject& pageRoot, Handle<ui::Button> tab,
+                              const SpriteSource& sprites) {
+  viewer::FreeLookCamera& look = BuildModelCamera(scene);
+  ARManager* manager = nullptr;
+  BuildArPanel(scene, menus, manager);
+  BuildModelPage(pageRoot, *look.Object().GetComponent<Camera>(), look, *manager, tab, sprites);
+}
+
+}  // namespace vitrine::app

@@ -1,0 +1,70 @@
+#pragma once
+// Guidance on the AR panel: the instruction line, the reticle at the screen centre, the
+// surface indicator shown only while a placement is possible, the model's title, and a status
+// message for every change of the device's tracking state.
+//
+//   auto& guide = panel.AddComponent<GroundPlane>();   // on the panel, beside ARManager
+//   guide.title = titleLabel.GetHandle<ui::Label>();
+//   guide.instructions = line.GetHandle<ui::Label>();
+//   guide.screenReticle = reticle.GetHandle<ui::Group>();
+//   handler.found.Subscribe(&guide, &GroundPlane::OnAnchorFound);
+//   handler.lost.Subscribe(&guide, &GroundPlane::OnAnchorLost);
+//
+// Per frame, after all updates (hit: ARManager::GroundPlaneHitReceived):
+//   no hit                                reticle shown, "Point device towards ground"
+//   hit, tracked and normal               reticle hidden, "Tap to place Object" until the
+//                                         anchor is tracked (then the line is kept)
+//   hit, any other state                  reticle kept, "Move to get better tracking for
+//                                         placing an anchor"
+//   the indicator is shown exactly while tracked-or-limited, a hit, and no finger down.
+#include <string>
+
+#include "ar/ar_manager.h"
+#include "platform/ar/placement.h"
+#include "platform/ar/session.h"
+#include "platform/ar/tracking.h"
+#include "platform/scene/component.h"
+#include "platform/scene/handle.h"
+#include "platform/ui/group.h"
+#include "platform/ui/text.h"
+
+namespace vitrine {
+
+// TRACKED or EXTENDED_TRACKED with NORMAL.
+bool IsTrackedAndNormal(ar::TrackingState s);
+// Tracked and normal, or LIMITED with UNKNOWN.
+bool IsTrackedOrLimited(ar::TrackingState s);
+// The status message for a status info (the status itself is not looked at). RELOCALIZING
+// says nothing while `anchorTracked` (some active anchor is TRACKED).
+std::string StatusMessageFor(ar::TrackingStatusInfo info, bool anchorTracked);
+
+class GroundPlane : public Component {
+  VITRINE_COMPONENT(GroundPlane)
+ public:
+  Handle<ui::Label> title;
+  Handle<ui::Label> instructions;
+  Handle<ui::Group> screenReticle;
+
+  void UpdateTitle(const std::string& titleText);
+  void OnAnchorFound() { mIsAnchorTracking = true; }
+  void OnAnchorLost() { mIsAnchorTracking = false; }
+  void OnTargetStatusChanged(ar::DevicePoseObserver& observer, ar::TrackingState status);
+
+  bool IsAnchorTracking() const { return mIsAnchorTracking; }
+
+ protected:
+  void OnStart() override;
+  void OnLateUpdate() override;
+  void OnDestroy() override;
+
+ private:
+  bool SurfaceIndicatorVisibilityConditionsMet() const;
+  void SetSurfaceIndicatorVisible(bool isVisible);
+
+  Handle<ARManager> mDevicePoseManager;
+  Handle<ar::SurfaceFinder> mPlaneFinder;
+  Handle<ar::ArSession> session_;
+  bool mIsAnchorTracking = false;
+};
+
+}  // namespace vitrine

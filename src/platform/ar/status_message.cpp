@@ -1,0 +1,85 @@
+#include "platform/ar/status_message.h"
+
+#include "platform/ar/session.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_layout.h"
+
+namespace vitrine::ar {
+
+Handle<StatusMessage> StatusMessage::Instance;
+
+namespace {
+constexpr int kOverlaySortOrder = 1000;  // above every canvas of the app
+}
+
+StatusMessage& StatusMessage::Get(Scene& scene) {
+  if (StatusMessage* shown = Instance.Get(); shown && shown->GetScene() == &scene) return *shown;
+  SceneObject& root = scene.CreateObject("StatusMessage");
+  auto& canvas = root.AddComponent<ui::Canvas>();
+  canvas.referenceResolution = {1080, 1920};
+  canvas.sortOrder = kOverlaySortOrder;
+  SceneObject& box = root.CreateChild("Box");
+  auto& r = ui::Layout(box);
+  r.anchorMin = {0, 1};
+  r.anchorMax = {1, 1};
+  r.offsetMin = {60, -620};
+  r.offsetMax = {-60, -470};
+  auto& background = box.AddComponent<ui::Image>();
+  background.color = {0, 0, 0, 0.6f};
+  background.raycastTarget = false;  // a message never takes a tap meant for the view
+  auto& group = box.AddComponent<ui::Group>();
+  group.alpha = 0;
+  group.blocksPointer = false;
+  SceneObject& text = box.CreateChild("Text");
+  auto& tr = ui::Layout(text);
+  tr.offsetMin = {24, 0};
+  tr.offsetMax = {-24, 0};
+  auto& label = text.AddComponent<ui::Label>();
+  label.fontSize = 44;
+  label.horizontalAlign = ui::HorizontalAlign::Center;
+  label.verticalAlign = ui::VerticalAlign::Middle;
+  label.raycastTarget = false;
+  // Made in a running scene: created at once, so Instance is set before this returns.
+  auto& message = root.AddComponent<StatusMessage>();
+  message.canvas_ = canvas.GetHandle<ui::Canvas>();
+  message.label_ = label.GetHandle<ui::Label>();
+  message.OnUpdate();  // drawn or not from the first frame on
+  message.group_ = group.GetHandle<ui::Group>();
+  Instance = message.GetHandle<StatusMessage>();
+  return message;
+}
+
+void StatusMessage::OnCreate() { Instance = GetHandle<StatusMessage>(); }
+
+void StatusMessage::ShowText(std::string_view text, bool fade) {
+  text_ = std::string(text);
+  fading_ = fade && !text_.empty();
+  fadeLeft_ = fadeSeconds;
+  if (ui::Label* l = label_.Get()) l->SetText(text_);
+  if (ui::Group* g = group_.Get()) g->alpha = text_.empty() ? 0 : 1;
+}
+
+bool StatusMessage::IsVisible() const {
+  const ui::Group* g = group_.Get();
+  const ui::Canvas* c = canvas_.Get();
+  return g && g->alpha > 0 && c && c->IsActiveAndEnabled();
+}
+
+void StatusMessage::OnUpdate() {
+  if (ui::Canvas* c = canvas_.Get()) {
+    ArSession* session = ArSession::Instance.Get();
+    bool running = session && session->IsActiveAndEnabled();
+    if (c->Enabled() != running) c->SetEnabled(running);
+  }
+  if (!fading_) return;
+  fadeLeft_ -= DeltaTime();
+  float alpha = fadeSeconds > 0 ? Clamp01(fadeLeft_ / fadeSeconds) : 0;
+  if (ui::Group* g = group_.Get()) g->alpha = alpha;
+  if (alpha <= 0) fading_ = false;
+}
+
+}  // namespace vitrine::ar
