@@ -18,6 +18,9 @@
 //   back                     press the back key (Escape) in one frame
 //   dump [PATH]              print the subtree at PATH (the whole scene without one)
 //   expect PATH FIELD VALUE  check one field of the object at PATH (see inspect.h for fields)
+//   wait PATH FIELD VALUE    step frames, each after 5 ms of real time, until the field holds
+//                            the value (for what finishes outside the frame loop: a download,
+//                            a video starting); fails after kWaitSeconds of real time
 // `#` starts a comment line; blank lines are skipped. Every argument is checked here, before
 // anything runs: a frame count, an expect's field and the form of its value (`alpha half`,
 // `active maybe`, `color #GGG` are bad lines).
@@ -38,16 +41,18 @@ inline constexpr std::size_t kMaxScriptBytes = 16u << 20;
 inline constexpr std::size_t kMaxScriptLineBytes = 64u << 10;
 // About 4.6 hours at 60 frames a second; also the limit of --frames.
 inline constexpr int kMaxFrames = 1'000'000;
+// How long `wait` waits, in seconds of real time.
+inline constexpr double kWaitSeconds = 15;
 
 struct ScriptCommand {
-  enum class Kind { Frames, Click, Type, Submit, Back, Dump, Expect };
+  enum class Kind { Frames, Click, Type, Submit, Back, Dump, Expect, Wait };
   Kind kind = Kind::Frames;
   int line = 0;                    // 1-based line in its file
   std::string text;                // the line as written, trimmed
   int frames = 0;                  // Frames
   std::string path;                // every command but Frames and Back (empty for a whole-scene dump)
-  std::string field;               // Expect
-  std::string value;               // Type (the text) and Expect (the expected value)
+  std::string field;               // Expect, Wait
+  std::string value;               // Type (the text), Expect and Wait (the expected value)
 };
 
 struct ScriptError {

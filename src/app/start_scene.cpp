@@ -1,5 +1,7 @@
 #include "app/start_scene.h"
 
+#include "app/video_pages.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -262,8 +264,8 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
   Place(back, {0, 1}, {0, 1}, {40, -170}, {260, -50});
   AddIconButton(back, sprites("back"), "Back", 38).onClick.Subscribe(&menu, &MainMenu::Back);
 
-  // Child 2: the tabs along the bottom. Only the description page exists so far; the other
-  // tabs look pending, and choosing one shows the page area's placeholder.
+  // Child 2: the tabs along the bottom. A tab whose page is not built yet looks pending, and
+  // choosing it shows the page area's placeholder.
   SceneObject& tabs = root.CreateChild("Tabs");
   Place(tabs, {0, 0}, {1, 0}, {0, 0}, {0, 200});
   tabs.AddComponent<ui::Image>().color = kPanelColor;
@@ -274,11 +276,12 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
     bool built;
   };
   const Tab kTabs[] = {{"Description", "TabDescription", "tab_description", true},
-                       {"DescriptionVideo", "TabDescriptionVideo", "tab_description_video", false},
-                       {"ShortVideo", "TabVideo", "tab_short_video", false},
+                       {"DescriptionVideo", "TabDescriptionVideo", "tab_description_video", true},
+                       {"ShortVideo", "TabVideo", "tab_short_video", true},
                        {"Model", "TabModel", "tab_model", false}};
   Handle<MainMenu> menuHandle = menu.GetHandle<MainMenu>();
   Handle<ui::Button> descriptionTab;
+  VideoTabs videoTabs;
   for (int i = 0; i < 4; ++i) {
     const Tab& t = kTabs[i];
     auto& button = AddTab(tabs, t.name, i, t.key, sprites(std::string(t.icon) + (t.built ? "" : "_pending")),
@@ -288,6 +291,8 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
       if (MainMenu* m = menuHandle.Get()) m->ButtonClick(selection);
     });
     if (i == 0) descriptionTab = button.GetHandle<ui::Button>();
+    if (i == 1) videoTabs.descriptionVideo = button.GetHandle<ui::Button>();
+    if (i == 2) videoTabs.shortVideo = button.GetHandle<ui::Button>();
   }
 
   // Child 3: the pages; its child 0 is the page root.
@@ -322,6 +327,8 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
   view.content = content.GetHandle<ui::RectLayout>();
   page.textArea = body.GetHandle<ui::RichLabel>();
   page.scrollRect = view.GetHandle<ui::ScrollView>();
+
+  BuildVideoPage(pageRoot, videoTabs, sprites.assets);
 }
 
 void BuildAboutPage(SceneObject& canvas, const Sprites& sprites) {
@@ -414,6 +421,7 @@ void BuildStartScene(Scene& scene) {
   scene.CreateObject("Localization").AddComponent<LocalizationManager>();
   scene.CreateObject("Catalogue").AddComponent<Manager>();
   scene.CreateObject("Diagnostics").AddComponent<Deneme>();
+  AddCloudServices(scene);
 }
 
 void RegisterStartScene(Engine& engine) { engine.RegisterScene(kStartScene, "Start", BuildStartScene); }
