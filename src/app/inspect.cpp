@@ -161,7 +161,7 @@ std::string CheckExpectedValue(std::string_view field, std::string_view expected
   if (field == "alpha") return ParseAlpha(expected) ? "" : NotA(field, expected, "a number");
   if (field == "color") return ParseColor(expected) ? "" : NotA(field, expected, "#RRGGBB or #RRGGBBAA");
   if (field == "childCount") return ParseCount(expected) ? "" : NotA(field, expected, "a count (0 or more)");
-  if (field == "text" || field == "sprite") return "";
+  if (field == "text" || field == "sprite" || field == "picture") return "";
   return "unknown field " + log::Quote(field);
 }
 
@@ -212,6 +212,17 @@ FieldCheck CheckField(const Scene& scene, std::string_view path, std::string_vie
     std::string actual = image->sprite ? image->sprite->name : "none";
     if (actual != expected)
       return Fail("sprite is " + log::Excerpt(actual) + ", expected " + log::Excerpt(expected));
+    return Pass();
+  }
+  if (field == "picture") {
+    auto* image = o.GetComponent<ui::Image>();
+    if (!image) return Fail("picture: " + At(path) + " has no image");
+    const Texture* t = image->ShownTexture();
+    std::string actual = t && t->width > 0 && t->height > 0
+                             ? std::to_string(t->width) + "x" + std::to_string(t->height)
+                             : std::string("none");
+    if (actual != expected)
+      return Fail("picture is " + actual + ", expected " + log::Excerpt(expected));
     return Pass();
   }
   // childCount: the last field CheckExpectedValue lets through.

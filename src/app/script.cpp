@@ -176,7 +176,7 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
 const std::vector<std::string>& ExpectFields() {
   static const std::vector<std::string> fields = {
       "active", "alpha", "blocksPointer", "interactable", "text",
-      "color",  "sprite", "childCount",   "exists"};
+      "color",  "sprite", "picture", "childCount",   "exists"};
   return fields;
 }
 

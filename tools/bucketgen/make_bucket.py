@@ -3,7 +3,7 @@
 language's catalogue, a short video in "<englishName>-Short/<shortVideoURL>.mp4" and a
 description video in "<englishName>/<descriptionVideoURL>.mp4". Each clip is a few seconds of
 a plain background in the model's own colour with its title, its language and which video it
-is written on it, and a quiet tone, so that a person sees (and hears) that the right one plays.
+is written on it (the same picture throughout), and a quiet tone, so that a person sees (and hears) that the right one plays.
 
     tools/bucketgen/make_bucket.py [--resources resources] [--out bucket]
 
@@ -58,10 +58,10 @@ def make_clip(out_path, lines, background, seconds, tone, tmp):
     text_file = os.path.join(tmp, "text.txt")
     with open(text_file, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
+    # The same picture all along (the app's slider shows the time), so that a screenshot of
+    # a playing clip does not depend on the moment it was taken.
     draw = ("drawtext=fontfile={font}:textfile={text}:fontcolor=white:fontsize=20:"
-            "line_spacing=8:x=(w-text_w)/2:y=(h-text_h)/2-10,"
-            "drawtext=fontfile={font}:text='%{{pts\\:hms}}':fontcolor=0xDDDDDD:fontsize=14:"
-            "x=(w-text_w)/2:y=h-28").format(font=FONT, text=text_file)
+            "line_spacing=8:x=(w-text_w)/2:y=(h-text_h)/2").format(font=FONT, text=text_file)
     os.makedirs(os.path.dirname(out_path), exist_ok=True)
     cmd = ["ffmpeg", "-loglevel", "error", "-y",
            "-f", "lavfi", "-i", "color=c=%s:s=%dx%d:r=%d:d=%s" % (background, WIDTH, HEIGHT, FPS, seconds),
