@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/media/video_player.h"
@@ -25,9 +26,8 @@ struct Mpv {
   decltype(&mpv_create) create = nullptr;
   decltype(&mpv_initialize) initialize = nullptr;
   decltype(&mpv_set_option_string) setOptionString = nullptr;
-  decltype(&mpv_command) command = nullptr;
-  decltype(&mpv_set_property_string) setPropertyString = nullptr;
-  decltype(&mpv_get_property) getProperty = nullptr;
+  decltype(&mpv_command_async) commandAsync = nullptr;
+  decltype(&mpv_observe_property) observeProperty = nullptr;
   decltype(&mpv_wait_event) waitEvent = nullptr;
   decltype(&mpv_set_wakeup_callback) setWakeupCallback = nullptr;
   decltype(&mpv_terminate_destroy) terminateDestroy = nullptr;
@@ -60,9 +60,8 @@ const Mpv& Library() {
     get(m.create, "mpv_create");
     get(m.initialize, "mpv_initialize");
     get(m.setOptionString, "mpv_set_option_string");
-    get(m.command, "mpv_command");
-    get(m.setPropertyString, "mpv_set_property_string");
-    get(m.getProperty, "mpv_get_property");
+    get(m.commandAsync, "mpv_command_async");
+    get(m.observeProperty, "mpv_observe_property");
     get(m.waitEvent, "mpv_wait_event");
     get(m.setWakeupCallback, "mpv_set_wakeup_callback");
     get(m.terminateDestroy, "mpv_terminate_destroy");
@@ -120,6 +119,10 @@ class MpvBackend : public VideoBackend {
       throw std::runtime_error("libmpv could not start");
     }
     mpv_.requestLogMessages(handle_, "warn");
+    // Read through observation, never with a blocking get: while the video output waits for
+    // a frame to be rendered, a get on the core would wait too, and the render with it.
+    const char* observed[] = {"time-pos", "duration", "dwidth", "dheight"};
+    for (std::uint64_t i = 0; i < 4; ++i) mpv_.observeProperty(handle_, i, observed[i], MPV_FORMAT_DOUBLE);
     if (config.renderFrames) {
       mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
                                    {MPV_RENDER_PARAM_INVALID, nullptr}};
@@ -142,14 +145,13 @@ class MpvBackend : public VideoBackend {
 
   void Play(const std::string& url) override {
     if (loaded_ && !ended_ && url == loadedUrl_) {
-      mpv_.setPropertyString(handle_, "pause", "no");
+      Command({"set", "pause", "no"});
       paused_ = false;
       playing_ = started_;
       return;
     }
-    mpv_.setPropertyString(handle_, "pause", "no");
-    const char* cmd[] = {"loadfile", url.c_str(), "replace", nullptr};
-    mpv_.command(handle_, cmd);
+    Command({"set", "pause", "no"});
+    Command({"loadfile", url.c_str(), "replace"});
     loadedUrl_ = url;
     loaded_ = true;
     ended_ = false;
@@ -161,29 +163,34 @@ class MpvBackend : public VideoBackend {
 
   void Pause() override {
     if (!handle_) return;
-    mpv_.setPropertyString(handle_, "pause", "yes");
+    Command({"set", "pause", "yes"});
     paused_ = true;
     playing_ = false;
   }
 
   void Stop() override {
-    const char* cmd[] = {"stop", nullptr};
-    mpv_.command(handle_, cmd);
+    Command({"stop"});
     loaded_ = false;
     playing_ = false;
     started_ = false;
   }
 
   bool IsPlaying() const override { return playing_; }
-  double Time() const override { return Number("time-pos"); }
-  double Length() const override { return Number("duration"); }
+  double Time() const override { return values_[0]; }
+  double Length() const override { return values_[1]; }
 
   void Present(Texture* texture) override {
     Drain();  // also on frames the wake-up's own post has not reached yet
-    if (!texture || !render_ || !relay_->framePending.exchange(false)) return;
+    if (!texture || !render_) return;
+    relay_->framePending = false;  // the update below is cheap: ask every frame
     if (!(mpv_.renderUpdate(render_) & MPV_RENDER_UPDATE_FRAME)) return;
-    int w = int(Number("dwidth")), h = int(Number("dheight"));
-    if (w <= 0 || h <= 0) return;
+    // A frame the render context announces must be rendered, or libmpv holds playback back
+    // waiting for it: when the display size is not known yet, render at the last one.
+    int w = int(values_[2]), h = int(values_[3]);
+    if (w <= 0 || h <= 0) {
+      w = texture->width > 1 ? texture->width : 320;
+      h = texture->height > 1 ? texture->height : 180;
+    }
     // Keep the picture small: the texture is uploaded whole every frame.
     while (w > 960) {
       w /= 2;
@@ -204,6 +211,14 @@ class MpvBackend : public VideoBackend {
   }
 
  private:
+  // Every command is asynchronous: a synchronous one waits for the core, which may itself be
+  // waiting for the next frame to be rendered here on the main thread.
+  void Command(std::initializer_list<const char*> words) {
+    std::vector<const char*> args(words);
+    args.push_back(nullptr);
+    mpv_.commandAsync(handle_, 0, args.data());
+  }
+
   static void Wakeup(void* data) {
     auto* relay = static_cast<Relay*>(data);
     if (relay->drainPosted.exchange(true)) return;
@@ -224,11 +239,6 @@ class MpvBackend : public VideoBackend {
     Wakeup(data);
   }
 
-  double Number(const char* name) const {
-    double v = 0;
-    if (!handle_ || mpv_.getProperty(handle_, name, MPV_FORMAT_DOUBLE, &v) < 0) return 0;
-    return v;
-  }
 
   void Drain() {
     while (handle_) {
@@ -260,6 +270,13 @@ class MpvBackend : public VideoBackend {
             notify_({BackendNotice::Ended, {}});
           break;
         }
+        case MPV_EVENT_PROPERTY_CHANGE: {
+          auto* p = static_cast<mpv_event_property*>(e->data);
+          if (e->reply_userdata < 4)
+            values_[e->reply_userdata] =
+                p->format == MPV_FORMAT_DOUBLE && p->data ? *static_cast<double*>(p->data) : 0.0;
+          break;
+        }
         case MPV_EVENT_LOG_MESSAGE: {
           auto* m = static_cast<mpv_event_log_message*>(e->data);
           std::string line = std::string(m->prefix) + ": " + m->text;
@@ -285,6 +302,7 @@ class MpvBackend : public VideoBackend {
   bool started_ = false;
   bool paused_ = false;
   bool playing_ = false;
+  double values_[4] = {0, 0, 0, 0};  // time-pos, duration, dwidth, dheight
 };
 
 }  // namespace
