@@ -20,7 +20,6 @@ constexpr Color kPanelColor{0.14f, 0.16f, 0.19f, 1};
 constexpr Color kScreenColor{0, 0, 0, 1};
 constexpr Color kTrackColor{0.28f, 0.30f, 0.35f, 1};
 constexpr Color kFillColor{1.0f, 0.78f, 0.35f, 1};
-constexpr Color kButtonColor{0.22f, 0.36f, 0.58f, 1};
 constexpr Color kHintColor{0.62f, 0.65f, 0.70f, 1};
 constexpr Color kErrorColor{1.0f, 0.55f, 0.50f, 1};
 constexpr Color kSelectedTabColor{1.0f, 0.78f, 0.35f, 1};
