@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "platform/cloud/http.h"
 #include "platform/log/log.h"
@@ -171,8 +172,10 @@ StorageClient::StorageClient(StorageOptions options)
 StorageClient::~StorageClient() { pool_.reset(); }
 
 StorageClient& StorageClient::DefaultInstance() {
-  static StorageClient client;
-  return client;
+  // Never destroyed: its workers may be inside a look-up when the process exits, and joining
+  // them from a static destructor would hold the exit up for a whole timeout.
+  static StorageClient* client = new StorageClient();
+  return *client;
 }
 
 StorageReference StorageClient::GetReferenceFromUrl(std::string_view address) {
@@ -221,10 +224,11 @@ std::int32_t CheckDependencies(const std::string& bucketRoot) {
 }
 
 PendingResult<std::int32_t> CheckAndFixDependenciesAsync() {
-  StorageClient& client = StorageClient::DefaultInstance();
   Promise<std::int32_t> promise;
-  std::string root = client.BucketRoot();
-  client.Pool().Run([promise, root]() mutable { promise.Complete(CheckDependencies(root)); });
+  std::string root = StorageClient::DefaultInstance().BucketRoot();
+  // A thread of its own that ends with the check: it runs once, at start, and must not keep
+  // a look-up waiting behind it on the pool.
+  std::thread([promise, root]() mutable { promise.Complete(CheckDependencies(root)); }).detach();
   return promise.Result();
 }
 

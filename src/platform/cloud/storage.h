@@ -138,7 +138,7 @@ enum DependencyStatus : std::int32_t {
 
 // The checks for `bucketRoot`, at once, on the caller's thread.
 std::int32_t CheckDependencies(const std::string& bucketRoot);
-// The same off the caller's thread (on the default client's pool).
+// The same off the caller's thread, for the default client's bucket root.
 PendingResult<std::int32_t> CheckAndFixDependenciesAsync();
 
 }  // namespace vitrine::cloud
