@@ -13,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string error;
   if (auto root = vitrine::cloud::ParseBucketAddress(text, &error)) {
+    // The host part of what is shown never carries a user part (the path may hold an '@').
     const std::string shown = vitrine::cloud::Describe(*root, "English-Short/a b.mp4");
-    if (!root->userInfo.empty() && shown.find(root->userInfo) != std::string::npos) std::abort();
+    const std::size_t host = shown.find("://") + 3;
+    if (shown.substr(host, shown.find('/', host) - host).find('@') != std::string::npos) std::abort();
   }
   const std::string encoded = vitrine::cloud::EncodePath(text);
   auto decoded = vitrine::cloud::DecodeComponent(encoded);
