@@ -103,8 +103,12 @@ void VideoPage::DownloadVideo(const std::string& videoTitle) {
         }
         page->ShowVideo(name, url);
       });
-  // The routine ends after its wait; an error inside the continuation ends it, unhandled.
-  after.WhenDone([](const cloud::PendingResult<cloud::Done>&) {});
+  // The routine ends after its wait; an error inside the continuation ends it, and the page
+  // handles nothing of it: the log says what it was (this runs on the main thread, where the
+  // continuation ended).
+  after.WhenDone([where](const cloud::PendingResult<cloud::Done>& done) {
+    if (done.IsFaulted()) log::Error("VideoPage: showing " + where + " failed: " + done.Error());
+  });
 }
 
 void VideoPage::ShowVideo(const std::string& videoTitle, const std::string& url) {

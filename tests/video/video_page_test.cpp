@@ -95,6 +95,16 @@ TEST_F(VideoPageTest, AnEmptyFieldAsksForDotMp4AndAFailedLookUpShowsTheErrorAndR
   EXPECT_FALSE(Failed());
 }
 
+TEST_F(VideoPageTest, ACancelledLookUpShowsTheErrorPanelAndCachesNothing) {
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  storage->requests.at(0).promise.Cancel();
+  engine.Step();
+  EXPECT_TRUE(Failed());
+  EXPECT_FALSE(Loading());
+  EXPECT_TRUE(Page().VideoUrlCache().empty());
+}
+
 TEST_F(VideoPageTest, APlayerErrorShowsTheErrorPanelAndKeepsTheCachedAddress) {
   Menu().SetModel(VideoModel("a", "b"));
   Menu().ButtonClick(3);
