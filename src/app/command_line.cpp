@@ -1,5 +1,10 @@
 #include "app/command_line.h"
 
+#include <cstdlib>
+
+#include "platform/cloud/storage.h"
+#include "platform/media/video_player.h"
+
 #include <charconv>
 #include <iostream>
 #include <system_error>
@@ -26,11 +31,13 @@ namespace fs = std::filesystem;
 
 std::string Usage() {
   return "usage:\n"
-         "  vitrine --headless [--frames N] [--script FILE] [--resources DIR] [--prefs FILE] "
+         "  vitrine --headless [--frames N] [--script FILE] [--resources DIR] [--bucket URL] [--prefs FILE] "
          "[--culture NAME] [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine view FILE [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine check [--resources DIR]\n"
-         "  vitrine [--resources DIR] [--prefs FILE] [--culture NAME] [--size WxH]\n";
+         "  vitrine [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME] [--size WxH]\n"
+         "The storage bucket (--bucket, else VITRINE_BUCKET, else the bundled bucket/ folder) is a\n"
+         "file://, http(s):// or s3://BUCKET/PREFIX address, or a local folder.\n";
 }
 
 namespace {
@@ -87,6 +94,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       auto v = value(a);
       if (!v) return out;
       c.resources = fs::path(*v);
+    } else if (a == "--bucket" && !checkMode && !viewMode) {
+      auto v = value(a);
+      if (!v) return out;
+      if (v->empty()) {
+        out.error = "--bucket: the address is empty";
+        return out;
+      }
+      c.bucket = *v;
     } else if (a == "--size" && !checkMode) {
       auto v = value(a);
       if (!v) return out;
@@ -160,6 +175,27 @@ fs::path DefaultResources(const fs::path& executable) {
   return fs::path(VITRINE_SOURCE_DIR) / "resources";
 }
 
+fs::path DefaultBucket(const fs::path& executable) {
+  fs::path dir = executable.parent_path();
+  std::error_code ec;
+  for (const fs::path& candidate : {dir / ".." / "share" / "vitrine" / "bucket", dir / "bucket"}) {
+    if (fs::is_directory(candidate, ec)) return candidate.lexically_normal();
+  }
+  return fs::path(VITRINE_SOURCE_DIR) / "bucket";
+}
+
+std::string BucketAddress(const std::optional<std::string>& given, const fs::path& executable) {
+  std::string value = given ? *given : std::string();
+  if (value.empty())
+    if (const char* env = std::getenv("VITRINE_BUCKET")) value = env;
+  if (value.empty()) value = DefaultBucket(executable).string();
+  if (value.find("://") != std::string::npos) return value;
+  // A plain folder: its file:// address, the path encoded once.
+  std::error_code ec;
+  fs::path folder = fs::absolute(value, ec).lexically_normal();
+  return "file://" + cloud::EncodePath(folder.string());
+}
+
 namespace {
 
 int RunHeadless(const CommandLine& c, const fs::path& resources) {
@@ -228,6 +264,12 @@ int Main(int argc, char** argv) {
   }
   fs::path resources = c.resources ? *c.resources : DefaultResources(ExecutablePath(argc > 0 ? argv[0] : nullptr));
   if (c.culture) text::SetCultureOverride(*c.culture);
+  if (c.mode == CommandLine::Mode::Headless || c.mode == CommandLine::Mode::Window) {
+    cloud::StorageClient::DefaultInstance().SetBucketRoot(
+        BucketAddress(c.bucket, ExecutablePath(argc > 0 ? argv[0] : nullptr)));
+    // Headless runs are tests and scripts: no sound.
+    if (c.mode == CommandLine::Mode::Headless) media::VideoPlayer::SetDefaultAudioOutput("null");
+  }
   // Text is measured with the fonts it is drawn in, headless too (the estimate when none is found).
   if (c.mode != CommandLine::Mode::Check) font::InstallTextMeasure();
 

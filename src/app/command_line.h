@@ -1,7 +1,7 @@
 #pragma once
 // The command line of the `vitrine` executable.
 //
-//   vitrine --headless [--frames N] [--script FILE] [--resources DIR] [--prefs FILE] [--culture NAME]
+//   vitrine --headless [--frames N] [--script FILE] [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME]
 //           [--size WxH] [--screenshot OUT.png]
 //   vitrine view FILE [--size WxH] [--screenshot OUT.png]
 //   vitrine check [--resources DIR]
@@ -26,6 +26,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> resources;
   std::optional<std::filesystem::path> prefs;
   std::optional<std::string> culture;
+  std::optional<std::string> bucket;  // --bucket URL
   // The screen (--size WxH): pixels offscreen, logical pixels for a window (a high-DPI
   // screen draws more); and the picture of the last frame (--screenshot).
   int width = 540;
@@ -47,6 +48,12 @@ std::string Usage();
 // <exe dir>/resources, then the source tree's resources/ (the folder named at compile time).
 // The first that exists as a folder; the source tree's when none does.
 std::filesystem::path DefaultResources(const std::filesystem::path& executable);
+// The bundled storage bucket, found like the resources: <exe dir>/../share/vitrine/bucket,
+// <exe dir>/bucket, else the source tree's bucket/.
+std::filesystem::path DefaultBucket(const std::filesystem::path& executable);
+// The storage bucket root address: --bucket, else VITRINE_BUCKET, else the bundled folder; a
+// value without "://" is a local folder, turned into its file:// address.
+std::string BucketAddress(const std::optional<std::string>& given, const std::filesystem::path& executable);
 // This process's executable (from /proc/self/exe, else argv[0]).
 std::filesystem::path ExecutablePath(const char* argv0);
 

@@ -187,7 +187,7 @@ std::string CheckExpectedValue(std::string_view field, std::string_view expected
   if (field == "color") return ParseColor(expected) ? "" : NotA(field, expected, "#RRGGBB or #RRGGBBAA");
   if (field == "childCount") return ParseCount(expected) ? "" : NotA(field, expected, "a count (0 or more)");
   if (IsVectorField(field)) return ParseVector(expected) ? "" : NotA(field, expected, "three numbers (x y z)");
-  if (field == "text" || field == "sprite" || field == "target") return "";
+  if (field == "text" || field == "sprite" || field == "target" || field == "picture") return "";
   return "unknown field " + log::Quote(field);
 }
 
@@ -260,6 +260,17 @@ FieldCheck CheckField(const Scene& scene, std::string_view path, std::string_vie
     std::string actual = image->sprite ? image->sprite->name : "none";
     if (actual != expected)
       return Fail("sprite is " + log::Excerpt(actual) + ", expected " + log::Excerpt(expected));
+    return Pass();
+  }
+  if (field == "picture") {
+    auto* image = o.GetComponent<ui::Image>();
+    if (!image) return Fail("picture: " + At(path) + " has no image");
+    const Texture* t = image->ShownTexture();
+    std::string actual = t && t->width > 0 && t->height > 0
+                             ? std::to_string(t->width) + "x" + std::to_string(t->height)
+                             : std::string("none");
+    if (actual != expected)
+      return Fail("picture is " + actual + ", expected " + log::Excerpt(expected));
     return Pass();
   }
   // childCount: the last field CheckExpectedValue lets through.

@@ -24,6 +24,8 @@
 //   text          a label's or rich label's text as set (markup kept), else a text field's
 //   color         a label's colour, else an image's: #RRGGBB or #RRGGBBAA, any letter case
 //   sprite        an image's sprite name, or `none`
+//   picture       the size of the picture an image shows (its texture, else its sprite's):
+//                 WIDTHxHEIGHT in pixels, or `none`
 //   childCount    the number of children, active or not
 #include <string>
 #include <string_view>

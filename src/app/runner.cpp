@@ -1,6 +1,8 @@
 #include "app/runner.h"
 
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 #include "app/inspect.h"
 #include "app/screenshot.h"
@@ -238,6 +240,21 @@ int RunScript(HeadlessRunner& runner, const ParsedScript& script, std::string_vi
         }
         FieldCheck check = CheckField(*scene, c.path, c.field, c.value);
         if (!check.ok) error = log::Excerpt(c.text) + ": " + check.message;
+        break;
+      }
+      case Kind::Wait: {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
+        for (;;) {
+          Scene* scene = runner.ActiveScene();
+          FieldCheck check = scene ? CheckField(*scene, c.path, c.field, c.value) : FieldCheck{false, "no scene is loaded"};
+          if (check.ok) break;
+          if (std::chrono::steady_clock::now() >= until) {
+            error = log::Excerpt(c.text) + ": still not so after " + std::to_string(int(kWaitSeconds)) + " s: " + check.message;
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          runner.Step(1);
+        }
         break;
       }
     }

@@ -161,22 +161,22 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
     if (!w || !count(*w, 1, 1, "screenshot OUT.png")) return std::nullopt;
     c.kind = ScriptCommand::Kind::Screenshot;
     c.path = (*w)[0];
-  } else if (name == "expect") {
+  } else if (name == "expect" || name == "wait") {
     auto w = words(2);
-    if (!w || !count(*w, 3, 3, "expect PATH FIELD VALUE")) return std::nullopt;
-    c.kind = ScriptCommand::Kind::Expect;
+    if (!w || !count(*w, 3, 3, name == "expect" ? "expect PATH FIELD VALUE" : "wait PATH FIELD VALUE")) return std::nullopt;
+    c.kind = name == "expect" ? ScriptCommand::Kind::Expect : ScriptCommand::Kind::Wait;
     c.path = (*w)[0];
     c.field = (*w)[1];
     c.value = (*w)[2];
     const auto& fields = ExpectFields();
     if (std::find(fields.begin(), fields.end(), c.field) == fields.end()) {
-      error = "expect: unknown field " + log::Quote(c.field) + " (one of:";
+      error = name + ": unknown field " + log::Quote(c.field) + " (one of:";
       for (const auto& f : fields) error += " " + f;
       error += ")";
       return std::nullopt;
     }
     if (std::string bad = CheckExpectedValue(c.field, c.value); !bad.empty()) {
-      error = "expect: " + bad;
+      error = name + ": " + bad;
       return std::nullopt;
     }
   } else if (name == "tap") {
@@ -244,7 +244,7 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
     }
   } else {
     error = "unknown command " + log::Quote(name) +
-            " (one of: frames, click, type, submit, back, dump, expect, screenshot, tap, device)";
+            " (one of: frames, click, type, submit, back, dump, expect, wait, screenshot, tap, device)";
     return std::nullopt;
   }
   if (c.kind != ScriptCommand::Kind::Frames && c.kind != ScriptCommand::Kind::Dump &&
@@ -260,8 +260,8 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
 
 const std::vector<std::string>& ExpectFields() {
   static const std::vector<std::string> fields = {
-      "active", "alpha", "blocksPointer", "interactable", "text",     "color",
-      "sprite", "childCount", "exists", "rendered",     "position", "localScale", "target"};
+      "active", "alpha",      "blocksPointer", "interactable", "text",     "color",  "sprite",
+      "picture", "childCount", "exists",        "rendered",     "position", "localScale", "target"};
   return fields;
 }
 

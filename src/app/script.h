@@ -24,6 +24,9 @@
 //   device pose X Y Z YAW PITCH   move the simulated AR device (metres, degrees)
 //   device status STATUS INFO     force its tracking state (names or numbers); `auto` ends it
 //   device tracking on|off        whether its tracking holds
+//   wait PATH FIELD VALUE    step frames, each after 5 ms of real time, until the field holds
+//                            the value (for what finishes outside the frame loop: a download,
+//                            a video starting); fails after kWaitSeconds of real time
 // `#` starts a comment line; blank lines are skipped. Every argument is checked here, before
 // anything runs: a frame count, an expect's field and the form of its value (`alpha half`,
 // `active maybe`, `color #GGG` are bad lines).
@@ -44,17 +47,19 @@ inline constexpr std::size_t kMaxScriptBytes = 16u << 20;
 inline constexpr std::size_t kMaxScriptLineBytes = 64u << 10;
 // About 4.6 hours at 60 frames a second; also the limit of --frames.
 inline constexpr int kMaxFrames = 1'000'000;
+// How long `wait` waits, in seconds of real time.
+inline constexpr double kWaitSeconds = 15;
 
 struct ScriptCommand {
-  enum class Kind { Frames, Click, Type, Submit, Back, Dump, Expect, Screenshot, Tap, Device };
+  enum class Kind { Frames, Click, Type, Submit, Back, Dump, Expect, Wait, Screenshot, Tap, Device };
   Kind kind = Kind::Frames;
   int line = 0;                    // 1-based line in its file
   std::string text;                // the line as written, trimmed
   int frames = 0;                  // Frames
   std::string path;                // every command but Frames and Back (empty for a whole-scene dump;
                                    // the PNG file for Screenshot)
-  std::string field;               // Expect
-  std::string value;               // Type (the text) and Expect (the expected value); Device: auto, on, off
+  std::string field;               // Expect, Wait
+  std::string value;               // Type (the text), Expect and Wait (the expected value); Device: auto, on, off
   // Tap: the point as fractions of the screen from the top-left. Device: the setting in
   // `field` (pose, status, tracking) and its numbers (x y z yaw pitch; status, info).
   struct {

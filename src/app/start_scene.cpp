@@ -1,6 +1,7 @@
 #include "app/start_scene.h"
 
 #include "app/model_scene.h"
+#include "app/video_pages.h"
 
 #include <algorithm>
 #include <memory>
@@ -267,8 +268,8 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
   backButton.onClick.Subscribe(&menu, &MainMenu::Back);
   backButton.isBackControl = true;  // Escape leaves the model as the back control does
 
-  // Child 2: the tabs along the bottom. Tabs whose page is not built yet look pending, and
-  // choosing one shows the page area's placeholder.
+  // Child 2: the tabs along the bottom. A tab whose page is not built yet looks pending, and
+  // choosing it shows the page area's placeholder.
   SceneObject& tabs = root.CreateChild("Tabs");
   Place(tabs, {0, 0}, {1, 0}, {0, 0}, {0, 200});
   tabs.AddComponent<ui::Image>().color = kPanelColor;
@@ -279,12 +280,13 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
     bool built;
   };
   const Tab kTabs[] = {{"Description", "TabDescription", "tab_description", true},
-                       {"DescriptionVideo", "TabDescriptionVideo", "tab_description_video", false},
-                       {"ShortVideo", "TabVideo", "tab_short_video", false},
+                       {"DescriptionVideo", "TabDescriptionVideo", "tab_description_video", true},
+                       {"ShortVideo", "TabVideo", "tab_short_video", true},
                        {"Model", "TabModel", "tab_model", true}};
   Handle<MainMenu> menuHandle = menu.GetHandle<MainMenu>();
   Handle<ui::Button> descriptionTab;
   Handle<ui::Button> modelTab;
+  VideoTabs videoTabs;
   for (int i = 0; i < 4; ++i) {
     const Tab& t = kTabs[i];
     auto& button = AddTab(tabs, t.name, i, t.key, sprites(std::string(t.icon) + (t.built ? "" : "_pending")),
@@ -295,6 +297,8 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
     });
     if (i == 0) descriptionTab = button.GetHandle<ui::Button>();
     if (i == 3) modelTab = button.GetHandle<ui::Button>();
+    if (i == 1) videoTabs.descriptionVideo = button.GetHandle<ui::Button>();
+    if (i == 2) videoTabs.shortVideo = button.GetHandle<ui::Button>();
   }
 
   // Child 3: the pages; its child 0 is the page root.
@@ -333,6 +337,7 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
   // The model page (after the description page: drawn above it), its camera and the AR panel.
   BuildModelPageAndArPanel(*canvas.GetScene(), canvas, pageRoot, modelTab,
                            [sprites](const std::string& name) { return sprites(name); });
+  BuildVideoPage(pageRoot, videoTabs, sprites.assets);
 }
 
 void BuildAboutPage(SceneObject& canvas, const Sprites& sprites) {
@@ -427,6 +432,7 @@ void BuildStartScene(Scene& scene) {
   scene.CreateObject("Localization").AddComponent<LocalizationManager>();
   scene.CreateObject("Catalogue").AddComponent<Manager>();
   scene.CreateObject("Diagnostics").AddComponent<Deneme>();
+  AddCloudServices(scene);
 }
 
 void RegisterStartScene(Engine& engine) { engine.RegisterScene(kStartScene, "Start", BuildStartScene); }

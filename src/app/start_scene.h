@@ -28,6 +28,8 @@
 //       Pages/Root                   the page root (child 0 of child 3)
 //         Placeholder                label, key "PageNotReady": seen while no page is shown
 //         Description                DescriptionPage; Scroll (scroll view), Scroll/Text
+//         Video                      VideoPage: Screen/Picture (the player), Controls/Play,
+//                                    Controls/Progress, Loading, Error (video_pages.h)
 //     AboutPage                      AboutPage with its ui::Group; starts hidden
 //       Title, Text, Version         labels, keys "AboutTitle", "AboutText", "AboutVersion"
 //       Close                        button calling HidePage; Icon, Label "Close"
@@ -40,6 +42,7 @@
 //   Localization                     LocalizationManager
 //   Catalogue                        Manager (the catalogue loader)
 //   Diagnostics                      Deneme
+//   Cloud                            CloudServiceManager (video_pages.h)
 // The canvas comes before the managers on purpose: the language page registers itself at
 // creation, and the localization manager, created after it, may open it on a first start.
 // The pages come after the start screen so that they draw above it and take the pointer

@@ -21,6 +21,28 @@ TEST(CommandLineParse, HeadlessWithEveryOption) {
   EXPECT_EQ(p.line.culture, "tr");
 }
 
+TEST(CommandLineParse, TheBucketComesFromTheFlagThenTheVariableThenTheBundledFolder) {
+  ParsedCommandLine p = ParseCommandLine({"--headless", "--bucket", "s3://videos/v1"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.line.bucket, "s3://videos/v1");
+  EXPECT_NE(ParseCommandLine({"--headless", "--bucket", ""}).error, "");
+  EXPECT_NE(ParseCommandLine({"--headless", "--bucket"}).error, "");
+  EXPECT_NE(ParseCommandLine({"check", "--bucket", "file:///x"}).error, "");
+
+  vitrine::testing::TempDir dir;
+  std::filesystem::create_directories(dir / "bin/bucket");
+  const auto exe = dir / "bin/vitrine";
+  ::setenv("VITRINE_BUCKET", "http://127.0.0.1:9/v", 1);
+  EXPECT_EQ(BucketAddress(std::string("s3://videos"), exe), "s3://videos");
+  EXPECT_EQ(BucketAddress(std::nullopt, exe), "http://127.0.0.1:9/v");
+  ::unsetenv("VITRINE_BUCKET");
+  // The folder beside the executable, as a file:// address encoded once.
+  EXPECT_EQ(BucketAddress(std::nullopt, exe), "file://" + (dir / "bin/bucket").string());
+  std::filesystem::create_directories(dir / "my videos");
+  EXPECT_EQ(BucketAddress((dir / "my videos").string(), exe),
+            "file://" + dir.Path().string() + "/my%20videos");
+}
+
 TEST(CommandLineParse, Defaults) {
   ParsedCommandLine headless = ParseCommandLine({"--headless"});
   ASSERT_EQ(headless.error, "");

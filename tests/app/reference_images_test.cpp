@@ -169,6 +169,55 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenReference,
                              Screen{"ar_after_placing", "English", kArPlaced}),
                          [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
 
+// The video tab: a sample clip playing (paused once its first picture is there, so that the
+// slider stands still) and the error panel of a bucket without the clip.
+struct VideoScreen {
+  const char* name;
+  const char* bucket;  // relative to the source tree
+  const char* script;
+};
+
+class VideoScreenReference : public ::testing::TestWithParam<VideoScreen> {};
+
+TEST_P(VideoScreenReference, MatchesTheKeptPicture) {
+  const VideoScreen& c = GetParam();
+  vitrine::testing::TempDir dir;
+  fs::path shot = dir / "shot.png";
+  fs::path script = dir.Write("video.vtscript",
+                              "click Canvas/LanguagePage/Buttons/English\n"
+                              "click Canvas/StartScreen/List/Entries/0\n"
+                              "click Canvas/DetailMenu/Tabs/ShortVideo\n" +
+                                  std::string(c.script));
+  ASSERT_EQ(RunMain({"--headless", "--resources", (kSource / "resources").string(), "--bucket",
+                     (kSource / c.bucket).string(), "--prefs", (dir / "prefs.json").string(), "--script",
+                     script.string(), "--screenshot", shot.string()}),
+            0);
+  fs::path kept = kReference / "screens" / (std::string(c.name) + ".png");
+  if (vitrine::testing::UpdatingReferences()) {
+    fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+    GTEST_SKIP() << "wrote " << kept;
+  }
+  std::string error;
+  auto now = render::ReadPicture(shot, error);
+  ASSERT_TRUE(now) << error;
+  auto want = render::ReadPicture(kept, error);
+  ASSERT_TRUE(want) << error << " (see the top of this file to regenerate)";
+  auto d = vitrine::testing::ComparePictures(*now, *want);
+  EXPECT_TRUE(vitrine::testing::SameScreen(d))
+      << c.name << ": " << d.share * 100 << "% of the pixels and " << d.worstTile * 100
+      << "% of one tile's differ from " << kept << "; the new picture is "
+      << vitrine::testing::KeepForInspection(*now, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Video, VideoScreenReference,
+    ::testing::Values(VideoScreen{"video_playing", "bucket",
+                                  "wait Canvas/DetailMenu/Pages/Root/Video/Screen/Picture picture 320x180\n"
+                                  "click Canvas/DetailMenu/Pages/Root/Video/Controls/Play\n"},
+                      VideoScreen{"video_error", "tests/scenario/data/empty_bucket",
+                                  "wait Canvas/DetailMenu/Pages/Root/Video/Error active true\n"}),
+    [](const ::testing::TestParamInfo<VideoScreen>& info) { return std::string(info.param.name); });
+
 // The screen comparison itself, on real pictures: the German start screen drawn again matches
 // its reference, and the same screen with any one short label missing does not.
 TEST(ScreenComparison, FailsWhenOneLabelIsMissing) {

@@ -83,6 +83,9 @@ TEST(ScriptParse, ABadLineIsReportedWithItsNumberAndWhatIsWrong) {
       {"dump A B", "expected: dump [PATH]"},
       {"expect Canvas/Title text", "expected: expect PATH FIELD VALUE"},
       {"expect Canvas/Title colour #FFFFFF", "unknown field \"colour\""},
+      {"wait Canvas/Video/Loading active", "expected: wait PATH FIELD VALUE"},
+      {"wait Canvas/Video/Loading shown false", "wait: unknown field \"shown\""},
+      {"wait Canvas/Video/Loading active maybe", "wait: active: \"maybe\" is not true or false"},
       // Every value's form, checked before anything runs.
       {"expect Canvas/Page alpha notanumber", "expect: alpha: \"notanumber\" is not a number"},
       {"expect Canvas/Page alpha nan", "alpha: \"nan\" is not a number"},

@@ -1,5 +1,5 @@
 """The interface's images: 128 x 128 RGBA glyphs on a transparent background (search,
-language, about, back, close, the loading circle and the detail menu's tab icons), and the
+language, about, back, close, the loading circle, the video's play and pause and the detail menu's tab icons), and the
 placeholder shown for a model whose icon does not load. Coordinates are pixels, y down.
 
 Each tab icon comes in three colours: the default, the selected one (the tab of the page on
@@ -59,6 +59,15 @@ def loading(c, color=WHITE):
                color, alpha=0.25 + 0.75 * (k + 1) / steps)
 
 
+def play(c, color=WHITE):
+    c.fill(Polygon([(40, 24), (40, 104), (104, 64)]), color)
+
+
+def pause(c, color=WHITE):
+    c.fill(RoundedRect(34, 24, 58, 104, 6), color)
+    c.fill(RoundedRect(70, 24, 94, 104, 6), color)
+
+
 def missing_icon(c, color=None):
     # A list icon of its own: a grey tile with an empty picture frame.
     c.fill(RoundedRect(0, 0, SIZE, SIZE, 26), "#59606B", shade=lambda x, y: 1.18 - 0.36 * y / SIZE)
@@ -102,6 +111,8 @@ GLYPHS = {
     "back": back,
     "close": close,
     "loading": loading,
+    "play": play,
+    "pause": pause,
     "missing_icon": missing_icon,
 }
 TABS = {

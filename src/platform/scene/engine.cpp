@@ -19,6 +19,36 @@ Engine::Engine() = default;
 Engine::~Engine() {
   if (scene_) scene_->Unload();
   scene_.reset();
+  mainQueue_->Close();
+}
+
+bool MainThreadQueue::Post(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (closed_) return false;
+  queue_.push_back(std::move(fn));
+  return true;
+}
+
+bool MainThreadQueue::Closed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return closed_;
+}
+
+std::vector<std::function<void()>> MainThreadQueue::Take() {
+  std::vector<std::function<void()>> run;
+  std::lock_guard<std::mutex> lock(mutex_);
+  run.swap(queue_);
+  return run;
+}
+
+void MainThreadQueue::Close() {
+  std::vector<std::function<void()>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    dropped.swap(queue_);
+  }
+  // `dropped` is destroyed here, outside the lock: a closure's captures may post again.
 }
 
 void Engine::RegisterScene(int buildIndex, std::string name, SceneBuilder builder) {
@@ -137,17 +167,10 @@ void Engine::RunTasks() {
 
 std::size_t Engine::TaskCount() const { return tasks_.size() + newTasks_.size(); }
 
-void Engine::Post(std::function<void()> fn) {
-  std::lock_guard<std::mutex> lock(queueMutex_);
-  queue_.push_back(std::move(fn));
-}
+void Engine::Post(std::function<void()> fn) { mainQueue_->Post(std::move(fn)); }
 
 void Engine::DrainQueue() {
-  std::vector<std::function<void()>> run;
-  {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    run.swap(queue_);
-  }
+  std::vector<std::function<void()>> run = mainQueue_->Take();
   for (auto& fn : run) RunGuarded(fn, Named("a main-thread continuation"));
 }
 

@@ -31,6 +31,25 @@ namespace vitrine {
 
 enum class SceneLoadMode { Single };
 
+// The engine's main-thread queue as other threads hold it: work posted here runs on the main
+// thread at the start of the engine's next frame. Threads that may outlive the engine (a
+// download, a video decoder) keep the shared queue rather than the engine; once the engine
+// is gone the queue is closed and Post drops the work and returns false.
+class MainThreadQueue {
+ public:
+  bool Post(std::function<void()> fn);
+  bool Closed() const;
+
+ private:
+  friend class Engine;
+  std::vector<std::function<void()>> Take();
+  void Close();
+
+  mutable std::mutex mutex_;
+  std::vector<std::function<void()>> queue_;
+  bool closed_ = false;
+};
+
 class Engine {
  public:
   using SceneBuilder = std::function<void(Scene&)>;
@@ -67,6 +86,8 @@ class Engine {
 
   // Runs `fn` on the main thread at the start of the next frame. Safe from any thread.
   void Post(std::function<void()> fn);
+  // The same queue, for work that may finish after the engine is gone (see MainThreadQueue).
+  const std::shared_ptr<MainThreadQueue>& MainQueue() const { return mainQueue_; }
 
   // Runs after the late updates, before the deferred destroys (the renderer draws here).
   std::function<void(Scene&)> drawHook;
@@ -113,8 +134,7 @@ class Engine {
   std::optional<int> pendingLoad_;
   std::vector<Task> tasks_;
   std::vector<Task> newTasks_;
-  std::mutex queueMutex_;
-  std::vector<std::function<void()>> queue_;
+  std::shared_ptr<MainThreadQueue> mainQueue_ = std::make_shared<MainThreadQueue>();
   std::unordered_map<std::type_index, void*> services_;
   Input input_;
   std::optional<Vector2> screenSize_;

@@ -1,0 +1,52 @@
+#pragma once
+// Storage addresses: the bucket root address as the setting gives it, object paths below it,
+// percent-encoding, and the form of an address that may be shown or logged.
+//
+//   auto root = ParseBucketAddress("s3://videos/catalogue");   // scheme s3, bucket, prefix
+//   std::string path = JoinObjectPath(root->prefix, "English-Short/steam engine.mp4");
+//   std::string url = "https://host/" + EncodePath(path);      // each segment encoded once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vitrine::cloud {
+
+enum class Scheme { File, Http, Https, S3 };
+
+struct BucketAddress {
+  Scheme scheme = Scheme::File;
+  // file: the folder (an absolute path, decoded). http(s): "host[:port]" (no user part).
+  // s3: the bucket name.
+  std::string authority;
+  // Below the authority, decoded, without leading or trailing slashes ("" for none).
+  std::string prefix;
+  // http(s) only: "user:password@" given in the address, kept for the request and never shown.
+  std::string userInfo;
+};
+
+// Parses the bucket root address; nullopt with `error` set (naming no secret) when it is not
+// an absolute file://, http://, https:// or s3://BUCKET[/PREFIX] address.
+std::optional<BucketAddress> ParseBucketAddress(std::string_view address, std::string* error);
+
+// `base` and `child` joined by one slash, with empty segments dropped ("a/" + "/b" -> "a/b").
+// Nothing else changes: no case, no trimming, no escaping.
+std::string JoinObjectPath(std::string_view base, std::string_view child);
+std::vector<std::string> SplitPath(std::string_view path);
+
+// Percent-encodes every byte but the unreserved ones (A-Z a-z 0-9 - . _ ~), as S3's canonical
+// form wants; a space is %20, '+' is %2B, UTF-8 goes byte by byte.
+std::string EncodeComponent(std::string_view text);
+// Each segment of a slash-separated path encoded with EncodeComponent, the slashes kept.
+std::string EncodePath(std::string_view path);
+// Undoes percent-encoding; nullopt for a malformed escape or an encoded NUL.
+std::optional<std::string> DecodeComponent(std::string_view text);
+
+// The bucket and object as a log line may name them: scheme, host or bucket, and path; never a
+// user part, a query or a signature.
+std::string Describe(const BucketAddress& root, std::string_view objectPath = {});
+
+// The text of a resolved address with any query and user part removed (for messages).
+std::string RedactAddress(std::string_view url);
+
+}  // namespace vitrine::cloud

@@ -1,0 +1,144 @@
+#pragma once
+// The storage client: references into the bucket and their download addresses.
+//
+//   StorageClient& storage = StorageClient::DefaultInstance();   // the app's one client
+//   StorageReference root = storage.GetReferenceFromUrl(storage.BucketRoot());
+//   StorageReference video = root.Child("English-Short").Child("steam engine.mp4");
+//   video.GetDownloadUrlAsync().ContinueOnMainThread(engine.MainQueue(),
+//       [](const PendingResult<std::string>& r) { ... r.Value() is the address to play ... });
+//
+// Backends by the root address's scheme:
+//   file:///FOLDER          a local folder; an object path that leaves it (.., a symbolic
+//                           link pointing out) is refused; the address is file:// + the path
+//   http(s)://HOST/PREFIX   a HEAD request (connect and total timeouts): 2xx resolves to the
+//                           object's address, any other answer faults naming the status
+//   s3://BUCKET/PREFIX      a header-signed HEAD, then a presigned GET with a bounded
+//                           lifetime; endpoint, region and keys from AWS_ENDPOINT_URL,
+//                           AWS_REGION (or AWS_DEFAULT_REGION, else us-east-1),
+//                           AWS_ACCESS_KEY_ID, AWS_SECRET_ACCESS_KEY and AWS_SESSION_TOKEN;
+//                           path-style addressing when an endpoint is given
+// Path segments are percent-encoded once, when the address is made. Resolutions run on the
+// client's worker pool, never on the caller's thread. Messages of faulted results name the
+// bucket and the object only: never keys, signatures or a presigned address.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/cloud/address.h"
+#include "platform/cloud/pending.h"
+#include "platform/cloud/sigv4.h"
+#include "platform/cloud/worker_pool.h"
+
+namespace vitrine::cloud {
+
+class StorageClient;
+
+// The settings of the S3 backend, as the AWS_* variables give them.
+struct S3Settings {
+  std::string endpoint;  // "" for the provider's own virtual-hosted addresses
+  std::string region = "us-east-1";
+  Credentials keys;
+  static S3Settings FromEnvironment();
+};
+
+struct StorageOptions {
+  int workers = 4;
+  long connectTimeoutMs = 3000;
+  long totalTimeoutMs = 8000;
+  int presignedLifetimeSeconds = 3600;  // clamped to 1 s .. 7 days
+  // Seconds since 1970 for signing (tests fix it); the system clock when empty.
+  std::function<std::int64_t()> clock;
+};
+
+// Resolves one object; a test stands one in for the real backends (StorageClient::SetBackend).
+class StorageBackend {
+ public:
+  virtual ~StorageBackend() = default;
+  // Called on the caller's (main) thread; ends `promise` whenever it likes, on any thread.
+  virtual void Resolve(const BucketAddress& root, const std::string& objectPath,
+                       Promise<std::string> promise) = 0;
+};
+
+class StorageReference {
+ public:
+  StorageReference() = default;
+  // A reference below this one: `path`'s segments appended ("a/b" is two steps).
+  StorageReference Child(std::string_view path) const;
+  // Resolves to the address the object can be downloaded from (see the top of this file).
+  PendingResult<std::string> GetDownloadUrlAsync() const;
+
+  bool IsValid() const { return client_ && root_.has_value(); }
+  // Why the reference is not valid ("" when it is).
+  const std::string& Error() const { return error_; }
+  // The object's path below the bucket root's prefix.
+  const std::string& Path() const { return path_; }
+  // Bucket and object, as a log line may name them.
+  std::string Describe() const;
+
+ private:
+  friend class StorageClient;
+  StorageClient* client_ = nullptr;
+  std::optional<BucketAddress> root_;
+  std::string path_;
+  std::string error_;
+};
+
+class StorageClient {
+ public:
+  explicit StorageClient(StorageOptions options = {});
+  ~StorageClient();
+  StorageClient(const StorageClient&) = delete;
+  StorageClient& operator=(const StorageClient&) = delete;
+
+  // The process's client; its bucket root is the app's setting (--bucket, VITRINE_BUCKET).
+  static StorageClient& DefaultInstance();
+
+  void SetBucketRoot(std::string address) { bucketRoot_ = std::move(address); }
+  const std::string& BucketRoot() const { return bucketRoot_; }
+
+  // A reference to the root address; one that does not parse is not valid, and resolving it
+  // faults with Error().
+  StorageReference GetReferenceFromUrl(std::string_view address);
+
+  PendingResult<std::string> GetDownloadUrl(const StorageReference& reference);
+
+  // Replaces the real backends (tests); nullptr puts them back.
+  void SetBackend(std::shared_ptr<StorageBackend> backend) { override_ = std::move(backend); }
+  const StorageOptions& Options() const { return options_; }
+  // The resolutions started so far (a cache hit starts none).
+  std::uint64_t ResolutionCount() const { return resolutions_; }
+
+  WorkerPool& Pool() { return *pool_; }
+
+ private:
+  StorageOptions options_;
+  std::string bucketRoot_;
+  std::shared_ptr<StorageBackend> override_;
+  std::shared_ptr<StorageBackend> real_;
+  std::uint64_t resolutions_ = 0;
+  std::unique_ptr<WorkerPool> pool_;  // last: joined first, while the rest still stands
+};
+
+// --- the dependency check
+// 0 when the services can be used; else why not.
+enum DependencyStatus : std::int32_t {
+  kDependencyAvailable = 0,
+  kDependencyBadAddress = 1,        // the bucket setting is not an address
+  kDependencyUnsupportedScheme = 2, // it names a scheme no backend serves
+  kDependencyFolderMissing = 3,     // file://: the folder does not exist
+  kDependencyFolderUnreadable = 4,  // file://: the folder cannot be read
+  kDependencyHttpMissing = 5,       // http(s)://, s3://: the HTTP stack cannot serve the scheme
+  kDependencyCertificatesMissing = 6,  // https and s3 without an endpoint: no CA certificates
+  kDependencyOther = 7,             // s3://: no credentials; anything else
+};
+
+// The checks for `bucketRoot`, at once, on the caller's thread.
+std::int32_t CheckDependencies(const std::string& bucketRoot);
+// The same off the caller's thread, for the default client's bucket root.
+PendingResult<std::int32_t> CheckAndFixDependenciesAsync();
+
+}  // namespace vitrine::cloud

@@ -1,0 +1,37 @@
+#pragma once
+// A small pool of worker threads for blocking work (storage look-ups): jobs run in the order
+// they were given, on whichever worker is free. The destructor lets running jobs finish,
+// drops the ones not started and joins the threads.
+//
+//   WorkerPool pool(4);
+//   pool.Run([] { ... blocking call ... });
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vitrine::cloud {
+
+class WorkerPool {
+ public:
+  explicit WorkerPool(int threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  void Run(std::function<void()> job);
+  int Threads() const { return int(threads_.size()); }
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace vitrine::cloud

@@ -1,0 +1,122 @@
+#include "platform/media/video_player.h"
+
+#include <cctype>
+
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
+
+namespace vitrine::media {
+namespace {
+
+BackendFactory& Factory() {
+  static BackendFactory factory;
+  return factory;
+}
+std::string& DefaultAudio() {
+  static std::string audio;
+  return audio;
+}
+
+}  // namespace
+
+VideoPlayer::VideoPlayer(const VideoPlayer& o)
+    : Component(o), targetTexture(o.targetTexture), started(o.started), errorReceived(o.errorReceived) {
+  url_ = o.url_;
+}
+
+void VideoPlayer::SetBackendFactory(BackendFactory factory) { Factory() = std::move(factory); }
+void VideoPlayer::SetDefaultAudioOutput(std::string output) { DefaultAudio() = std::move(output); }
+
+bool VideoPlayer::EnsureBackend() {
+  if (backend_) return true;
+  Engine* engine = GetEngine();
+  BackendConfig config;
+  config.queue = engine ? engine->MainQueue() : nullptr;
+  config.renderFrames = targetTexture != nullptr;
+  config.audioOutput = DefaultAudio();
+  Handle<VideoPlayer> self = GetHandle<VideoPlayer>();
+  std::weak_ptr<MainThreadQueue> queue = config.queue;
+  config.notify = [self, queue](BackendNotice notice) {
+    if (auto q = queue.lock())
+      q->Post([self, notice] {
+        if (VideoPlayer* p = self.Get()) p->Deliver(notice);
+      });
+  };
+  std::string error;
+  std::unique_ptr<VideoBackend> made;
+  if (Factory()) {
+    made = Factory()(config);
+    if (!made) error = "no video backend";
+  } else {
+    made = MakeMpvBackend(config, &error);
+  }
+  if (!made) {
+    config.notify({BackendNotice::Failed, error});
+    return false;
+  }
+  backend_ = std::move(made);
+  return true;
+}
+
+void VideoPlayer::Deliver(const BackendNotice& notice) {
+  switch (notice.kind) {
+    case BackendNotice::Started: started.Raise(*this); break;
+    case BackendNotice::Failed: errorReceived.Raise(*this, notice.text); break;
+    case BackendNotice::Ended: break;
+    case BackendNotice::Log: log::Info("video: " + notice.text); break;
+  }
+}
+
+void VideoPlayer::Play() {
+  if (!EnsureBackend()) return;
+  backend_->Play(url_);
+}
+void VideoPlayer::Pause() {
+  if (backend_) backend_->Pause();
+}
+void VideoPlayer::Stop() {
+  if (backend_) backend_->Stop();
+}
+bool VideoPlayer::IsPlaying() const { return backend_ && backend_->IsPlaying(); }
+double VideoPlayer::Time() const { return backend_ ? backend_->Time() : 0; }
+double VideoPlayer::Length() const { return backend_ ? backend_->Length() : 0; }
+
+void VideoPlayer::OnUpdate() {
+  if (backend_) backend_->Present(targetTexture.get());
+}
+
+void VideoPlayer::OnDestroy() { backend_.reset(); }
+
+std::string RedactAddresses(const std::string& text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t mark = text.find("://", i);
+    if (mark == std::string::npos) {
+      out.append(text, i, std::string::npos);
+      break;
+    }
+    std::size_t start = mark;
+    while (start > i && (std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '+' ||
+                         text[start - 1] == '-' || text[start - 1] == '.'))
+      --start;
+    std::size_t end = mark + 3;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '\'' &&
+           text[end] != '"')
+      ++end;
+    out.append(text, i, start - i);
+    std::string address = text.substr(start, end - start);
+    std::string cut = address.substr(0, address.find_first_of("?#"));
+    std::size_t host = cut.find("://") + 3;
+    std::size_t slash = cut.find('/', host);
+    std::size_t at = cut.rfind('@', slash == std::string::npos ? std::string::npos : slash);
+    if (at != std::string::npos && at >= host) cut.erase(host, at + 1 - host);
+    out += cut;
+    if (cut.size() < address.size() && address.find_first_of("?#") != std::string::npos) out += "?...";
+    i = end;
+  }
+  return out;
+}
+
+}  // namespace vitrine::media

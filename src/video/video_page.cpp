@@ -1,0 +1,173 @@
+#include "video/video_page.h"
+
+#include "catalogue/main_menu.h"
+#include "localization/localization_manager.h"
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
+
+namespace vitrine {
+
+namespace {
+std::string CurrentEnglishName() {
+  LocalizationManager* l = LocalizationManager::Instance.Get();
+  return l && l->currentLanguage ? l->currentLanguage->englishName : std::string();
+}
+bool DescriptionVideo() {
+  MainMenu* menu = MainMenu::Instance.Get();
+  return menu && menu->IsDescriptionVideo;
+}
+}  // namespace
+
+void VideoPage::Init() {
+  _storage = &cloud::StorageClient::DefaultInstance();
+  _storageReference = _storage->GetReferenceFromUrl(_storage->BucketRoot());
+  if (media::VideoPlayer* p = videoPlayer.Get()) {
+    p->started.Subscribe(this, &VideoPage::VideoStarted);
+    p->errorReceived.Subscribe(this, &VideoPage::VideoFailed);
+  } else {
+    log::Warning("VideoPage on " + log::Quote(Object().Path()) + ": no video player is set");
+  }
+  SetActive(loadingPanel, false);
+  SetActive(errorPanel, false);
+  _videoUrlCache.clear();
+  BasePage::Init();
+}
+
+void VideoPage::SetButton(bool isActive) {
+  const bool description = DescriptionVideo();
+  ui::Button* b = (description ? descriptionButton : button).Get();
+  if (!b) {
+    log::Warning("VideoPage on " + log::Quote(Object().Path()) + ": no tab button is set");
+    return;
+  }
+  b->SetInteractable(!isActive);
+  if (auto* label = b->Object().GetComponentInChildren<ui::TextGraphic>())
+    label->color = isActive ? selectedColor : Color::White();
+  const auto& children = b->Object().Children();
+  if (auto* icon = children.empty() ? nullptr : children[0]->GetComponent<ui::Image>()) {
+    if (description) icon->sprite = isActive ? descriptionSelectedSprite : descriptionDefaultSprite;
+    else icon->sprite = isActive ? selectedSprite : defaultSprite;
+  }
+}
+
+void VideoPage::ShowPage(const std::shared_ptr<const Model>& currentModel) {
+  BasePage::ShowPage(currentModel);
+  _shown = true;
+  SetButton(true);
+  std::string title;
+  if (currentModel) title = DescriptionVideo() ? currentModel->descriptionVideoURL : currentModel->shortVideoURL;
+  DownloadVideo(title);
+}
+
+void VideoPage::DownloadVideo(const std::string& videoTitle) {
+  const std::string name = videoTitle + ".mp4";
+  const std::uint64_t request = ++_request;
+  SetActive(loadingPanel, true);
+  SetActive(errorPanel, false);
+  media::VideoPlayer* player = videoPlayer.Get();
+  if (auto it = _videoUrlCache.find(name); it != _videoUrlCache.end()) {
+    if (player) {
+      player->SetUrl(it->second);
+      player->Play();
+    }
+    return;
+  }
+  const std::string english = CurrentEnglishName();
+  const std::string folder = DescriptionVideo() ? english : english + "-Short";
+  cloud::StorageReference reference = _storageReference.Child(folder).Child(name);
+  Engine* engine = GetEngine();
+  if (!engine) return;
+  Handle<VideoPage> self = GetHandle<VideoPage>();
+  const std::string where = reference.Describe();
+  cloud::PendingResult<cloud::Done> after = reference.GetDownloadUrlAsync().ContinueOnMainThread(
+      engine->MainQueue(), [self, name, request, where](const cloud::PendingResult<std::string>& r) {
+        VideoPage* page = self.Get();
+        if (!page) return;
+        const bool current = page->_shown && request == page->_request;
+        if (!r.Succeeded()) {
+          if (r.IsFaulted()) log::Warning("VideoPage: " + r.Error());
+          else log::Warning("VideoPage: the look-up of " + where + " was cancelled");
+          if (!current) return;  // a late failure: the panels belong to a newer request
+          page->SetActive(page->errorPanel, true);
+          page->SetActive(page->loadingPanel, false);
+          return;
+        }
+        const std::string url = r.Value();
+        if (!current) {
+          // Late: keep the address for the next showing, leave the player alone.
+          page->_videoUrlCache.emplace(name, url);
+          return;
+        }
+        page->ShowVideo(name, url);
+      });
+  // The routine ends after its wait; an error inside the continuation ends it, and the page
+  // handles nothing of it: the log says what it was (this runs on the main thread, where the
+  // continuation ended).
+  after.WhenDone([where](const cloud::PendingResult<cloud::Done>& done) {
+    if (done.IsFaulted()) log::Error("VideoPage: showing " + where + " failed: " + done.Error());
+  });
+}
+
+void VideoPage::ShowVideo(const std::string& videoTitle, const std::string& url) {
+  _videoUrlCache.emplace(videoTitle, url);  // an entry already there stays unchanged
+  if (media::VideoPlayer* player = videoPlayer.Get()) {
+    player->SetUrl(url);
+    player->Play();
+  }
+}
+
+void VideoPage::VideoStarted(media::VideoPlayer& player) {
+  SetActive(loadingPanel, false);
+  SetActive(errorPanel, false);
+  if (ui::Slider* s = progressSlider.Get()) s->SetMaximum(float(player.Length()));
+  SetPlayIcon(stopIconSprite);
+}
+
+void VideoPage::VideoFailed(media::VideoPlayer&, const std::string&) {
+  // The player's message is neither shown nor logged (it may hold the address).
+  SetActive(errorPanel, true);
+  SetActive(loadingPanel, false);
+}
+
+void VideoPage::OnUpdate() {
+  media::VideoPlayer* player = videoPlayer.Get();
+  if (!player || !player->IsPlaying()) return;
+  ui::Slider* s = progressSlider.Get();
+  if (!s) return;
+  s->SetValue(player->Length() > 0 ? float(player->Time()) : 0.0f);
+}
+
+void VideoPage::SetVideoState() {
+  media::VideoPlayer* player = videoPlayer.Get();
+  if (!player) return;
+  if (player->IsPlaying()) {
+    player->Pause();
+    SetPlayIcon(playIconSprite);
+  } else {
+    player->Play();
+    SetPlayIcon(stopIconSprite);
+  }
+}
+
+void VideoPage::HidePage() {
+  SetButton(false);
+  ++_request;  // whatever is still being resolved is late from now on
+  _shown = false;
+  if (media::VideoPlayer* player = videoPlayer.Get()) player->Stop();
+  BasePage::HidePage();
+}
+
+void VideoPage::SetActive(const Handle<SceneObject>& object, bool active) {
+  if (SceneObject* o = object.Get()) o->SetActive(active);
+}
+
+void VideoPage::SetPlayIcon(const std::shared_ptr<const Sprite>& sprite) {
+  ui::Button* b = playButton.Get();
+  if (!b) return;
+  if (auto* image = b->Object().GetComponent<ui::Image>()) image->sprite = sprite;
+}
+
+}  // namespace vitrine

@@ -1,0 +1,86 @@
+#pragma once
+// The detail menu's video page: one page for the short-video and the description-video tabs
+// (MainMenu::IsDescriptionVideo tells which opened it). It resolves the model's video in the
+// storage bucket, caches the address by object name and plays it, with a loading panel until
+// playback starts, an error panel when resolution or playback fails, a progress slider and a
+// play/pause control.
+//
+//   auto& page = pageObject.AddComponent<VideoPage>();      // a ui::Group comes with it
+//   page.button = shortTab;  page.descriptionButton = descriptionTab;   // sprites, colour too
+//   page.videoPlayer = player.GetHandle<media::VideoPlayer>();
+//   page.errorPanel = error.GetHandle();  page.loadingPanel = loading.GetHandle();
+//   page.progressSlider = slider;  page.playButton = play;  // sprites for both states
+//   playButton.onClick.Subscribe(&page, &VideoPage::SetVideoState);
+//
+// Objects, below the bucket root: "<englishName>-Short/<shortVideoURL>.mp4" for the short video,
+// "<englishName>/<descriptionVideoURL>.mp4" for the description video; the object name
+// (without the folder) is the cache key. A resolution that ends after the page was hidden, or
+// after a newer request, only caches its address: it never starts a video nobody sees.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "catalogue/page.h"
+#include "platform/cloud/storage.h"
+#include "platform/math/math.h"
+#include "platform/media/video_player.h"
+#include "platform/scene/graphics.h"
+#include "platform/ui/button.h"
+#include "platform/ui/slider.h"
+
+namespace vitrine {
+
+class VideoPage : public BasePage {
+  VITRINE_COMPONENT(VideoPage)
+ public:
+  // Video Button References
+  Handle<ui::Button> button;
+  std::shared_ptr<const Sprite> defaultSprite;
+  std::shared_ptr<const Sprite> selectedSprite;
+  Color selectedColor = Color::White();
+  // Description Button References
+  Handle<ui::Button> descriptionButton;
+  std::shared_ptr<const Sprite> descriptionDefaultSprite;
+  std::shared_ptr<const Sprite> descriptionSelectedSprite;
+
+  Handle<media::VideoPlayer> videoPlayer;
+  Handle<SceneObject> errorPanel;
+  Handle<SceneObject> loadingPanel;
+  // Progress Bar References
+  Handle<ui::Slider> progressSlider;
+  Handle<ui::Button> playButton;
+  std::shared_ptr<const Sprite> stopIconSprite;
+  std::shared_ptr<const Sprite> playIconSprite;
+
+  void Init() override;
+  void ShowPage(const std::shared_ptr<const Model>& currentModel) override;
+  void HidePage() override;
+
+  // The play/pause control.
+  void SetVideoState();
+
+  std::map<std::string, std::string>& VideoUrlCache() { return _videoUrlCache; }
+  void SetVideoUrlCache(std::map<std::string, std::string> cache) { _videoUrlCache = std::move(cache); }
+
+ protected:
+  void OnUpdate() override;
+
+ private:
+  void SetButton(bool isActive);
+  void DownloadVideo(const std::string& videoTitle);
+  void ShowVideo(const std::string& videoTitle, const std::string& url);
+  void VideoStarted(media::VideoPlayer& player);
+  void VideoFailed(media::VideoPlayer& player, const std::string& message);
+  void SetActive(const Handle<SceneObject>& object, bool active);
+  void SetPlayIcon(const std::shared_ptr<const Sprite>& sprite);
+
+  cloud::StorageClient* _storage = nullptr;
+  cloud::StorageReference _storageReference;
+  std::map<std::string, std::string> _videoUrlCache;
+  // Counts requests and hidings: a resolution whose number is no longer current is late.
+  std::uint64_t _request = 0;
+  bool _shown = false;
+};
+
+}  // namespace vitrine

@@ -1,0 +1,77 @@
+// Bucket addresses, object paths, percent-encoding and what a message may show.
+#include <gtest/gtest.h>
+
+#include "platform/cloud/address.h"
+
+namespace vitrine::cloud {
+namespace {
+
+TEST(BucketAddressTest, ParsesEachSchemeAndRefusesTheRest) {
+  struct Case {
+    const char* address;
+    bool ok;
+    Scheme scheme;
+    const char* authority;
+    const char* prefix;
+  } cases[] = {
+      {"file:///srv/bucket", true, Scheme::File, "/srv/bucket", ""},
+      {"file:///srv/my%20bucket/", true, Scheme::File, "/srv/my bucket", ""},
+      {"file://localhost/srv/b", true, Scheme::File, "/srv/b", ""},
+      {"http://127.0.0.1:8080/videos/", true, Scheme::Http, "127.0.0.1:8080", "videos"},
+      {"https://cdn.example.org", true, Scheme::Https, "cdn.example.org", ""},
+      {"s3://videos/catalogue/v1", true, Scheme::S3, "videos", "catalogue/v1"},
+      {"s3://videos", true, Scheme::S3, "videos", ""},
+      {"ftp://host/x", false, {}, "", ""},
+      {"/srv/bucket", false, {}, "", ""},
+      {"file://relative/path", false, {}, "", ""},
+      {"http:///nohost", false, {}, "", ""},
+      {"s3://", false, {}, "", ""},
+      {"s3://key:secret@videos", false, {}, "", ""},
+      {"http://host/x?sig=1", false, {}, "", ""},
+      {"http://ho st/x", false, {}, "", ""},
+      {"file:///srv/%zz", false, {}, "", ""},
+      {"file:///srv/%00x", false, {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto a = ParseBucketAddress(c.address, &error);
+    ASSERT_EQ(a.has_value(), c.ok) << c.address << ": " << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty()) << c.address;
+      EXPECT_EQ(error.find("secret"), std::string::npos) << c.address;
+      continue;
+    }
+    EXPECT_EQ(a->scheme, c.scheme) << c.address;
+    EXPECT_EQ(a->authority, c.authority) << c.address;
+    EXPECT_EQ(a->prefix, c.prefix) << c.address;
+  }
+}
+
+TEST(BucketAddressTest, PathSegmentsAreEncodedExactlyOnce) {
+  EXPECT_EQ(EncodePath("English-Short/steam engine.mp4"), "English-Short/steam%20engine.mp4");
+  EXPECT_EQ(EncodePath("a+b/c%20d"), "a%2Bb/c%2520d");  // a literal % is data, not an escape
+  EXPECT_EQ(EncodePath("Türkçe/saat kulesi.mp4"), "T%C3%BCrk%C3%A7e/saat%20kulesi.mp4");
+  EXPECT_EQ(EncodeComponent("a/b"), "a%2Fb");
+  EXPECT_EQ(EncodePath("~-._"), "~-._");
+  EXPECT_EQ(DecodeComponent(EncodePath("Türkçe/a b+c")), "Türkçe/a b+c");
+}
+
+TEST(BucketAddressTest, JoinKeepsNamesAsTheyAreAndDropsEmptySegments) {
+  EXPECT_EQ(JoinObjectPath("", "English/.mp4"), "English/.mp4");
+  EXPECT_EQ(JoinObjectPath("prefix/", "/English-Short/ Steam.mp4"), "prefix/English-Short/ Steam.mp4");
+  EXPECT_EQ(JoinObjectPath("a//b", ""), "a/b");
+}
+
+TEST(BucketAddressTest, WhatAMessageShowsHoldsNoCredentialsOrQuery) {
+  std::string error;
+  auto a = ParseBucketAddress("https://user:hunter2@cdn.example.org/v", &error);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->userInfo, "user:hunter2@");
+  EXPECT_EQ(Describe(*a, "English/x.mp4"), "https://cdn.example.org/v/English/x.mp4");
+  EXPECT_EQ(RedactAddress("http://127.0.0.1:9/b/x.mp4?X-Amz-Signature=abc&X-Amz-Credential=AKID"),
+            "http://127.0.0.1:9/b/x.mp4");
+  EXPECT_EQ(RedactAddress("https://u:p@host/x#frag"), "https://host/x");
+}
+
+}  // namespace
+}  // namespace vitrine::cloud

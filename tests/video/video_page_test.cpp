@@ -1,0 +1,210 @@
+// The video page in a detail menu, on a storage the test answers and the scripted video.
+#include <gtest/gtest.h>
+
+#include "platform/log/log.h"
+#include "video/video_page.h"
+#include "video_stage.h"
+
+namespace vitrine::testing {
+namespace {
+
+using VideoPageTest = VideoStage;
+
+TEST_F(VideoPageTest, StartsHiddenIdleAndEmpty) {
+  EXPECT_EQ(PageAlpha(), 0);
+  EXPECT_FALSE(Loading());
+  EXPECT_FALSE(Failed());
+  EXPECT_TRUE(Page().VideoUrlCache().empty());
+}
+
+TEST_F(VideoPageTest, EachTabAsksForItsFolderAndObjectAndPlaysTheAnswer) {
+  auto model = VideoModel("steam engine short", "steam_engine");
+  Menu().SetModel(model);
+  Menu().ButtonClick(3);  // the short video
+  EXPECT_EQ(PageAlpha(), 1);
+  ASSERT_EQ(storage->requests.size(), 1u);
+  EXPECT_EQ(storage->requests[0].object, "English-Short/steam engine short.mp4");
+  EXPECT_TRUE(Loading());
+  EXPECT_FALSE(Tab("ShortVideo").Interactable());
+  EXPECT_EQ(TabIcon("ShortVideo"), "short selected");
+  EXPECT_EQ(TabColor("ShortVideo"), kSelected);
+
+  Resolve(0, "file:///bucket/English-Short/steam%20engine%20short.mp4");
+  EXPECT_EQ(video->url, "file:///bucket/English-Short/steam%20engine%20short.mp4");  // unchanged
+  EXPECT_TRUE(Loading());  // until the player says it started
+  EXPECT_EQ(Page().VideoUrlCache().at("steam engine short.mp4"), video->url);
+
+  video->Start(12.5);
+  engine.Step();
+  EXPECT_FALSE(Loading());
+  EXPECT_FALSE(Failed());
+  EXPECT_FLOAT_EQ(Slider().Maximum(), 12.5f);
+  EXPECT_EQ(PlayIcon(), "stop");
+
+  // Switching to the other video tab: the old tab reset, the player stopped, a new request.
+  Menu().ButtonClick(2);
+  EXPECT_TRUE(Tab("ShortVideo").Interactable());
+  EXPECT_EQ(TabIcon("ShortVideo"), "short");
+  EXPECT_EQ(TabColor("ShortVideo"), Color::White());
+  EXPECT_FALSE(Tab("DescriptionVideo").Interactable());
+  EXPECT_EQ(TabIcon("DescriptionVideo"), "description selected");
+  ASSERT_EQ(storage->requests.size(), 2u);
+  EXPECT_EQ(storage->requests[1].object, "English/steam_engine.mp4");
+  EXPECT_EQ(video->calls[1], "stop");
+}
+
+TEST_F(VideoPageTest, ACachedNameStartsPlaybackWithNoLookUpAndKeepsLoadingUntilStarted) {
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  Resolve(0, "file:///bucket/English-Short/a.mp4");
+  video->Start(2);
+  engine.Step();
+  Menu().ButtonClick(1);  // no description page here: hides the video page
+  video->calls.clear();
+  Menu().ButtonClick(3);
+  EXPECT_EQ(storage->requests.size(), 1u);  // no second look-up
+  EXPECT_EQ(video->calls, (std::vector<std::string>{"stop", "play file:///bucket/English-Short/a.mp4"}));
+  EXPECT_TRUE(Loading());
+  video->Start(2);
+  engine.Step();
+  EXPECT_FALSE(Loading());
+}
+
+TEST_F(VideoPageTest, TheCacheKeyIsTheObjectNameAloneAndEntriesAreNeverReplaced) {
+  Page().VideoUrlCache()["x.mp4"] = "file:///first";
+  Menu().SetModel(VideoModel("x", "x"));
+  Menu().ButtonClick(2);  // the description folder, same object name: a hit
+  EXPECT_TRUE(storage->requests.empty());
+  EXPECT_EQ(video->url, "file:///first");
+}
+
+TEST_F(VideoPageTest, AnEmptyFieldAsksForDotMp4AndAFailedLookUpShowsTheErrorAndRetriesNextTime) {
+  Menu().SetModel(VideoModel("", ""));
+  Menu().ButtonClick(3);
+  ASSERT_EQ(storage->requests.size(), 1u);
+  EXPECT_EQ(storage->requests[0].object, "English-Short/.mp4");
+  log::Capture capture;
+  Refuse(0, "file:///bucket/English-Short/.mp4: no such object");
+  EXPECT_TRUE(Failed());
+  EXPECT_FALSE(Loading());
+  EXPECT_TRUE(Page().VideoUrlCache().empty());
+  EXPECT_TRUE(capture.Contains(log::Level::Warning, "English-Short/.mp4: no such object"));
+  Menu().ButtonClick(3);  // already the page shown: hidden, then shown again
+  EXPECT_EQ(storage->requests.size(), 2u);
+  EXPECT_TRUE(Loading());
+  EXPECT_FALSE(Failed());
+}
+
+TEST_F(VideoPageTest, ACancelledLookUpShowsTheErrorPanelAndCachesNothing) {
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  storage->requests.at(0).promise.Cancel();
+  engine.Step();
+  EXPECT_TRUE(Failed());
+  EXPECT_FALSE(Loading());
+  EXPECT_TRUE(Page().VideoUrlCache().empty());
+}
+
+TEST_F(VideoPageTest, APlayerErrorShowsTheErrorPanelAndKeepsTheCachedAddress) {
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  Resolve(0, "file:///a");
+  log::Capture capture;
+  video->Fail("loading failed: file:///a");
+  engine.Step();
+  EXPECT_TRUE(Failed());
+  EXPECT_FALSE(Loading());
+  EXPECT_TRUE(capture.Lines().empty());  // the message is neither shown nor logged
+  EXPECT_EQ(Page().VideoUrlCache().count("a.mp4"), 1u);
+}
+
+TEST_F(VideoPageTest, TheSliderFollowsTheTimeOnlyWhilePlayingAndTheControlPausesAndResumes) {
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  Resolve(0, "file:///a");
+  video->Start(10);
+  engine.Step();
+  video->SetTime(4);
+  engine.Step();
+  EXPECT_FLOAT_EQ(Slider().Value(), 4);
+
+  Page().SetVideoState();  // pause
+  EXPECT_EQ(PlayIcon(), "play");
+  EXPECT_EQ(video->calls.back(), "pause");
+  video->SetTime(7);
+  engine.Step();
+  EXPECT_FLOAT_EQ(Slider().Value(), 4);  // frozen
+
+  Page().SetVideoState();  // resume
+  EXPECT_EQ(PlayIcon(), "stop");
+  EXPECT_TRUE(video->playing);
+  engine.Step();
+  EXPECT_FLOAT_EQ(Slider().Value(), 7);
+  EXPECT_FALSE(Loading());  // the control touches no panel
+}
+
+TEST_F(VideoPageTest, ALengthOfZeroKeepsTheSliderAtZero) {
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  Resolve(0, "file:///a");
+  video->Start(0);
+  video->SetTime(3);
+  engine.Step();
+  engine.Step();
+  EXPECT_FLOAT_EQ(Slider().Value(), 0);
+}
+
+TEST_F(VideoPageTest, ThePlayControlWithNothingPlayingPlaysTheCurrentAddress) {
+  Page().SetVideoState();  // before any start: the player's (empty) address
+  EXPECT_EQ(video->calls, std::vector<std::string>{"play "});
+  EXPECT_EQ(PlayIcon(), "stop");
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  Resolve(0, "file:///a");
+  video->Start(1);
+  engine.Step();
+  video->End();
+  engine.Step();
+  Page().SetVideoState();  // after the end: again from the address
+  EXPECT_EQ(video->calls.back(), "play file:///a");
+}
+
+TEST_F(VideoPageTest, ALateAnswerIsCachedButStartsNothing) {
+  Menu().SetModel(VideoModel("first", "second"));
+  Menu().ButtonClick(3);   // request 0: first.mp4
+  Menu().ButtonClick(2);   // request 1: second.mp4, before the first has ended
+  ASSERT_EQ(storage->requests.size(), 2u);
+  Resolve(0, "file:///first");  // late: a newer request is out
+  EXPECT_EQ(Page().VideoUrlCache().at("first.mp4"), "file:///first");
+  EXPECT_EQ(video->url, "");
+  EXPECT_TRUE(Loading());
+  Resolve(1, "file:///second");
+  EXPECT_EQ(video->url, "file:///second");
+
+  // Hidden while its request is out: nothing plays behind the closed menu.
+  Menu().SetModel(VideoModel("third", "fourth"));  // opens selection 4: the video page hides
+  Menu().ButtonClick(3);
+  Menu().Back();
+  video->calls.clear();
+  Resolve(2, "file:///third");
+  EXPECT_TRUE(video->calls.empty());
+  EXPECT_EQ(Page().VideoUrlCache().at("third.mp4"), "file:///third");
+  // A late failure leaves the panels of whatever came after it alone.
+  Menu().SetModel(VideoModel("fifth", "x"));
+  Menu().ButtonClick(3);
+  Menu().ButtonClick(2);  // "x.mp4" is not cached: request 4
+  Refuse(3, "gone");
+  EXPECT_FALSE(Failed());
+  EXPECT_TRUE(Loading());
+}
+
+TEST_F(VideoPageTest, TheFolderFollowsTheLanguageAtTheTimeOfTheRequest) {
+  SetLanguage("Türkçe Test");
+  Menu().SetModel(VideoModel("a b+c", "d"));
+  Menu().ButtonClick(3);
+  ASSERT_EQ(storage->requests.size(), 1u);
+  EXPECT_EQ(storage->requests[0].object, "Türkçe Test-Short/a b+c.mp4");  // joined as they are
+}
+
+}  // namespace
+}  // namespace vitrine::testing
