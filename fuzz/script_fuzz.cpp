@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case ScriptCommand::Kind::Frames: Check(c.frames >= 0 && c.frames <= vitrine::app::kMaxFrames); break;
       case ScriptCommand::Kind::Dump: break;
       case ScriptCommand::Kind::Back: Check(c.path.empty()); break;
-      case ScriptCommand::Kind::Expect: {
+      case ScriptCommand::Kind::Expect:
+      case ScriptCommand::Kind::Wait: {
         Check(!c.path.empty());
         Check(vitrine::app::CheckExpectedValue(c.field, c.value).empty());
         for (const char* path : {"P", "P/L", "missing"}) {
@@ -84,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
       }
-      case ScriptCommand::Kind::Back: break;
       case ScriptCommand::Kind::Tap:
         Check(c.point.x >= 0 && c.point.x <= 1 && c.point.y >= 0 && c.point.y <= 1);
         break;
