@@ -43,6 +43,19 @@ struct Mpv {
 
 std::atomic<bool> gLoaded{false};
 
+// libasound prints its own lines straight to stderr when it finds no sound card (a headless
+// machine, a container); what matters of them reaches our log through libmpv's own line
+// ("ao/alsa: Playback open error ..."), so its printer is replaced by one that drops them.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaPrinter() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);  // only if libmpv loaded it
+  if (!alsa) return;
+  using Printer = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (auto set = reinterpret_cast<int (*)(Printer)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsa);
+  dlclose(alsa);  // drops only the reference taken here; libmpv's own stays
+}
+
 const Mpv& Library() {
   static Mpv mpv = [] {
     Mpv m;
@@ -74,6 +87,7 @@ const Mpv& Library() {
     get(m.renderFree, "mpv_render_context_free");
     if (!ok) m.error = "the video library (libmpv) lacks a function this app needs";
     else gLoaded = true;
+    SilenceAlsaPrinter();
     // Never dlclose: libmpv's threads and atexit handlers must stay mapped.
     return m;
   }();

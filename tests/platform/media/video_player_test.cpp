@@ -80,6 +80,27 @@ TEST_F(RealPlayerTest, LoadsLibmpvOnlyWhenAskedToPlayThenStartsWithItsLengthAndP
   EXPECT_EQ(frame->rgba[3], 255);
 }
 
+// A clip with sound through the real audio outputs: where there is no sound card, what the
+// sound library prints of it must not reach stderr (libmpv's own line says it in our log).
+TEST_F(RealPlayerTest, WithoutASoundCardTheSoundLibraryPrintsNothingToStderr) {
+  const fs::path clip = *dir_ / "with_sound.mp4";
+  std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=64x36:rate=25:duration=1 "
+                    "-f lavfi -i sine=frequency=440:duration=1 -c:v libx264 -pix_fmt yuv420p -c:a aac "
+                    "-shortest '" + clip.string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << "ffmpeg could not make the clip";
+  VideoPlayer::SetDefaultAudioOutput("alsa,null");
+  ::testing::internal::CaptureStderr();
+  player->SetUrl(FileUrl(clip));
+  player->Play();
+  const bool done = StepUntil(engine, [&] { return started > 0 || !errors.empty(); });
+  player->Stop();
+  for (int i = 0; i < 10; ++i) engine.Step();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  VideoPlayer::SetDefaultAudioOutput("null");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+}
+
 TEST_F(RealPlayerTest, PauseFreezesTheTimeAndPlayResumesFromIt) {
   player->SetUrl(FileUrl(clip_));
   player->Play();
