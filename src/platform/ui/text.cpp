@@ -222,6 +222,9 @@ std::size_t CountUpTo(double count, std::size_t most) {
 
 // The estimate used without font metrics: every character half an em wide, lines 1.2 em high,
 // lines broken between words (a word wider than the line is broken where it overflows).
+// Spaces never break a line: at its end they hang (up to the line's width), and spaces that
+// push the first word of a line out of it vanish. A line is as high as its words; a line of
+// spaces alone as high as its spaces. So wrapping can only add lines, never lower one.
 // Widths are counted in characters and summed in double, so every step is bounded by the
 // text's length whatever the sizes and the width: a run's size is clamped to the text size
 // range, and a width that is not a positive finite number means no wrapping.
@@ -229,14 +232,16 @@ Vector2 EstimateText(const std::vector<TextRun>& runs, float maxWidthIn) {
   const bool wrap = std::isfinite(maxWidthIn) && maxWidthIn > 0;
   const double maxWidth = wrap ? maxWidthIn : 0;
   double widest = 0, height = 0;
-  double lineWidth = 0, lineHeight = 0;
-  bool lineEmpty = true;
+  double lineWidth = 0, lineHeight = 0, spaceHeight = 0;
+  bool lineEmpty = true, ink = false;  // nothing on the line yet; a word on it
   auto endLine = [&](double lineHeightIfEmpty) {
     if (lineEmpty) lineHeight = std::max(lineHeight, lineHeightIfEmpty);
+    if (!ink) lineHeight = std::max(lineHeight, spaceHeight);
     widest = std::max(widest, lineWidth);
     height += lineHeight;
-    lineWidth = lineHeight = 0;
+    lineWidth = lineHeight = spaceHeight = 0;
     lineEmpty = true;
+    ink = false;
   };
   double lastLineHeight = runs.empty() ? 0 : ClampTextSize(runs.front().size) * 1.2;
   for (const TextRun& run : runs) {
@@ -250,7 +255,12 @@ Vector2 EstimateText(const std::vector<TextRun>& runs, float maxWidthIn) {
     }
     auto mark = [&] {
       lineEmpty = false;
+      ink = true;
       lineHeight = std::max(lineHeight, runLineHeight);
+    };
+    auto markSpaces = [&] {
+      lineEmpty = false;
+      spaceHeight = std::max(spaceHeight, runLineHeight);
     };
     std::string_view text = run.text;
     while (!text.empty()) {
@@ -262,12 +272,17 @@ Vector2 EstimateText(const std::vector<TextRun>& runs, float maxWidthIn) {
       double spaces = double(start) * em;
       std::size_t chars = CodePoints(text.substr(start, end - start));
       text = text.substr(end);
-      if (wrap && !lineEmpty && lineWidth + spaces + double(chars) * em > maxWidth) {
-        endLine(runLineHeight);
+      if (wrap && chars > 0 && lineWidth + spaces + double(chars) * em > maxWidth) {
+        if (ink) {
+          endLine(runLineHeight);
+        } else {
+          lineWidth = spaceHeight = 0;  // only spaces so far: they vanish, the word starts the line
+        }
         spaces = 0;  // spaces at a wrap vanish
       }
+      if (wrap && chars == 0) spaces = std::min(spaces, std::max(0.0, maxWidth - lineWidth));  // they hang
       lineWidth += spaces;
-      if (spaces > 0) mark();
+      if (start > 0) markSpaces();
       if (wrap && double(chars) * em > maxWidth && lineWidth + double(chars) * em > maxWidth) {
         // A word longer than the line: fill what is left of this line (at least one
         // character), then whole lines, and the rest goes on the last one.

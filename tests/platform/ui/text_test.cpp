@@ -185,6 +185,12 @@ TEST(TextMeasure, TheEstimateWrapsBetweenWords) {
       {"ab<br><br>cd", 0, {20, 72}},    // an empty line still takes its height
       {"ab <size=40>cd</size>", 0, {70, 48}},
       {"çaçb", 0, {40, 24}},            // characters, not bytes
+      // Spaces never break a line: at its end they hang up to its width, and they never make
+      // a line with words on it higher (a 120-high space here once gave a third line).
+      {"ab<size=100> </size><br>cd", 0, {70, 48}},
+      {"ab<size=100> </size><br>cd", 50, {50, 48}},
+      {"      aaaa", 50, {40, 24}},      // spaces that push the first word out vanish
+      {"   ", 0, {30, 24}},               // a line of spaces alone is as high as they are
   };
   for (const MeasureCase& c : cases) {
     Vector2 got = MeasureText(ParseMarkup(c.markup, {Color::White(), 20}), c.maxWidth);
