@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "app/runner.h"
@@ -31,6 +30,7 @@
 #include "platform/render/window_loop.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/text.h"
+#include "window_frames.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -39,24 +39,6 @@ using Clock = std::chrono::steady_clock;
 const fs::path kResources = fs::path(VITRINE_SOURCE_DIR) / "resources";
 const fs::path kBenchData = fs::path(VITRINE_TESTDATA) / "bench";
 constexpr const char* kLargest = "Old Steam Engine";
-
-bool HaveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
-struct TempDir {
-  TempDir() {
-    std::random_device rd;
-    path = fs::temp_directory_path() / ("vitrine-model-bench-" + std::to_string(rd()));
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 // The list entry whose title is `title`, as a path.
 std::string EntryPath(vitrine::app::HeadlessRunner& runner, const std::string& title) {
@@ -70,7 +52,7 @@ std::string EntryPath(vitrine::app::HeadlessRunner& runner, const std::string& t
 }
 
 struct App {
-  TempDir dir;
+  vitrine::bench::TempDir dir{"vitrine-model-bench"};
   vitrine::log::Capture quiet;
   vitrine::app::HeadlessRunner runner{{kResources, dir.path / "prefs.json"}};
   bool Start(vitrine::Vector2 size) {
@@ -82,53 +64,8 @@ struct App {
   }
 };
 
-void RunFrames(benchmark::State& state, vitrine::Engine& engine, vitrine::render::Window& window, bool drag) {
-  constexpr int kFrames = 120;
-  double fps = 0;
-  for (auto _ : state) {
-    int turn = 0;
-    vitrine::render::WindowLoopOptions options;
-    options.maxFrames = kFrames;
-    options.paced = false;
-    options.beforeFrame = [&] {
-      SDL_Event e{};
-      if (drag && turn == 0) {
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = 100;
-        e.button.y = 400;
-        SDL_PushEvent(&e);
-        e = SDL_Event{};
-      }
-      e.type = SDL_MOUSEMOTION;
-      e.motion.x = 100 + (turn % 300);
-      e.motion.y = 400;
-      e.motion.xrel = 3;
-      SDL_PushEvent(&e);
-      ++turn;
-    };
-    auto start = Clock::now();
-    vitrine::render::WindowLoopResult r = vitrine::render::RunWindowLoop(engine, window, options);
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    fps = double(r.drawn) / seconds;
-  }
-  state.counters["frames_per_second"] = fps;
-}
-
-std::unique_ptr<vitrine::render::Window> OpenWindow(benchmark::State& state) {
-  if (!HaveDisplay()) {
-    state.SkipWithError("no display: run under xvfb-run -a");
-    return nullptr;
-  }
-  std::string error;
-  auto window = vitrine::render::Window::Open({"bench", 540, 960}, error);
-  if (!window) state.SkipWithError(error.c_str());
-  return window;
-}
-
 void FramesModelTab(benchmark::State& state, const std::string& benchFile) {
-  auto window = OpenWindow(state);
+  auto window = vitrine::bench::OpenBenchWindow(state);
   if (!window) return;
   App app;
   if (!app.Start(window->DrawableSize())) {
@@ -153,11 +90,12 @@ void FramesModelTab(benchmark::State& state, const std::string& benchFile) {
     vitrine::MainMenu::Instance->SetModel(model);
     app.runner.Step();
   }
-  RunFrames(state, app.runner.GetEngine(), *window, true);
+  // The drag at the height of the model view's centre.
+  vitrine::bench::CountWindowFrames(state, app.runner.GetEngine(), *window, vitrine::bench::Motion::DragAcross, 400);
 }
 
 void FramesArPlaced(benchmark::State& state) {
-  auto window = OpenWindow(state);
+  auto window = vitrine::bench::OpenBenchWindow(state);
   if (!window) return;
   App app;
   if (!app.Start(window->DrawableSize())) {
@@ -175,7 +113,7 @@ void FramesArPlaced(benchmark::State& state) {
   }
   app.runner.Step(40);
   app.runner.Tap(0.5f, 0.5f);
-  RunFrames(state, app.runner.GetEngine(), *window, false);
+  vitrine::bench::CountWindowFrames(state, app.runner.GetEngine(), *window, vitrine::bench::Motion::Hover, 400);
 }
 
 void TapToFirstFrame(benchmark::State& state, bool warm) {

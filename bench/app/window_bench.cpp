@@ -37,34 +37,18 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/window.h"
 #include "platform/render/window_loop.h"
+#include "window_frames.h"
 
 extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
+using vitrine::bench::HaveDisplay;
+using vitrine::bench::Motion;
 using Clock = std::chrono::steady_clock;
 
 const fs::path kResources = fs::path(VITRINE_SOURCE_DIR) / "resources";
 const fs::path kBenchData = fs::path(VITRINE_TESTDATA) / "bench";
-
-bool HaveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (d && *d) || (w && *w);
-}
-
-struct TempDir {
-  TempDir() {
-    std::random_device rd;
-    path = fs::temp_directory_path() / ("vitrine-window-bench-" + std::to_string(rd()));
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 // A child process whose stderr is read through a pipe.
 struct Child {
@@ -142,7 +126,7 @@ void FirstFrame(benchmark::State& state) {
     state.SkipWithError("no display: run under xvfb-run -a");
     return;
   }
-  TempDir dir;
+  vitrine::bench::TempDir dir("vitrine-window-bench");
   fs::path prefs = dir.path / "prefs.json";
   {
     vitrine::log::Capture quiet;
@@ -197,7 +181,7 @@ void ViewResident(benchmark::State& state, const std::string& file) {
 }
 
 void ViewScreenshot(benchmark::State& state, const std::string& file) {
-  TempDir dir;
+  vitrine::bench::TempDir dir("vitrine-window-bench");
   for (auto _ : state) {
     Child child;
     auto start = Clock::now();
@@ -215,85 +199,21 @@ void ViewScreenshot(benchmark::State& state, const std::string& file) {
   }
 }
 
-// How the pointer moves while frames are counted: over the screen with no button held; a
-// horizontal drag (turns a 3D view); a vertical drag up and down over the start screen's list
-// (scrolls it).
-enum class Motion { Hover, DragAcross, DragUpAndDown };
-
-// Frames per second of the real loop, unpaced, with input pushed before every frame.
-void RunFrames(benchmark::State& state, vitrine::Engine& engine, vitrine::render::Window& window, Motion motion) {
-  const bool drag = motion != Motion::Hover;
-  constexpr int kFrames = 120;
-  double fps = 0;
-  for (auto _ : state) {
-    int turn = 0;
-    vitrine::render::WindowLoopOptions options;
-    options.maxFrames = kFrames;
-    options.paced = false;
-    options.beforeFrame = [&] {
-      SDL_Event e{};
-      if (drag && turn == 0) {
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = motion == Motion::DragUpAndDown ? 270 : 100;
-        e.button.y = 480;
-        SDL_PushEvent(&e);
-        e = SDL_Event{};
-      }
-      e.type = SDL_MOUSEMOTION;
-      if (motion == Motion::DragUpAndDown) {
-        const int step = turn % 80 < 40 ? -6 : 6;  // 240 pixels up, then back down
-        e.motion.x = 270;
-        e.motion.y = 480 + step * (turn % 40);
-        e.motion.yrel = step;
-      } else {
-        e.motion.x = 100 + (turn % 300);
-        e.motion.y = 480;
-        e.motion.xrel = 3;
-      }
-      SDL_PushEvent(&e);
-      ++turn;
-    };
-    auto start = Clock::now();
-    vitrine::render::WindowLoopResult r = vitrine::render::RunWindowLoop(engine, window, options);
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    fps = double(r.drawn) / seconds;
-  }
-  state.counters["frames_per_second"] = fps;
-}
-
 void FramesStartScreen(benchmark::State& state, Motion motion) {
-  if (!HaveDisplay()) {
-    state.SkipWithError("no display: run under xvfb-run -a");
-    return;
-  }
-  std::string error;
-  auto window = vitrine::render::Window::Open({"bench", 540, 960}, error);
-  if (!window) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  TempDir dir;
+  auto window = vitrine::bench::OpenBenchWindow(state);
+  if (!window) return;
+  vitrine::bench::TempDir dir("vitrine-window-bench");
   vitrine::log::Capture quiet;
   vitrine::app::HeadlessRunner runner({kResources, dir.path / "prefs.json"});
   runner.GetPrefs().SetString("CurrentLanguage", "English");
   runner.GetEngine().SetScreenSize(window->DrawableSize());
   runner.Start();
-  RunFrames(state, runner.GetEngine(), *window, motion);
+  vitrine::bench::CountWindowFrames(state, runner.GetEngine(), *window, motion);
 }
 
 void FramesView(benchmark::State& state, const std::string& file) {
-  if (!HaveDisplay()) {
-    state.SkipWithError("no display: run under xvfb-run -a");
-    return;
-  }
-  std::string error;
-  auto window = vitrine::render::Window::Open({"bench", 540, 960}, error);
-  if (!window) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  auto window = vitrine::bench::OpenBenchWindow(state);
+  if (!window) return;
   vitrine::GltfLoadResult loaded = vitrine::LoadGltf(kBenchData / file, kBenchData);
   if (!loaded.root) {
     state.SkipWithError(loaded.error.c_str());
@@ -303,7 +223,7 @@ void FramesView(benchmark::State& state, const std::string& file) {
   vitrine::Vector2 size = window->DrawableSize();
   engine.SetScreenSize(size);
   engine.LoadScene([&](vitrine::Scene& s) { vitrine::app::BuildViewScene(s, *loaded.root, size); }, "View");
-  RunFrames(state, engine, *window, Motion::DragAcross);
+  vitrine::bench::CountWindowFrames(state, engine, *window, Motion::DragAcross);
 }
 
 BENCHMARK(FirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -1,5 +1,7 @@
 #include "app/model_scene.h"
 
+#include "app/scene_parts.h"
+
 #include "ar/ar_manager.h"
 #include "ar/ground_plane.h"
 #include "localization/localized_text.h"
@@ -25,28 +27,10 @@ namespace {
 
 constexpr Color kViewBackground{0.20f, 0.22f, 0.27f, 1};
 constexpr Color kControlColor{0.10f, 0.12f, 0.16f, 0.72f};
-constexpr Color kActionColor{0.22f, 0.36f, 0.58f, 1};
-constexpr Color kSelectedTabColor{1.0f, 0.78f, 0.35f, 1};
 constexpr Color kGuideColor{1, 1, 1, 1};
 
-ui::RectLayout& Place(SceneObject& object, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin,
-                      Vector2 offsetMax) {
-  auto& r = ui::Layout(object);
-  r.anchorMin = anchorMin;
-  r.anchorMax = anchorMax;
-  r.offsetMin = offsetMin;
-  r.offsetMax = offsetMax;
-  return r;
-}
-
-ui::Label& AddLabel(SceneObject& object, float fontSize, Color color = Color::White()) {
-  auto& label = object.AddComponent<ui::Label>();
-  label.fontSize = fontSize;
-  label.horizontalAlign = ui::HorizontalAlign::Center;
-  label.verticalAlign = ui::VerticalAlign::Middle;
-  label.color = color;
-  label.raycastTarget = false;
-  return label;
+ui::Label& AddLabel(SceneObject& object, float fontSize, Color color = kTextColor) {
+  return AddText(object, fontSize, ui::HorizontalAlign::Center, color);
 }
 
 // A button with a background and a label child "Label": a fixed text, or a locale key.
@@ -59,7 +43,7 @@ ui::Button& AddButton(SceneObject& parent, const char* name, Vector2 anchorMin, 
   SceneObject& label = o.CreateChild("Label");
   ui::Layout(label);
   AddLabel(label, fontSize).SetText(text ? text : "");
-  if (key) label.AddComponent<LocalizedText>().localizedKey = key;
+  if (key) AddLocalized(label, key);
   return button;
 }
 
@@ -154,7 +138,7 @@ void BuildModelPage(SceneObject& pageRoot, Camera& camera, viewer::FreeLookCamer
     if (auto* p = pageHandle.Get()) p->SetFullScreen(true);
   });
   auto& ar = AddButton(root, "ShowAR", {0.5f, 0}, {0.5f, 0}, {-230, 168}, {230, 288}, nullptr, "ModelShowAR", 46,
-                       kActionColor);
+                       kButtonColor);
   OnClick(ar, [pageHandle] {
     if (auto* p = pageHandle.Get()) p->ShowAR();
   });

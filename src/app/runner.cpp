@@ -98,13 +98,7 @@ std::string HeadlessRunner::Click(std::string_view path) {
   if (rect.width <= 0 || rect.height <= 0) return Shown(path) + " has an empty rect";
   Vector2 at = rect.Center();
 
-  InputFrame down;
-  down.touches.push_back(Touch{0, at, {0, 0}, engine_.FixedFrameTime(), TouchPhase::Began});
-  StepFrame(down);
-  InputFrame up;
-  up.touches.push_back(Touch{0, at, {0, 0}, engine_.FixedFrameTime(), TouchPhase::Ended});
-  StepFrame(up);
-  Settle();
+  PressAndRelease(at);
   return {};
 }
 
@@ -152,10 +146,7 @@ void HeadlessRunner::Back() {
   Settle();
 }
 
-std::string HeadlessRunner::Tap(float x, float y) {
-  if (!ActiveScene()) return "no scene is loaded";
-  Vector2 screen = engine_.ScreenSize();
-  Vector2 at{x * screen.x, (1 - y) * screen.y};  // the engine's screen has y up
+void HeadlessRunner::PressAndRelease(Vector2 at) {
   InputFrame down;
   down.touches.push_back(Touch{0, at, {0, 0}, engine_.FixedFrameTime(), TouchPhase::Began});
   StepFrame(down);
@@ -163,6 +154,13 @@ std::string HeadlessRunner::Tap(float x, float y) {
   up.touches.push_back(Touch{0, at, {0, 0}, engine_.FixedFrameTime(), TouchPhase::Ended});
   StepFrame(up);
   Settle();
+}
+
+std::string HeadlessRunner::Tap(float x, float y) {
+  if (!ActiveScene()) return "no scene is loaded";
+  Vector2 screen = engine_.ScreenSize();
+  Vector2 at{x * screen.x, (1 - y) * screen.y};  // the engine's screen has y up
+  PressAndRelease(at);
   return {};
 }
 

@@ -77,6 +77,8 @@ class HeadlessRunner {
   std::string Device(const ScriptCommand& command);
 
  private:
+  // A touch pressed at `at` (screen pixels) in one frame and lifted there in the next.
+  void PressAndRelease(Vector2 at);
   void StepFrame(const InputFrame& input);
   void Settle();
   ui::TextField* TextFieldAt(std::string_view path, std::string& error) const;

@@ -1,6 +1,7 @@
 #include "app/start_scene.h"
 
 #include "app/model_scene.h"
+#include "app/scene_parts.h"
 #include "app/video_pages.h"
 
 #include <algorithm>
@@ -37,16 +38,9 @@ namespace {
 
 constexpr Color kScreenBackground{0.10f, 0.11f, 0.13f, 1};
 constexpr Color kPageBackground{0.07f, 0.08f, 0.10f, 1};  // opaque: nothing below shows through
-constexpr Color kPanelColor{0.14f, 0.16f, 0.19f, 1};
 constexpr Color kFieldColor{0.20f, 0.22f, 0.26f, 1};
 constexpr Color kEntryColor{0.17f, 0.19f, 0.23f, 1};
-constexpr Color kButtonColor{0.22f, 0.36f, 0.58f, 1};
 constexpr Color kTabBarColor{0.05f, 0.06f, 0.08f, 1};
-constexpr Color kTextColor = Color::White();
-constexpr Color kHintColor{0.62f, 0.65f, 0.70f, 1};
-// The look of a tab whose page is not built yet: readable, but plainly not the live ones.
-constexpr Color kPendingTabColor{0.55f, 0.57f, 0.62f, 1};
-constexpr Color kSelectedTabColor{1.0f, 0.78f, 0.35f, 1};
 
 // The first-start language page cannot follow a language that has not been chosen: its title
 // and hint say the same in every language of the sample catalogue.
@@ -55,36 +49,6 @@ constexpr const char* kChooseLanguageHint =
     "You can change it later on the start screen.\n"
     "Du kannst sie später auf dem Startbildschirm ändern.\n"
     "Daha sonra başlangıç ekranından değiştirebilirsiniz.";
-
-// Sets a rect by its anchors and edge offsets directly, so that it does not depend on the
-// parent's size at build time.
-ui::RectLayout& Place(SceneObject& object, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin,
-                      Vector2 offsetMax, Vector2 pivot = {0.5f, 0.5f}) {
-  auto& r = ui::Layout(object);
-  r.anchorMin = anchorMin;
-  r.anchorMax = anchorMax;
-  r.offsetMin = offsetMin;
-  r.offsetMax = offsetMax;
-  r.pivot = pivot;
-  return r;
-}
-
-// A text filling its object's rect. It never takes the pointer: a press on it goes to the
-// control or page it lies on.
-template <class T = ui::Label>
-T& AddText(SceneObject& object, float fontSize, ui::HorizontalAlign align, Color color = kTextColor) {
-  auto& label = object.AddComponent<T>();
-  label.fontSize = fontSize;
-  label.horizontalAlign = align;
-  label.verticalAlign = ui::VerticalAlign::Middle;
-  label.color = color;
-  label.raycastTarget = false;
-  return label;
-}
-
-void AddLocalized(SceneObject& object, const char* key) {
-  object.AddComponent<LocalizedText>().localizedKey = key;
-}
 
 // A title across the top of its parent, `top` units below the parent's top edge.
 SceneObject& AddTitle(SceneObject& parent, const char* name, float top, float height, float fontSize) {
@@ -234,7 +198,7 @@ void BuildStartScreen(SceneObject& canvas, const Sprites& sprites) {
 
 // One tab of the detail menu: the icon on its first child, the label below it.
 ui::Button& AddTab(SceneObject& tabs, const char* name, int index, const char* key,
-                   std::shared_ptr<const Sprite> icon, Color labelColor) {
+                   std::shared_ptr<const Sprite> icon) {
   SceneObject& tab = tabs.CreateChild(name);
   const float from = index / 4.0f, to = (index + 1) / 4.0f;
   Place(tab, {from, 0}, {to, 1}, {6, 8}, {-6, -8});
@@ -245,7 +209,7 @@ ui::Button& AddTab(SceneObject& tabs, const char* name, int index, const char* k
   AddIcon(image, std::move(icon));
   SceneObject& label = tab.CreateChild("Label");
   Place(label, {0, 0}, {1, 0}, {4, 4}, {-4, 84});
-  AddText<ui::RichLabel>(label, 28, ui::HorizontalAlign::Center, labelColor);
+  AddText<ui::RichLabel>(label, 28, ui::HorizontalAlign::Center);
   AddLocalized(label, key);
   return button;
 }
@@ -268,8 +232,7 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
   backButton.onClick.Subscribe(&menu, &MainMenu::Back);
   backButton.isBackControl = true;  // Escape leaves the model as the back control does
 
-  // Child 2: the tabs along the bottom. A tab whose page is not built yet looks pending, and
-  // choosing it shows the page area's placeholder.
+  // Child 2: the tabs along the bottom, in selection order (1 to 4).
   SceneObject& tabs = root.CreateChild("Tabs");
   Place(tabs, {0, 0}, {1, 0}, {0, 0}, {0, 200});
   tabs.AddComponent<ui::Image>().color = kPanelColor;
@@ -277,20 +240,18 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
     const char* name;
     const char* key;
     const char* icon;
-    bool built;
   };
-  const Tab kTabs[] = {{"Description", "TabDescription", "tab_description", true},
-                       {"DescriptionVideo", "TabDescriptionVideo", "tab_description_video", true},
-                       {"ShortVideo", "TabVideo", "tab_short_video", true},
-                       {"Model", "TabModel", "tab_model", true}};
+  const Tab kTabs[] = {{"Description", "TabDescription", "tab_description"},
+                       {"DescriptionVideo", "TabDescriptionVideo", "tab_description_video"},
+                       {"ShortVideo", "TabVideo", "tab_short_video"},
+                       {"Model", "TabModel", "tab_model"}};
   Handle<MainMenu> menuHandle = menu.GetHandle<MainMenu>();
   Handle<ui::Button> descriptionTab;
   Handle<ui::Button> modelTab;
   VideoTabs videoTabs;
   for (int i = 0; i < 4; ++i) {
     const Tab& t = kTabs[i];
-    auto& button = AddTab(tabs, t.name, i, t.key, sprites(std::string(t.icon) + (t.built ? "" : "_pending")),
-                          t.built ? kTextColor : kPendingTabColor);
+    auto& button = AddTab(tabs, t.name, i, t.key, sprites(t.icon));
     const int selection = i + 1;
     button.onClick.Subscribe([menuHandle, selection] {
       if (MainMenu* m = menuHandle.Get()) m->ButtonClick(selection);

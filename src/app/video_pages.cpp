@@ -1,5 +1,7 @@
 #include "app/video_pages.h"
 
+#include "app/scene_parts.h"
+
 #include "catalogue/about_page.h"
 #include "localization/localized_text.h"
 #include "platform/assets/assets.h"
@@ -16,31 +18,14 @@
 namespace vitrine::app {
 namespace {
 
-constexpr Color kPanelColor{0.14f, 0.16f, 0.19f, 1};
 constexpr Color kScreenColor{0, 0, 0, 1};
 constexpr Color kTrackColor{0.28f, 0.30f, 0.35f, 1};
 constexpr Color kFillColor{1.0f, 0.78f, 0.35f, 1};
-constexpr Color kHintColor{0.62f, 0.65f, 0.70f, 1};
 constexpr Color kErrorColor{1.0f, 0.55f, 0.50f, 1};
-constexpr Color kSelectedTabColor{1.0f, 0.78f, 0.35f, 1};
-
-ui::RectLayout& Place(SceneObject& o, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin, Vector2 offsetMax) {
-  auto& r = ui::Layout(o);
-  r.anchorMin = anchorMin;
-  r.anchorMax = anchorMax;
-  r.offsetMin = offsetMin;
-  r.offsetMax = offsetMax;
-  return r;
-}
 
 ui::Label& AddLabel(SceneObject& o, float fontSize, Color color, const char* key) {
-  auto& label = o.AddComponent<ui::Label>();
-  label.fontSize = fontSize;
-  label.horizontalAlign = ui::HorizontalAlign::Center;
-  label.verticalAlign = ui::VerticalAlign::Middle;
-  label.color = color;
-  label.raycastTarget = false;
-  o.AddComponent<LocalizedText>().localizedKey = key;
+  auto& label = AddText(o, fontSize, ui::HorizontalAlign::Center, color);
+  AddLocalized(o, key);
   return label;
 }
 

@@ -96,6 +96,11 @@ TEST(ReferenceComparison, ToleratesNoiseButNotAMissingObject) {
   for (std::size_t i = 0; i < empty.rgba.size(); i += 4)
     for (std::size_t c = 0; c < 4; ++c) empty.rgba[i + c] = globe->rgba[c];
   EXPECT_GT(DifferentShare(empty, *globe), kDifferentShare * 5);
+  // A part left out of the comparison may differ whole; the rest still counts.
+  const vitrine::testing::PixelRect all{0, 0, globe->width, globe->height};
+  EXPECT_TRUE(vitrine::testing::SameScreen(vitrine::testing::ComparePictures(empty, *globe, {all})));
+  const vitrine::testing::PixelRect top{0, 0, globe->width, globe->height / 2};
+  EXPECT_FALSE(vitrine::testing::SameScreen(vitrine::testing::ComparePictures(empty, *globe, {top})));
 }
 
 // The app's screens, each from a first start with a fresh preferences file; a language is
@@ -104,6 +109,8 @@ struct Screen {
   const char* name;
   const char* language;  // the button clicked on the language page; "" for none
   const char* then = "";  // script lines run after the pick (fades are given frames to end)
+  const char* bucket = "";  // the storage bucket, relative to the source tree; "" for the default
+  std::vector<vitrine::testing::PixelRect> ignored = {};  // parts that depend on real time
 };
 
 // The model tab with the first model (the steam engine), and AR on the simulated device
@@ -122,6 +129,21 @@ constexpr const char* kArPlaced =
     "tap 0.5 0.5\n"
     "frames 5\n";
 
+// The video tab: a sample clip playing (paused once its first picture is there, so that the
+// slider stands still) and the error panel of a bucket without the clip.
+constexpr const char* kVideoPlaying =
+    "click Canvas/StartScreen/List/Entries/0\n"
+    "click Canvas/DetailMenu/Tabs/ShortVideo\n"
+    "wait Canvas/DetailMenu/Pages/Root/Video/Screen/Picture picture 320x180\n"
+    "click Canvas/DetailMenu/Pages/Root/Video/Controls/Play\n";
+// How far the clip had played when the pause took effect depends on real time (a loaded
+// machine pauses it later): the progress slider's row is left out of the comparison.
+const vitrine::testing::PixelRect kProgressRow{80, 420, 460, 50};
+constexpr const char* kVideoError =
+    "click Canvas/StartScreen/List/Entries/0\n"
+    "click Canvas/DetailMenu/Tabs/ShortVideo\n"
+    "wait Canvas/DetailMenu/Pages/Root/Video/Error active true\n";
+
 class ScreenReference : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(ScreenReference, MatchesTheKeptPicture) {
@@ -135,6 +157,7 @@ TEST_P(ScreenReference, MatchesTheKeptPicture) {
         dir.Write("pick.vtscript", std::string("click Canvas/LanguagePage/Buttons/") + c.language + "\n" + c.then);
     args.insert(args.end(), {"--script", script.string()});
   }
+  if (*c.bucket) args.insert(args.end(), {"--bucket", (kSource / c.bucket).string()});
   ASSERT_EQ(RunMain(args), 0);
   fs::path kept = kReference / "screens" / (std::string(c.name) + ".png");
   if (vitrine::testing::UpdatingReferences()) {
@@ -147,7 +170,7 @@ TEST_P(ScreenReference, MatchesTheKeptPicture) {
   ASSERT_TRUE(now) << error;
   auto want = render::ReadPicture(kept, error);
   ASSERT_TRUE(want) << error << " (see the top of this file to regenerate)";
-  auto d = vitrine::testing::ComparePictures(*now, *want);
+  auto d = vitrine::testing::ComparePictures(*now, *want, c.ignored);
   EXPECT_TRUE(vitrine::testing::SameScreen(d))
       << c.name << ": " << d.share * 100 << "% of the pixels and " << d.worstTile * 100
       << "% of one tile's differ from " << kept << "; the new picture is "
@@ -166,57 +189,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenReference,
                              Screen{"about_german", "German", "click Canvas/StartScreen/About\nframes 30\n"},
                              Screen{"model_tab", "English", kModelTab},
                              Screen{"ar_before_placing", "English", kArAiming},
-                             Screen{"ar_after_placing", "English", kArPlaced}),
+                             Screen{"ar_after_placing", "English", kArPlaced},
+                             Screen{"video_playing", "English", kVideoPlaying, "bucket", {kProgressRow}},
+                             Screen{"video_error", "English", kVideoError, "tests/scenario/data/empty_bucket"}),
                          [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
-
-// The video tab: a sample clip playing (paused once its first picture is there, so that the
-// slider stands still) and the error panel of a bucket without the clip.
-struct VideoScreen {
-  const char* name;
-  const char* bucket;  // relative to the source tree
-  const char* script;
-};
-
-class VideoScreenReference : public ::testing::TestWithParam<VideoScreen> {};
-
-TEST_P(VideoScreenReference, MatchesTheKeptPicture) {
-  const VideoScreen& c = GetParam();
-  vitrine::testing::TempDir dir;
-  fs::path shot = dir / "shot.png";
-  fs::path script = dir.Write("video.vtscript",
-                              "click Canvas/LanguagePage/Buttons/English\n"
-                              "click Canvas/StartScreen/List/Entries/0\n"
-                              "click Canvas/DetailMenu/Tabs/ShortVideo\n" +
-                                  std::string(c.script));
-  ASSERT_EQ(RunMain({"--headless", "--resources", (kSource / "resources").string(), "--bucket",
-                     (kSource / c.bucket).string(), "--prefs", (dir / "prefs.json").string(), "--script",
-                     script.string(), "--screenshot", shot.string()}),
-            0);
-  fs::path kept = kReference / "screens" / (std::string(c.name) + ".png");
-  if (vitrine::testing::UpdatingReferences()) {
-    fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
-    GTEST_SKIP() << "wrote " << kept;
-  }
-  std::string error;
-  auto now = render::ReadPicture(shot, error);
-  ASSERT_TRUE(now) << error;
-  auto want = render::ReadPicture(kept, error);
-  ASSERT_TRUE(want) << error << " (see the top of this file to regenerate)";
-  auto d = vitrine::testing::ComparePictures(*now, *want);
-  EXPECT_TRUE(vitrine::testing::SameScreen(d))
-      << c.name << ": " << d.share * 100 << "% of the pixels and " << d.worstTile * 100
-      << "% of one tile's differ from " << kept << "; the new picture is "
-      << vitrine::testing::KeepForInspection(*now, c.name);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Video, VideoScreenReference,
-    ::testing::Values(VideoScreen{"video_playing", "bucket",
-                                  "wait Canvas/DetailMenu/Pages/Root/Video/Screen/Picture picture 320x180\n"
-                                  "click Canvas/DetailMenu/Pages/Root/Video/Controls/Play\n"},
-                      VideoScreen{"video_error", "tests/scenario/data/empty_bucket",
-                                  "wait Canvas/DetailMenu/Pages/Root/Video/Error active true\n"}),
-    [](const ::testing::TestParamInfo<VideoScreen>& info) { return std::string(info.param.name); });
 
 // The screen comparison itself, on real pictures: the German start screen drawn again matches
 // its reference, and the same screen with any one short label missing does not.

@@ -26,7 +26,16 @@ inline constexpr int kTileSide = 16;
 inline constexpr double kDifferentShare = 0.01;
 inline constexpr double kTileShare = 0.1;
 
-inline PictureDifference ComparePictures(const render::Picture& a, const render::Picture& b) {
+// A rectangle of a picture in pixels, from the top-left corner.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// Pixels inside any of `ignored` are not compared (what depends on real time, such as how far a
+// clip had played when it was paused).
+inline PictureDifference ComparePictures(const render::Picture& a, const render::Picture& b,
+                                         const std::vector<PixelRect>& ignored = {}) {
   PictureDifference d;
   if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size() || a.width <= 0) return d;
   int tilesX = (a.width + kTileSide - 1) / kTileSide, tilesY = (a.height + kTileSide - 1) / kTileSide;
@@ -34,6 +43,7 @@ inline PictureDifference ComparePictures(const render::Picture& a, const render:
   std::size_t different = 0;
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
+      if (std::any_of(ignored.begin(), ignored.end(), [&](const PixelRect& r) { return r.Contains(x, y); })) continue;
       std::size_t i = (std::size_t(y) * std::size_t(a.width) + std::size_t(x)) * 4;
       for (std::size_t c = 0; c < 3; ++c)
         if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > kChannelTolerance) {

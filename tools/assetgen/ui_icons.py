@@ -2,8 +2,8 @@
 language, about, back, close, the loading circle, the video's play and pause and the detail menu's tab icons), and the
 placeholder shown for a model whose icon does not load. Coordinates are pixels, y down.
 
-Each tab icon comes in three colours: the default, the selected one (the tab of the page on
-show) and a pending one (a tab whose page is not built yet)."""
+Each tab icon comes in two colours: the default and the selected one (the tab of the page on
+show)."""
 
 import math
 
@@ -14,7 +14,6 @@ from raster import (Canvas, Capsule, Circle, Difference, Ellipse, Intersection, 
 SIZE = 128
 WHITE = "#F2F4F7"
 SELECTED = "#FFC759"
-PENDING = "#8C9099"
 
 
 def search(c, color=WHITE):
@@ -121,7 +120,7 @@ TABS = {
     "tab_short_video": tab_short_video,
     "tab_model": tab_model,
 }
-VARIANTS = {"": WHITE, "_selected": SELECTED, "_pending": PENDING}
+VARIANTS = {"": WHITE, "_selected": SELECTED}
 
 
 def names():
