@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/cloud/address.h"
 #include "platform/cloud/storage.h"
+#include "platform/log/log.h"
 #include "platform/scene/engine.h"
 
 namespace vitrine {
@@ -56,7 +58,14 @@ void CloudServiceManager::OnStart() {
     CloudServiceManager* m = self.Get();
     if (!m || !done.Succeeded()) return;  // no status: nothing changes
     m->dependencyStatus = done.Value();
-    if (m->dependencyStatus == 0) m->InitializeCloudService();
+    if (m->dependencyStatus == 0) {
+      m->InitializeCloudService();
+      return;
+    }
+    // The bucket setting cannot serve: say so now, once, rather than at the first video tab.
+    const std::string root = cloud::StorageClient::DefaultInstance().BucketRoot();
+    log::Warning("cloud: the storage bucket " + log::Quote(cloud::RedactAddress(root), 400) +
+                 " cannot serve videos: " + cloud::DependencyProblem(m->dependencyStatus, root));
   });
 }
 

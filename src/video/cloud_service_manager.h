@@ -11,7 +11,9 @@
 // The handler list is immutable: subscribing builds a new list from the current one and
 // installs it with a compare-and-swap, retrying when another writer got there first, so no
 // lock is taken. A subscriber added after the event was raised is never called: it reads the
-// flag instead. A check that ends without a status (faulted, cancelled) changes nothing.
+// flag instead. A non-zero status logs one warning naming the bucket (its address redacted)
+// and why it cannot serve. A check that ends without a status (faulted, cancelled) changes
+// nothing.
 #include <atomic>
 #include <cstdint>
 #include <functional>
