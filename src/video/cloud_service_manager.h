@@ -12,7 +12,8 @@
 // installs it with a compare-and-swap, retrying when another writer got there first, so no
 // lock is taken. A subscriber added after the event was raised is never called: it reads the
 // flag instead. A non-zero status logs one warning naming the bucket (its address redacted)
-// and why it cannot serve. A check that ends without a status (faulted, cancelled) changes
+// and why it cannot serve (from OnDestroy when the scene goes before the answer's continuation
+// has run, as in a one-frame headless run). A check that ends without a status (faulted, cancelled) changes
 // nothing.
 #include <atomic>
 #include <cstdint>
@@ -51,13 +52,18 @@ class CloudServiceManager : public Component {
 
  protected:
   void OnStart() override;
+  void OnDestroy() override;
 
  private:
   using List = std::vector<CloudInitializeDelegate>;
   void InitializeCloudService();
+  void ReportUnavailable(std::int32_t status);
 
   std::int32_t dependencyStatus = 7;
   std::atomic<std::shared_ptr<const List>> OnCloudServiceInitialized;
+  cloud::PendingResult<std::int32_t> _check;
+  bool _reported = false;
+  bool _clientCheck = false;  // the check is the storage client's own
 };
 
 }  // namespace vitrine

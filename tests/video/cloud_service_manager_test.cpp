@@ -124,6 +124,21 @@ TEST(CloudServiceStartTest, ABucketThatCannotServeIsReportedAtStartInOneLine) {
     EXPECT_EQ(warnings[0].find("hunter2"), std::string::npos) << warnings[0];
   }
 
+  // A run that ends in its first frame, before the answer's continuation could run, still
+  // says it once.
+  cloud::StorageClient::DefaultInstance().SetBucketRoot("ftp://x/y");
+  {
+    log::Capture capture;
+    {
+      Engine engine;
+      engine.LoadScene([&](Scene& s) { s.CreateObject("Cloud").AddComponent<CloudServiceManager>(); });
+      engine.Step();
+    }
+    auto warnings = capture.Texts(log::Level::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("\"ftp://x/y\" cannot serve videos: it names a scheme"), std::string::npos);
+  }
+
   // Credentials that would inject into a request: said at start, never their value.
   ::setenv("AWS_ACCESS_KEY_ID", "AKID", 1);
   ::setenv("AWS_SECRET_ACCESS_KEY", "secret", 1);
