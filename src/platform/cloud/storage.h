@@ -8,15 +8,16 @@
 //       [](const PendingResult<std::string>& r) { ... r.Value() is the address to play ... });
 //
 // Backends by the root address's scheme:
-//   file:///FOLDER          a local folder; an object path that leaves it (.., a symbolic
-//                           link pointing out) is refused; the address is file:// + the path
+//   file:///FOLDER          a local folder; an object that lies outside it (a symbolic link
+//                           pointing out) is refused; the address is file:// + the real path
 //   http(s)://HOST/PREFIX   a HEAD request (connect and total timeouts): 2xx resolves to the
 //                           object's address, any other answer faults naming the status
 //   s3://BUCKET/PREFIX      a header-signed HEAD, then a presigned GET with a bounded
 //                           lifetime; endpoint, region and keys from AWS_ENDPOINT_URL,
 //                           AWS_REGION (or AWS_DEFAULT_REGION, else us-east-1),
 //                           AWS_ACCESS_KEY_ID, AWS_SECRET_ACCESS_KEY and AWS_SESSION_TOKEN;
-//                           path-style addressing when an endpoint is given
+//                           path-style addressing below the endpoint's own path when one
+//                           is given; credentials with control characters are refused
 // Path segments are percent-encoded once, when the address is made, and sent as they are
 // signed. An object path with a "." or ".." segment or a control character, and an address
 // longer than kMaxAddressBytes, fault before any request: the server and the player would
