@@ -273,13 +273,19 @@ int Main(int argc, char** argv) {
   // Text is measured with the fonts it is drawn in, headless too (the estimate when none is found).
   if (c.mode != CommandLine::Mode::Check) font::InstallTextMeasure();
 
+  int status = 0;
   switch (c.mode) {
-    case CommandLine::Mode::Check: return RunCheck(resources, std::cout);
-    case CommandLine::Mode::Headless: return RunHeadless(c, resources);
+    case CommandLine::Mode::Check: status = RunCheck(resources, std::cout); break;
+    case CommandLine::Mode::Headless: status = RunHeadless(c, resources); break;
     case CommandLine::Mode::View:
-      return RunView({c.viewFile, {float(c.width), float(c.height)}, c.screenshot});
-    default: return RunWindow(c, resources);
+      status = RunView({c.viewFile, {float(c.width), float(c.height)}, c.screenshot});
+      break;
+    default: status = RunWindow(c, resources); break;
   }
+  // No worker of the storage client may outlive main: exit() tears down the libraries its
+  // requests run in.
+  cloud::StorageClient::DefaultInstance().Shutdown();
+  return status;
 }
 
 }  // namespace vitrine::app

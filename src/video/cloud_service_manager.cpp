@@ -1,8 +1,13 @@
 #include "video/cloud_service_manager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
+#include "platform/cloud/address.h"
 #include "platform/cloud/storage.h"
+#include "platform/log/log.h"
 #include "platform/scene/engine.h"
 
 namespace vitrine {
@@ -22,6 +27,7 @@ CloudServiceManager::CloudServiceManager(const CloudServiceManager& o)
       isCloudServiceInitialized(o.isCloudServiceInitialized),
       dependencyStatus(o.dependencyStatus),
       OnCloudServiceInitialized(o.OnCloudServiceInitialized.load()) {}
+// (A copy starts its own check: the pending one and whether it was reported stay with the original.)
 
 void CloudServiceManager::SubscribeInitialized(const CloudInitializeDelegate& handler) {
   if (!handler) return;
@@ -49,15 +55,54 @@ std::size_t CloudServiceManager::SubscriberCount() const { return OnCloudService
 void CloudServiceManager::OnStart() {
   Engine* engine = GetEngine();
   if (!engine) return;
-  cloud::PendingResult<std::int32_t> check =
-      CurrentCheck() ? CurrentCheck()() : cloud::CheckAndFixDependenciesAsync();
+  _clientCheck = !CurrentCheck();
+  cloud::PendingResult<std::int32_t> check = _clientCheck ? cloud::CheckAndFixDependenciesAsync() : CurrentCheck()();
+  _check = check;
   Handle<CloudServiceManager> self = GetHandle<CloudServiceManager>();
   check.ContinueOnMainThread(engine->MainQueue(), [self](const cloud::PendingResult<std::int32_t>& done) {
     CloudServiceManager* m = self.Get();
     if (!m || !done.Succeeded()) return;  // no status: nothing changes
     m->dependencyStatus = done.Value();
-    if (m->dependencyStatus == 0) m->InitializeCloudService();
+    if (m->dependencyStatus == 0) {
+      m->InitializeCloudService();
+      return;
+    }
+    m->ReportUnavailable(m->dependencyStatus);
   });
+}
+
+void CloudServiceManager::OnDestroy() {
+  // A run that ends within a frame or two of its start (a short headless one) ends before the
+  // answer's continuation runs: the answer is still reported. The check makes no request (it
+  // reads settings and local files), and the app's exit joins it anyway, so waiting for it
+  // here costs an exit nothing; the bound only guards against a stuck file system. (A check
+  // given in its place promises none of this, and is not waited for.)
+  if (_reported || dependencyStatus == 0) return;
+  if (_check.IsPending() && _clientCheck) {
+    struct Wait {
+      std::mutex mutex;
+      std::condition_variable ended;
+      bool done = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    _check.WhenDone([wait](const cloud::PendingResult<std::int32_t>&) {
+      std::lock_guard<std::mutex> lock(wait->mutex);
+      wait->done = true;
+      wait->ended.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(wait->mutex);
+    wait->ended.wait_for(lock, std::chrono::seconds(2), [&] { return wait->done; });
+  }
+  if (_check.Succeeded() && _check.Value() != 0) ReportUnavailable(_check.Value());
+}
+
+void CloudServiceManager::ReportUnavailable(std::int32_t status) {
+  // The bucket setting cannot serve: said once, at start, rather than at the first video tab.
+  if (_reported) return;
+  _reported = true;
+  const std::string root = cloud::StorageClient::DefaultInstance().BucketRoot();
+  log::Warning("cloud: the storage bucket " + log::Quote(cloud::RedactAddress(root), 400) +
+               " cannot serve videos: " + cloud::DependencyProblem(status, root));
 }
 
 void CloudServiceManager::InitializeCloudService() {

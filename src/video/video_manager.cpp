@@ -34,20 +34,24 @@ void VideoManager::DownloadVideo(const std::string& videoTitle) {
   Object().SetActive(true);
   SetActive(_internetPanel, false);
   media::VideoPlayer* player = _videoPlayer.Get();
-  if (auto it = _videoUrlCache.find(videoTitle); it != _videoUrlCache.end()) {
-    if (player) player->SetUrl(it->second);
+  LocalizationManager* l = LocalizationManager::Instance.Get();
+  const std::string english = l && l->currentLanguage ? l->currentLanguage->englishName : std::string();
+  cloud::StorageReference reference = _storageReference.Child(english).Child(videoTitle);
+  // The whole object path is the key: the same name below two languages is two objects.
+  const std::string key = reference.Path();
+  if (HasFreshAddress(key)) {
+    if (player) player->SetUrl(_videoUrlCache.at(key));
     SetActive(_loadingCircle, false);
     if (player) player->Play();
     return;
   }
-  LocalizationManager* l = LocalizationManager::Instance.Get();
-  const std::string english = l && l->currentLanguage ? l->currentLanguage->englishName : std::string();
-  cloud::StorageReference reference = _storageReference.Child(english).Child(videoTitle);
   Engine* engine = GetEngine();
   if (!engine) return;
   Handle<VideoManager> self = GetHandle<VideoManager>();
+  const std::optional<std::int64_t> refreshAt =
+      _storage ? _storage->RefreshTime(reference, _storage->Now()) : std::nullopt;
   reference.GetDownloadUrlAsync().ContinueOnMainThread(
-      engine->MainQueue(), [self, videoTitle, request](const cloud::PendingResult<std::string>& r) {
+      engine->MainQueue(), [self, key, request, refreshAt](const cloud::PendingResult<std::string>& r) {
         VideoManager* m = self.Get();
         if (!m) return;
         const bool current = request == m->_request && m->Object().ActiveSelf();
@@ -58,13 +62,26 @@ void VideoManager::DownloadVideo(const std::string& videoTitle) {
           return;
         }
         const std::string url = r.Value();
-        m->_videoUrlCache.emplace(videoTitle, url);  // an entry already there stays
+        m->Remember(key, url, refreshAt);  // an entry still valid stays
         if (!current) return;  // late: cached, the player left alone
         media::VideoPlayer* p = m->_videoPlayer.Get();
         if (p) p->SetUrl(url);
         m->SetActive(m->_loadingCircle, false);
         if (p) p->Play();
       });
+}
+
+bool VideoManager::HasFreshAddress(const std::string& key) const {
+  if (!_videoUrlCache.count(key)) return false;
+  auto refresh = _videoUrlRefresh.find(key);
+  return refresh == _videoUrlRefresh.end() || !_storage || _storage->Now() < refresh->second;
+}
+
+void VideoManager::Remember(const std::string& key, const std::string& url, std::optional<std::int64_t> refreshAt) {
+  if (HasFreshAddress(key)) return;
+  _videoUrlCache[key] = url;
+  if (refreshAt) _videoUrlRefresh[key] = *refreshAt;
+  else _videoUrlRefresh.erase(key);
 }
 
 void VideoManager::VideoStarted(media::VideoPlayer&) {

@@ -1,8 +1,9 @@
 #pragma once
 // A named video of the current language played as an overlay: the manager shows its own
 // object with a loading indicator, resolves "<englishName>/<name>" in the storage bucket (or
-// takes the address from its cache, keyed by the name as passed) and plays it; when the video
-// cannot be resolved or played it shows the no-internet panel.
+// takes the address from its cache, keyed by that whole object path, while it is valid: a
+// presigned address is resolved again a margin before it expires) and plays it; when the
+// video cannot be resolved or played it shows the no-internet panel.
 //
 //   auto& overlay = object.AddComponent<VideoManager>();
 //   overlay._videoPlayer = player.GetHandle<media::VideoPlayer>();
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/cloud/storage.h"
@@ -38,8 +40,13 @@ class VideoManager : public Component {
   void ShowVideoPlayer(const std::string& videoTitle);
   void HideVideoPlayer();
 
+  // Resolved addresses by object path below the bucket root ("English/intro.mp4"); entries
+  // set from outside are taken as valid for ever.
   std::map<std::string, std::string>& VideoUrlCache() { return _videoUrlCache; }
-  void SetVideoUrlCache(std::map<std::string, std::string> cache) { _videoUrlCache = std::move(cache); }
+  void SetVideoUrlCache(std::map<std::string, std::string> cache) {
+    _videoUrlCache = std::move(cache);
+    _videoUrlRefresh.clear();
+  }
   SceneObject* LoadingCircle() const { return _loadingCircle.Get(); }
 
  protected:
@@ -50,11 +57,14 @@ class VideoManager : public Component {
   void VideoStarted(media::VideoPlayer& player);
   void VideoFailed(media::VideoPlayer& player, const std::string& message);
   void SetActive(const Handle<SceneObject>& object, bool active);
+  bool HasFreshAddress(const std::string& key) const;
+  void Remember(const std::string& key, const std::string& url, std::optional<std::int64_t> refreshAt);
 
   cloud::StorageClient* _storage = nullptr;
   cloud::StorageReference _storageReference;
   Handle<SceneObject> _loadingCircle;
   std::map<std::string, std::string> _videoUrlCache;
+  std::map<std::string, std::int64_t> _videoUrlRefresh;  // when to resolve again; absent: never
   std::uint64_t _request = 0;
 };
 

@@ -33,6 +33,7 @@ void VideoPage::Init() {
   SetActive(loadingPanel, false);
   SetActive(errorPanel, false);
   _videoUrlCache.clear();
+  _videoUrlRefresh.clear();
   BasePage::Init();
 }
 
@@ -67,23 +68,27 @@ void VideoPage::DownloadVideo(const std::string& videoTitle) {
   const std::uint64_t request = ++_request;
   SetActive(loadingPanel, true);
   SetActive(errorPanel, false);
+  const std::string english = CurrentEnglishName();
+  const std::string folder = DescriptionVideo() ? english : english + "-Short";
+  cloud::StorageReference reference = _storageReference.Child(folder).Child(name);
+  // The whole object path is the key: the two videos of a model may share a name.
+  const std::string key = reference.Path();
   media::VideoPlayer* player = videoPlayer.Get();
-  if (auto it = _videoUrlCache.find(name); it != _videoUrlCache.end()) {
+  if (HasFreshAddress(key)) {
     if (player) {
-      player->SetUrl(it->second);
+      player->SetUrl(_videoUrlCache.at(key));
       player->Play();
     }
     return;
   }
-  const std::string english = CurrentEnglishName();
-  const std::string folder = DescriptionVideo() ? english : english + "-Short";
-  cloud::StorageReference reference = _storageReference.Child(folder).Child(name);
   Engine* engine = GetEngine();
   if (!engine) return;
   Handle<VideoPage> self = GetHandle<VideoPage>();
   const std::string where = reference.Describe();
+  const std::optional<std::int64_t> refreshAt =
+      _storage ? _storage->RefreshTime(reference, _storage->Now()) : std::nullopt;
   cloud::PendingResult<cloud::Done> after = reference.GetDownloadUrlAsync().ContinueOnMainThread(
-      engine->MainQueue(), [self, name, request, where](const cloud::PendingResult<std::string>& r) {
+      engine->MainQueue(), [self, key, request, where, refreshAt](const cloud::PendingResult<std::string>& r) {
         VideoPage* page = self.Get();
         if (!page) return;
         const bool current = page->_shown && request == page->_request;
@@ -98,10 +103,11 @@ void VideoPage::DownloadVideo(const std::string& videoTitle) {
         const std::string url = r.Value();
         if (!current) {
           // Late: keep the address for the next showing, leave the player alone.
-          page->_videoUrlCache.emplace(name, url);
+          page->Remember(key, url, refreshAt);
           return;
         }
-        page->ShowVideo(name, url);
+        page->Remember(key, url, refreshAt);
+        page->ShowVideo(key, url);
       });
   // The routine ends after its wait; an error inside the continuation ends it, and the page
   // handles nothing of it: the log says what it was (this runs on the main thread, where the
@@ -109,6 +115,19 @@ void VideoPage::DownloadVideo(const std::string& videoTitle) {
   after.WhenDone([where](const cloud::PendingResult<cloud::Done>& done) {
     if (done.IsFaulted()) log::Error("VideoPage: showing " + where + " failed: " + done.Error());
   });
+}
+
+bool VideoPage::HasFreshAddress(const std::string& key) const {
+  if (!_videoUrlCache.count(key)) return false;
+  auto refresh = _videoUrlRefresh.find(key);
+  return refresh == _videoUrlRefresh.end() || !_storage || _storage->Now() < refresh->second;
+}
+
+void VideoPage::Remember(const std::string& key, const std::string& url, std::optional<std::int64_t> refreshAt) {
+  if (HasFreshAddress(key)) return;  // an entry still valid stays unchanged
+  _videoUrlCache[key] = url;
+  if (refreshAt) _videoUrlRefresh[key] = *refreshAt;
+  else _videoUrlRefresh.erase(key);
 }
 
 void VideoPage::ShowVideo(const std::string& videoTitle, const std::string& url) {

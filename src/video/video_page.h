@@ -13,12 +13,15 @@
 //   playButton.onClick.Subscribe(&page, &VideoPage::SetVideoState);
 //
 // Objects, below the bucket root: "<englishName>-Short/<shortVideoURL>.mp4" for the short video,
-// "<englishName>/<descriptionVideoURL>.mp4" for the description video; the object name
-// (without the folder) is the cache key. A resolution that ends after the page was hidden, or
-// after a newer request, only caches its address: it never starts a video nobody sees.
+// "<englishName>/<descriptionVideoURL>.mp4" for the description video. The cache is keyed by
+// that whole path (the two videos of a model may have the same name), and an address that
+// stops being valid (a presigned one) is resolved again a margin before it does. A resolution
+// that ends after the page was hidden, or after a newer request, only caches its address: it
+// never starts a video nobody sees.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "catalogue/page.h"
@@ -60,8 +63,13 @@ class VideoPage : public BasePage {
   // The play/pause control.
   void SetVideoState();
 
+  // Resolved addresses by object path below the bucket root ("English-Short/globe_short.mp4").
+  // Entries set from outside are taken as valid for ever.
   std::map<std::string, std::string>& VideoUrlCache() { return _videoUrlCache; }
-  void SetVideoUrlCache(std::map<std::string, std::string> cache) { _videoUrlCache = std::move(cache); }
+  void SetVideoUrlCache(std::map<std::string, std::string> cache) {
+    _videoUrlCache = std::move(cache);
+    _videoUrlRefresh.clear();
+  }
 
  protected:
   void OnUpdate() override;
@@ -70,6 +78,11 @@ class VideoPage : public BasePage {
   void SetButton(bool isActive);
   void DownloadVideo(const std::string& videoTitle);
   void ShowVideo(const std::string& videoTitle, const std::string& url);
+  // Whether the cache holds an address for `key` that needs no new look-up yet.
+  bool HasFreshAddress(const std::string& key) const;
+  // Caches `url` for `key` unless a fresh entry is there; `refreshAt`: when to resolve again
+  // (the storage client's time), nullopt for never.
+  void Remember(const std::string& key, const std::string& url, std::optional<std::int64_t> refreshAt);
   void VideoStarted(media::VideoPlayer& player);
   void VideoFailed(media::VideoPlayer& player, const std::string& message);
   void SetActive(const Handle<SceneObject>& object, bool active);
@@ -78,6 +91,8 @@ class VideoPage : public BasePage {
   cloud::StorageClient* _storage = nullptr;
   cloud::StorageReference _storageReference;
   std::map<std::string, std::string> _videoUrlCache;
+  // When a cached address must be resolved again (the client's time); absent: never.
+  std::map<std::string, std::int64_t> _videoUrlRefresh;
   // Counts requests and hidings: a resolution whose number is no longer current is late.
   std::uint64_t _request = 0;
   bool _shown = false;

@@ -5,6 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cloud/address.h"
+#include "platform/cloud/cloud_support.h"
+#include "platform/cloud/storage.h"
+#include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 #include "video/cloud_service_manager.h"
@@ -63,12 +67,96 @@ TEST_F(CloudServiceManagerTest, NonZeroStatusesAreStoredAndRaiseNothing) {
     bool raised = false;
     m->SubscribeInitialized(CloudServiceManager::MakeDelegate([&] { raised = true; }));
     engine.Step();
+    log::Capture capture;
     p.Complete(status);
     engine.Step();
+    engine.Step();
+    EXPECT_EQ(capture.Count(log::Level::Warning), 1u) << status;  // said once, at start
     EXPECT_EQ(m->DependencyStatus(), status);
     EXPECT_FALSE(m->isCloudServiceInitialized) << status;
     EXPECT_FALSE(raised) << status;
   }
+}
+
+// The client's own check on a bad bucket setting: one warning at start that names the bucket
+// (redacted) and why; nothing for a good one.
+TEST(CloudServiceStartTest, ABucketThatCannotServeIsReportedAtStartInOneLine) {
+  CloudServiceManager::SetCheck(nullptr);
+  ::unsetenv("AWS_ACCESS_KEY_ID");
+  ::unsetenv("AWS_SECRET_ACCESS_KEY");
+  ::unsetenv("AWS_ENDPOINT_URL");
+  ::unsetenv("AWS_SESSION_TOKEN");
+  struct Case {
+    std::string bucket;
+    std::int32_t status;
+    const char* line;  // "" for none
+  } cases[] = {
+      {"file://" + cloud::EncodePath(VITRINE_SOURCE_DIR "/bucket"), 0, ""},
+      {"file:///nonexistent/dir", cloud::kDependencyFolderMissing,
+       "cloud: the storage bucket \"file:///nonexistent/dir\" cannot serve videos: the folder does not exist"},
+      {"ftp://x/y", cloud::kDependencyUnsupportedScheme,
+       "cloud: the storage bucket \"ftp://x/y\" cannot serve videos: it names a scheme that is not supported"},
+      {"s3://videos", cloud::kDependencyOther,
+       "cloud: the storage bucket \"s3://videos\" cannot serve videos: no credentials (AWS_ACCESS_KEY_ID and "
+       "AWS_SECRET_ACCESS_KEY"},
+      {"s3://AKID:hunter2@videos/x", cloud::kDependencyBadAddress,
+       "cloud: the storage bucket \"s3://videos/x\" cannot serve videos: it must not hold credentials"},
+  };
+  for (const Case& c : cases) {
+    cloud::StorageClient::DefaultInstance().SetBucketRoot(c.bucket);
+    Engine engine;
+    log::Capture capture;
+    CloudServiceManager* m = nullptr;
+    engine.LoadScene([&](Scene& s) { m = &s.CreateObject("Cloud").AddComponent<CloudServiceManager>(); });
+    // The check has ended when the status moved or the warning came (7 is the initial value).
+    ASSERT_TRUE(vitrine::testing::StepUntil(
+        engine, [&] { return m->DependencyStatus() != 7 || capture.Count(log::Level::Warning) > 0; }))
+        << c.bucket;
+    for (int i = 0; i < 3; ++i) engine.Step();
+    EXPECT_EQ(m->DependencyStatus(), c.status) << c.bucket;
+    auto warnings = capture.Texts(log::Level::Warning);
+    if (*c.line == 0) {
+      EXPECT_TRUE(warnings.empty()) << c.bucket << ": " << warnings[0];
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u) << c.bucket;
+    EXPECT_EQ(warnings[0].rfind(c.line, 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[0].find("hunter2"), std::string::npos) << warnings[0];
+  }
+
+  // A run that ends in its first frame, before the answer's continuation could run, still
+  // says it once.
+  cloud::StorageClient::DefaultInstance().SetBucketRoot("ftp://x/y");
+  {
+    log::Capture capture;
+    {
+      Engine engine;
+      engine.LoadScene([&](Scene& s) { s.CreateObject("Cloud").AddComponent<CloudServiceManager>(); });
+      engine.Step();
+    }
+    auto warnings = capture.Texts(log::Level::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("\"ftp://x/y\" cannot serve videos: it names a scheme"), std::string::npos);
+  }
+
+  // Credentials that would inject into a request: said at start, never their value.
+  ::setenv("AWS_ACCESS_KEY_ID", "AKID", 1);
+  ::setenv("AWS_SECRET_ACCESS_KEY", "secret", 1);
+  ::setenv("AWS_ENDPOINT_URL", "http://127.0.0.1:9", 1);
+  ::setenv("AWS_SESSION_TOKEN", "hunter2\r\nX-Injected: 1", 1);
+  cloud::StorageClient::DefaultInstance().SetBucketRoot("s3://videos");
+  {
+    Engine engine;
+    log::Capture capture;
+    CloudServiceManager* m = nullptr;
+    engine.LoadScene([&](Scene& s) { m = &s.CreateObject("Cloud").AddComponent<CloudServiceManager>(); });
+    ASSERT_TRUE(vitrine::testing::StepUntil(engine, [&] { return capture.Count(log::Level::Warning) > 0; }));
+    auto warnings = capture.Texts(log::Level::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "cloud: the storage bucket \"s3://videos\" cannot serve videos: AWS_SESSION_TOKEN holds a control character");
+  }
+  for (const char* v : {"AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY", "AWS_ENDPOINT_URL", "AWS_SESSION_TOKEN"}) ::unsetenv(v);
+  cloud::StorageClient::DefaultInstance().SetBucketRoot("");
 }
 
 TEST_F(CloudServiceManagerTest, ACheckWithoutAStatusChangesNothingAndNoSubscriberStillSetsTheFlag) {

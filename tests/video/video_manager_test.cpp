@@ -84,9 +84,9 @@ TEST_F(VideoManagerTest, TwoRequestsForOneNameFillTheCacheOnceAndHidingStopsAndL
   M().ShowVideoPlayer("a.mp4");
   ASSERT_EQ(storage->requests.size(), 2u);  // two resolutions
   Resolve(0, "file:///one");
-  EXPECT_EQ(M().VideoUrlCache().at("a.mp4"), "file:///one");
+  EXPECT_EQ(M().VideoUrlCache().at("English/a.mp4"), "file:///one");
   Resolve(1, "file:///two");
-  EXPECT_EQ(M().VideoUrlCache().at("a.mp4"), "file:///one");  // unchanged
+  EXPECT_EQ(M().VideoUrlCache().at("English/a.mp4"), "file:///one");  // unchanged
   EXPECT_EQ(video->url, "file:///two");                      // the newer request plays its own
 
   M().ShowVideoPlayer("b.mp4");
@@ -96,7 +96,47 @@ TEST_F(VideoManagerTest, TwoRequestsForOneNameFillTheCacheOnceAndHidingStopsAndL
   EXPECT_EQ(video->calls.back(), "stop");
   Resolve(2, "file:///b");
   EXPECT_EQ(video->calls.back(), "stop");  // nothing plays behind the hidden overlay
-  EXPECT_EQ(M().VideoUrlCache().at("b.mp4"), "file:///b");
+  EXPECT_EQ(M().VideoUrlCache().at("English/b.mp4"), "file:///b");
+}
+
+// The same name below another language folder is another object.
+TEST_F(VideoManagerTest, TheCacheIsKeyedByTheWholeObjectPath) {
+  M().ShowVideoPlayer("intro.mp4");
+  Resolve(0, "file:///english");
+  SetLanguage("German");
+  M().ShowVideoPlayer("intro.mp4");
+  ASSERT_EQ(storage->requests.size(), 2u);
+  EXPECT_EQ(storage->requests[1].object, "German/intro.mp4");
+  Resolve(1, "file:///german");
+  EXPECT_EQ(video->url, "file:///german");
+  EXPECT_EQ(M().VideoUrlCache(), (std::map<std::string, std::string>{{"English/intro.mp4", "file:///english"},
+                                                                      {"German/intro.mp4", "file:///german"}}));
+}
+
+class VideoManagerExpiryTest : public VideoManagerTest {
+ protected:
+  VideoManagerExpiryTest() {
+    cloud::StorageClient::DefaultInstance().SetBucketRoot("s3://videos");
+    cloud::StorageClient::DefaultInstance().SetClock([this] { return now; });
+  }
+  ~VideoManagerExpiryTest() override { cloud::StorageClient::DefaultInstance().SetClock(nullptr); }
+  std::int64_t now = 5'000;
+};
+
+TEST_F(VideoManagerExpiryTest, APresignedAddressIsResolvedAgainFiveMinutesBeforeTheHourEnds) {
+  M().ShowVideoPlayer("intro.mp4");
+  Resolve(0, "https://store/intro?sig=1");
+  now = 5'000 + 3600 - 301;
+  M().ShowVideoPlayer("intro.mp4");
+  EXPECT_EQ(storage->requests.size(), 1u);
+  EXPECT_EQ(video->url, "https://store/intro?sig=1");
+  now += 1;
+  M().ShowVideoPlayer("intro.mp4");
+  ASSERT_EQ(storage->requests.size(), 2u);
+  EXPECT_TRUE(Spinning());
+  Resolve(1, "https://store/intro?sig=2");
+  EXPECT_EQ(video->url, "https://store/intro?sig=2");
+  EXPECT_EQ(M().VideoUrlCache().at("English/intro.mp4"), "https://store/intro?sig=2");
 }
 
 }  // namespace

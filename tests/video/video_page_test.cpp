@@ -32,7 +32,7 @@ TEST_F(VideoPageTest, EachTabAsksForItsFolderAndObjectAndPlaysTheAnswer) {
   Resolve(0, "file:///bucket/English-Short/steam%20engine%20short.mp4");
   EXPECT_EQ(video->url, "file:///bucket/English-Short/steam%20engine%20short.mp4");  // unchanged
   EXPECT_TRUE(Loading());  // until the player says it started
-  EXPECT_EQ(Page().VideoUrlCache().at("steam engine short.mp4"), video->url);
+  EXPECT_EQ(Page().VideoUrlCache().at("English-Short/steam engine short.mp4"), video->url);
 
   video->Start(12.5);
   engine.Step();
@@ -70,12 +70,41 @@ TEST_F(VideoPageTest, ACachedNameStartsPlaybackWithNoLookUpAndKeepsLoadingUntilS
   EXPECT_FALSE(Loading());
 }
 
-TEST_F(VideoPageTest, TheCacheKeyIsTheObjectNameAloneAndEntriesAreNeverReplaced) {
-  Page().VideoUrlCache()["x.mp4"] = "file:///first";
-  Menu().SetModel(VideoModel("x", "x"));
-  Menu().ButtonClick(2);  // the description folder, same object name: a hit
-  EXPECT_TRUE(storage->requests.empty());
+// Keyed by the whole object path: a model whose two videos share a name, or whose names are
+// both empty, plays each tab's own video.
+TEST_F(VideoPageTest, TheCacheKeyIsTheWholeObjectPathAndAValidEntryIsNeverReplaced) {
+  for (const char* name : {"x", ""}) {
+    SCOPED_TRACE(name);
+    storage->requests.clear();
+    Page().SetVideoUrlCache({});
+    Menu().SetModel(VideoModel(name, name));
+    Menu().ButtonClick(3);
+    ASSERT_EQ(storage->requests.size(), 1u);
+    Resolve(0, "file:///short");
+    EXPECT_EQ(video->url, "file:///short");
+    Menu().ButtonClick(2);  // the description folder, the same object name: its own look-up
+    ASSERT_EQ(storage->requests.size(), 2u);
+    EXPECT_EQ(storage->requests[1].object, "English/" + std::string(name) + ".mp4");
+    Resolve(1, "file:///description");
+    EXPECT_EQ(video->url, "file:///description");
+    EXPECT_EQ(Page().VideoUrlCache(), (std::map<std::string, std::string>{
+                                          {"English-Short/" + std::string(name) + ".mp4", "file:///short"},
+                                          {"English/" + std::string(name) + ".mp4", "file:///description"}}));
+    Menu().ButtonClick(3);  // back to the short video: from the cache
+    EXPECT_EQ(storage->requests.size(), 2u);
+    EXPECT_EQ(video->url, "file:///short");
+  }
+
+  // An entry set by hand is a hit; a late answer for it changes nothing.
+  Page().SetVideoUrlCache({{"English/y.mp4", "file:///first"}});
+  Menu().SetModel(VideoModel("y", "y"));
+  Menu().ButtonClick(2);
   EXPECT_EQ(video->url, "file:///first");
+  storage->requests.clear();
+  Menu().ButtonClick(3);
+  Menu().ButtonClick(2);  // from the cache, while the short look-up is out
+  Resolve(0, "file:///short-y");
+  EXPECT_EQ(Page().VideoUrlCache().at("English/y.mp4"), "file:///first");
 }
 
 TEST_F(VideoPageTest, AnEmptyFieldAsksForDotMp4AndAFailedLookUpShowsTheErrorAndRetriesNextTime) {
@@ -115,7 +144,7 @@ TEST_F(VideoPageTest, APlayerErrorShowsTheErrorPanelAndKeepsTheCachedAddress) {
   EXPECT_TRUE(Failed());
   EXPECT_FALSE(Loading());
   EXPECT_TRUE(capture.Lines().empty());  // the message is neither shown nor logged
-  EXPECT_EQ(Page().VideoUrlCache().count("a.mp4"), 1u);
+  EXPECT_EQ(Page().VideoUrlCache().count("English-Short/a.mp4"), 1u);
 }
 
 TEST_F(VideoPageTest, TheSliderFollowsTheTimeOnlyWhilePlayingAndTheControlPausesAndResumes) {
@@ -175,7 +204,7 @@ TEST_F(VideoPageTest, ALateAnswerIsCachedButStartsNothing) {
   Menu().ButtonClick(2);   // request 1: second.mp4, before the first has ended
   ASSERT_EQ(storage->requests.size(), 2u);
   Resolve(0, "file:///first");  // late: a newer request is out
-  EXPECT_EQ(Page().VideoUrlCache().at("first.mp4"), "file:///first");
+  EXPECT_EQ(Page().VideoUrlCache().at("English-Short/first.mp4"), "file:///first");
   EXPECT_EQ(video->url, "");
   EXPECT_TRUE(Loading());
   Resolve(1, "file:///second");
@@ -188,7 +217,7 @@ TEST_F(VideoPageTest, ALateAnswerIsCachedButStartsNothing) {
   video->calls.clear();
   Resolve(2, "file:///third");
   EXPECT_TRUE(video->calls.empty());
-  EXPECT_EQ(Page().VideoUrlCache().at("third.mp4"), "file:///third");
+  EXPECT_EQ(Page().VideoUrlCache().at("English-Short/third.mp4"), "file:///third");
   // A late failure leaves the panels of whatever came after it alone.
   Menu().SetModel(VideoModel("fifth", "x"));
   Menu().ButtonClick(3);
@@ -204,6 +233,74 @@ TEST_F(VideoPageTest, TheFolderFollowsTheLanguageAtTheTimeOfTheRequest) {
   Menu().ButtonClick(3);
   ASSERT_EQ(storage->requests.size(), 1u);
   EXPECT_EQ(storage->requests[0].object, "Türkçe Test-Short/a b+c.mp4");  // joined as they are
+}
+
+// Presigned addresses stop being valid: the page resolves one again a margin before that, by
+// the storage client's clock, and replaces the entry; file:// and http(s):// ones never expire.
+class VideoPageExpiryTest : public VideoStage {
+ protected:
+  VideoPageExpiryTest() {
+    cloud::StorageClient::DefaultInstance().SetBucketRoot("s3://videos");
+    cloud::StorageClient::DefaultInstance().SetClock([this] { return now; });
+  }
+  ~VideoPageExpiryTest() override { cloud::StorageClient::DefaultInstance().SetClock(nullptr); }
+  std::int64_t now = 1'000'000;
+};
+
+TEST_F(VideoPageExpiryTest, APresignedAddressIsResolvedAgainBeforeItExpires) {
+  const std::int64_t lifetime = cloud::StorageClient::DefaultInstance().Options().presignedLifetimeSeconds;
+  ASSERT_EQ(lifetime, 3600);
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  now += 20;  // the answer comes later than the question: the validity counts from the question
+  Resolve(0, "https://store/a?sig=1");
+  const std::int64_t asked = 1'000'000;
+  auto shortLookUps = [&] {
+    std::size_t n = 0;
+    for (const auto& r : storage->requests) n += r.object == "English-Short/a.mp4";
+    return n;
+  };
+  auto showAgain = [&] {
+    Menu().ButtonClick(2);  // the description tab (its look-up is left open) and back
+    Menu().ButtonClick(3);
+  };
+  struct Step {
+    std::int64_t at;
+    std::size_t lookUps;  // of the short video, after showing it again at that time
+  } steps[] = {
+      {asked + 60, 1},
+      {asked + lifetime - 301, 1},  // still inside the margin before the end
+      {asked + lifetime - 300, 2},  // five minutes before the end: asked again
+  };
+  for (const Step& s : steps) {
+    now = s.at;
+    showAgain();
+    EXPECT_EQ(shortLookUps(), s.lookUps) << s.at;
+  }
+  ASSERT_EQ(storage->requests.back().object, "English-Short/a.mp4");
+  Resolve(storage->requests.size() - 1, "https://store/a?sig=2");
+  EXPECT_EQ(video->url, "https://store/a?sig=2");
+  EXPECT_EQ(Page().VideoUrlCache().at("English-Short/a.mp4"), "https://store/a?sig=2");  // replaced
+  // The new entry counts from its own question.
+  now += lifetime - 301;
+  showAgain();
+  EXPECT_EQ(shortLookUps(), 2u);
+  now += 1;
+  showAgain();
+  EXPECT_EQ(shortLookUps(), 3u);
+}
+
+TEST_F(VideoPageTest, AFileAddressNeverExpires) {
+  std::int64_t now = 0;
+  cloud::StorageClient::DefaultInstance().SetClock([&] { return now; });
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  Resolve(0, "file:///bucket/English-Short/a.mp4");
+  now = std::int64_t(1) << 40;
+  Menu().ButtonClick(1);
+  Menu().ButtonClick(3);
+  EXPECT_EQ(storage->requests.size(), 1u);
+  cloud::StorageClient::DefaultInstance().SetClock(nullptr);
 }
 
 }  // namespace

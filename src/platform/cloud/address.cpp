@@ -161,6 +161,69 @@ std::optional<std::string> DecodeComponent(std::string_view text) {
   return out;
 }
 
+std::string ObjectPathProblem(std::string_view path) {
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7f) return "the object path holds a control character";
+  for (const std::string& segment : SplitPath(path))
+    if (segment == "." || segment == "..") return "the object path holds a \"" + segment + "\" segment";
+  return "";
+}
+
+std::optional<ServiceEndpoint> ParseServiceEndpoint(std::string_view address, std::string* error) {
+  auto fail = [&](std::string why) -> std::optional<ServiceEndpoint> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  ServiceEndpoint e;
+  std::string_view rest;
+  if (StartsWith(address, "http://")) {
+    e.scheme = "http";
+    rest = address.substr(7);
+  } else if (StartsWith(address, "https://")) {
+    e.scheme = "https";
+    rest = address.substr(8);
+  } else {
+    return fail("is not an http:// or https:// address");
+  }
+  for (unsigned char c : rest)
+    if (c < 0x20 || c == 0x7f) return fail("holds a control character");
+  if (rest.find_first_of("?#") != std::string_view::npos) return fail("holds a query or a fragment");
+  std::size_t slash = rest.find('/');
+  std::string_view authority = rest.substr(0, slash);
+  std::string_view path = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+  if (authority.find('@') != std::string_view::npos) return fail("must not hold a user part");
+  // host, [v6 address] or either with :port
+  std::string_view host = authority, port;
+  std::size_t colon = authority.rfind(':');
+  const bool hasPort = colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos;
+  if (hasPort) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  if (host.empty()) return fail("names no host");
+  for (unsigned char c : host)
+    if (!(std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']'))
+      return fail("has a host with a character that does not belong there");
+  if (hasPort && port.empty()) return fail("has an empty port");
+  long number = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9' || number > 65535) return fail("has a port that is not a number from 1 to 65535");
+    number = number * 10 + (c - '0');
+  }
+  if (!port.empty() && (number < 1 || number > 65535)) return fail("has a port that is not a number from 1 to 65535");
+  e.host = std::string(host);
+  const long defaultPort = e.scheme == "http" ? 80 : 443;
+  if (!port.empty() && number != defaultPort) e.host += ":" + std::to_string(number);
+  for (const std::string& segment : SplitPath(path)) {
+    auto decoded = DecodeComponent(segment);
+    if (!decoded) return fail("has a malformed percent escape");
+    if (std::string why = ObjectPathProblem(*decoded); !why.empty() || decoded->find('/') != std::string::npos)
+      return fail("has a path with a \".\" or \"..\" segment, a control character or an encoded slash");
+    e.path += "/" + EncodeComponent(*decoded);
+  }
+  return e;
+}
+
 std::string Describe(const BucketAddress& root, std::string_view objectPath) {
   std::string out = SchemeText(root.scheme);
   out += root.authority;

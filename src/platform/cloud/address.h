@@ -5,6 +5,7 @@
 //   auto root = ParseBucketAddress("s3://videos/catalogue");   // scheme s3, bucket, prefix
 //   std::string path = JoinObjectPath(root->prefix, "English-Short/steam engine.mp4");
 //   std::string url = "https://host/" + EncodePath(path);      // each segment encoded once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,29 @@ std::string EncodeComponent(std::string_view text);
 std::string EncodePath(std::string_view path);
 // Undoes percent-encoding; nullopt for a malformed escape or an encoded NUL.
 std::optional<std::string> DecodeComponent(std::string_view text);
+
+// The longest address the client hands out (query included): well under what the video
+// player takes, so the address it fetches is the one that was checked.
+inline constexpr std::size_t kMaxAddressBytes = 3072;
+
+// Why an object path (below the bucket root, decoded) cannot be fetched as it was checked, or
+// "" when it can: a "." or ".." segment (servers and HTTP stacks resolve those, each its own
+// way), or a control character (a NUL cuts the name short wherever it reaches C).
+std::string ObjectPathProblem(std::string_view path);
+
+// An S3 service endpoint (AWS_ENDPOINT_URL) in the form requests are made and signed with.
+struct ServiceEndpoint {
+  std::string scheme;  // "http" or "https"
+  // "host[:port]" exactly as the Host header goes out: the scheme's default port is dropped
+  // (libcurl sends none for it, and the signed value must match the sent one).
+  std::string host;
+  // The endpoint's own path, encoded once, without a trailing slash ("" for none): buckets
+  // live below it.
+  std::string path;
+};
+// Parses `address` (http:// or https://, no user part, query or fragment); nullopt with
+// `error` set when it is none.
+std::optional<ServiceEndpoint> ParseServiceEndpoint(std::string_view address, std::string* error);
 
 // The bucket and object as a log line may name them: scheme, host or bucket, and path; never a
 // user part, a query or a signature.

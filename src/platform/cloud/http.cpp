@@ -27,7 +27,8 @@ struct Curl {
   bool ok = false;
 };
 
-// Thread-safe: the first caller of any worker loads it, the others wait.
+// The first call loads it; the storage client makes that call on the main thread before any
+// worker or check can get here (LoadHttpLibrary).
 const Curl& Library() {
   static Curl curl = [] {
     Curl c;
@@ -55,10 +56,17 @@ const Curl& Library() {
   return curl;
 }
 
+// libcurl's progress callback: a non-zero return aborts the transfer.
+int StopRequested(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
+
 }  // namespace
 
+bool LoadHttpLibrary() { return Library().ok; }
+
 HeadAnswer Head(const std::string& url, const std::map<std::string, std::string>& headers,
-                long connectTimeoutMs, long totalTimeoutMs) {
+                long connectTimeoutMs, long totalTimeoutMs, const std::atomic<bool>* stop) {
   HeadAnswer answer;
   const Curl& c = Library();
   if (!c.ok) {
@@ -82,6 +90,12 @@ HeadAnswer Head(const std::string& url, const std::map<std::string, std::string>
   c.setopt(curl, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
   c.setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   c.setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+  if (stop) {
+    c.setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    c.setopt(curl, CURLOPT_XFERINFOFUNCTION, &StopRequested);
+    c.setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(stop));
+  }
   if (list) c.setopt(curl, CURLOPT_HTTPHEADER, list);
   CURLcode code = c.perform(curl);
   if (code == CURLE_OK) {
@@ -89,6 +103,7 @@ HeadAnswer Head(const std::string& url, const std::map<std::string, std::string>
     c.getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
   } else {
     answer.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+    answer.stopped = code == CURLE_ABORTED_BY_CALLBACK;
     // libcurl's own text: it names the failure, not the address.
     answer.problem = c.strerror(code);
   }

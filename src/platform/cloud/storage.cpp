@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -40,12 +41,21 @@ std::string HeadFailure(const std::string& what, const detail::HeadAnswer& a, lo
   return what + ": the server could not be reached (" + a.problem + ")";
 }
 
+// The bucket and object for a message, cut short (control characters never get this far).
+std::string What(const BucketAddress& root, const std::string& objectPath) {
+  return log::Excerpt(Describe(root, objectPath), 400);
+}
+
+void CheckLength(const std::string& what, const std::string& address) {
+  if (address.size() > kMaxAddressBytes)
+    throw std::runtime_error(what + ": its address would be " + std::to_string(address.size()) +
+                             " bytes long, more than the " + std::to_string(kMaxAddressBytes) + " allowed");
+}
+
 // --- file://
 std::string ResolveFile(const BucketAddress& root, const std::string& objectPath) {
-  const std::string what = Describe(root, objectPath);
+  const std::string what = What(root, objectPath);
   std::string relative = JoinObjectPath(root.prefix, objectPath);
-  for (const std::string& segment : SplitPath(relative))
-    if (segment == "..") throw std::runtime_error(what + ": the object path leaves the bucket folder");
   std::error_code ec;
   fs::path folder = fs::canonical(root.authority, ec);
   if (ec) throw std::runtime_error(what + ": the bucket folder cannot be read (" + ec.message() + ")");
@@ -57,15 +67,23 @@ std::string ResolveFile(const BucketAddress& root, const std::string& objectPath
   if (f != folder.end()) throw std::runtime_error(what + ": the object lies outside the bucket folder (a symbolic link)");
   if (!fs::is_regular_file(real, ec)) throw std::runtime_error(what + ": not a regular file");
   if (::access(real.c_str(), R_OK) != 0) throw std::runtime_error(what + ": the object cannot be read");
-  return "file://" + EncodePath(real.string());
+  std::string address = "file://" + EncodePath(real.string());
+  CheckLength(what, address);
+  return address;
 }
 
 // --- http(s)://
-std::string ResolveHttp(const BucketAddress& root, const std::string& objectPath, const StorageOptions& o) {
-  const std::string what = Describe(root, objectPath);
+// Thrown when Shutdown aborted a request: the look-up is cancelled, not faulted.
+struct Stopped {};
+
+std::string ResolveHttp(const BucketAddress& root, const std::string& objectPath, const StorageOptions& o,
+                        const std::atomic<bool>& stop) {
+  const std::string what = What(root, objectPath);
   std::string url = std::string(root.scheme == Scheme::Https ? "https://" : "http://") + root.userInfo +
                     root.authority + "/" + EncodePath(JoinObjectPath(root.prefix, objectPath));
-  detail::HeadAnswer a = detail::Head(url, {}, o.connectTimeoutMs, o.totalTimeoutMs);
+  CheckLength(what, url);
+  detail::HeadAnswer a = detail::Head(url, {}, o.connectTimeoutMs, o.totalTimeoutMs, &stop);
+  if (a.stopped) throw Stopped{};
   if (a.reached && a.status >= 200 && a.status < 300) return url;
   throw std::runtime_error(HeadFailure(what, a, o.totalTimeoutMs));
 }
@@ -73,55 +91,71 @@ std::string ResolveHttp(const BucketAddress& root, const std::string& objectPath
 // --- s3://
 struct Endpoint {
   std::string scheme;
-  std::string host;
-  std::string pathPrefix;  // "/bucket" for path-style addressing, "" for virtual-hosted
+  std::string host;        // as the Host header is sent (and signed)
+  std::string pathPrefix;  // the endpoint's path and "/bucket" for path-style addressing, "" for virtual-hosted
 };
 
 Endpoint S3Endpoint(const BucketAddress& root, const S3Settings& s) {
   if (s.endpoint.empty())
     return {"https", root.authority + ".s3." + s.region + ".amazonaws.com", ""};
-  std::string e = s.endpoint;
-  std::string scheme = "https";
-  if (auto p = e.find("://"); p != std::string::npos) {
-    scheme = e.substr(0, p);
-    e = e.substr(p + 3);
-  }
-  e = e.substr(0, e.find('/'));
-  return {scheme, e, "/" + EncodeComponent(root.authority)};
+  std::string why;
+  auto e = ParseServiceEndpoint(s.endpoint, &why);
+  if (!e) throw std::runtime_error("AWS_ENDPOINT_URL " + why);  // Problem() has refused it already
+  return {e->scheme, e->host, e->path + "/" + EncodeComponent(root.authority)};
 }
 
 std::string ResolveS3(const BucketAddress& root, const std::string& objectPath, const StorageOptions& o,
-                      const S3Settings& s) {
-  const std::string what = Describe(root, objectPath);
+                      const S3Settings& s, const std::atomic<bool>& stop) {
+  const std::string what = What(root, objectPath);
   if (s.keys.accessKey.empty() || s.keys.secretKey.empty())
     throw std::runtime_error(what + ": no credentials (AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY)");
-  if (!s.endpoint.empty() && s.endpoint.rfind("http://", 0) != 0 && s.endpoint.rfind("https://", 0) != 0)
-    throw std::runtime_error(what + ": AWS_ENDPOINT_URL is not an http:// or https:// address");
+  if (std::string problem = s.Problem(); !problem.empty()) throw std::runtime_error(what + ": " + problem);
   Endpoint ep = S3Endpoint(root, s);
   std::string path = ep.pathPrefix + "/" + EncodePath(JoinObjectPath(root.prefix, objectPath));
   SigningScope scope{s.region, "s3", AmzTimestamp(Now(o))};
-  auto headers = SignedHeaders("HEAD", ep.host, path, s.keys, scope);
-  detail::HeadAnswer a = detail::Head(ep.scheme + "://" + ep.host + path, headers, o.connectTimeoutMs, o.totalTimeoutMs);
-  if (!(a.reached && a.status >= 200 && a.status < 300)) throw std::runtime_error(HeadFailure(what, a, o.totalTimeoutMs));
   int lifetime = std::clamp(o.presignedLifetimeSeconds, 1, 7 * 24 * 3600);
-  return PresignUrl("GET", ep.scheme, ep.host, path, s.keys, scope, lifetime);
+  // Made before the HEAD, so that an address too long to play costs no request.
+  std::string address = PresignUrl("GET", ep.scheme, ep.host, path, s.keys, scope, lifetime);
+  CheckLength(what, address);
+  auto headers = SignedHeaders("HEAD", ep.host, path, s.keys, scope);
+  detail::HeadAnswer a =
+      detail::Head(ep.scheme + "://" + ep.host + path, headers, o.connectTimeoutMs, o.totalTimeoutMs, &stop);
+  if (a.stopped) throw Stopped{};
+  if (!(a.reached && a.status >= 200 && a.status < 300)) throw std::runtime_error(HeadFailure(what, a, o.totalTimeoutMs));
+  return address;
+}
+
+// Cancels `promise` when the last copy goes, unless it has ended by then: a job the pool drops
+// at shutdown still ends its result.
+std::shared_ptr<void> CancelWhenDropped(Promise<std::string> promise) {
+  return std::shared_ptr<void>(nullptr, [promise](void*) mutable { promise.Cancel(); });
 }
 
 // The real backends, on the worker pool.
 class RealBackend : public StorageBackend {
  public:
-  RealBackend(WorkerPool& pool, const StorageOptions& options) : pool_(pool), options_(options) {}
+  RealBackend(WorkerPool& pool, const StorageOptions& options, std::shared_ptr<std::atomic<bool>> stop)
+      : pool_(pool), options_(options), stop_(std::move(stop)) {}
   void Resolve(const BucketAddress& root, const std::string& objectPath, Promise<std::string> promise) override {
     S3Settings s3 = root.scheme == Scheme::S3 ? S3Settings::FromEnvironment() : S3Settings{};
-    StorageOptions options = options_;
-    pool_.Run([root, objectPath, promise, options, s3]() mutable {
+    // libcurl's global set-up, on this (the main) thread, before a worker can race it.
+    if (root.scheme != Scheme::File) detail::LoadHttpLibrary();
+    StorageOptions options = options_;  // the client's, as they are now (a test may change its clock)
+    std::shared_ptr<void> guard = CancelWhenDropped(promise);
+    pool_.Run([root, objectPath, promise, options, s3, stop = stop_, guard]() mutable {
+      if (stop->load()) {
+        promise.Cancel();
+        return;
+      }
       try {
         switch (root.scheme) {
           case Scheme::File: promise.Complete(ResolveFile(root, objectPath)); break;
           case Scheme::Http:
-          case Scheme::Https: promise.Complete(ResolveHttp(root, objectPath, options)); break;
-          case Scheme::S3: promise.Complete(ResolveS3(root, objectPath, options, s3)); break;
+          case Scheme::Https: promise.Complete(ResolveHttp(root, objectPath, options, *stop)); break;
+          case Scheme::S3: promise.Complete(ResolveS3(root, objectPath, options, s3, *stop)); break;
         }
+      } catch (const Stopped&) {
+        promise.Cancel();
       } catch (const std::exception& e) {
         promise.Fault(e.what());
       }
@@ -130,8 +164,15 @@ class RealBackend : public StorageBackend {
 
  private:
   WorkerPool& pool_;
-  StorageOptions options_;
+  const StorageOptions& options_;
+  std::shared_ptr<std::atomic<bool>> stop_;
 };
+
+bool HasControl(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -145,6 +186,22 @@ S3Settings S3Settings::FromEnvironment() {
   s.keys.secretKey = Env("AWS_SECRET_ACCESS_KEY");
   s.keys.sessionToken = Env("AWS_SESSION_TOKEN");
   return s;
+}
+
+std::string S3Settings::Problem() const {
+  // Each of these goes into a header or the address of every request.
+  for (const auto& [name, value] : {std::pair<const char*, const std::string*>{"AWS_ACCESS_KEY_ID", &keys.accessKey},
+                                    {"AWS_SECRET_ACCESS_KEY", &keys.secretKey},
+                                    {"AWS_SESSION_TOKEN", &keys.sessionToken}})
+    if (HasControl(*value)) return std::string(name) + " holds a control character";
+  for (unsigned char c : region)
+    if (!(std::isalnum(c) || c == '-'))
+      return "AWS_REGION (or AWS_DEFAULT_REGION) holds a character other than letters, digits and '-'";
+  if (!endpoint.empty()) {
+    std::string why;
+    if (!ParseServiceEndpoint(endpoint, &why)) return "AWS_ENDPOINT_URL " + why;
+  }
+  return "";
 }
 
 // --- references
@@ -166,16 +223,36 @@ std::string StorageReference::Describe() const {
 // --- the client
 StorageClient::StorageClient(StorageOptions options)
     : options_(std::move(options)), pool_(std::make_unique<WorkerPool>(options_.workers)) {
-  real_ = std::make_shared<RealBackend>(*pool_, options_);
+  real_ = std::make_shared<RealBackend>(*pool_, options_, stop_);
 }
 
-StorageClient::~StorageClient() { pool_.reset(); }
+StorageClient::~StorageClient() { Shutdown(); }
+
+void StorageClient::Shutdown() {
+  stop_->store(true);
+  pool_->Stop();
+}
 
 StorageClient& StorageClient::DefaultInstance() {
-  // Never destroyed: its workers may be inside a look-up when the process exits, and joining
-  // them from a static destructor would hold the exit up for a whole timeout.
+  // Never destroyed by a static destructor: the app shuts it down (Shutdown) before main
+  // returns, and its object must stay for whatever still reaches it after that.
   static StorageClient* client = new StorageClient();
   return *client;
+}
+
+std::int64_t StorageClient::Now() const { return cloud::Now(options_); }
+
+std::optional<std::int64_t> StorageClient::AddressLifetime(const StorageReference& reference) const {
+  if (!reference.root_ || reference.root_->scheme != Scheme::S3) return std::nullopt;
+  return std::clamp(options_.presignedLifetimeSeconds, 1, 7 * 24 * 3600);
+}
+
+std::optional<std::int64_t> StorageClient::RefreshTime(const StorageReference& reference, std::int64_t askedAt) const {
+  std::optional<std::int64_t> lifetime = AddressLifetime(reference);
+  if (!lifetime) return std::nullopt;
+  // A fifth of the lifetime, at most five minutes: room for the look-up, the player's start
+  // and a clock a little apart from the store's.
+  return askedAt + *lifetime - std::min<std::int64_t>(*lifetime / 5, 300);
 }
 
 StorageReference StorageClient::GetReferenceFromUrl(std::string_view address) {
@@ -189,6 +266,15 @@ StorageReference StorageClient::GetReferenceFromUrl(std::string_view address) {
 
 PendingResult<std::string> StorageClient::GetDownloadUrl(const StorageReference& reference) {
   if (!reference.root_) return FromError<std::string>(reference.error_);
+  if (std::string problem = ObjectPathProblem(JoinObjectPath(reference.root_->prefix, reference.path_));
+      !problem.empty())
+    return FromError<std::string>("storage: " + log::Quote(Describe(*reference.root_, reference.path_), 400) + ": " +
+                                  problem);
+  if (stop_->load()) {
+    Promise<std::string> cancelled;
+    cancelled.Cancel();
+    return cancelled.Result();
+  }
   ++resolutions_;
   log::Info("storage: looking up " + log::Quote(cloud::Describe(*reference.root_, reference.path_), 400));
   Promise<std::string> promise;
@@ -211,6 +297,7 @@ std::int32_t CheckDependencies(const std::string& bucketRoot) {
     return kDependencyAvailable;
   }
   S3Settings s3 = root->scheme == Scheme::S3 ? S3Settings::FromEnvironment() : S3Settings{};
+  if (root->scheme == Scheme::S3 && !s3.Problem().empty()) return kDependencyOther;
   bool secure = root->scheme == Scheme::Https ||
                 (root->scheme == Scheme::S3 && s3.endpoint.rfind("http://", 0) != 0);
   if (!detail::HttpSupports(secure ? "https" : "http")) return kDependencyHttpMissing;
@@ -225,11 +312,38 @@ std::int32_t CheckDependencies(const std::string& bucketRoot) {
 
 PendingResult<std::int32_t> CheckAndFixDependenciesAsync() {
   Promise<std::int32_t> promise;
-  std::string root = StorageClient::DefaultInstance().BucketRoot();
-  // A thread of its own that ends with the check: it runs once, at start, and must not keep
-  // a look-up waiting behind it on the pool.
-  std::thread([promise, root]() mutable { promise.Complete(CheckDependencies(root)); }).detach();
+  StorageClient& client = StorageClient::DefaultInstance();
+  std::string root = client.BucketRoot();
+  // libcurl's global set-up is not safe beside another thread's use of its TLS library: it
+  // runs here, on the calling (main) thread, and the check on the pool only reads from it.
+  if (auto address = ParseBucketAddress(root, nullptr); address && address->scheme != Scheme::File)
+    detail::LoadHttpLibrary();
+  // On the pool, so the app's exit joins it (Shutdown); a check the pool drops is cancelled.
+  auto guard = std::shared_ptr<void>(nullptr, [promise](void*) mutable { promise.Cancel(); });
+  client.Pool().Run([promise, root, guard]() mutable { promise.Complete(CheckDependencies(root)); });
   return promise.Result();
+}
+
+std::string DependencyProblem(std::int32_t status, const std::string& bucketRoot) {
+  std::string why;
+  auto root = ParseBucketAddress(bucketRoot, &why);
+  switch (status) {
+    case kDependencyAvailable: return "";
+    case kDependencyBadAddress:
+    case kDependencyUnsupportedScheme: return root ? "it is not an address the client can use" : "it " + why;
+    case kDependencyFolderMissing: return "the folder does not exist";
+    case kDependencyFolderUnreadable: return "the folder cannot be read";
+    case kDependencyHttpMissing: return "the HTTP library (libcurl) cannot be loaded or cannot serve this scheme";
+    case kDependencyCertificatesMissing: return "no CA certificates were found for https";
+    default: break;
+  }
+  if (root && root->scheme == Scheme::S3) {
+    S3Settings s3 = S3Settings::FromEnvironment();
+    if (std::string problem = s3.Problem(); !problem.empty()) return problem;
+    if (s3.keys.accessKey.empty() || s3.keys.secretKey.empty())
+      return "no credentials (AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY are not both set)";
+  }
+  return "the cloud services cannot be used (status " + std::to_string(status) + ")";
 }
 
 }  // namespace vitrine::cloud

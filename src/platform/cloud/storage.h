@@ -8,18 +8,27 @@
 //       [](const PendingResult<std::string>& r) { ... r.Value() is the address to play ... });
 //
 // Backends by the root address's scheme:
-//   file:///FOLDER          a local folder; an object path that leaves it (.., a symbolic
-//                           link pointing out) is refused; the address is file:// + the path
+//   file:///FOLDER          a local folder; an object that lies outside it (a symbolic link
+//                           pointing out) is refused; the address is file:// + the real path
 //   http(s)://HOST/PREFIX   a HEAD request (connect and total timeouts): 2xx resolves to the
 //                           object's address, any other answer faults naming the status
 //   s3://BUCKET/PREFIX      a header-signed HEAD, then a presigned GET with a bounded
 //                           lifetime; endpoint, region and keys from AWS_ENDPOINT_URL,
 //                           AWS_REGION (or AWS_DEFAULT_REGION, else us-east-1),
 //                           AWS_ACCESS_KEY_ID, AWS_SECRET_ACCESS_KEY and AWS_SESSION_TOKEN;
-//                           path-style addressing when an endpoint is given
-// Path segments are percent-encoded once, when the address is made. Resolutions run on the
-// client's worker pool, never on the caller's thread. Messages of faulted results name the
-// bucket and the object only: never keys, signatures or a presigned address.
+//                           path-style addressing below the endpoint's own path when one
+//                           is given; credentials with control characters are refused
+// Path segments are percent-encoded once, when the address is made, and sent as they are
+// signed. An object path with a "." or ".." segment or a control character, and an address
+// longer than kMaxAddressBytes, fault before any request: the server and the player would
+// each fetch something else than what was checked. Resolutions run on the client's worker
+// pool, never on the caller's thread. Messages of faulted results name the bucket and the
+// object only: never keys, signatures or a presigned address.
+//
+// Shutdown (the app calls it before main returns) aborts the requests in flight within about
+// a second, cancels the look-ups not yet started and joins the workers: no thread of the
+// client outlives it.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +52,9 @@ struct S3Settings {
   std::string region = "us-east-1";
   Credentials keys;
   static S3Settings FromEnvironment();
+  // Why requests cannot be made with these settings, naming the variable (never its value);
+  // "" when they can. Missing keys are not a problem here: they are reported on their own.
+  std::string Problem() const;
 };
 
 struct StorageOptions {
@@ -106,6 +118,19 @@ class StorageClient {
 
   PendingResult<std::string> GetDownloadUrl(const StorageReference& reference);
 
+  // Seconds since 1970 by the client's clock (the options' clock, else the system's).
+  std::int64_t Now() const;
+  void SetClock(std::function<std::int64_t()> clock) { options_.clock = std::move(clock); }
+  // How long an address resolved for `reference` stays valid, in seconds: the presigned
+  // lifetime for s3://; nullopt (no limit) for file:// and http(s)://.
+  std::optional<std::int64_t> AddressLifetime(const StorageReference& reference) const;
+  // When a cache should resolve such an address again, given the client's time at which it was
+  // asked for: a margin before it stops being valid (nullopt: never).
+  std::optional<std::int64_t> RefreshTime(const StorageReference& reference, std::int64_t askedAt) const;
+
+  // See the top of this file. Look-ups asked for afterwards are cancelled.
+  void Shutdown();
+
   // Replaces the real backends (tests); nullptr puts them back.
   void SetBackend(std::shared_ptr<StorageBackend> backend) { override_ = std::move(backend); }
   const StorageOptions& Options() const { return options_; }
@@ -120,6 +145,8 @@ class StorageClient {
   std::shared_ptr<StorageBackend> override_;
   std::shared_ptr<StorageBackend> real_;
   std::uint64_t resolutions_ = 0;
+  // Set by Shutdown; in-flight requests poll it.
+  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<WorkerPool> pool_;  // last: joined first, while the rest still stands
 };
 
@@ -138,7 +165,12 @@ enum DependencyStatus : std::int32_t {
 
 // The checks for `bucketRoot`, at once, on the caller's thread.
 std::int32_t CheckDependencies(const std::string& bucketRoot);
-// The same off the caller's thread, for the default client's bucket root.
+// The same on the default client's pool, for its bucket root. libcurl, when the root needs it,
+// is loaded and set up on the calling thread first.
 PendingResult<std::int32_t> CheckAndFixDependenciesAsync();
+// Why `bucketRoot` cannot serve, in words, for a non-zero `status` of the check ("" for 0):
+// "it names a scheme that is not supported (...)", "the folder does not exist", ...
+// Never a secret: it names variables, not their values.
+std::string DependencyProblem(std::int32_t status, const std::string& bucketRoot);
 
 }  // namespace vitrine::cloud

@@ -7,7 +7,9 @@ WorkerPool::WorkerPool(int threads) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool() { Stop(); }
+
+void WorkerPool::Stop() {
   std::deque<std::function<void()>> dropped;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -15,16 +17,22 @@ WorkerPool::~WorkerPool() {
     dropped.swap(jobs_);
   }
   wake_.notify_all();
-  for (auto& t : threads_) t.join();
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
+  // The dropped jobs are destroyed here, outside the lock: what they hold may run code.
 }
 
 void WorkerPool::Run(std::function<void()> job) {
+  bool taken = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_) return;
-    jobs_.push_back(std::move(job));
+    if (!stopping_) {
+      jobs_.push_back(std::move(job));
+      taken = true;
+    }
   }
-  wake_.notify_one();
+  if (taken) wake_.notify_one();
+  // A job refused is destroyed here, outside the lock.
 }
 
 void WorkerPool::Work() {

@@ -1,7 +1,7 @@
 #pragma once
 // A small pool of worker threads for blocking work (storage look-ups): jobs run in the order
-// they were given, on whichever worker is free. The destructor lets running jobs finish,
-// drops the ones not started and joins the threads.
+// they were given, on whichever worker is free. Stop (and the destructor) lets running jobs
+// finish, drops the ones not started and joins the threads; a job given after that is dropped.
 //
 //   WorkerPool pool(4);
 //   pool.Run([] { ... blocking call ... });
@@ -22,6 +22,8 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   void Run(std::function<void()> job);
+  // Called from outside the pool's own jobs; a second call changes nothing.
+  void Stop();
   int Threads() const { return int(threads_.size()); }
 
  private:

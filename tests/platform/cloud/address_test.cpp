@@ -73,5 +73,84 @@ TEST(BucketAddressTest, WhatAMessageShowsHoldsNoCredentialsOrQuery) {
   EXPECT_EQ(RedactAddress("https://u:p@host/x#frag"), "https://host/x");
 }
 
+TEST(BucketAddressTest, ObjectPathsThatServersWouldResolveOtherwiseAreNamedAsProblems) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string path;
+    const char* problem;  // "" when the path can be fetched as it is
+  } cases[] = {
+      {"English/steam engine.mp4", ""},
+      {"English/.mp4", ""},
+      {"English/...mp4", ""},
+      {"..English/a..b/.hidden.mp4", ""},
+      {"English/../German/x.mp4", "\"..\" segment"},
+      {"../x.mp4", "\"..\" segment"},
+      {"English/./x.mp4", "\".\" segment"},
+      {"English/.", "\".\" segment"},
+      {"English/x\0.txt.mp4"s, "control character"},
+      {"English/x\n.mp4", "control character"},
+      {"English/x\r.mp4", "control character"},
+      {"English/x\t.mp4", "control character"},
+      {"English/x\x7f.mp4", "control character"},
+  };
+  for (const Case& c : cases) {
+    std::string problem = ObjectPathProblem(c.path);
+    if (*c.problem == 0) EXPECT_EQ(problem, "") << c.path;
+    else EXPECT_NE(problem.find(c.problem), std::string::npos) << c.path << ": " << problem;
+  }
+}
+
+TEST(ServiceEndpointTest, TheHostIsKeptAsItIsSentAndThePathIsKeptEncodedOnce) {
+  struct Case {
+    const char* address;
+    const char* scheme;  // nullptr: refused
+    const char* host;
+    const char* path;
+  } cases[] = {
+      {"http://127.0.0.1:7480", "http", "127.0.0.1:7480", ""},
+      {"http://127.0.0.1:80", "http", "127.0.0.1", ""},        // the default port is not sent
+      {"http://127.0.0.1:080/", "http", "127.0.0.1", ""},
+      {"https://store.example.org:443", "https", "store.example.org", ""},
+      {"https://store.example.org:80", "https", "store.example.org:80", ""},
+      {"http://[::1]:80", "http", "[::1]", ""},
+      {"http://[::1]:9000", "http", "[::1]:9000", ""},
+      {"http://[::1]", "http", "[::1]", ""},
+      {"http://gw.local/s3/", "http", "gw.local", "/s3"},
+      {"http://gw.local/my%20store/v1", "http", "gw.local", "/my%20store/v1"},
+      {"http://gw.local/a b", "http", "gw.local", "/a%20b"},
+      {"ftp://gw.local", nullptr, "", ""},
+      {"gw.local:9000", nullptr, "", ""},
+      {"http://", nullptr, "", ""},
+      {"http://:9000", nullptr, "", ""},
+      {"http://gw.local:", nullptr, "", ""},
+      {"http://gw.local:0", nullptr, "", ""},
+      {"http://gw.local:65536", nullptr, "", ""},
+      {"http://gw.local:99999999999999999999", nullptr, "", ""},
+      {"http://gw.local:9x", nullptr, "", ""},
+      {"http://key:secret@gw.local", nullptr, "", ""},
+      {"http://gw.local/s3?x=1", nullptr, "", ""},
+      {"http://gw.local/s3/../other", nullptr, "", ""},
+      {"http://gw.local/%2e%2e/other", nullptr, "", ""},
+      {"http://gw.local/a%2Fb", nullptr, "", ""},
+      {"http://gw.local/%zz", nullptr, "", ""},
+      {"http://gw.local\r\nX-Injected: 1", nullptr, "", ""},
+      {"http://gw local", nullptr, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto e = ParseServiceEndpoint(c.address, &error);
+    if (!c.scheme) {
+      EXPECT_FALSE(e) << c.address;
+      EXPECT_FALSE(error.empty()) << c.address;
+      EXPECT_EQ(error.find("secret"), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(e) << c.address << ": " << error;
+    EXPECT_EQ(e->scheme, c.scheme) << c.address;
+    EXPECT_EQ(e->host, c.host) << c.address;
+    EXPECT_EQ(e->path, c.path) << c.address;
+  }
+}
+
 }  // namespace
 }  // namespace vitrine::cloud

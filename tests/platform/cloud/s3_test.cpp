@@ -1,7 +1,14 @@
 // The s3:// backend against a real S3 store on loopback that checks signatures (started and
 // stopped by the test, tests/support/s3_store.sh), its presigned addresses played by libmpv.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +31,70 @@ using vitrine::testing::StepUntil;
 
 const char* kAccess = "AKIDVITRINETEST00001";
 const char* kSecret = "vitrine/test/secret/0123456789abcdefghij";
+
+// Passes every connection on 127.0.0.1:`from` through to 127.0.0.1:`to`, bytes unchanged: the
+// store heard on another port. Listening() is false when `from` cannot be bound.
+class Forwarder {
+ public:
+  Forwarder(int from, int to) : to_(to) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a = Loopback(from);
+    listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 16) == 0;
+    if (listening_) thread_ = std::thread([this] { Serve(); });
+  }
+  ~Forwarder() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (auto& t : pipes_) t.join();
+    ::close(fd_);
+  }
+  bool Listening() const { return listening_; }
+
+ private:
+  static sockaddr_in Loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(std::uint16_t(port));
+    return a;
+  }
+  void Serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      pipes_.emplace_back([this, c] { Pipe(c); });
+    }
+  }
+  void Pipe(int client) {
+    int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(to_);
+    if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      char buffer[16384];
+      pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+      bool open = true;
+      while (open && !stop_) {
+        if (::poll(p, 2, 20) <= 0) continue;
+        for (int i = 0; i < 2 && open; ++i) {
+          if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+          ssize_t n = ::recv(p[i].fd, buffer, sizeof buffer, 0);
+          if (n <= 0 || ::send(p[1 - i].fd, buffer, std::size_t(n), MSG_NOSIGNAL) != n) open = false;
+        }
+      }
+    }
+    ::close(server);
+    ::close(client);
+  }
+  int fd_ = -1;
+  int to_;
+  bool listening_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::vector<std::thread> pipes_;
+};
 
 std::string Script() { return std::string(VITRINE_SOURCE_DIR) + "/tests/support/s3_store.sh"; }
 
@@ -123,6 +194,21 @@ TEST_F(S3StoreTest, NamesWithSpacesPlusAndUtf8AreEncodedOnceAndPlay) {
     auto r = Resolve(client, path);
     ASSERT_TRUE(r.Succeeded()) << path << ": " << r.Error();
     EXPECT_EQ(Play(r.Value()), "") << path;
+  }
+}
+
+// An endpoint written with its scheme's default port: the Host that is signed is the one that
+// goes out (without the port), so the store accepts the HEAD and the presigned GET alike.
+TEST_F(S3StoreTest, AnEndpointWithTheDefaultPortWrittenOutSignsTheHostAsSent) {
+  Forwarder port80(80, gateway_);
+  if (!port80.Listening()) GTEST_SKIP() << "port 80 cannot be bound here (not root, or taken)";
+  StorageClient client;
+  for (const char* endpoint : {"http://127.0.0.1:80", "http://127.0.0.1:80/", "http://127.0.0.1"}) {
+    ::setenv("AWS_ENDPOINT_URL", endpoint, 1);
+    auto r = Resolve(client, "English/clip.mp4");
+    ASSERT_TRUE(r.Succeeded()) << endpoint << ": " << r.Error();
+    EXPECT_EQ(r.Value().rfind("http://127.0.0.1/videos/catalogue/English/clip.mp4?", 0), 0u) << r.Value();
+    EXPECT_EQ(Play(r.Value()), "") << endpoint;
   }
 }
 

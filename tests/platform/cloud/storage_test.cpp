@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "platform/cloud/storage.h"
 #include "platform/cloud/cloud_support.h"
@@ -72,11 +73,11 @@ TEST_F(FileBucketTest, RefusesEveryWayOutOfTheFolder) {
     const char* path;
     const char* why;
   } cases[] = {
-      {"../outside/secret.mp4", "leaves the bucket folder"},
-      {"English/../../outside/secret.mp4", "leaves the bucket folder"},
+      {"../outside/secret.mp4", "holds a \"..\" segment"},
+      {"English/../../outside/secret.mp4", "holds a \"..\" segment"},
       {"English/link_out.mp4", "outside the bucket folder"},
       {"Out/secret.mp4", "outside the bucket folder"},
-      {"../bucket-other/x.mp4", "leaves the bucket folder"},
+      {"../bucket-other/x.mp4", "holds a \"..\" segment"},
   };
   for (const Case& c : cases) {
     auto r = ResolveInFrames(engine, client, root, c.path);
@@ -166,6 +167,126 @@ TEST_F(HttpBucketTest, AServerThatNeverAnswersTimesOutWhileFramesGoOn) {
   EXPECT_GT(frames, 100);
 }
 
+// What the HEAD checks is what the player fetches: paths a server or an HTTP stack would
+// resolve differently, and addresses too long for the player, never reach a request.
+TEST_F(HttpBucketTest, NamesThatCannotBeFetchedAsCheckedFaultBeforeAnyRequest) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string root;
+    std::string object;
+    const char* problem;
+  } cases[] = {
+      {server.Url() + "/videos", "English/../../private.mp4", "holds a \"..\" segment"},
+      {server.Url() + "/videos", "English/./steam engine.mp4", "holds a \".\" segment"},
+      {server.Url() + "/videos/../other", "English/x.mp4", "holds a \"..\" segment"},
+      {server.Url() + "/videos", "English/clip\0.txt.mp4"s, "holds a control character"},
+      {server.Url() + "/videos", "English/clip\r\nX: 1.mp4", "holds a control character"},
+      {"s3://videos/catalogue", "English/../clip.mp4", "holds a \"..\" segment"},
+      {"file:///bucket", "English/a\0b.mp4"s, "holds a control character"},
+  };
+  for (const Case& c : cases) {
+    auto r = ResolveInFrames(engine, client, c.root, c.object);
+    ASSERT_TRUE(r.IsFaulted()) << c.object;
+    EXPECT_NE(r.Error().find(c.problem), std::string::npos) << r.Error();
+    // The object is named, its control characters escaped.
+    EXPECT_NE(r.Error().find("English/"), std::string::npos) << r.Error();
+    EXPECT_EQ(r.Error().find('\0'), std::string::npos);
+    EXPECT_EQ(r.Error().find('\r'), std::string::npos);
+  }
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(client.ResolutionCount(), 0u);
+}
+
+TEST_F(HttpBucketTest, AnAddressLongerThanTheBoundFaultsBeforeItsHead) {
+  const std::string base = server.Url() + "/videos/English/";
+  const std::string fits(kMaxAddressBytes - base.size() - 4, 'a');
+  auto near = ResolveInFrames(engine, client, server.Url() + "/videos", "English/" + fits + ".mp4");
+  ASSERT_TRUE(near.IsFaulted());
+  EXPECT_NE(near.Error().find("no such object (HTTP 404)"), std::string::npos);  // asked for
+  EXPECT_EQ(server.Requests().size(), 1u);
+
+  auto over = ResolveInFrames(engine, client, server.Url() + "/videos", "English/" + fits + "a.mp4");
+  ASSERT_TRUE(over.IsFaulted());
+  EXPECT_NE(over.Error().find("3073 bytes long, more than the 3072 allowed"), std::string::npos) << over.Error();
+  EXPECT_LT(over.Error().size(), 1000u);
+  // Encoding counts: 1,100 spaces are 3,300 bytes of address.
+  auto spaces = ResolveInFrames(engine, client, server.Url() + "/videos", "English/" + std::string(1100, ' ') + ".mp4");
+  ASSERT_TRUE(spaces.IsFaulted());
+  EXPECT_NE(spaces.Error().find("allowed"), std::string::npos) << spaces.Error();
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// The s3:// backend against the loopback server (it checks no signature): the endpoint's own
+// path stays in what is sent and signed; settings that would inject into a request are refused.
+TEST_F(HttpBucketTest, AnS3EndpointKeepsItsPathAndBadSettingsSendNothing) {
+  server.Put("/gw/videos/catalogue/English/clip.mp4", "clip");
+  ::setenv("AWS_ACCESS_KEY_ID", "AKID", 1);
+  ::setenv("AWS_SECRET_ACCESS_KEY", "secret", 1);
+  ::unsetenv("AWS_SESSION_TOKEN");
+  ::unsetenv("AWS_REGION");
+  ::setenv("AWS_ENDPOINT_URL", (server.Url() + "/gw/").c_str(), 1);
+  auto r = ResolveInFrames(engine, client, "s3://videos/catalogue", "English/clip.mp4");
+  ASSERT_TRUE(r.Succeeded()) << r.Error();
+  EXPECT_EQ(r.Value().rfind(server.Url() + "/gw/videos/catalogue/English/clip.mp4?X-Amz-", 0), 0u) << r.Value();
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0], "HEAD /gw/videos/catalogue/English/clip.mp4");
+
+  struct Case {
+    const char* variable;
+    std::string value;
+    const char* problem;
+  } cases[] = {
+      {"AWS_SESSION_TOKEN", "token\r\nX-Injected: 1", "AWS_SESSION_TOKEN holds a control character"},
+      {"AWS_ACCESS_KEY_ID", "AKID\n", "AWS_ACCESS_KEY_ID holds a control character"},
+      {"AWS_SECRET_ACCESS_KEY", "sec\x7fret", "AWS_SECRET_ACCESS_KEY holds a control character"},
+      {"AWS_REGION", "us-east-1/../x", "AWS_REGION"},
+      {"AWS_ENDPOINT_URL", server.Url() + "/gw/../other", "AWS_ENDPOINT_URL has a path"},
+      {"AWS_ENDPOINT_URL", "ftp://127.0.0.1", "AWS_ENDPOINT_URL is not an http:// or https:// address"},
+  };
+  const std::string endpoint = server.Url() + "/gw/";
+  for (const Case& c : cases) {
+    ::setenv(c.variable, c.value.c_str(), 1);
+    auto bad = ResolveInFrames(engine, client, "s3://videos/catalogue", "English/clip.mp4");
+    ASSERT_TRUE(bad.IsFaulted()) << c.variable;
+    EXPECT_NE(bad.Error().find(c.problem), std::string::npos) << bad.Error();
+    EXPECT_EQ(bad.Error().find(c.value), std::string::npos) << bad.Error();  // never the value
+    EXPECT_EQ(CheckDependencies("s3://videos/catalogue"), kDependencyOther) << c.variable;
+    EXPECT_NE(DependencyProblem(kDependencyOther, "s3://videos/catalogue").find(c.problem), std::string::npos)
+        << c.variable;
+    ::setenv("AWS_ACCESS_KEY_ID", "AKID", 1);
+    ::setenv("AWS_SECRET_ACCESS_KEY", "secret", 1);
+    ::unsetenv("AWS_SESSION_TOKEN");
+    ::unsetenv("AWS_REGION");
+    ::setenv("AWS_ENDPOINT_URL", endpoint.c_str(), 1);
+  }
+  EXPECT_EQ(server.Requests().size(), 1u);
+  ::unsetenv("AWS_ACCESS_KEY_ID");
+  ::unsetenv("AWS_SECRET_ACCESS_KEY");
+  ::unsetenv("AWS_ENDPOINT_URL");
+}
+
+// Shutdown ends every look-up at once, without waiting for a timeout: the one in flight is
+// aborted, the queued one and any asked for afterwards are cancelled, and the workers are
+// joined.
+TEST(StorageShutdownTest, AbortsTheRequestInFlightAndCancelsTheRest) {
+  vitrine::testing::LoopbackHttpServer server;
+  server.Hang(true);
+  StorageOptions options;
+  options.workers = 1;
+  options.connectTimeoutMs = 60000;
+  options.totalTimeoutMs = 120000;  // far longer than any test runs: only the abort can end it
+  StorageClient client(options);
+  auto inFlight = client.GetReferenceFromUrl(server.Url()).Child("a.mp4").GetDownloadUrlAsync();
+  auto queued = client.GetReferenceFromUrl(server.Url()).Child("b.mp4").GetDownloadUrlAsync();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the first one is inside its HEAD
+  client.Shutdown();
+  EXPECT_TRUE(inFlight.IsCancelled()) << inFlight.Error();
+  EXPECT_TRUE(queued.IsCancelled()) << queued.Error();
+  auto after = client.GetReferenceFromUrl(server.Url()).Child("c.mp4").GetDownloadUrlAsync();
+  EXPECT_TRUE(after.IsCancelled());
+  client.Shutdown();  // twice is fine
+}
+
 TEST(DependencyCheckTest, ReportsWhyTheServicesCannotBeUsed) {
   TempDir dir;
   fs::create_directories(dir / "bucket");
@@ -188,6 +309,23 @@ TEST(DependencyCheckTest, ReportsWhyTheServicesCannotBeUsed) {
       {"s3://videos/prefix", kDependencyOther},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckDependencies(c.address), c.status) << c.address;
+  // Each non-zero status in words, naming no secret.
+  struct Words {
+    std::string address;
+    std::int32_t status;
+    const char* words;
+  } words[] = {
+      {"not an address", kDependencyBadAddress, "it is not an address (file://"},
+      {"ftp://x/y", kDependencyUnsupportedScheme, "it names a scheme that is not supported"},
+      {"s3://", kDependencyBadAddress, "it names no bucket"},
+      {FileUrl(dir / "nowhere"), kDependencyFolderMissing, "the folder does not exist"},
+      {FileUrl(dir / "locked"), kDependencyFolderUnreadable, "the folder cannot be read"},
+      {"s3://videos/prefix", kDependencyOther, "no credentials (AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY"},
+  };
+  for (const Words& w : words)
+    EXPECT_NE(DependencyProblem(w.status, w.address).find(w.words), std::string::npos)
+        << w.address << ": " << DependencyProblem(w.status, w.address);
+  EXPECT_EQ(DependencyProblem(kDependencyAvailable, FileUrl(dir / "bucket")), "");
   ::setenv("AWS_ACCESS_KEY_ID", "AKID", 1);
   ::setenv("AWS_SECRET_ACCESS_KEY", "secret", 1);
   ::setenv("AWS_ENDPOINT_URL", "http://127.0.0.1:1", 1);
