@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/start_scene.h"
+#include "ar/ground_plane.h"
 #include "catalogue/records.h"
 #include "localization/locales_parser.h"
 #include "platform/assets/assets.h"
@@ -203,6 +204,13 @@ class Checker {
         if (!table.count(key) && !reported.count({file, key}))
           Add(Severity::Warning, file + ": key " + log::Quote(key) +
                                      " is missing; a label of the start scene uses it and would show the key");
+    // Keys of the AR guidance: a table without one shows the English text there.
+    for (const auto& [file, table] : tables_)
+      for (const GuideText& text : AllGuideTexts())
+        if (!table.count(text.key) && !reported.count({file, text.key}))
+          Add(Severity::Warning, file + ": key " + log::Quote(text.key) +
+                                     " is missing; the AR guidance uses it and would show the English text " +
+                                     log::Quote(text.english));
   }
 
   void CheckCatalogues() {

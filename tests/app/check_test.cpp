@@ -306,25 +306,37 @@ TEST_F(CheckTest, EveryLocaleTableProblemIsOneCleanLineNamingTheFile) {
   }
 }
 
-TEST_F(CheckTest, AKeyTheStartSceneUsesThatEveryTableLacksIsAWarningForEachTable) {
-  resources = CopyOfSampleResources(dir);
-  for (const char* language : {"English", "German", "Turkish"}) {
-    const auto file = resources / (std::string(language) + "_Locales.xml");
-    std::string xml = testing::ReadFile(file);
-    auto at = xml.find("Name=\"NoResults\"");
-    ASSERT_NE(at, std::string::npos) << language;
-    xml.replace(at, 16, "Name=\"NothingFound\"");
-    Overwrite(file, xml);
+// A key that every table lacks, so no table-to-table comparison names it: the screen that
+// uses it is named instead, once per table.
+TEST_F(CheckTest, AKeyTheAppUsesThatEveryTableLacksIsAWarningForEachTable) {
+  struct Case {
+    const char* key;
+    const char* user;
+  } cases[] = {{"NoResults", "a label of the start scene uses it and would show the key"},
+               {"ARTapToPlace", "the AR guidance uses it and would show the English text \"Tap to place Object\""}};
+  for (const Case& c : cases) {
+    testing::TempDir caseDir;
+    resources = CopyOfSampleResources(caseDir);
+    for (const char* language : {"English", "German", "Turkish"}) {
+      const auto file = resources / (std::string(language) + "_Locales.xml");
+      std::string xml = testing::ReadFile(file);
+      const std::string name = std::string("Name=\"") + c.key + "\"";
+      auto at = xml.find(name);
+      ASSERT_NE(at, std::string::npos) << language << " " << c.key;
+      xml.replace(at, name.size(), "Name=\"Renamed\"");
+      Overwrite(file, xml);
+    }
+    CheckReport r = CheckResources(resources);
+    auto warnings = Lines(r, Finding::Severity::Warning);
+    for (const char* table : {"English_Locales.xml", "German_Locales.xml", "Turkish_Locales.xml"})
+      EXPECT_EQ(Occurrences(r, "warning: " + std::string(table) + ": key \"" + c.key + "\" is missing; " + c.user), 1u)
+          << table << "\n" << Dump(r);
+    EXPECT_EQ(r.Errors(), 0) << Dump(r);
   }
-  CheckReport r = CheckResources(resources);
-  auto warnings = Lines(r, Finding::Severity::Warning);
-  for (const char* table : {"English_Locales.xml", "German_Locales.xml", "Turkish_Locales.xml"})
-    EXPECT_TRUE(AnyContains(warnings, std::string(table) + ": key \"NoResults\" is missing", "start scene"))
-        << table << "\n" << Dump(r);
-  EXPECT_EQ(r.Errors(), 0) << Dump(r);
   // The sample itself has every key: no such warning.
   CheckReport sample = CheckResources(SampleResources());
   EXPECT_FALSE(AnyContains(Lines(sample, Finding::Severity::Warning), "start scene")) << Dump(sample);
+  EXPECT_FALSE(AnyContains(Lines(sample, Finding::Severity::Warning), "AR guidance")) << Dump(sample);
 }
 
 TEST_F(CheckTest, AFolderThatIsNotThereIsAnError) {

@@ -12,6 +12,10 @@ mkdir -p "$out"
 cp -r "$resources" "$out/broken_turkish"
 cp "$broken_turkish" "$out/broken_turkish/Turkish_Locales.xml"
 
+# A copy whose German table lacks one key the AR guidance shows (the others are there).
+cp -r "$resources" "$out/german_without_tap"
+sed -i '/<LocaleResource Name="ARTapToPlace">/,/<\/LocaleResource>/d' "$out/german_without_tap/German_Locales.xml"
+
 # A resources folder with no language records: one empty, one with a catalogue but no Languages/.
 mkdir -p "$out/empty_resources" "$out/no_languages"
 cp -r "$resources/ModelData" "$resources/Icons" "$out/no_languages/"
