@@ -4,15 +4,20 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <cctype>
 #include <set>
+#include <sstream>
 
 #include "app/start_scene.h"
 #include "ar/ground_plane.h"
+#include "catalogue/description_page.h"
 #include "catalogue/records.h"
 #include "localization/locales_parser.h"
 #include "platform/assets/assets.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/text.h"
 
 namespace vitrine::app {
 namespace fs = std::filesystem;
@@ -37,6 +42,7 @@ class Checker {
     CheckLocaleTables();
     CheckCatalogues();
     CheckModelAssets();
+    CheckDescriptionSizes();
     return std::move(report_);
   }
 
@@ -271,6 +277,58 @@ class Checker {
     }
   }
 
+  // An absolute <size=N> in a description stays N however large the page sets its body text:
+  // below the body size it reads as small print (a heading meant to stand out shrinks). Each
+  // distinct such tag of a record is named once; relative sizes (N%, +N, -N) follow the body.
+  void CheckDescriptionSizes() {
+    if (models_.empty()) return;
+    Engine engine;
+    engine.SetService<Assets>(&assets_);
+    const float body = DescriptionTextSize(engine);
+    if (!(body > 0)) return;
+    for (const auto& m : models_) {
+      std::set<std::string> named;
+      const std::string& text = m->description;
+      for (std::size_t open = text.find('<'); open != std::string::npos; open = text.find('<', open + 1)) {
+        const std::size_t close = text.find_first_of("<>", open + 1);
+        if (close == std::string::npos) break;
+        if (text[close] == '<') continue;
+        const std::string inner = text.substr(open + 1, close - open - 1);
+        const std::size_t eq = inner.find('=');
+        if (eq == std::string::npos || LowerAscii(Trimmed(inner.substr(0, eq))) != "size") continue;
+        std::string value = Trimmed(inner.substr(eq + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+          value = Trimmed(value.substr(1, value.size() - 2));
+        if (value.empty() || value.back() == '%' ||
+            !(std::isdigit(static_cast<unsigned char>(value.front())) || value.front() == '.'))
+          continue;  // relative (N%, +N, -N), or a bad value the page shows as text
+        // Sized as the page sizes it: a value it does not take is shown as text, not a size.
+        const std::vector<ui::TextRun> runs = ui::ParseMarkup("<" + inner + ">x", {Color::White(), body});
+        if (runs.size() != 1 || runs[0].text != "x" || !(runs[0].size < body)) continue;
+        const std::string tag = "<" + inner + ">";
+        if (!named.insert(tag).second) continue;
+        Add(Severity::Warning, ModelFile(*m) + ": the description's " + log::Quote(tag) + " sets text at " +
+                                   FormatSize(runs[0].size) + " units, smaller than the page's body text (" +
+                                   FormatSize(body) + "); a relative size such as <size=120%> follows the body");
+      }
+    }
+  }
+
+  static std::string Trimmed(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+  }
+  static std::string LowerAscii(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  static std::string FormatSize(float size) {
+    std::ostringstream out;
+    out << size;
+    return out.str();
+  }
+
   fs::path root_;
   Assets assets_;
   CheckReport report_;
@@ -282,6 +340,18 @@ class Checker {
 };
 
 }  // namespace
+
+float DescriptionTextSize(Engine& engine) {
+  // Built but never loaded, like the key list: nothing registers or runs.
+  Scene scene(&engine, kStartScene, "Start (description)");
+  {
+    log::Capture quiet;
+    BuildStartScene(scene);
+  }
+  for (DescriptionPage* page : scene.FindAll<DescriptionPage>(true))
+    if (const ui::RichLabel* label = page->textArea.Get()) return label->fontSize;
+  return 0;
+}
 
 int CheckReport::Errors() const {
   return int(std::count_if(findings.begin(), findings.end(),

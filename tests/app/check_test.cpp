@@ -1,6 +1,7 @@
 #include "app/check.h"
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "app_fixture.h"
+#include "platform/scene/engine.h"
 #include "support/unreadable_folder.h"
 
 namespace vitrine::app::test {
@@ -337,6 +339,44 @@ TEST_F(CheckTest, AKeyTheAppUsesThatEveryTableLacksIsAWarningForEachTable) {
   CheckReport sample = CheckResources(SampleResources());
   EXPECT_FALSE(AnyContains(Lines(sample, Finding::Severity::Warning), "start scene")) << Dump(sample);
   EXPECT_FALSE(AnyContains(Lines(sample, Finding::Severity::Warning), "AR guidance")) << Dump(sample);
+}
+
+// An absolute size below the page's body text is named; sizes that follow the body, or are
+// no smaller, or that the page shows as text, are not.
+TEST_F(CheckTest, AnAbsoluteDescriptionSizeBelowTheBodyTextIsAWarning) {
+  Engine engine;
+  ASSERT_EQ(DescriptionTextSize(engine), 40);  // the cases below are written around it
+  struct Case {
+    const char* description;
+    const char* named;  // the tag named by the warning, or null for none
+  } cases[] = {{"<size=24><b>Heading</b></size><br>Body", "\"<size=24>\" sets text at 24 units"},
+               {"<b><SIZE = \"20\" >Heading</size></b> and <SIZE = \"20\" >again</size>", "\"<SIZE = \\\"20\\\" >\""},
+               {"<size=39.5>almost</size>", "\"<size=39.5>\""},
+               {"<size=0.5>tiny</size>", "sets text at 1 units"},
+               {"<size=40>same</size> <size=60>larger</size>", nullptr},
+               {"<size=120%>heading</size> <size=50%>small print</size> <size=-8>smaller</size>", nullptr},
+               {"<size=abc>shown as text</size> <size=0>too</size> <size=12 and a lone < sign", nullptr}};
+  resources = CopyOfSampleResources(dir);
+  const auto record = resources / "ModelData/English/08_clock_tower.model.json";
+  for (const Case& c : cases) {
+    nlohmann::json j = nlohmann::json::parse(testing::ReadFile(SampleResources() / "ModelData/English/08_clock_tower.model.json"));
+    j["description"] = c.description;
+    Overwrite(record, j.dump());
+    CheckReport r = CheckResources(resources);
+    std::vector<std::string> found;
+    for (const auto& w : Lines(r, Finding::Severity::Warning))
+      if (w.find("smaller than the page's body text (40)") != std::string::npos) found.push_back(w);
+    if (!c.named) {
+      EXPECT_THAT(found, ::testing::IsEmpty()) << c.description;
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << c.description << "\n" << Dump(r);  // a tag used twice is named once
+    EXPECT_EQ(found[0].rfind("ModelData/English/08_clock_tower.model.json: the description's ", 0), 0u) << found[0];
+    EXPECT_NE(found[0].find(c.named), std::string::npos) << found[0];
+    EXPECT_EQ(r.Errors(), 0) << Dump(r);
+  }
+  // The sample's descriptions all size their headings relative to the body.
+  EXPECT_FALSE(AnyContains(Lines(CheckResources(SampleResources()), Finding::Severity::Warning), "body text"));
 }
 
 TEST_F(CheckTest, AFolderThatIsNotThereIsAnError) {
