@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 std::string Usage() {
   return "usage:\n"
-         "  vitrine --headless [--frames N] [--script FILE] [--resources DIR] [--bucket URL] [--prefs FILE] "
+         "  vitrine --headless [--frames N] [--script FILE|-] [--resources DIR] [--bucket URL] [--prefs FILE] "
          "[--culture NAME] [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine view FILE [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine check [--resources DIR]\n"
@@ -203,7 +203,7 @@ int RunHeadless(const CommandLine& c, const fs::path& resources) {
   // cannot run changes nothing, not even what the start scene would store.
   ParsedScript script;
   if (c.script) {
-    const std::string name = c.script->string();
+    const std::string name = *c.script == "-" ? std::string("(standard input)") : c.script->string();
     ScriptFile file = ReadScriptFile(*c.script);
     if (!file.error.empty()) {
       std::cerr << "script " << log::Excerpt(name, 1024) << ": " << file.error << std::endl;

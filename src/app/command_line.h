@@ -1,7 +1,7 @@
 #pragma once
 // The command line of the `vitrine` executable.
 //
-//   vitrine --headless [--frames N] [--script FILE] [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME]
+//   vitrine --headless [--frames N] [--script FILE|-] [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME]
 //           [--size WxH] [--screenshot OUT.png]
 //   vitrine view FILE [--size WxH] [--screenshot OUT.png]
 //   vitrine check [--resources DIR]

@@ -20,10 +20,9 @@ sed -i '/<LocaleResource Name="ARTapToPlace">/,/<\/LocaleResource>/d' "$out/germ
 mkdir -p "$out/empty_resources" "$out/no_languages"
 cp -r "$resources/ModelData" "$resources/Icons" "$out/no_languages/"
 
-# Things --script must refuse: a folder, a pipe nobody writes to, a file past the size limit
-# (sparse: 100 MB of zero bytes without using the disk).
+# Things --script must refuse: a folder, a file past the size limit (sparse: 100 MB of zero
+# bytes without using the disk; also fed through a pipe).
 mkdir -p "$out/script_folder.vtscript"
-mkfifo "$out/pipe.vtscript"
 truncate -s 100M "$out/huge.vtscript"
 
 x() { head -c "$1" /dev/zero | tr '\0' "${2:-x}"; }
