@@ -5,8 +5,13 @@
 #include <memory>
 #include <ostream>
 #include <cctype>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "app/start_scene.h"
 #include "ar/ground_plane.h"
@@ -133,6 +138,7 @@ class Checker {
         }
       });
       if (!loaded && errors == 0) Add(Severity::Error, file + ": cannot be loaded");
+      if (!loaded && isModel) failedModelFiles_.push_back(file);
     }
   }
 
@@ -233,6 +239,11 @@ class Checker {
       c.folder = "ModelData/" + l->englishName;
       Loaded([&] { c.models = assets_.LoadAll<Model>(c.folder); });
       for (const auto& m : c.models) c.urls.insert(m->descriptionVideoURL);
+      // A record that is there but did not load (its error is already said) still names its
+      // model: the comparison below must not add that the model is missing.
+      for (const std::string& file : failedModelFiles_)
+        if (file.rfind(c.folder + "/", 0) == 0)
+          if (auto url = DescriptionVideoOf(file)) c.urls.insert(*url);
       if (c.models.empty()) Add(Severity::Warning, c.folder + ": no model records for " + l->englishName);
       catalogues.push_back(std::move(c));
     }
@@ -249,6 +260,21 @@ class Checker {
         }
       }
     }
+  }
+
+  // The descriptionVideoURL a record file names, read as plain JSON (not as a record, which
+  // failed); none when the file is not JSON or names none.
+  std::optional<std::string> DescriptionVideoOf(const std::string& file) const {
+    std::error_code ec;
+    const fs::path path = root_ / file;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > kMaxRecordBytes || ec) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    auto it = j.find("descriptionVideoURL");
+    if (it == j.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+    return it->get<std::string>();
   }
 
   std::string ModelFile(const Model& m) const {
@@ -333,6 +359,7 @@ class Checker {
   Assets assets_;
   CheckReport report_;
   std::vector<std::shared_ptr<const Model>> models_;
+  std::vector<std::string> failedModelFiles_;  // model records that are there but did not load
   std::map<const Model*, std::string> modelFiles_;
   std::map<const LanguageInfo*, std::string> languageFiles_;
   std::vector<std::shared_ptr<const LanguageInfo>> languages_;

@@ -379,6 +379,31 @@ TEST_F(CheckTest, AnAbsoluteDescriptionSizeBelowTheBodyTextIsAWarning) {
   EXPECT_FALSE(AnyContains(Lines(CheckResources(SampleResources()), Finding::Severity::Warning), "body text"));
 }
 
+// A record whose 3D object or icon is missing is one error; its model is still there for the
+// comparison of the catalogues, which adds no warning that the model is missing.
+TEST_F(CheckTest, ARecordWhoseFileIsMissingGivesOneErrorAndNoFollowOnWarnings) {
+  struct Case {
+    const char* from;
+    const char* to;
+  } cases[] = {{"Objects/windmill.glb", "Objects/no_windmill.glb"}, {"Icons/windmill.png", "Icons/no_windmill.png"}};
+  for (const Case& c : cases) {
+    testing::TempDir caseDir;
+    resources = CopyOfSampleResources(caseDir);
+    const auto record = resources / "ModelData/German/03_windmill.model.json";
+    std::string text = testing::ReadFile(record);
+    auto at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    Overwrite(record, text.replace(at, std::strlen(c.from), c.to));
+    CheckReport r = CheckResources(resources);
+    std::vector<std::string> windmill;
+    for (const Finding& f : r.findings)
+      if (f.text.find("windmill") != std::string::npos) windmill.push_back(FormatFinding(f));
+    ASSERT_EQ(windmill.size(), 1u) << c.to << "\n" << Dump(r);
+    EXPECT_EQ(windmill[0].rfind("error: ModelData/German/03_windmill.model.json: ", 0), 0u) << windmill[0];
+    EXPECT_NE(windmill[0].find(c.to), std::string::npos) << windmill[0];
+  }
+}
+
 TEST_F(CheckTest, AFolderThatIsNotThereIsAnError) {
   std::ostringstream out;
   EXPECT_EQ(RunCheck(dir / "nothing-here", out), 1);
