@@ -21,6 +21,7 @@
 
 #include "app/runner.h"
 #include "app/script.h"
+#include "bench_data.h"
 #include "catalogue/main_menu.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const fs::path kResources = fs::path(VITRINE_SOURCE_DIR) / "resources";
-const fs::path kBenchData = fs::path(VITRINE_TESTDATA) / "bench";
+const fs::path kBenchData = vitrine::bench::BenchData();
 constexpr const char* kLargest = "Old Steam Engine";
 
 // The list entry whose title is `title`, as a path.
@@ -79,6 +80,10 @@ void FramesModelTab(benchmark::State& state, const std::string& benchFile) {
       return;
     }
   } else {
+    if (std::string missing = vitrine::bench::MissingBenchData(benchFile); !missing.empty()) {
+      state.SkipWithError(missing.c_str());
+      return;
+    }
     vitrine::GltfLoadResult loaded = vitrine::LoadGltf(kBenchData / benchFile, kBenchData);
     if (!loaded.root) {
       state.SkipWithError(loaded.error.c_str());

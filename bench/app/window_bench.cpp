@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/runner.h"
+#include "bench_data.h"
 #include "app/view.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
@@ -48,7 +49,15 @@ using vitrine::bench::Motion;
 using Clock = std::chrono::steady_clock;
 
 const fs::path kResources = fs::path(VITRINE_SOURCE_DIR) / "resources";
-const fs::path kBenchData = fs::path(VITRINE_TESTDATA) / "bench";
+const fs::path kBenchData = vitrine::bench::BenchData();
+
+// Skips the benchmark, saying which folder or file is missing, when `file` is not there.
+bool SkipWithoutBenchData(benchmark::State& state, const std::string& file) {
+  std::string missing = vitrine::bench::MissingBenchData(file);
+  if (missing.empty()) return false;
+  state.SkipWithError(missing.c_str());
+  return true;
+}
 
 // A child process whose stderr is read through a pipe.
 struct Child {
@@ -157,6 +166,7 @@ void FirstFrame(benchmark::State& state) {
 }
 
 void ViewResident(benchmark::State& state, const std::string& file) {
+  if (SkipWithoutBenchData(state, file)) return;
   if (!HaveDisplay()) {
     state.SkipWithError("no display: run under xvfb-run -a");
     return;
@@ -181,6 +191,7 @@ void ViewResident(benchmark::State& state, const std::string& file) {
 }
 
 void ViewScreenshot(benchmark::State& state, const std::string& file) {
+  if (SkipWithoutBenchData(state, file)) return;
   vitrine::bench::TempDir dir("vitrine-window-bench");
   for (auto _ : state) {
     Child child;
@@ -212,6 +223,7 @@ void FramesStartScreen(benchmark::State& state, Motion motion) {
 }
 
 void FramesView(benchmark::State& state, const std::string& file) {
+  if (SkipWithoutBenchData(state, file)) return;
   auto window = vitrine::bench::OpenBenchWindow(state);
   if (!window) return;
   vitrine::GltfLoadResult loaded = vitrine::LoadGltf(kBenchData / file, kBenchData);

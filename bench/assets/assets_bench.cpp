@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "bench_data.h"
 #include "platform/assets/assets.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
@@ -27,6 +28,7 @@ using namespace vitrine;
 struct Sample {
   std::string label;
   fs::path file;
+  std::string missing;  // why the file is not there (the benchmark then skips, saying so)
 };
 
 std::vector<Sample> Samples() {
@@ -37,12 +39,21 @@ std::vector<Sample> Samples() {
   std::uintmax_t size = 0;
   for (auto& e : fs::directory_iterator(objects, ec))
     if (e.path().extension() == ".glb" && e.file_size() > size) size = e.file_size(), largest = e.path();
-  if (!largest.empty()) out.push_back({"sample/" + largest.filename().string(), largest});
+  if (!largest.empty()) out.push_back({"sample/" + largest.filename().string(), largest, {}});
   for (const char* name : {"sphere100k.glb", "sphere100k_tex.glb"}) {
-    fs::path p = fs::path(VITRINE_TESTDATA) / "bench" / name;
-    if (fs::exists(p)) out.push_back({name, p});
+    if (std::string missing = bench::MissingBenchData(name); !missing.empty())
+      out.push_back({name, {}, missing});
+    else
+      out.push_back({name, bench::BenchData() / name, {}});
   }
   return out;
+}
+
+// A sample whose file is missing is still listed, skipped with the reason.
+bool SkipWhenMissing(benchmark::State& state, const Sample& s) {
+  if (s.missing.empty()) return false;
+  state.SkipWithError(s.missing.c_str());
+  return true;
 }
 
 void Describe(benchmark::State& state, const SceneObject& root, const fs::path& file) {
@@ -62,6 +73,7 @@ void Describe(benchmark::State& state, const SceneObject& root, const fs::path& 
 }
 
 void Load(benchmark::State& state, Sample s) {
+  if (SkipWhenMissing(state, s)) return;
   GltfLoadResult r;
   for (auto _ : state) {
     r = LoadGltf(s.file, s.file.parent_path());
@@ -77,6 +89,7 @@ void Load(benchmark::State& state, Sample s) {
 }
 
 void Cached(benchmark::State& state, Sample s) {
+  if (SkipWhenMissing(state, s)) return;
   log::Capture quiet;
   Assets assets(s.file.parent_path());
   auto first = assets.LoadTemplate(s.file.filename().string());
@@ -88,6 +101,7 @@ void Cached(benchmark::State& state, Sample s) {
 }
 
 void Clone(benchmark::State& state, Sample s) {
+  if (SkipWhenMissing(state, s)) return;
   GltfLoadResult r = LoadGltf(s.file, s.file.parent_path());
   if (!r.root) {
     state.SkipWithError(r.error.c_str());

@@ -4,14 +4,25 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "app/start_scene.h"
+#include "ar/ground_plane.h"
+#include "catalogue/description_page.h"
 #include "catalogue/records.h"
 #include "localization/locales_parser.h"
 #include "platform/assets/assets.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/text.h"
 
 namespace vitrine::app {
 namespace fs = std::filesystem;
@@ -36,6 +47,7 @@ class Checker {
     CheckLocaleTables();
     CheckCatalogues();
     CheckModelAssets();
+    CheckDescriptionSizes();
     return std::move(report_);
   }
 
@@ -126,6 +138,7 @@ class Checker {
         }
       });
       if (!loaded && errors == 0) Add(Severity::Error, file + ": cannot be loaded");
+      if (!loaded && isModel) failedModelFiles_.push_back(file);
     }
   }
 
@@ -203,6 +216,13 @@ class Checker {
         if (!table.count(key) && !reported.count({file, key}))
           Add(Severity::Warning, file + ": key " + log::Quote(key) +
                                      " is missing; a label of the start scene uses it and would show the key");
+    // Keys of the AR guidance: a table without one shows the English text there.
+    for (const auto& [file, table] : tables_)
+      for (const GuideText& text : AllGuideTexts())
+        if (!table.count(text.key) && !reported.count({file, text.key}))
+          Add(Severity::Warning, file + ": key " + log::Quote(text.key) +
+                                     " is missing; the AR guidance uses it and would show the English text " +
+                                     log::Quote(text.english));
   }
 
   void CheckCatalogues() {
@@ -219,6 +239,11 @@ class Checker {
       c.folder = "ModelData/" + l->englishName;
       Loaded([&] { c.models = assets_.LoadAll<Model>(c.folder); });
       for (const auto& m : c.models) c.urls.insert(m->descriptionVideoURL);
+      // A record that is there but did not load (its error is already said) still names its
+      // model: the comparison below must not add that the model is missing.
+      for (const std::string& file : failedModelFiles_)
+        if (file.rfind(c.folder + "/", 0) == 0)
+          if (auto url = DescriptionVideoOf(file)) c.urls.insert(*url);
       if (c.models.empty()) Add(Severity::Warning, c.folder + ": no model records for " + l->englishName);
       catalogues.push_back(std::move(c));
     }
@@ -235,6 +260,21 @@ class Checker {
         }
       }
     }
+  }
+
+  // The descriptionVideoURL a record file names, read as plain JSON (not as a record, which
+  // failed); none when the file is not JSON or names none.
+  std::optional<std::string> DescriptionVideoOf(const std::string& file) const {
+    std::error_code ec;
+    const fs::path path = root_ / file;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > kMaxRecordBytes || ec) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    auto it = j.find("descriptionVideoURL");
+    if (it == j.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+    return it->get<std::string>();
   }
 
   std::string ModelFile(const Model& m) const {
@@ -263,10 +303,63 @@ class Checker {
     }
   }
 
+  // An absolute <size=N> in a description stays N however large the page sets its body text:
+  // below the body size it reads as small print (a heading meant to stand out shrinks). Each
+  // distinct such tag of a record is named once; relative sizes (N%, +N, -N) follow the body.
+  void CheckDescriptionSizes() {
+    if (models_.empty()) return;
+    Engine engine;
+    engine.SetService<Assets>(&assets_);
+    const float body = DescriptionTextSize(engine);
+    if (!(body > 0)) return;
+    for (const auto& m : models_) {
+      std::set<std::string> named;
+      const std::string& text = m->description;
+      for (std::size_t open = text.find('<'); open != std::string::npos; open = text.find('<', open + 1)) {
+        const std::size_t close = text.find_first_of("<>", open + 1);
+        if (close == std::string::npos) break;
+        if (text[close] == '<') continue;
+        const std::string inner = text.substr(open + 1, close - open - 1);
+        const std::size_t eq = inner.find('=');
+        if (eq == std::string::npos || LowerAscii(Trimmed(inner.substr(0, eq))) != "size") continue;
+        std::string value = Trimmed(inner.substr(eq + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+          value = Trimmed(value.substr(1, value.size() - 2));
+        if (value.empty() || value.back() == '%' ||
+            !(std::isdigit(static_cast<unsigned char>(value.front())) || value.front() == '.'))
+          continue;  // relative (N%, +N, -N), or a bad value the page shows as text
+        // Sized as the page sizes it: a value it does not take is shown as text, not a size.
+        const std::vector<ui::TextRun> runs = ui::ParseMarkup("<" + inner + ">x", {Color::White(), body});
+        if (runs.size() != 1 || runs[0].text != "x" || !(runs[0].size < body)) continue;
+        const std::string tag = "<" + inner + ">";
+        if (!named.insert(tag).second) continue;
+        Add(Severity::Warning, ModelFile(*m) + ": the description's " + log::Quote(tag) + " sets text at " +
+                                   FormatSize(runs[0].size) + " units, smaller than the page's body text (" +
+                                   FormatSize(body) + "); a relative size such as <size=120%> follows the body");
+      }
+    }
+  }
+
+  static std::string Trimmed(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+  }
+  static std::string LowerAscii(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  static std::string FormatSize(float size) {
+    std::ostringstream out;
+    out << size;
+    return out.str();
+  }
+
   fs::path root_;
   Assets assets_;
   CheckReport report_;
   std::vector<std::shared_ptr<const Model>> models_;
+  std::vector<std::string> failedModelFiles_;  // model records that are there but did not load
   std::map<const Model*, std::string> modelFiles_;
   std::map<const LanguageInfo*, std::string> languageFiles_;
   std::vector<std::shared_ptr<const LanguageInfo>> languages_;
@@ -274,6 +367,18 @@ class Checker {
 };
 
 }  // namespace
+
+float DescriptionTextSize(Engine& engine) {
+  // Built but never loaded, like the key list: nothing registers or runs.
+  Scene scene(&engine, kStartScene, "Start (description)");
+  {
+    log::Capture quiet;
+    BuildStartScene(scene);
+  }
+  for (DescriptionPage* page : scene.FindAll<DescriptionPage>(true))
+    if (const ui::RichLabel* label = page->textArea.Get()) return label->fontSize;
+  return 0;
+}
 
 int CheckReport::Errors() const {
   return int(std::count_if(findings.begin(), findings.end(),

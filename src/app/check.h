@@ -18,7 +18,9 @@
 // - warnings: a model record without description, shortVideoURL or descriptionVideoURL (read
 //   as empty); a folder, pipe or dangling link named like a record; a key given twice in one
 //   table (naming both lines); a table naming an external DTD; a key that some language's
-//   table lacks but another has, or that a label of the start scene uses and some table lacks;
+//   table lacks but another has, or that a label of the start scene uses (or the AR guidance
+//   shows) and some table lacks; a description whose absolute <size=N> is below the size of
+//   the description page's body text;
 //   a model (matched by descriptionVideoURL) that some
 //   language's catalogue (ModelData/<englishName>) lacks but another has; a language without
 //   any model; a model that names no prefab or no icon; two language records with the same
@@ -28,6 +30,10 @@
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+namespace vitrine {
+class Engine;
+}
 
 namespace vitrine::app {
 
@@ -46,5 +52,8 @@ struct CheckReport {
 CheckReport CheckResources(const std::filesystem::path& root);
 std::string FormatFinding(const Finding& f);  // "error: FILE: what" / "warning: FILE: what"
 int RunCheck(const std::filesystem::path& root, std::ostream& out);
+
+// The font size (canvas units) of the description page's body text in the start scene.
+float DescriptionTextSize(Engine& engine);
 
 }  // namespace vitrine::app

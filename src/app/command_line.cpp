@@ -22,6 +22,9 @@
 #include "platform/scene/scene.h"
 #include "platform/text/text.h"
 
+#ifndef VITRINE_VERSION
+#error "VITRINE_VERSION must hold the project's version (set by src/app/CMakeLists.txt)"
+#endif
 #ifndef VITRINE_SOURCE_DIR
 #error "VITRINE_SOURCE_DIR must name the source tree (set by src/app/CMakeLists.txt)"
 #endif
@@ -31,14 +34,17 @@ namespace fs = std::filesystem;
 
 std::string Usage() {
   return "usage:\n"
-         "  vitrine --headless [--frames N] [--script FILE] [--resources DIR] [--bucket URL] [--prefs FILE] "
+         "  vitrine --headless [--frames N] [--script FILE|-] [--resources DIR] [--bucket URL] [--prefs FILE] "
          "[--culture NAME] [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine view FILE [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine check [--resources DIR]\n"
+         "  vitrine --version\n"
          "  vitrine [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME] [--size WxH]\n"
          "The storage bucket (--bucket, else VITRINE_BUCKET, else the bundled bucket/ folder) is a\n"
          "file://, http(s):// or s3://BUCKET/PREFIX address, or a local folder.\n";
 }
+
+std::string Version() { return VITRINE_VERSION; }
 
 namespace {
 // "540x960": two whole numbers of pixels, each 1 to 8192.
@@ -89,6 +95,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     bool viewMode = c.mode == CommandLine::Mode::View;
     if (a == "--help" || a == "-h") {
       c.mode = CommandLine::Mode::Help;
+      return out;
+    } else if (a == "--version") {
+      c.mode = CommandLine::Mode::Version;
       return out;
     } else if (a == "--resources") {
       auto v = value(a);
@@ -203,7 +212,7 @@ int RunHeadless(const CommandLine& c, const fs::path& resources) {
   // cannot run changes nothing, not even what the start scene would store.
   ParsedScript script;
   if (c.script) {
-    const std::string name = c.script->string();
+    const std::string name = *c.script == "-" ? std::string("(standard input)") : c.script->string();
     ScriptFile file = ReadScriptFile(*c.script);
     if (!file.error.empty()) {
       std::cerr << "script " << log::Excerpt(name, 1024) << ": " << file.error << std::endl;
@@ -260,6 +269,10 @@ int Main(int argc, char** argv) {
   const CommandLine& c = parsed.line;
   if (c.mode == CommandLine::Mode::Help) {
     std::cout << Usage();
+    return 0;
+  }
+  if (c.mode == CommandLine::Mode::Version) {
+    std::cout << "vitrine " << Version() << std::endl;
     return 0;
   }
   fs::path resources = c.resources ? *c.resources : DefaultResources(ExecutablePath(argc > 0 ? argv[0] : nullptr));

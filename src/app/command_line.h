@@ -1,10 +1,11 @@
 #pragma once
 // The command line of the `vitrine` executable.
 //
-//   vitrine --headless [--frames N] [--script FILE] [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME]
+//   vitrine --headless [--frames N] [--script FILE|-] [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME]
 //           [--size WxH] [--screenshot OUT.png]
 //   vitrine view FILE [--size WxH] [--screenshot OUT.png]
 //   vitrine check [--resources DIR]
+//   vitrine --version | --help
 //   vitrine [--resources DIR] [--prefs FILE] [--culture NAME] [--size WxH]    (the window)
 //
 //   int status = app::Main(argc, argv);
@@ -19,7 +20,7 @@
 namespace vitrine::app {
 
 struct CommandLine {
-  enum class Mode { Window, Headless, Check, Help, View };
+  enum class Mode { Window, Headless, Check, Help, Version, View };
   Mode mode = Mode::Window;
   int frames = 1;
   std::optional<std::filesystem::path> script;
@@ -43,6 +44,8 @@ struct ParsedCommandLine {
 // `args` without the program name.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 std::string Usage();
+// The version of this build (the project's version in CMake), e.g. "1.0.0".
+std::string Version();
 
 // The packaged resources to use when none is given: <exe dir>/../share/vitrine/resources, then
 // <exe dir>/resources, then the source tree's resources/ (the folder named at compile time).

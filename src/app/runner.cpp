@@ -115,11 +115,34 @@ ui::TextField* HeadlessRunner::TextFieldAt(std::string_view path, std::string& e
 
 std::string HeadlessRunner::Type(std::string_view path, std::string_view text) {
   std::string error;
-  if (!TextFieldAt(path, error)) return error;
+  ui::TextField* before = TextFieldAt(path, error);
+  if (!before) return error;
+  // What the click's press will reach, by the dispatcher's own hit test, to say what was in
+  // the way should the field not take the focus.
+  Handle<SceneObject> reached;
+  if (const ui::PointerDispatcher* d = ActiveScene() ? ui::PointerDispatcher::Find(*ActiveScene()) : nullptr) {
+    SceneObject& object = before->Object();
+    SceneObject* top = &object;
+    while (top->Parent()) top = top->Parent();
+    ui::RefreshLayout(*top);
+    if (SceneObject* hit = d->ElementAt(ui::ScreenRectOf(object).Center())) reached = hit->GetHandle();
+  }
   if (std::string e = Click(path); !e.empty()) return e;
   ui::TextField* field = TextFieldAt(path, error);  // looked up again: the click may reload
   if (!field) return error;
-  if (!field->IsFocused()) return Shown(path) + " did not take the focus when clicked";
+  if (!field->IsFocused()) {
+    std::string why;
+    SceneObject* hit = reached.Get();
+    bool onField = false;
+    for (SceneObject* o = hit; o && !onField; o = o->Parent()) onField = o == &field->Object();
+    if (!hit)
+      why = ": nothing at its centre takes a press";
+    else if (onField)
+      why = ": it got the press but is not interactable";
+    else
+      why = ": the press went to " + Shown(hit->Path()) + ", which lies over it";
+    return Shown(path) + " did not take the focus when clicked" + why;
+  }
   InputFrame typed;
   typed.text = std::string(text);
   StepFrame(typed);

@@ -84,10 +84,12 @@ ParsedScript ParseScript(std::string_view text);
 // A frame count as scripts and the command line take it: decimal digits, 0 to kMaxFrames.
 std::optional<int> ParseFrameCount(std::string_view text);
 
-// Reads a script file: a readable regular file (a symbolic link to one is fine) of at most
-// kMaxScriptBytes. A folder, a pipe, a device or a socket is refused without reading from it
-// (a pipe never blocks the app). `error` says why, in words for a person, and is empty when
-// `text` holds the whole file.
+// Reads a script: a readable regular file (a symbolic link to one is fine), a pipe (a named
+// one, /dev/stdin, <(...)), a terminal, or "-" for standard input, of at most kMaxScriptBytes;
+// a pipe or a terminal is read until its end, and refused as soon as it holds more. A folder,
+// another device or a socket is refused at once without reading from it; a named pipe is
+// waited on until a writer opens it. `error` says why, in words for a person, and is empty
+// when `text` holds the whole script.
 struct ScriptFile {
   std::string text;
   std::string error;  // "cannot be read: it is a folder, not a file", ...

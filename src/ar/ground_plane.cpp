@@ -1,5 +1,6 @@
 #include "ar/ground_plane.h"
 
+#include "localization/localization_manager.h"
 #include "platform/ar/status_message.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
@@ -22,17 +23,39 @@ bool IsTrackedOrLimited(ar::TrackingState s) {
   return IsTrackedAndNormal(s) || (s.status == TrackingStatus::LIMITED && s.info == TrackingStatusInfo::UNKNOWN);
 }
 
-std::string StatusMessageFor(TrackingStatusInfo info, bool anchorTracked) {
+const std::vector<GuideText>& AllGuideTexts() {
+  using namespace guide_text;
+  static const std::vector<GuideText> all{kPointToGround,   kImproveTracking,      kTapToPlace,
+                                          kLimited,         kInitializing,         kRelocalizing,
+                                          kExcessiveMotion, kInsufficientFeatures, kInsufficientLight};
+  return all;
+}
+
+const GuideText* StatusMessageFor(TrackingStatusInfo info, bool anchorTracked) {
+  using namespace guide_text;
   switch (info) {
-    case TrackingStatusInfo::UNKNOWN: return "Limited Status";
-    case TrackingStatusInfo::INITIALIZING: return "Move to scan";
-    case TrackingStatusInfo::RELOCALIZING:
-      return anchorTracked ? "" : "Point back to previously seen area and rescan to relocalize.";
-    case TrackingStatusInfo::EXCESSIVE_MOTION: return "Move slower";
-    case TrackingStatusInfo::INSUFFICIENT_FEATURES: return "Not enough visual features in the scene";
-    case TrackingStatusInfo::INSUFFICIENT_LIGHT: return "Not enough light in the scene";
-    default: return "";  // NORMAL, NOT_OBSERVED, guidance, scale, and any value not named
+    case TrackingStatusInfo::UNKNOWN: return &kLimited;
+    case TrackingStatusInfo::INITIALIZING: return &kInitializing;
+    case TrackingStatusInfo::RELOCALIZING: return anchorTracked ? nullptr : &kRelocalizing;
+    case TrackingStatusInfo::EXCESSIVE_MOTION: return &kExcessiveMotion;
+    case TrackingStatusInfo::INSUFFICIENT_FEATURES: return &kInsufficientFeatures;
+    case TrackingStatusInfo::INSUFFICIENT_LIGHT: return &kInsufficientLight;
+    default: return nullptr;  // NORMAL, NOT_OBSERVED, guidance, scale, and any value not named
   }
+}
+
+std::string GroundPlane::Localized(const GuideText& text) {
+  LocalizationManager* manager = LocalizationManager::Instance.Get();
+  const LocaleTable* table = manager ? manager->CurrentLocales() : nullptr;
+  if (!table) return text.english;  // no language chosen (or no store): the English text
+  auto it = table->find(text.key);
+  if (it != table->end()) return it->second;
+  if (missingKeys_.insert(text.key).second) {
+    std::string language = manager->currentLanguage ? manager->currentLanguage->englishName : "";
+    log::Warning("AR guidance: the locale table" + (language.empty() ? "" : " of " + log::Quote(language)) +
+                 " has no key " + log::Quote(text.key) + "; showing the English text " + log::Quote(text.english));
+  }
+  return text.english;
 }
 
 void GroundPlane::OnStart() {
@@ -83,11 +106,11 @@ void GroundPlane::OnLateUpdate() {
   ui::Label* line = instructions.Get();
   if (hit && IsTrackedAndNormal(m->TargetStatus)) {
     if (reticle) reticle->alpha = 0;
-    if (!mIsAnchorTracking && line) line->SetText("Tap to place Object");
+    if (!mIsAnchorTracking && line) line->SetText(Localized(guide_text::kTapToPlace));
     log::Warning(std::string("mmm: ") + (mIsAnchorTracking ? "True" : "False"));
   } else {
     if (!hit && reticle) reticle->alpha = 1;
-    if (line) line->SetText(hit ? "Move to get better tracking for placing an anchor" : "Point device towards ground");
+    if (line) line->SetText(Localized(hit ? guide_text::kImproveTracking : guide_text::kPointToGround));
   }
   SetSurfaceIndicatorVisible(SurfaceIndicatorVisibilityConditionsMet());
 }
@@ -98,7 +121,8 @@ void GroundPlane::OnTargetStatusChanged(ar::DevicePoseObserver&, ar::TrackingSta
   bool anchorTracked = false;
   for (ar::Anchor* a : scene->FindAll<ar::Anchor>())
     if (a->Status() == TrackingStatus::TRACKED) anchorTracked = true;
-  ar::StatusMessage::Show(*scene, StatusMessageFor(status.info, anchorTracked), false);
+  const GuideText* message = StatusMessageFor(status.info, anchorTracked);
+  ar::StatusMessage::Show(*scene, message ? Localized(*message) : std::string(), false);
 }
 
 }  // namespace vitrine

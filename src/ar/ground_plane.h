@@ -17,7 +17,13 @@
 //   hit, any other state                  reticle kept, "Move to get better tracking for
 //                                         placing an anchor"
 //   the indicator is shown exactly while tracked-or-limited, a hit, and no finger down.
+//
+// Every line and message is looked up in the current locale table by its key (GuideText); a
+// table without the key, or no language store at all, shows the English text given here, and
+// the first miss of each key is logged.
+#include <set>
 #include <string>
+#include <vector>
 
 #include "ar/ar_manager.h"
 #include "platform/ar/placement.h"
@@ -34,9 +40,32 @@ namespace vitrine {
 bool IsTrackedAndNormal(ar::TrackingState s);
 // Tracked and normal, or LIMITED with UNKNOWN.
 bool IsTrackedOrLimited(ar::TrackingState s);
-// The status message for a status info (the status itself is not looked at). RELOCALIZING
-// says nothing while `anchorTracked` (some active anchor is TRACKED).
-std::string StatusMessageFor(ar::TrackingStatusInfo info, bool anchorTracked);
+// A text the guidance shows: its locale key and the English text used when a table lacks it.
+struct GuideText {
+  const char* key;
+  const char* english;
+};
+
+namespace guide_text {
+inline constexpr GuideText kPointToGround{"ARPointToGround", "Point device towards ground"};
+inline constexpr GuideText kImproveTracking{"ARImproveTracking", "Move to get better tracking for placing an anchor"};
+inline constexpr GuideText kTapToPlace{"ARTapToPlace", "Tap to place Object"};
+inline constexpr GuideText kLimited{"ARStatusLimited", "Limited Status"};
+inline constexpr GuideText kInitializing{"ARStatusInitializing", "Move to scan"};
+inline constexpr GuideText kRelocalizing{"ARStatusRelocalizing",
+                                         "Point back to previously seen area and rescan to relocalize."};
+inline constexpr GuideText kExcessiveMotion{"ARStatusExcessiveMotion", "Move slower"};
+inline constexpr GuideText kInsufficientFeatures{"ARStatusInsufficientFeatures",
+                                                 "Not enough visual features in the scene"};
+inline constexpr GuideText kInsufficientLight{"ARStatusInsufficientLight", "Not enough light in the scene"};
+}  // namespace guide_text
+
+// Every text the guidance may show, for checks of the locale tables.
+const std::vector<GuideText>& AllGuideTexts();
+
+// The status message for a status info (the status itself is not looked at), or null for
+// none. RELOCALIZING says nothing while `anchorTracked` (some active anchor is TRACKED).
+const GuideText* StatusMessageFor(ar::TrackingStatusInfo info, bool anchorTracked);
 
 class GroundPlane : public Component {
   VITRINE_COMPONENT(GroundPlane)
@@ -59,12 +88,15 @@ class GroundPlane : public Component {
 
  private:
   bool SurfaceIndicatorVisibilityConditionsMet() const;
+  // The text in the current language; the English text (logged once per key) without one.
+  std::string Localized(const GuideText& text);
   void SetSurfaceIndicatorVisible(bool isVisible);
 
   Handle<ARManager> mDevicePoseManager;
   Handle<ar::SurfaceFinder> mPlaneFinder;
   Handle<ar::ArSession> session_;
   bool mIsAnchorTracking = false;
+  std::set<std::string> missingKeys_;  // keys already reported as missing
 };
 
 }  // namespace vitrine

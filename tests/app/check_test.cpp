@@ -1,6 +1,7 @@
 #include "app/check.h"
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "app_fixture.h"
+#include "platform/scene/engine.h"
 #include "support/unreadable_folder.h"
 
 namespace vitrine::app::test {
@@ -306,25 +308,100 @@ TEST_F(CheckTest, EveryLocaleTableProblemIsOneCleanLineNamingTheFile) {
   }
 }
 
-TEST_F(CheckTest, AKeyTheStartSceneUsesThatEveryTableLacksIsAWarningForEachTable) {
-  resources = CopyOfSampleResources(dir);
-  for (const char* language : {"English", "German", "Turkish"}) {
-    const auto file = resources / (std::string(language) + "_Locales.xml");
-    std::string xml = testing::ReadFile(file);
-    auto at = xml.find("Name=\"NoResults\"");
-    ASSERT_NE(at, std::string::npos) << language;
-    xml.replace(at, 16, "Name=\"NothingFound\"");
-    Overwrite(file, xml);
+// A key that every table lacks, so no table-to-table comparison names it: the screen that
+// uses it is named instead, once per table.
+TEST_F(CheckTest, AKeyTheAppUsesThatEveryTableLacksIsAWarningForEachTable) {
+  struct Case {
+    const char* key;
+    const char* user;
+  } cases[] = {{"NoResults", "a label of the start scene uses it and would show the key"},
+               {"ARTapToPlace", "the AR guidance uses it and would show the English text \"Tap to place Object\""}};
+  for (const Case& c : cases) {
+    testing::TempDir caseDir;
+    resources = CopyOfSampleResources(caseDir);
+    for (const char* language : {"English", "German", "Turkish"}) {
+      const auto file = resources / (std::string(language) + "_Locales.xml");
+      std::string xml = testing::ReadFile(file);
+      const std::string name = std::string("Name=\"") + c.key + "\"";
+      auto at = xml.find(name);
+      ASSERT_NE(at, std::string::npos) << language << " " << c.key;
+      xml.replace(at, name.size(), "Name=\"Renamed\"");
+      Overwrite(file, xml);
+    }
+    CheckReport r = CheckResources(resources);
+    auto warnings = Lines(r, Finding::Severity::Warning);
+    for (const char* table : {"English_Locales.xml", "German_Locales.xml", "Turkish_Locales.xml"})
+      EXPECT_EQ(Occurrences(r, "warning: " + std::string(table) + ": key \"" + c.key + "\" is missing; " + c.user), 1u)
+          << table << "\n" << Dump(r);
+    EXPECT_EQ(r.Errors(), 0) << Dump(r);
   }
-  CheckReport r = CheckResources(resources);
-  auto warnings = Lines(r, Finding::Severity::Warning);
-  for (const char* table : {"English_Locales.xml", "German_Locales.xml", "Turkish_Locales.xml"})
-    EXPECT_TRUE(AnyContains(warnings, std::string(table) + ": key \"NoResults\" is missing", "start scene"))
-        << table << "\n" << Dump(r);
-  EXPECT_EQ(r.Errors(), 0) << Dump(r);
   // The sample itself has every key: no such warning.
   CheckReport sample = CheckResources(SampleResources());
   EXPECT_FALSE(AnyContains(Lines(sample, Finding::Severity::Warning), "start scene")) << Dump(sample);
+  EXPECT_FALSE(AnyContains(Lines(sample, Finding::Severity::Warning), "AR guidance")) << Dump(sample);
+}
+
+// An absolute size below the page's body text is named; sizes that follow the body, or are
+// no smaller, or that the page shows as text, are not.
+TEST_F(CheckTest, AnAbsoluteDescriptionSizeBelowTheBodyTextIsAWarning) {
+  Engine engine;
+  ASSERT_EQ(DescriptionTextSize(engine), 40);  // the cases below are written around it
+  struct Case {
+    const char* description;
+    const char* named;  // the tag named by the warning, or null for none
+  } cases[] = {{"<size=24><b>Heading</b></size><br>Body", "\"<size=24>\" sets text at 24 units"},
+               {"<b><SIZE = \"20\" >Heading</size></b> and <SIZE = \"20\" >again</size>", "\"<SIZE = \\\"20\\\" >\""},
+               {"<size=39.5>almost</size>", "\"<size=39.5>\""},
+               {"<size=0.5>tiny</size>", "sets text at 1 units"},
+               {"<size=40>same</size> <size=60>larger</size>", nullptr},
+               {"<size=120%>heading</size> <size=50%>small print</size> <size=-8>smaller</size>", nullptr},
+               {"<size=abc>shown as text</size> <size=0>too</size> <size=12 and a lone < sign", nullptr}};
+  resources = CopyOfSampleResources(dir);
+  const auto record = resources / "ModelData/English/08_clock_tower.model.json";
+  for (const Case& c : cases) {
+    nlohmann::json j = nlohmann::json::parse(testing::ReadFile(SampleResources() / "ModelData/English/08_clock_tower.model.json"));
+    j["description"] = c.description;
+    Overwrite(record, j.dump());
+    CheckReport r = CheckResources(resources);
+    std::vector<std::string> found;
+    for (const auto& w : Lines(r, Finding::Severity::Warning))
+      if (w.find("smaller than the page's body text (40)") != std::string::npos) found.push_back(w);
+    if (!c.named) {
+      EXPECT_THAT(found, ::testing::IsEmpty()) << c.description;
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << c.description << "\n" << Dump(r);  // a tag used twice is named once
+    EXPECT_EQ(found[0].rfind("ModelData/English/08_clock_tower.model.json: the description's ", 0), 0u) << found[0];
+    EXPECT_NE(found[0].find(c.named), std::string::npos) << found[0];
+    EXPECT_EQ(r.Errors(), 0) << Dump(r);
+  }
+  // The sample's descriptions all size their headings relative to the body.
+  EXPECT_FALSE(AnyContains(Lines(CheckResources(SampleResources()), Finding::Severity::Warning), "body text"));
+}
+
+// A record whose 3D object or icon is missing is one error; its model is still there for the
+// comparison of the catalogues, which adds no warning that the model is missing.
+TEST_F(CheckTest, ARecordWhoseFileIsMissingGivesOneErrorAndNoFollowOnWarnings) {
+  struct Case {
+    const char* from;
+    const char* to;
+  } cases[] = {{"Objects/windmill.glb", "Objects/no_windmill.glb"}, {"Icons/windmill.png", "Icons/no_windmill.png"}};
+  for (const Case& c : cases) {
+    testing::TempDir caseDir;
+    resources = CopyOfSampleResources(caseDir);
+    const auto record = resources / "ModelData/German/03_windmill.model.json";
+    std::string text = testing::ReadFile(record);
+    auto at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    Overwrite(record, text.replace(at, std::strlen(c.from), c.to));
+    CheckReport r = CheckResources(resources);
+    std::vector<std::string> windmill;
+    for (const Finding& f : r.findings)
+      if (f.text.find("windmill") != std::string::npos) windmill.push_back(FormatFinding(f));
+    ASSERT_EQ(windmill.size(), 1u) << c.to << "\n" << Dump(r);
+    EXPECT_EQ(windmill[0].rfind("error: ModelData/German/03_windmill.model.json: ", 0), 0u) << windmill[0];
+    EXPECT_NE(windmill[0].find(c.to), std::string::npos) << windmill[0];
+  }
 }
 
 TEST_F(CheckTest, AFolderThatIsNotThereIsAnError) {

@@ -60,6 +60,12 @@ TEST(CommandLineParse, Defaults) {
   EXPECT_EQ(check.line.resources, std::filesystem::path("res"));
 
   EXPECT_EQ(ParseCommandLine({"--help"}).line.mode, Mode::Help);
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"--headless", "--version"}, {"check", "--version"}, {"--version", "--bogus"}}) {
+    ParsedCommandLine v = ParseCommandLine(args);
+    EXPECT_EQ(v.error, "") << args.size();
+    EXPECT_EQ(v.line.mode, Mode::Version) << args.size();
+  }
 }
 
 TEST(CommandLineParse, BadCommandLinesSayWhatIsWrong) {

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <thread>
 
 #include "support/testing.h"
 
@@ -240,7 +243,6 @@ TEST_F(ScriptFileTest, ReadsARegularFileWholeAndThroughASymbolicLink) {
 
 TEST_F(ScriptFileTest, RefusesWhatIsNotAReadableRegularFileOfBoundedSize) {
   std::filesystem::create_directories(dir / "folder");
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // no writer: opening must not block
   std::filesystem::create_symlink(dir / "loop", dir / "loop");
   {
     std::ofstream big(dir / "big.vtscript", std::ios::binary);
@@ -253,8 +255,7 @@ TEST_F(ScriptFileTest, RefusesWhatIsNotAReadableRegularFileOfBoundedSize) {
   };
   const Case cases[] = {
       {dir / "folder", "cannot be read: it is a folder, not a file"},
-      {dir / "fifo", "cannot be read: it is not a regular file"},
-      {"/dev/null", "cannot be read: it is not a regular file"},
+      {"/dev/null", "cannot be read: it is not a regular file, a pipe or a terminal"},
       {dir / "missing.vtscript", "cannot be read: there is no such file"},
       {dir / "folder/missing/a.vtscript", "cannot be read: there is no such file"},
       {dir / "loop", "cannot be read: its symbolic links go round in a loop"},
@@ -265,6 +266,88 @@ TEST_F(ScriptFileTest, RefusesWhatIsNotAReadableRegularFileOfBoundedSize) {
     EXPECT_NE(f.error.find(c.why), std::string::npos) << c.path << ": '" << f.error << "'";
     EXPECT_TRUE(f.text.empty()) << c.path;
   }
+}
+
+// Writes `text` into a new pipe from a thread and returns the reading end's /proc path.
+class PipeWriter {
+ public:
+  explicit PipeWriter(std::string text) : text_(std::move(text)) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    read_ = fds[0];
+    writer_ = std::thread([this, w = fds[1]] {
+      std::size_t done = 0;
+      while (done < text_.size()) {
+        ssize_t n = ::write(w, text_.data() + done, text_.size() - done);
+        if (n <= 0) break;  // the reader stopped (refused): EPIPE
+        done += std::size_t(n);
+      }
+      ::close(w);
+    });
+  }
+  ~PipeWriter() {
+    ::close(read_);  // first: a writer blocked on a full pipe then fails and ends
+    writer_.join();
+  }
+  int ReadEnd() const { return read_; }
+  std::filesystem::path Path() const { return "/proc/self/fd/" + std::to_string(read_); }
+
+ private:
+  std::string text_;
+  int read_ = -1;
+  std::thread writer_;
+};
+
+// A pipe is read to its end however the data comes, as a file or as standard input ("-"),
+// and refused as soon as it holds more than a script may.
+TEST_F(ScriptFileTest, ReadsAPipeAndStandardInputUpToTheLimit) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string script = "frames 1\n" + std::string(300'000, '#') + "\nexpect A text \xc3\xa9\n";
+  struct Case {
+    std::string text;
+    bool refused;
+  } cases[] = {{script, false},
+               {"", false},
+               {std::string(kMaxScriptBytes, '#'), false},
+               {std::string(kMaxScriptBytes + 1, '#'), true}};
+  for (const Case& c : cases) {
+    for (bool standardInput : {false, true}) {
+      PipeWriter pipe(c.text);
+      ScriptFile f;
+      if (standardInput) {
+        int saved = ::dup(STDIN_FILENO);
+        ASSERT_EQ(::dup2(pipe.ReadEnd(), STDIN_FILENO), STDIN_FILENO);
+        f = ReadScriptFile("-");
+        ::dup2(saved, STDIN_FILENO);
+        ::close(saved);
+      } else {
+        f = ReadScriptFile(pipe.Path());
+      }
+      const std::string what = std::to_string(c.text.size()) + " bytes" + (standardInput ? " on standard input" : "");
+      if (c.refused) {
+        EXPECT_EQ(f.error, "cannot be read: it holds more than 16777216 bytes; a script may hold at most 16777216 bytes")
+            << what;
+        EXPECT_TRUE(f.text.empty()) << what;
+      } else {
+        EXPECT_EQ(f.error, "") << what;
+        EXPECT_TRUE(f.text == c.text) << what;
+      }
+    }
+  }
+}
+
+// A named pipe is waited on until a writer opens it, then read to its end.
+TEST_F(ScriptFileTest, ANamedPipeIsReadOnceAWriterOpensIt) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::thread writer([&] {
+    // Usually after the reader has started waiting; either order gives the same result.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ofstream(dir / "fifo", std::ios::binary) << "frames 2\n";
+  });
+  ScriptFile f = ReadScriptFile(dir / "fifo");
+  writer.join();
+  EXPECT_EQ(f.error, "");
+  EXPECT_EQ(f.text, "frames 2\n");
 }
 
 TEST_F(ScriptFileTest, AFileWithoutReadPermissionIsRefused) {

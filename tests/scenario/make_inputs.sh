@@ -12,14 +12,17 @@ mkdir -p "$out"
 cp -r "$resources" "$out/broken_turkish"
 cp "$broken_turkish" "$out/broken_turkish/Turkish_Locales.xml"
 
+# A copy whose German table lacks one key the AR guidance shows (the others are there).
+cp -r "$resources" "$out/german_without_tap"
+sed -i '/<LocaleResource Name="ARTapToPlace">/,/<\/LocaleResource>/d' "$out/german_without_tap/German_Locales.xml"
+
 # A resources folder with no language records: one empty, one with a catalogue but no Languages/.
 mkdir -p "$out/empty_resources" "$out/no_languages"
 cp -r "$resources/ModelData" "$resources/Icons" "$out/no_languages/"
 
-# Things --script must refuse: a folder, a pipe nobody writes to, a file past the size limit
-# (sparse: 100 MB of zero bytes without using the disk).
+# Things --script must refuse: a folder, a file past the size limit (sparse: 100 MB of zero
+# bytes without using the disk; also fed through a pipe).
 mkdir -p "$out/script_folder.vtscript"
-mkfifo "$out/pipe.vtscript"
 truncate -s 100M "$out/huge.vtscript"
 
 x() { head -c "$1" /dev/zero | tr '\0' "${2:-x}"; }

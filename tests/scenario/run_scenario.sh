@@ -5,13 +5,14 @@
 #   run_scenario.sh VITRINE PREFS [--seed JSON] RUN...
 #   RUN:  --run STATUS [CHECK]... -- ARG... --end
 #   CHECK: --stdout REGEX | --stderr REGEX | --once REGEX | --none REGEX | --prefs REGEX
-#          | --no-prefs REGEX | --stderr-max BYTES
+#          | --no-prefs REGEX | --stderr-max BYTES | --stdin FILE
 #
 # Each run gets `--prefs PREFS` appended (except `check`, which takes none). --stdout and
 # --stderr are extended regular expressions that must match some line of that run's output;
 # --once must match exactly one line of stdout and stderr together, --none no line of either;
 # --prefs must match some line of the preferences file after the run, --no-prefs none (a
-# missing file matches none); --stderr-max bounds the size of the run's stderr. A run that
+# missing file matches none); --stderr-max bounds the size of the run's stderr; --stdin feeds
+# FILE to the run's standard input through a pipe (else it reads nothing). A run that
 # takes longer than 30 s is stopped and fails.
 set -u
 
@@ -40,7 +41,7 @@ while [ $# -gt 0 ]; do
   want=$2
   shift 2
   run=$((run + 1))
-  outs=() errs=() onces=() nones=() prefchecks=() noprefs=() errmax=
+  outs=() errs=() onces=() nones=() prefchecks=() noprefs=() errmax= input=
   while [ $# -gt 0 ] && [ "$1" != -- ]; do
     case $1 in
       --stdout) outs+=("$2") ;;
@@ -50,6 +51,7 @@ while [ $# -gt 0 ]; do
       --prefs) prefchecks+=("$2") ;;
       --no-prefs) noprefs+=("$2") ;;
       --stderr-max) errmax=$2 ;;
+      --stdin) input=$2 ;;
       *) echo "run_scenario: unknown check '$1'"; exit 99 ;;
     esac
     shift 2
@@ -63,8 +65,13 @@ while [ $# -gt 0 ]; do
   [ $# -gt 0 ] && shift  # --end
   if [ "${args[0]:-}" != check ]; then args+=(--prefs "$prefs"); fi
 
-  timeout 30 "$vitrine" "${args[@]}" >"$work/out" 2>"$work/err"
-  status=$?
+  if [ -n "$input" ]; then
+    cat -- "$input" 2>/dev/null | timeout 30 "$vitrine" "${args[@]}" >"$work/out" 2>"$work/err"
+    status=${PIPESTATUS[1]}
+  else
+    timeout 30 "$vitrine" "${args[@]}" >"$work/out" 2>"$work/err" </dev/null
+    status=$?
+  fi
   shown="${args[*]}"
   [ ${#shown} -le 400 ] || shown="${shown:0:400}... (${#shown} characters)"
   echo "run $run: vitrine $shown -> $status"
