@@ -62,14 +62,17 @@ class RealPlayerTest : public ::testing::Test {
 vitrine::testing::TempDir* RealPlayerTest::dir_ = nullptr;
 fs::path RealPlayerTest::clip_, RealPlayerTest::corrupt_;
 
-TEST_F(RealPlayerTest, LoadsLibmpvOnlyWhenAskedToPlayThenStartsWithItsLengthAndPictures) {
+TEST_F(RealPlayerTest, LoadsLibmpvOffTheFrameOnlyWhenAskedToPlayThenStartsWithItsLengthAndPictures) {
   engine.Step();
   EXPECT_FALSE(MpvLoaded());
   EXPECT_FALSE(player->IsPlaying());
   player->SetUrl(FileUrl(clip_));
   player->Play();
-  EXPECT_TRUE(MpvLoaded());
+  // The library loads on its own thread: the call returns without a backend, which comes
+  // on a later frame.
+  EXPECT_FALSE(player->HasBackend());
   ASSERT_TRUE(StepUntil(engine, [&] { return started > 0 || !errors.empty(); }));
+  EXPECT_TRUE(MpvLoaded());
   ASSERT_TRUE(errors.empty()) << errors[0];
   EXPECT_EQ(started, 1);
   EXPECT_TRUE(player->IsPlaying());
