@@ -471,8 +471,8 @@ class MpvBackend : public VideoBackend {
           auto* p = static_cast<mpv_event_property*>(e->data);
           if (e->reply_userdata >= 4) break;
           const bool known = p->format == MPV_FORMAT_DOUBLE && p->data;
-          // The position goes unknown as a file ends: an ended clip keeps its full time.
-          if (e->reply_userdata == 0 && !known && ended_) break;
+          // Position and length go unknown as a file ends: an ended clip keeps them.
+          if (e->reply_userdata < 2 && !known && ended_) break;
           values_[e->reply_userdata] = known ? *static_cast<double*>(p->data) : 0.0;
           break;
         }
