@@ -9,7 +9,8 @@
 // found beside the video are never opened, the demuxer may open no protocol at all, the
 // stream only the address's own, a redirect is never followed, and certificates are
 // verified. A local address must name a regular file. Every start ends in playback or an
-// error within a bounded time, and the picture is bounded in both sides and in bytes.
+// error within a bounded time, and the picture is bounded in both sides and in bytes, both
+// where it is decoded and where it is drawn.
 //
 // Does not support: seeking, subtitles, hardware decoding, containers other than mp4.
 #include <dlfcn.h>
@@ -138,6 +139,9 @@ Preloader& ThePreloader() {
 constexpr int kMaxSide = 960;
 constexpr double kMaxPixels = 960.0 * 540.0;
 
+// The largest picture the decoder makes (3840 x 2160: 12 MB a frame in 4:2:0).
+constexpr long kMaxDecodedPixels = 3840L * 2160L;
+
 // Seconds from a request to playback before the start is given up.
 constexpr double kDefaultStartLimit = 10.0;
 
@@ -234,6 +238,9 @@ class MpvBackend : public VideoBackend {
       throw std::runtime_error("the video library (libmpv) lacks an option that keeps the player to its address");
     }
     opt("cover-art-auto", "no");
+    // The decoder refuses pictures of more than 3840 x 2160 pixels (a few bytes of header can
+    // ask for any size); such a video ends in an error.
+    opt("vd-lavc-o", "max_pixels=" + std::to_string(kMaxDecodedPixels));
     opt("vo", config.renderFrames ? "libmpv" : "null");
     opt("ao", config.audioOutput.empty() ? "pulse,alsa,null" : config.audioOutput);
     opt("idle", "yes");

@@ -417,6 +417,15 @@ TEST_F(RealPlayerTest, AnExtremePixelAspectGivesABoundedPicture) {
   EXPECT_EQ(frame->width, 1);
 }
 
+TEST_F(RealPlayerTest, APictureLargerThanTheDecoderTakesEndsInAnError) {
+  const fs::path big = *dir_ / "big.mp4";
+  std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=4096x2304:rate=25:duration=0.04 "
+                    "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + big.string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << "ffmpeg could not make the clip";
+  EXPECT_TRUE(FailsWithoutStarting(FileUrl(big)));
+  EXPECT_LE(frame->width * frame->height, 960 * 540);
+}
+
 TEST(BoundPictureTest, KeepsTheShapeWithinTheSidesAndTheBytes) {
   struct Case {
     double w, h;
