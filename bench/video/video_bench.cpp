@@ -8,6 +8,9 @@
 // Targets: 150 ms cached, 250 ms uncached.
 // Resolutions/<file|http|s3>: look-ups a second on the client's worker pool (4 threads), 200 at
 // a time, against the loopback servers.
+// VideoPicture/960x540: one new video picture through the renderer: the texture handed its
+// pixels as the player does (two buffers taking turns) and drawn in an offscreen frame (a
+// small one, so that reading it back costs next to nothing). Skipped without offscreen GL.
 // FirstPlay/file: the first showing of a video tab in a process, libmpv not yet loaded: the
 // longest frame from the tab's click to playback (the library loads on its own thread, so no
 // frame should wait for it) and the time to playback. Runs first, once.
@@ -28,6 +31,12 @@
 #include "platform/cloud/storage.h"
 #include "platform/log/log.h"
 #include "platform/media/video_player.h"
+#include "platform/render/offscreen.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_layout.h"
 #include "platform/scene/scene_object.h"
 #include "support/http_server.h"
 #include "video/video_page.h"
@@ -239,6 +248,39 @@ void Resolutions(benchmark::State& state, Backend backend) {
   }
   state.counters["resolutions/s"] = double(done) / seconds;
 }
+void VideoPicture(benchmark::State& state) {
+  std::string error;
+  auto offscreen = render::OffscreenRenderer::Create(error);
+  if (!offscreen) {
+    state.SkipWithError(("no offscreen GL: " + error).c_str());
+    return;
+  }
+  constexpr int kW = 960, kH = 540;
+  auto frame = std::make_shared<Texture>();
+  frame->SetPixels(1, 1, {0, 0, 0, 255});
+  Engine engine;
+  engine.LoadScene([&](Scene& s) {
+    SceneObject& canvas = s.CreateObject("Canvas");
+    canvas.AddComponent<ui::Canvas>().referenceResolution = {16, 16};
+    SceneObject& o = s.CreateObject("Picture", &canvas.GetTransform());
+    ui::Layout(o).Place({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0, 0});
+    o.AddComponent<ui::Image>().texture = frame;
+  });
+  engine.Step();
+  std::vector<std::uint8_t> pixels(std::size_t(kW) * kH * 4, 128);
+  std::uint8_t shade = 0;
+  for (auto _ : state) {
+    pixels[0] = ++shade;  // a new picture
+    std::vector<std::uint8_t> previous = std::move(frame->rgba);
+    frame->SetPixels(kW, kH, std::move(pixels));
+    pixels = std::move(previous);
+    if (pixels.size() != frame->rgba.size()) pixels.assign(frame->rgba.size(), 128);
+    benchmark::DoNotOptimize(offscreen->Capture(*engine.ActiveScene(), 16, 16));
+  }
+  state.counters["in_place"] = double(offscreen->GetRenderer().GetStats().inPlaceUploads);
+}
+BENCHMARK(VideoPicture)->Name("VideoPicture/960x540")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
 // Named by backend (ShowToStarted/http/uncached), after FirstPlay.
 const bool kRegistered = [] {
   for (Backend b : {kFile, kHttp, kS3})
