@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -113,7 +114,8 @@ const Mpv& Library() {
 }
 
 // Loads the library on a thread of its own, so that the frame that first plays does not
-// wait for it. Joined before the library is used, when the last player goes, and at exit.
+// wait for it. Joined before the library is used, when a player goes, and at the latest when
+// the process ends.
 struct Preloader {
   std::mutex mutex;
   std::thread thread;
@@ -301,8 +303,7 @@ class MpvBackend : public VideoBackend {
       return;
     }
     // The stream may speak the address's own protocol and the transport under it, no other.
-    const std::string scheme = url.substr(0, url.find(':'));
-    const bool secure = scheme.size() == 5;  // https (file and http are 4 letters)
+    const bool secure = Lower(url.substr(0, url.find(':'))) == "https";
     Command({"set", "stream-lavf-o",
              secure ? "max_redirects=0,protocol_whitelist=[https,tls,tcp]" : "max_redirects=0,protocol_whitelist=[http,tcp]"});
     if (secure) {
