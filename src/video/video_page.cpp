@@ -27,6 +27,7 @@ void VideoPage::Init() {
   if (media::VideoPlayer* p = videoPlayer.Get()) {
     p->started.Subscribe(this, &VideoPage::VideoStarted);
     p->errorReceived.Subscribe(this, &VideoPage::VideoFailed);
+    p->ended.Subscribe(this, &VideoPage::VideoEnded);
   } else {
     log::Warning("VideoPage on " + log::Quote(Object().Path()) + ": no video player is set");
   }
@@ -58,6 +59,7 @@ void VideoPage::ShowPage(const std::shared_ptr<const Model>& currentModel) {
   BasePage::ShowPage(currentModel);
   _shown = true;
   SetButton(true);
+  if (media::VideoPlayer* player = videoPlayer.Get()) player->Preload();  // a video is coming
   std::string title;
   if (currentModel) title = DescriptionVideo() ? currentModel->descriptionVideoURL : currentModel->shortVideoURL;
   DownloadVideo(title);
@@ -68,6 +70,7 @@ void VideoPage::DownloadVideo(const std::string& videoTitle) {
   const std::uint64_t request = ++_request;
   SetActive(loadingPanel, true);
   SetActive(errorPanel, false);
+  ClearPicture();
   const std::string english = CurrentEnglishName();
   const std::string folder = DescriptionVideo() ? english : english + "-Short";
   cloud::StorageReference reference = _storageReference.Child(folder).Child(name);
@@ -149,6 +152,17 @@ void VideoPage::VideoFailed(media::VideoPlayer&, const std::string&) {
   // The player's message is neither shown nor logged (it may hold the address).
   SetActive(errorPanel, true);
   SetActive(loadingPanel, false);
+}
+
+void VideoPage::VideoEnded(media::VideoPlayer&) {
+  // At its end the clip shows its whole length, and the control offers to play it again.
+  if (ui::Slider* s = progressSlider.Get()) s->SetValue(s->Maximum());
+  SetPlayIcon(playIconSprite);
+}
+
+void VideoPage::ClearPicture() {
+  media::VideoPlayer* player = videoPlayer.Get();
+  if (player && player->targetTexture) player->targetTexture->SetPixels(1, 1, {0, 0, 0, 255});
 }
 
 void VideoPage::OnUpdate() {

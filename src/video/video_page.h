@@ -3,7 +3,8 @@
 // (MainMenu::IsDescriptionVideo tells which opened it). It resolves the model's video in the
 // storage bucket, caches the address by object name and plays it, with a loading panel until
 // playback starts, an error panel when resolution or playback fails, a progress slider and a
-// play/pause control.
+// play/pause control. At a video's end the slider shows its whole length and the control
+// offers play again.
 //
 //   auto& page = pageObject.AddComponent<VideoPage>();      // a ui::Group comes with it
 //   page.button = shortTab;  page.descriptionButton = descriptionTab;   // sprites, colour too
@@ -85,6 +86,9 @@ class VideoPage : public BasePage {
   void Remember(const std::string& key, const std::string& url, std::optional<std::int64_t> refreshAt);
   void VideoStarted(media::VideoPlayer& player);
   void VideoFailed(media::VideoPlayer& player, const std::string& message);
+  void VideoEnded(media::VideoPlayer& player);
+  // Black until the requested video's first picture: never one of another video.
+  void ClearPicture();
   void SetActive(const Handle<SceneObject>& object, bool active);
   void SetPlayIcon(const std::shared_ptr<const Sprite>& sprite);
 

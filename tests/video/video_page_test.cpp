@@ -198,6 +198,49 @@ TEST_F(VideoPageTest, ThePlayControlWithNothingPlayingPlaysTheCurrentAddress) {
   EXPECT_EQ(video->calls.back(), "play file:///a");
 }
 
+TEST_F(VideoPageTest, AtTheEndTheSliderIsFullAndTheControlOffersPlay) {
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  Resolve(0, "file:///a");
+  video->Start(10);
+  engine.Step();
+  video->SetTime(8.8);  // the last position seen before the end
+  engine.Step();
+  video->End();
+  engine.Step();
+  EXPECT_FLOAT_EQ(Slider().Value(), 10);
+  EXPECT_EQ(PlayIcon(), "play");
+  Page().SetVideoState();  // plays it again, and says so
+  EXPECT_EQ(video->calls.back(), "play file:///a");
+  EXPECT_EQ(PlayIcon(), "stop");
+}
+
+// The player's picture, made visible to the test.
+class VideoPagePictureTest : public VideoStage {
+ protected:
+  void Build(Scene& s) override {
+    VideoStage::Build(s);
+    s.Find("Canvas/Menu/Pages/Root/Video/Player")->GetComponent<media::VideoPlayer>()->targetTexture = frame;
+  }
+  std::shared_ptr<Texture> frame = std::make_shared<Texture>();
+};
+
+TEST_F(VideoPagePictureTest, ARequestShowsNoPictureOfAnotherVideoWhileItLoads) {
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  Resolve(0, "file:///a.mp4");
+  video->Start(2);
+  engine.Step();
+  frame->SetPixels(2, 1, {255, 255, 255, 255, 255, 255, 255, 255});  // the short video's last picture
+  for (int tab : {2, 3}) {  // the other tab (a look-up), then this one again (from the cache)
+    Menu().ButtonClick(tab);
+    EXPECT_TRUE(Loading());
+    EXPECT_EQ(frame->width, 1);
+    EXPECT_EQ(frame->rgba, (std::vector<std::uint8_t>{0, 0, 0, 255})) << "tab " << tab;
+    frame->SetPixels(2, 1, {255, 255, 255, 255, 255, 255, 255, 255});
+  }
+}
+
 TEST_F(VideoPageTest, ALateAnswerIsCachedButStartsNothing) {
   Menu().SetModel(VideoModel("first", "second"));
   Menu().ButtonClick(3);   // request 0: first.mp4

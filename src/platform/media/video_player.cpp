@@ -17,16 +17,29 @@ std::string& DefaultAudio() {
   static std::string audio;
   return audio;
 }
+std::function<std::string()>& Certificates() {
+  static std::function<std::string()> source;
+  return source;
+}
+double& StartLimit() {
+  static double seconds = 0;
+  return seconds;
+}
 
 }  // namespace
 
 VideoPlayer::VideoPlayer(const VideoPlayer& o)
-    : Component(o), targetTexture(o.targetTexture), started(o.started), errorReceived(o.errorReceived) {
+    : Component(o), targetTexture(o.targetTexture), started(o.started), errorReceived(o.errorReceived), ended(o.ended) {
   url_ = o.url_;
 }
 
 void VideoPlayer::SetBackendFactory(BackendFactory factory) { Factory() = std::move(factory); }
 void VideoPlayer::SetDefaultAudioOutput(std::string output) { DefaultAudio() = std::move(output); }
+void VideoPlayer::SetTrustedCertificates(std::function<std::string()> source) { Certificates() = std::move(source); }
+void VideoPlayer::SetStartLimit(double seconds) { StartLimit() = seconds; }
+void VideoPlayer::Preload() {
+  if (!Factory()) PreloadVideoLibrary();
+}
 
 bool VideoPlayer::EnsureBackend() {
   if (backend_) return true;
@@ -35,6 +48,8 @@ bool VideoPlayer::EnsureBackend() {
   config.queue = engine ? engine->MainQueue() : nullptr;
   config.renderFrames = targetTexture != nullptr;
   config.audioOutput = DefaultAudio();
+  config.certificates = Certificates();
+  config.startLimit = StartLimit();
   Handle<VideoPlayer> self = GetHandle<VideoPlayer>();
   std::weak_ptr<MainThreadQueue> queue = config.queue;
   config.notify = [self, queue](BackendNotice notice) {
@@ -63,19 +78,29 @@ void VideoPlayer::Deliver(const BackendNotice& notice) {
   switch (notice.kind) {
     case BackendNotice::Started: started.Raise(*this); break;
     case BackendNotice::Failed: errorReceived.Raise(*this, notice.text); break;
-    case BackendNotice::Ended: break;
+    case BackendNotice::Ended: ended.Raise(*this); break;
     case BackendNotice::Log: log::Info("video: " + notice.text); break;
   }
 }
 
 void VideoPlayer::Play() {
+  if (!backend_ && !Factory() && !VideoLibraryReady()) {
+    // The library is still loading (or not yet asked for): start it on its thread and play
+    // once it is there, from OnUpdate.
+    PreloadVideoLibrary();
+    playWhenLoaded_ = true;
+    return;
+  }
+  playWhenLoaded_ = false;
   if (!EnsureBackend()) return;
   backend_->Play(url_);
 }
 void VideoPlayer::Pause() {
+  playWhenLoaded_ = false;
   if (backend_) backend_->Pause();
 }
 void VideoPlayer::Stop() {
+  playWhenLoaded_ = false;
   if (backend_) backend_->Stop();
 }
 bool VideoPlayer::IsPlaying() const { return backend_ && backend_->IsPlaying(); }
@@ -83,10 +108,14 @@ double VideoPlayer::Time() const { return backend_ ? backend_->Time() : 0; }
 double VideoPlayer::Length() const { return backend_ ? backend_->Length() : 0; }
 
 void VideoPlayer::OnUpdate() {
+  if (playWhenLoaded_ && VideoLibraryReady()) Play();
   if (backend_) backend_->Present(targetTexture.get());
 }
 
-void VideoPlayer::OnDestroy() { backend_.reset(); }
+void VideoPlayer::OnDestroy() {
+  backend_.reset();
+  FinishVideoPreload();  // no loading thread outlives the players
+}
 
 std::string RedactAddresses(const std::string& text) {
   std::string out;

@@ -6,11 +6,14 @@
 //   player.targetTexture = frame;                 // optional: the picture, as a changeable texture
 //   player.started.Subscribe([](media::VideoPlayer& p) { ... p.Length() ... });
 //   player.errorReceived.Subscribe([](media::VideoPlayer&, const std::string& why) { ... });
+//   player.ended.Subscribe([](media::VideoPlayer& p) { ... });   // it ran to its end
 //   player.SetUrl("file:///.../steam_engine.mp4");
 //   player.Play();                                // starts from the address, or resumes
 //
 // The backend is made on the first Play, by the factory (the real one loads libmpv then, so
 // a run that never plays a video never loads it). Tests install a scripted backend instead.
+// Preload() loads libmpv ahead on a thread of its own when a video is likely; a Play that
+// comes while it loads waits for it over the next frames, never inside one.
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,6 +56,10 @@ struct BackendConfig {
   std::shared_ptr<MainThreadQueue> queue;  // where a backend may post its own main-thread work
   bool renderFrames = true;           // decode pictures for targetTexture
   std::string audioOutput;            // "" for the default output, "null" for none
+  // The trusted certificates for https (a PEM file), asked for when one is played; none or
+  // empty: the system's default.
+  std::function<std::string()> certificates;
+  double startLimit = 0;              // seconds from a request to playback; 0: the default (10 s)
 };
 
 using BackendFactory = std::function<std::unique_ptr<VideoBackend>(const BackendConfig&)>;
@@ -67,6 +74,12 @@ class VideoPlayer : public Component {
   static void SetBackendFactory(BackendFactory factory);
   // The audio output of players made from now on ("" default, "null" none).
   static void SetDefaultAudioOutput(std::string output);
+  // Where the players made from now on find the trusted certificates for https.
+  static void SetTrustedCertificates(std::function<std::string()> source);
+  // Seconds the players made from now on wait for a start before they report an error.
+  static void SetStartLimit(double seconds);
+  // Loads the real backend's library ahead, off the frame (nothing when a factory is set).
+  static void Preload();
 
   void SetUrl(std::string url) { url_ = std::move(url); }
   const std::string& Url() const { return url_; }
@@ -82,6 +95,7 @@ class VideoPlayer : public Component {
 
   Event<VideoPlayer&> started;
   Event<VideoPlayer&, const std::string&> errorReceived;
+  Event<VideoPlayer&> ended;  // playback reached the end of the video
 
   bool HasBackend() const { return backend_ != nullptr; }
 
@@ -94,6 +108,7 @@ class VideoPlayer : public Component {
   void Deliver(const BackendNotice& notice);
 
   std::string url_;
+  bool playWhenLoaded_ = false;  // a Play that waits for the library to finish loading
   std::shared_ptr<VideoBackend> backend_;
 };
 
@@ -101,6 +116,23 @@ class VideoPlayer : public Component {
 std::unique_ptr<VideoBackend> MakeMpvBackend(const BackendConfig& config, std::string* error);
 // Whether libmpv has been loaded into this process.
 bool MpvLoaded();
+// Starts loading libmpv on a thread (once); whether the load has finished (or failed);
+// waits for the loading thread.
+void PreloadVideoLibrary();
+bool VideoLibraryReady();
+void FinishVideoPreload();
+
+// Why the real backend refuses to open `url` ("" when it would): only file://, http:// and
+// https:// addresses of .mp4 objects, a local one naming a regular file.
+std::string CheckVideoAddress(const std::string& url);
+
+// The size a picture of a display size is drawn at: the same shape, within 960 pixels a side
+// and 960x540 pixels in all, each side at least 1; {0, 0} for a size that is not positive.
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+PictureSize BoundPicture(double width, double height);
 
 // `text` with every address in it cut to scheme, host and path: no user part, query or
 // fragment (a presigned signature lives in the query).

@@ -217,13 +217,30 @@ unsigned Renderer::TextureFor(const std::shared_ptr<const Texture>& texture, boo
   }
   glBindTexture(GL_TEXTURE_2D, it->second.id);
   if (upload) {
+    GpuTexture& t = it->second;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, texture->rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    it->second.version = texture->version;
+    if (t.changes && t.width == texture->width && t.height == texture->height) {
+      // A new picture of the same size: written in place, no storage made, no mipmaps.
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->width, texture->height, GL_RGBA, GL_UNSIGNED_BYTE,
+                      texture->rgba.data());
+      ++stats_.inPlaceUploads;
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, texture->rgba.data());
+      if (t.width == 0) {
+        // The first upload: a texture that never changes gets its mipmaps once.
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      } else {
+        // Its pixels change: mipmaps would be made again for every picture.
+        t.changes = true;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      }
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      t.width = texture->width;
+      t.height = texture->height;
+    }
+    t.version = texture->version;
     ++stats_.uploads;
   }
   return it->second.id;

@@ -78,6 +78,7 @@ class Renderer {
     std::size_t textures = 0;  // live GPU textures
     std::size_t meshes = 0;    // live GPU vertex buffers
     std::size_t uploads = 0;   // texture and mesh uploads since the renderer was made
+    std::size_t inPlaceUploads = 0;  // of them, pictures written into a texture of their size
     std::size_t meshDraws = 0; // sub-meshes drawn in the last frame
     std::size_t uiQuads = 0;   // quads of the last frame's user interface
   };
@@ -88,6 +89,8 @@ class Renderer {
     std::weak_ptr<const Texture> owner;
     unsigned id = 0;
     std::uint64_t version = 0;
+    int width = 0, height = 0;  // of the last upload
+    bool changes = false;       // uploaded more than once: a changeable texture, no mipmaps
   };
   struct GpuMesh {
     std::weak_ptr<const Mesh> owner;

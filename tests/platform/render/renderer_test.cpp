@@ -377,6 +377,21 @@ TEST_F(UiRenderTest, PicturesKeepTheirShapeWhenAskedAndAChangedTextureIsShownAga
   ExpectColor(p, 32, 4, {0, 0, 0});
   frame->SetPixels(2, 1, {0, 0, 255, 255, 0, 0, 255, 255});  // the next video frame
   ExpectColor(Shoot(), 32, 32, {0, 0, 255});
+  // From then on a picture of the same size is written into the texture it has; one of
+  // another size gets a new one; either is shown.
+  const Renderer& renderer = offscreen_->GetRenderer();
+  const std::size_t inPlace = renderer.GetStats().inPlaceUploads;
+  frame->SetPixels(2, 1, {0, 255, 0, 255, 0, 255, 0, 255});
+  ExpectColor(Shoot(), 32, 32, {0, 255, 0});
+  EXPECT_EQ(renderer.GetStats().inPlaceUploads, inPlace + 1);
+  frame->SetPixels(1, 1, {255, 255, 255, 255});
+  p = Shoot();
+  ExpectColor(p, 32, 32, {255, 255, 255});
+  ExpectColor(p, 32, 4, {255, 255, 255});  // square now: the whole box
+  EXPECT_EQ(renderer.GetStats().inPlaceUploads, inPlace + 1);
+  frame->SetPixels(1, 1, {255, 0, 0, 255});
+  ExpectColor(Shoot(), 32, 32, {255, 0, 0});
+  EXPECT_EQ(renderer.GetStats().inPlaceUploads, inPlace + 2);
 }
 
 TEST_F(UiRenderTest, LabelsAndTheFocusedFieldsCaretShowWhereTheTextIs) {
