@@ -338,12 +338,12 @@ TEST(GltfMeshes, PrimitivesBecomeSubMeshesAndSharedThingsStayShared) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->mesh.get(), b->mesh.get());
   const Mesh& m = *a->mesh;
-  ASSERT_EQ(m.subMeshes.size(), 3u);
+  // The two primitives of material 0 are one sub-mesh; the third has the default material.
+  ASSERT_EQ(m.subMeshes.size(), 2u);
   EXPECT_EQ(m.subMeshes[0].firstIndex, 0u);
-  EXPECT_EQ(m.subMeshes[0].indexCount, 6u);
-  EXPECT_EQ(m.subMeshes[1].firstIndex, 6u);
-  EXPECT_EQ(m.subMeshes[1].indexCount, 3u);
-  EXPECT_EQ(m.subMeshes[2].indexCount, 3u);  // 4 vertices without indices: one whole triangle
+  EXPECT_EQ(m.subMeshes[0].indexCount, 9u);
+  EXPECT_EQ(m.subMeshes[1].firstIndex, 9u);
+  EXPECT_EQ(m.subMeshes[1].indexCount, 3u);  // 4 vertices without indices: one whole triangle
   EXPECT_EQ(m.positions.size(), 12u);
   EXPECT_EQ(m.uvs.size(), 12u);  // zeros for the primitives without TEXCOORD_0
   EXPECT_EQ(m.uvs[3], (Vector2{1, 1}));
@@ -359,16 +359,15 @@ TEST(GltfMeshes, PrimitivesBecomeSubMeshesAndSharedThingsStayShared) {
   ExpectNear(m.bounds.Min(), {-1, 0, 0}, "bounds min");
   ExpectNear(m.bounds.Max(), {0, 1, 0}, "bounds max");
 
-  ASSERT_EQ(a->materials.size(), 3u);
-  EXPECT_EQ(a->materials[0].get(), a->materials[1].get());
+  ASSERT_EQ(a->materials.size(), 2u);
   EXPECT_EQ(a->materials[0].get(), b->materials[0].get());
   const Material& shared = *a->materials[0];
   EXPECT_EQ(shared.alphaMode, AlphaMode::Mask);
   EXPECT_EQ(shared.alphaCutoff, 0.25f);
   EXPECT_TRUE(shared.doubleSided);
   ExpectNear(shared.emissive, {0.5f, 0.25f, 0}, "emissive");
-  EXPECT_EQ(a->materials[2]->name, "default");
-  EXPECT_EQ(a->materials[2]->baseColor, Color::White());
+  EXPECT_EQ(a->materials[1]->name, "default");
+  EXPECT_EQ(a->materials[1]->baseColor, Color::White());
 }
 
 TEST(GltfMeshes, QuantizedAndSparseAccessorsAreRead) {
@@ -697,17 +696,17 @@ TEST(GltfHostile, NodeHierarchiesDeeperThan128AreRefused) {
 // are sized against a budget of 64 MB.
 TEST(GltfHostile, WhatAFileMakesUsAllocateIsChargedToOneBudget) {
   constexpr std::uint64_t kSmall = 64u << 20;
-  auto fanOut = [] {
-    // 20 000 nodes showing one mesh of 200 primitives: each renderer lists 200 materials.
+  auto sharedAccessor = [] {
+    // One accessor of 100 000 zero positions named by primitives of 1000 materials: each
+    // primitive reads it anew.
     Doc d;
-    int pos = d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    d.json["accessors"].push_back({{"componentType", 5126}, {"count", 100000}, {"type", "VEC3"}});
     Json prims = Json::array();
-    for (int k = 0; k < 200; ++k) prims.push_back({{"attributes", {{"POSITION", pos}}}});
-    int mesh = d.Mesh(prims);
-    Json children = Json::array();
-    for (int i = 1; i <= 20000; ++i) children.push_back(i);
-    d.Node({{"children", children}});
-    for (int i = 0; i < 20000; ++i) d.Node({{"mesh", mesh}}, false);
+    for (int k = 0; k < 1000; ++k) {
+      d.json["materials"].push_back(Json::object());
+      prims.push_back({{"attributes", {{"POSITION", 0}}}, {"material", k}});
+    }
+    d.Node({{"mesh", d.Mesh(prims)}});
     return d.Text();
   };
   auto materials = [] {
@@ -734,8 +733,7 @@ TEST(GltfHostile, WhatAFileMakesUsAllocateIsChargedToOneBudget) {
        "decoding image 1"},
       {"shared_view.gltf", testing::ReadFile(kBroken / "shared_view.gltf"), kSmall, "mesh 0 primitive"},
       // Refused at the 8th primitive: each reads the accessor anew.
-      {"reused_accessor.gltf", testing::ReadFile(kBroken / "reused_accessor.gltf"), kSmall, "mesh 0 primitive 7"},
-      {"node_fan_out", fanOut(), kSmall, "the materials of node"},
+      {"shared_accessor", sharedAccessor(), kSmall, "POSITION accessor 0"},
       {"many_materials", materials(), kSmall, "tinygltf's model"},
       {"data_uri", dataUri(), 32u << 20, "the data URI of buffer 0"},
   };
