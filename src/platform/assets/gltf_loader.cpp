@@ -7,7 +7,10 @@
 //   5. Node hierarchy            (TRS or matrix, mirrored)
 #include "platform/assets/gltf_loader.h"
 
+#include <sys/stat.h>
 #include <tiny_gltf.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -52,6 +55,8 @@ constexpr std::uint64_t kObjectBytes = 2 * 1024;
 // a software GL, about half a millisecond with its uniforms and textures); real objects make
 // tens to a few hundred.
 constexpr std::size_t kMaxDraws = 4096;
+// Extensions a file may require: quantized attributes are read as any other component type.
+const std::set<std::string> kExtensionsRead = {"KHR_mesh_quantization"};
 // Warnings kept per file; the rest are counted in one last line.
 constexpr std::size_t kMaxWarnings = 100;
 
@@ -66,7 +71,34 @@ struct ReadContext {
   std::string overBudget;            // why the budget refused (callbacks must not throw)
   std::vector<std::string> refused;  // external files refused for lying outside the root
   std::vector<std::string> imageWarnings;
+  std::filesystem::path folder;       // the object's own folder, which its URIs start from
+  std::vector<std::string> missing;   // external files that are absent or not files, in our words
 };
+
+// An external file as a message names it: relative to the object's folder, quoted.
+std::string Named(const ReadContext& ctx, const fs::path& p) {
+  fs::path relative = p.lexically_normal().lexically_relative(ctx.folder.lexically_normal());
+  return log::Quote((relative.empty() ? p : relative).string(), 200);
+}
+
+void NoteMissing(ReadContext& ctx, std::string problem) {
+  if (std::find(ctx.missing.begin(), ctx.missing.end(), problem) == ctx.missing.end())
+    ctx.missing.push_back(std::move(problem));
+}
+
+// Why `p` (inside the root) cannot be read as a file, or nothing when it is a regular file.
+std::optional<std::string> NotAFile(const fs::path& p) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? std::string("no such file")
+                                               : std::string("cannot be looked at (") + std::strerror(errno) + ")";
+  if (S_ISREG(st.st_mode)) return std::nullopt;
+  if (S_ISDIR(st.st_mode)) return std::string("a folder, not a regular file");
+  if (S_ISFIFO(st.st_mode)) return std::string("a FIFO, not a regular file");
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return std::string("a device, not a regular file");
+  if (S_ISSOCK(st.st_mode)) return std::string("a socket, not a regular file");
+  return std::string("not a regular file");
+}
 
 bool FileExistsInRoot(const std::string& path, void* user) {
   auto* ctx = static_cast<ReadContext*>(user);
@@ -77,10 +109,28 @@ bool FileExistsInRoot(const std::string& path, void* user) {
   if (!ctx->root->Contains(p)) {
     std::error_code ec;
     if (fs::exists(p, ec)) ctx->refused.push_back(path);
+    else NoteMissing(*ctx, Named(*ctx, p) + ": no such file");
     return false;
   }
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
+  if (auto why = NotAFile(p)) {
+    NoteMissing(*ctx, Named(*ctx, p) + ": " + *why);
+    return false;
+  }
+  return true;
+}
+
+// tinygltf's lines about external files it could not find or read, which the loader has
+// said in its own words (ReadContext::missing).
+bool SaidOurselves(const std::string& line) {
+  return line.rfind("File not found : ", 0) == 0 || line.rfind("Failed to load external 'uri' for image[", 0) == 0;
+}
+
+std::string WithoutOurLines(const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!SaidOurselves(line)) out += line + "\n";
+  return out;
 }
 
 std::string ExpandNothing(const std::string& path, void*) { return path; }  // no "~" or $VAR
@@ -880,10 +930,9 @@ Pose NodePose(const tinygltf::Node& n, int index, Builder& b) {
 }
 
 bool Finite(const Bounds& b) {
-  // The size and the diagonal too: a box whose corners are finite can still be wider than a
-  // float holds, and whatever frames or culls it works with those.
+  // The size too: a box whose corners are finite can still be wider than a float holds.
   return b.center.IsFinite() && b.extents.IsFinite() && b.Min().IsFinite() && b.Max().IsFinite() &&
-         b.Size().IsFinite() && std::isfinite(b.extents.Length());
+         b.Size().IsFinite();
 }
 
 std::string NodeName(int index, const tinygltf::Node& n) {
@@ -1047,6 +1096,7 @@ GltfLoadResult LoadGltf(const fs::path& file, const fs::path& resourceRoot, cons
     ctx.model = &model;
     ctx.fix = &fix;
     ctx.budget = &budget;
+    ctx.folder = fs::absolute(file, ec).parent_path();
     reader.SetFsCallbacks({&FileExistsInRoot, &ExpandNothing, &ReadFileInRoot, &WriteNothing, &ctx});
     reader.SetImageLoader(&LoadImageInRoot, &ctx);
     std::string err, warn;
@@ -1074,11 +1124,25 @@ GltfLoadResult LoadGltf(const fs::path& file, const fs::path& resourceRoot, cons
     }
     if (!ctx.overBudget.empty()) return refuse(ctx.overBudget);
     for (auto& r : ctx.refused) err += "refused " + log::Quote(r) + ": outside the resource folder\n";
+    err = WithoutOurLines(err);
+    warn = WithoutOurLines(warn);
+    // Buffers must be there (the load fails without them); images are skipped.
+    if (!ok) {
+      std::string ours;
+      for (auto& missing : ctx.missing) ours += missing + "\n";
+      err = ours + err;
+    } else
+      for (auto& missing : ctx.missing) ctx.imageWarnings.push_back(missing + "; the image is skipped");
     if (!ok) {
       if (err.empty()) return refuse("the glTF reader refused the document without a reason");
       return refuse(log::Excerpt(JoinLines(err), 600));
     }
     if (!ctx.refused.empty()) return refuse(log::Excerpt(JoinLines(err), 600));
+    // An extension a file requires changes what its data means: without it the object would
+    // be shown wrong, so such a file is refused rather than read as if it were plain.
+    for (const std::string& extension : model.extensionsRequired)
+      if (!kExtensionsRead.count(extension))
+        return refuse("requires the extension " + log::Quote(extension, 80) + ", which is not supported");
     std::uint64_t zeros = 0;
     for (auto [index, length] : fix.zeroBuffers) zeros = length > UINT64_MAX - zeros ? UINT64_MAX : zeros + length;
     budget.Charge(zeros, "the zero-filled buffers");
