@@ -2,6 +2,8 @@
 // back and checked at chosen pixels: small scenes built here, each showing one behaviour.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "platform/render/offscreen.h"
@@ -421,6 +423,59 @@ TEST(Png, AWriteThatFailsLeavesNothingBehindAndAGoodOneReadsBack) {
   EXPECT_FALSE(WritePng(dir / "bad.png", bad, error));
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.png"));
   EXPECT_FALSE(ReadPicture(dir / "missing.png", error));
+}
+
+// What is at the picture's path decides what a write may do: a regular file (or nothing) is
+// replaced whole through a temporary file of its own, never through a link; anything else is
+// refused and left as it was.
+TEST(Png, OnlyARegularFileOrNothingIsReplacedAndLinksAreFollowedNotReplaced) {
+  namespace fs = std::filesystem;
+  vitrine::testing::TempDir dir;
+  Picture p{2, 1, {1, 2, 3, 255, 4, 5, 6, 128}};
+  fs::create_directories(dir / "folder.png");
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "device.png");
+  fs::create_symlink("fifo.png", dir / "to_fifo.png");
+  fs::create_symlink("loop.png", dir / "loop.png");
+  struct Refused {
+    const char* name;
+    const char* reason;
+    fs::file_type left;
+  } refused[] = {
+      {"folder.png", "is a folder, not a regular file", fs::file_type::directory},
+      {"fifo.png", "is a FIFO, not a regular file", fs::file_type::fifo},
+      {"device.png", "is a device, not a regular file", fs::file_type::symlink},
+      {"to_fifo.png", "is a FIFO, not a regular file", fs::file_type::symlink},
+      {"loop.png", "loops back", fs::file_type::symlink},
+  };
+  for (auto& c : refused) {
+    std::string error;
+    EXPECT_FALSE(WritePng(dir / c.name, p, error)) << c.name;
+    EXPECT_NE(error.find(c.name), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(fs::symlink_status(dir / c.name).type(), c.left) << c.name;
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  // A link to a regular file writes the file and stays a link; the file keeps its mode.
+  vitrine::testing::TempDir elsewhere;
+  fs::path real = elsewhere.Write("real.png", "old");
+  fs::permissions(real, fs::perms(0640));
+  fs::create_symlink(real, dir / "link.png");
+  // A link planted where a fixed temporary name would be is never written through.
+  fs::path planted = elsewhere.Write("planted", "keep");
+  fs::create_symlink(planted, dir / "link.png.part");
+  std::string error;
+  ASSERT_TRUE(WritePng(dir / "link.png", p, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+  auto back = ReadPicture(real, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->rgba, p.rgba);
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(vitrine::testing::ReadFile(planted), "keep");
+  // Nothing of ours is left beside the pictures.
+  for (auto& e : fs::directory_iterator(elsewhere.Path()))
+    EXPECT_TRUE(e.path().filename() == "real.png" || e.path().filename() == "planted") << e.path();
 }
 
 }  // namespace
