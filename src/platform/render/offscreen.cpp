@@ -44,8 +44,8 @@ Picture OffscreenRenderer::Capture(const Scene& scene, int width, int height) {
   Picture p;
   p.rgba = renderer_->ReadPixels();
   if (!p.rgba.empty()) {
-    p.width = width;
-    p.height = height;
+    p.width = renderer_->DrawnWidth();
+    p.height = renderer_->DrawnHeight();
   }
   return p;
 }

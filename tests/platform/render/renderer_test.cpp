@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/log/log.h"
 #include "platform/render/offscreen.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/render_components.h"
@@ -293,6 +294,30 @@ TEST_F(UiRenderTest, ImagesDrawBackToFrontOverTheCamerasWithTheirGroupsAlpha) {
   ExpectColor(p, 48, 48, {0, 0, 255});
   // Half white over blue, mixed in linear light: (0.5, 0.5, 1) -> sRGB (188, 188, 255).
   ExpectColor(p, 16, 16, {188, 188, 255}, 4);
+}
+
+TEST_F(UiRenderTest, AScreenLargerThanGlDrawsIsDrawnSmallerInProportionWithOneWarning) {
+  // 20000 pixels wide is past this GL's limit (16384 on llvmpipe): the picture is scaled down
+  // whole, the UI's left half and the camera's right half where they belong.
+  engine.SetScreenSize({20000, 40});
+  Build([](Scene& s) {
+    AddCamera(s).background = {0, 1, 0, 1};
+    SceneObject& canvas = AddCanvas(s);
+    canvas.GetComponent<ui::Canvas>()->referenceResolution = {20000, 40};  // units are pixels
+    AddBox(s, canvas, "Left", {0, 0, 10000, 40}, {1, 0, 0, 1});
+  });
+  log::Capture capture;
+  Picture p = offscreen_->Capture(*engine.ActiveScene(), 20000, 40);
+  ASSERT_GT(p.width, 0);
+  EXPECT_LT(p.width, 20000);
+  EXPECT_NEAR(double(p.height) / p.width, 40.0 / 20000, 1.0 / p.width);
+  for (double at : {0.05, 0.45}) ExpectColor(p, int(at * p.width), p.height / 2, {255, 0, 0});
+  for (double at : {0.55, 0.95}) ExpectColor(p, int(at * p.width), p.height / 2, {0, 255, 0});
+  offscreen_->Capture(*engine.ActiveScene(), 20000, 40);
+  EXPECT_EQ(capture.Count(log::Level::Warning), 1u);
+  EXPECT_TRUE(capture.Contains(log::Level::Warning, "20000 x 40 pixels is drawn at"));
+  // Within the limit again: drawn at its size.
+  EXPECT_EQ(offscreen_->Capture(*engine.ActiveScene(), 64, 64).width, 64);
 }
 
 TEST_F(UiRenderTest, ACameraShownInAViewDrawsInTheViewsRectInItsPlaceAmongTheUi) {
