@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
 #include "platform/render/offscreen.h"
 #include "platform/scene/engine.h"
@@ -264,6 +265,70 @@ TEST_F(RenderTest, ResourcesAreMadeOncePerSharedAssetAndFreedWithIt) {
   Shoot();
   EXPECT_EQ(renderer.GetStats().meshes, meshes - 1);
   EXPECT_EQ(renderer.GetStats().textures, textures - 1);
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) n |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) n |= std::uint8_t(bytes[i + 2]);
+    out += digits[(n >> 18) & 63];
+    out += digits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+  }
+  return out;
+}
+
+// Six overlapping triangles at different depths in two glowing materials, as one mesh of six
+// primitives (which the loader merges into two sub-meshes) or as six meshes on six nodes.
+std::string Triangles(bool oneMesh) {
+  std::string bin, accessors, prims, meshes, nodes;
+  for (int t = 0; t < 6; ++t) {
+    float x = -0.9f + 0.3f * float(t), z = 0.1f * float((t * 7) % 6);
+    const float corners[9] = {x, -0.8f, z, x + 0.9f, -0.6f, z, x + 0.2f, 0.9f, z};
+    bin.append(reinterpret_cast<const char*>(corners), sizeof corners);
+    std::string sep = t ? "," : "";
+    accessors += sep + R"({"bufferView":0,"byteOffset":)" + std::to_string(t * 36) +
+                 R"(,"componentType":5126,"count":3,"type":"VEC3"})";
+    std::string prim = R"({"attributes":{"POSITION":)" + std::to_string(t) + R"(},"material":)" + std::to_string(t % 2) + "}";
+    prims += sep + prim;
+    meshes += sep + R"({"primitives":[)" + prim + "]}";
+    nodes += sep + R"({"mesh":)" + std::to_string(t) + "}";
+  }
+  std::string json = R"({"asset":{"version":"2.0"},"scene":0,)";
+  json += oneMesh ? R"("scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],"meshes":[{"primitives":[)" + prims + "]}],"
+                  : R"("scenes":[{"nodes":[0,1,2,3,4,5]}],"nodes":[)" + nodes + R"(],"meshes":[)" + meshes + "],";
+  json += R"("materials":[{"emissiveFactor":[1,0.2,0],"doubleSided":true,"pbrMetallicRoughness":{"baseColorFactor":[0,0,0,1]}},)"
+          R"({"emissiveFactor":[0,0.3,1],"doubleSided":true,"pbrMetallicRoughness":{"baseColorFactor":[0,0,0,1]}}],)";
+  json += R"("buffers":[{"byteLength":216,"uri":"data:application/octet-stream;base64,)" + Base64(bin) + R"("}],)";
+  json += R"("bufferViews":[{"buffer":0,"byteLength":216}],"accessors":[)" + accessors + "]}";
+  return json;
+}
+
+TEST_F(RenderTest, PrimitivesMergedByMaterialLookAsTheyDidApart) {
+  vitrine::testing::TempDir dir;
+  Picture pictures[2];
+  std::size_t draws[2];
+  for (int merged = 0; merged < 2; ++merged) {
+    std::filesystem::path file = dir.Write(merged ? "merged.gltf" : "apart.gltf", Triangles(merged == 1));
+    GltfLoadResult r = LoadGltf(file, dir.Path());
+    ASSERT_NE(r.root, nullptr) << r.error;
+    Build([&](Scene& s) {
+      AddCamera(s);
+      s.Instantiate(*r.root);
+    });
+    pictures[merged] = Shoot();
+    draws[merged] = offscreen_->GetRenderer().GetStats().meshDraws;
+  }
+  EXPECT_EQ(draws[0], 6u);
+  EXPECT_EQ(draws[1], 2u);
+  EXPECT_EQ(pictures[0].rgba, pictures[1].rgba);
+  int lit = 0;
+  for (std::size_t i = 0; i < pictures[1].rgba.size(); i += 4) lit += pictures[1].rgba[i] > 100 || pictures[1].rgba[i + 2] > 100;
+  EXPECT_GT(lit, 64 * 64 / 20);  // the triangles are there to compare
 }
 
 class UiRenderTest : public RenderTest {
