@@ -30,9 +30,19 @@ constexpr int kPrimitives = 100000;
 // small triangles on a grid (a primitive names its triangle's accessor). With 1000 of them
 // each draw covers little area, so the frame measures what a draw costs; with one, every
 // primitive is the same triangle filling the view, and the frame measures filling pixels.
+// The files made, removed when the benchmark ends.
+struct MadeFiles {
+  std::map<int, fs::path> folders;
+  ~MadeFiles() {
+    std::error_code ec;
+    for (auto& [count, folder] : folders) fs::remove_all(folder, ec);
+  }
+};
+
 fs::path ManyPrimitives(int kTriangles) {
-  static std::map<int, fs::path> made;
-  if (auto it = made.find(kTriangles); it != made.end()) return it->second;
+  static MadeFiles files;
+  auto& made = files.folders;
+  if (auto it = made.find(kTriangles); it != made.end()) return it->second / "many.gltf";
   fs::path file = [&] {
     fs::path dir = fs::temp_directory_path() /
                    ("vitrine-render-bench-" + std::to_string(::getpid()) + "-" + std::to_string(kTriangles));
@@ -59,7 +69,8 @@ fs::path ManyPrimitives(int kTriangles) {
     std::ofstream(dir / "many.gltf", std::ios::binary) << json;
     return dir / "many.gltf";
   }();
-  return made[kTriangles] = file;
+  made[kTriangles] = file.parent_path();
+  return file;
 }
 
 void Load(benchmark::State& state) {

@@ -51,9 +51,10 @@ constexpr int kMaxNodeDepth = 128;
 // collider), counted twice: the tree is built in a scratch scene and then copied.
 constexpr std::uint64_t kObjectBytes = 2 * 1024;
 // Draws one copy of the object may cost a frame: one per sub-mesh of every mesh node, after
-// the primitives of one material are merged. A frame pays for each draw whatever its size (on
-// a software GL, about half a millisecond with its uniforms and textures); real objects make
-// tens to a few hundred.
+// the primitives of one material are merged. A frame pays for each draw with its uniforms and
+// textures (a few microseconds on a software GL for a small one) and for every pixel it
+// covers (tens of milliseconds for one over the whole view), so a file of many parts over one
+// another could hold a frame for minutes; real objects make tens to a few hundred draws.
 constexpr std::size_t kMaxDraws = 4096;
 // Extensions a file may require: quantized attributes are read as any other component type.
 const std::set<std::string> kExtensionsRead = {"KHR_mesh_quantization"};
