@@ -287,12 +287,12 @@ void Renderer::Draw(const Scene& scene, const std::vector<ui::DrawItem>& ui, int
   // back over the screen by Present.
   double fit = std::min({1.0, double(maxWidth_) / width, double(maxHeight_) / height});
   int w = std::clamp(int(std::floor(width * fit)), 1, maxWidth_), h = std::clamp(int(std::floor(height * fit)), 1, maxHeight_);
-  if ((w != width || h != height) && (width != clampedFrom_[0] || height != clampedFrom_[1]))
+  const bool clamped = w != width || h != height;
+  if (clamped && !clamped_)
     log::Warning("renderer: the screen of " + std::to_string(width) + " x " + std::to_string(height) +
                  " pixels is drawn at " + std::to_string(w) + " x " + std::to_string(h) + ": this GL draws at most " +
                  std::to_string(maxWidth_) + " x " + std::to_string(maxHeight_));
-  clampedFrom_[0] = w != width || h != height ? width : 0;
-  clampedFrom_[1] = w != width || h != height ? height : 0;
+  clamped_ = clamped;
   screenWidth_ = width;
   screenHeight_ = height;
   Target(w, h);

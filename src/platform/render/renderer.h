@@ -76,8 +76,9 @@ class Renderer {
   std::vector<std::uint8_t> ReadPixels();
   // The size the last frame was drawn at: the size asked for, unless that is larger than this
   // GL draws (its viewport, renderbuffer and texture limits); then it is scaled down to fit,
-  // keeping its proportions, with one warning per size asked for. The UI and the cameras are
-  // laid out for the size asked for either way, and Present stretches the picture over it.
+  // keeping its proportions, with a warning each time the screen grows past the limit (not on
+  // every frame of a resize). The UI and the cameras are laid out for the size asked for
+  // either way, and Present stretches the picture over it.
   int DrawnWidth() const { return width_; }
   int DrawnHeight() const { return height_; }
 
@@ -134,7 +135,7 @@ class Renderer {
   int width_ = 0, height_ = 0, samples_ = 0;  // of the target
   int screenWidth_ = 0, screenHeight_ = 0;      // of the screen the frame was laid out for
   int maxWidth_ = 1, maxHeight_ = 1;            // the largest target this GL takes
-  int clampedFrom_[2] = {0, 0};                 // the screen size last warned of
+  bool clamped_ = false;                        // the last frame was drawn smaller: warned
   std::map<std::pair<const Texture*, bool>, GpuTexture> textures_;
   std::map<const Mesh*, GpuMesh> meshes_;
   std::unique_ptr<TextPainter> text_;
