@@ -4,6 +4,8 @@
 //   draw/many_primitives/N      one frame of it through the view's scene, read back, with the
 //                               primitives spread over N triangles (1000: small, apart; 1: one
 //                               triangle over most of the frame, drawn 100,000 times)
+//   screenshot/globe_540x960    one more screenshot (draw, read back, encode, write) in the
+//                               run's offscreen context
 // Counters: primitives in the file, draws the frame made (Renderer::Stats::meshDraws).
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "app/screenshot.h"
 #include "app/view.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
@@ -111,8 +114,33 @@ void Draw(benchmark::State& state) {
   state.counters["draws"] = double(offscreen->GetRenderer().GetStats().meshDraws);
 }
 
+// One picture after another of the globe's view scene, as a script's screenshot commands take
+// them: the run's one offscreen context is made by the first (before the timing) and reused.
+void Screenshot(benchmark::State& state) {
+  fs::path globe = fs::path(VITRINE_SOURCE_DIR) / "resources/Objects/globe.glb";
+  log::Capture quiet;
+  GltfLoadResult r = LoadGltf(globe, globe.parent_path());
+  if (!r.root) {
+    state.SkipWithError(r.error.c_str());
+    return;
+  }
+  Engine engine;
+  engine.SetScreenSize({540, 960});
+  engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *r.root, {540, 960}); }, "View");
+  engine.Step();
+  fs::path out = fs::temp_directory_path() / ("vitrine-render-bench-" + std::to_string(::getpid()) + ".png");
+  if (app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out) != 0) {
+    state.SkipWithError("the first screenshot failed");
+    return;
+  }
+  for (auto _ : state) app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out);
+  std::error_code ec;
+  fs::remove(out, ec);
+}
+
 // The argument: how many different triangles the primitives share out.
 BENCHMARK(Load)->Name("load/many_primitives")->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Draw)->Name("draw/many_primitives")->Arg(1000)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Screenshot)->Name("screenshot/globe_540x960")->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
