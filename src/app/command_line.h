@@ -11,7 +11,8 @@
 //   int status = app::Main(argc, argv);
 //
 // Exit status: 0 success; 1 `check` found errors, or the app could not start; 2 a bad command
-// line or a failed script (bad line, unknown path, failed expect).
+// line or a failed script (bad line, unknown path, failed expect); 3 the --screenshot picture
+// could not be made or written (app/screenshot.h).
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -8,23 +8,37 @@
 
 namespace vitrine::app {
 
+namespace {
+
+// The run's one offscreen renderer, made by the first screenshot (a GL context costs about
+// 0.2 s; a script may take hundreds of pictures). It stays until the process ends: tearing a
+// context down while the driver unloads is what crashes, and its GPU objects are released as
+// their assets are (Renderer's sweep).
+render::OffscreenRenderer* SharedRenderer(std::string& error) {
+  static render::OffscreenRenderer* shared = nullptr;
+  if (!shared) shared = render::OffscreenRenderer::Create(error).release();
+  return shared;
+}
+
+}  // namespace
+
 int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::path& file) {
   std::string error;
-  auto offscreen = render::OffscreenRenderer::Create(error);
+  render::OffscreenRenderer* offscreen = SharedRenderer(error);
   if (!offscreen) {
     log::Error("screenshot " + log::Quote(file.string()) + ": no offscreen GL context: " + error);
-    return 1;
+    return kScreenshotFailed;
   }
   render::Picture picture;
   try {
     picture = offscreen->Capture(scene, int(std::lround(size.x)), int(std::lround(size.y)));
   } catch (const std::exception& e) {
     log::Error("screenshot " + log::Quote(file.string()) + ": drawing failed: " + e.what());
-    return 1;
+    return kScreenshotFailed;
   }
   if (!render::WritePng(file, picture, error)) {
     log::Error(error);
-    return 1;
+    return kScreenshotFailed;
   }
   return 0;
 }

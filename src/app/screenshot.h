@@ -1,6 +1,6 @@
 #pragma once
 // Pictures of a running app with no window: the current frame of a scene drawn offscreen and
-// written as a PNG. Only a run that asks for a screenshot makes a GL context.
+// written as a PNG. Only a run that asks for a screenshot makes a GL context, and only one.
 #include <filesystem>
 
 #include "platform/math/math.h"
@@ -11,8 +11,13 @@ class Scene;
 
 namespace vitrine::app {
 
-// Draws `scene` as it is now at `size` pixels and writes it to `file`. 0 on success; 1 with
-// one error line (naming the file, or saying that no offscreen GL could be made) otherwise.
+// The exit status of a run whose picture could not be made or written.
+inline constexpr int kScreenshotFailed = 3;
+
+// Draws `scene` as it is now at `size` pixels and writes it to `file`. 0 on success;
+// kScreenshotFailed with one error line (naming the file, or saying that no offscreen GL could
+// be made) otherwise. The first call makes the run's one offscreen GL context; later calls
+// draw in it.
 int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::path& file);
 
 }  // namespace vitrine::app

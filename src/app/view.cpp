@@ -34,23 +34,53 @@ std::optional<Bounds> BoundsOf(const SceneObject& root) {
   return out;
 }
 
-}  // namespace
+// Where the camera stands for an object with these bounds on this screen.
+struct Framing {
+  Bounds bounds;
+  float radius, distance, drop;
+  Vector3 centre;
+  // The largest numbers the camera works with stay finite: an object wider than a float holds
+  // with room around it cannot be framed (the picture would be black).
+  bool Finite() const {
+    float farthest = std::max(distance * 4, distance + radius * 4);
+    return bounds.center.IsFinite() && bounds.extents.IsFinite() && std::isfinite(radius) &&
+           std::isfinite(farthest) && std::isfinite(drop) && centre.IsFinite();
+  }
+};
 
-void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen) {
-  SceneObject& model = scene.Instantiate(object);
-  Bounds bounds = BoundsOf(model).value_or(Bounds{model.GetTransform().Position(), {0.5f, 0.5f, 0.5f}});
-  float radius = std::max(bounds.extents.Length(), 1e-3f);
+Framing FrameFor(const SceneObject& model, Vector2 screen) {
+  Framing f;
+  f.bounds = BoundsOf(model).value_or(Bounds{model.GetTransform().Position(), {0.5f, 0.5f, 0.5f}});
+  const Bounds& bounds = f.bounds;
+  f.radius = std::max(bounds.extents.Length(), 1e-3f);
   float aspect = screen.x > 0 && screen.y > 0 ? screen.x / screen.y : 1;
   float halfVertical = kFieldOfView / 2 * kDegToRad;
   float halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
   // Far enough that the box's front fits both fields of view, measured from its nearest side.
   float across = std::max(bounds.extents.x, bounds.extents.z);
   float distance = std::max(across / std::tan(halfHorizontal), bounds.extents.y / std::tan(halfVertical)) * kMargin + across;
-  distance = std::max(distance, radius * 1.05f);
-
+  f.distance = std::max(distance, f.radius * 1.05f);
   // The camera looks down at the centre by about 15 degrees from its starting height.
-  float drop = distance * 0.25f;
-  Vector3 centre{0, kStartHeight - drop, 0};
+  f.drop = f.distance * 0.25f;
+  f.centre = {0, kStartHeight - f.drop, 0};
+  return f;
+}
+
+}  // namespace
+
+std::optional<std::string> FramingProblem(const SceneObject& object, Vector2 screen) {
+  Framing f = FrameFor(object, screen);
+  if (f.Finite()) return std::nullopt;
+  return "the object is too large to frame: its bounds (" + ToString(f.bounds.Size()) +
+         " across) leave no finite distance to look at it from";
+}
+
+void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen) {
+  SceneObject& model = scene.Instantiate(object);
+  const Framing f = FrameFor(model, screen);
+  const Bounds& bounds = f.bounds;
+  const float radius = f.radius, distance = f.distance, drop = f.drop;
+  const Vector3 centre = f.centre;
   model.GetTransform().SetPosition(model.GetTransform().Position() + (centre - bounds.center));
 
   SceneObject& pivot = scene.CreateObject("Pivot");
@@ -63,7 +93,7 @@ void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen) {
   camera.farClip = distance + radius * 4;
   camera.background = {0.16f, 0.17f, 0.2f, 1};
   auto& look = cameraObject.AddComponent<viewer::FreeLookCamera>();
-  float horizontal = std::sqrt(std::max(distance * distance - drop * drop, 0.0f));
+  float horizontal = distance * std::sqrt(std::max(1 - (drop / distance) * (drop / distance), 0.0f));
   look.initPos = {0, 0, horizontal};  // in front: the object's front faces +z
   look.cameraZoomRangeZAxis = {radius * 1.2f, distance * 4};
   look.zoomSensitivity = distance * 0.1f;
@@ -85,6 +115,10 @@ int RunView(const ViewOptions& options) {
   }
   for (const std::string& w : loaded.warnings) log::Warning(w);
   const SceneObject& object = *loaded.root;
+  if (auto why = FramingProblem(object, options.size)) {
+    std::cerr << "vitrine view: " << log::Quote(options.file.string()) << ": " << *why << "\n";
+    return 1;
+  }
   if (!options.screenshot) {
     auto window = OpenAppWindow("Vitrine: " + options.file.filename().string(), options.size);
     if (!window) return 1;

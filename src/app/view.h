@@ -11,6 +11,7 @@
 // vertical and the horizontal field of view with a margin.
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/math/math.h"
 
@@ -31,10 +32,15 @@ struct ViewOptions {
 // framed for a screen of `screen` pixels.
 void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen);
 
+// Why `object` cannot be framed on a screen of `screen` pixels (the camera's distance and
+// clip planes would not be finite numbers), or nothing when it can.
+std::optional<std::string> FramingProblem(const SceneObject& object, Vector2 screen);
+
 // With a screenshot: 0 when the picture was written. Without one: the object in a window
 // (drag turns, the wheel and a pinch zoom, Space finds the pivot) until it is closed, then 0.
-// 1 when the file does not load (the loader's message on stderr), the picture cannot be made
-// or written, or no window can be opened.
+// 1 when the file does not load or its object cannot be framed (one line on stderr saying
+// why) or no window can be opened; kScreenshotFailed (3) when the picture cannot be made or
+// written.
 int RunView(const ViewOptions& options);
 
 }  // namespace vitrine::app

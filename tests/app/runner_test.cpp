@@ -2,6 +2,7 @@
 #include "app/runner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -116,6 +117,15 @@ TEST_F(RunnerTypingTest, ScreenshotsShowTheFrameAtTheirLineAtTheScreenSize) {
   EXPECT_EQ(status, 2);
   EXPECT_NE(err2.str().find("bad.vtscript:2: screenshot "), std::string::npos) << err2.str();
   EXPECT_TRUE(logs.Contains(log::Level::Error, "x.png")) << "the reason names the file";
+
+  // A FIFO at the path is neither opened (which would wait for a reader) nor replaced.
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  std::ostringstream out3, err3;
+  status = RunScript(runner, "screenshot " + (dir / "fifo.png").string() + "\n", "fifo.vtscript", out3, err3);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(err3.str().find("fifo.vtscript:1: screenshot "), std::string::npos) << err3.str();
+  EXPECT_TRUE(logs.Contains(log::Level::Error, "is a FIFO, not a regular file"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.png"));
 }
 
 }  // namespace

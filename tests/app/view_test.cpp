@@ -2,6 +2,7 @@
 // how they fail, and that a headless run without a screenshot makes no GL context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -74,14 +75,77 @@ TEST(View, AFileThatDoesNotLoadExitsOneWithTheLoadersMessageAndWritesNothing) {
   EXPECT_TRUE(capture.Contains(log::Level::Error, "--screenshot"));
 }
 
-TEST(HeadlessScreenshot, AnUnwritablePictureFailsWithOneLineNamingIt) {
+TEST(HeadlessScreenshot, APictureThatCannotBeWrittenExitsThreeWithOneLineNamingIt) {
   testing::TempDir dir;
-  log::Capture capture;
-  fs::path out = dir / "no/such/folder/shot.png";
-  EXPECT_EQ(RunMain({"--headless", "--resources", (kSource / "resources").string(), "--prefs",
-                 (dir / "prefs.json").string(), "--size", "90x160", "--screenshot", out.string()}),
-            1);
-  EXPECT_TRUE(capture.Contains(log::Level::Error, "shot.png"));
+  fs::create_directories(dir / "folder.png");
+  for (const char* target : {"no/such/folder/shot.png", "folder.png"}) {
+    log::Capture capture;
+    fs::path out = dir / target;
+    EXPECT_EQ(RunMain({"--headless", "--resources", (kSource / "resources").string(), "--prefs",
+                   (dir / "prefs.json").string(), "--size", "90x160", "--screenshot", out.string()}),
+              3)
+        << target;
+    EXPECT_EQ(capture.Count(log::Level::Error), 1u) << target;
+    EXPECT_TRUE(capture.Contains(log::Level::Error, out.filename().string())) << target;
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "folder.png"));
+}
+
+TEST(HeadlessScreenshot, ARunMakesOneGlContextHoweverManyPicturesItTakes) {
+  testing::TempDir dir;
+  fs::path script = dir.Write("shots.vtscript", "screenshot " + (dir / "a.png").string() + "\nframes 1\nscreenshot " +
+                                                    (dir / "b.png").string() + "\nscreenshot " +
+                                                    (dir / "c.png").string() + "\n");
+  auto run = [&] {
+    return RunMain({"--headless", "--resources", (kSource / "resources").string(), "--prefs", (dir / "prefs.json").string(),
+                    "--size", "90x160", "--script", script.string(), "--screenshot", (dir / "last.png").string()});
+  };
+  const int before = render::OffscreenContext::Made();
+  ASSERT_EQ(run(), 0);
+  EXPECT_LE(render::OffscreenContext::Made(), std::max(before, 1));
+  ASSERT_EQ(run(), 0);
+  EXPECT_LE(render::OffscreenContext::Made(), std::max(before, 1));
+  for (const char* name : {"a.png", "b.png", "c.png", "last.png"}) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
+// Objects the renderer could only draw black: refused with a line saying why, nothing written.
+TEST(View, AnObjectThatOverflowsAFloatIsRefusedWithTheReason) {
+  testing::TempDir dir;
+  auto object = [&](const std::string& name, const std::string& positions, const std::string& node) {
+    // One triangle (base64 of its positions) under one node.
+    std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0)" + node +
+                       R"(}],"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+                       R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
+                       R"("bufferViews":[{"buffer":0,"byteLength":36}],"buffers":[{"byteLength":36,)"
+                       R"("uri":"data:application/octet-stream;base64,)" + positions + R"("}]})";
+    return dir.Write(name, json);
+  };
+  // (0,0,0) (1,0,0) (0,1,0), and (-3e38,0,0) (3e38,0,0) (0,1,0) as little-endian floats.
+  const std::string unit = "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA";
+  const std::string wide = "5rFh/wAAAAAAAAAA5rFhfwAAAAAAAAAAAAAAAAAAgD8AAAAA";
+  struct Case {
+    fs::path file;
+    const char* reason;
+  } cases[] = {
+      {object("wide.gltf", wide, ""), "span more than a float can hold"},
+      {object("scaled.gltf", unit, R"(,"scale":[1e38,1e38,1e38])"), "too large to frame"},
+  };
+  for (auto& c : cases) {
+    fs::path out = dir / "never.png";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunMain({"view", c.file.string(), "--size", "60x100", "--screenshot", out.string()}), 1) << c.file;
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.file.filename().string()), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(out)) << c.file;
+  }
+  // Large but framed: drawn.
+  fs::path big = object("big.gltf", unit, R"(,"scale":[1e15,1e15,1e15])");
+  EXPECT_EQ(RunMain({"view", big.string(), "--size", "60x100", "--screenshot", (dir / "big.png").string()}), 0);
+  std::string error;
+  auto p = render::ReadPicture(dir / "big.png", error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_GT(Foreground(*p), 60 * 100 / 20);
 }
 
 TEST(HeadlessScreenshot, ARunWithoutAScreenshotOpensNoGlContext) {

@@ -7,7 +7,10 @@
 //   5. Node hierarchy            (TRS or matrix, mirrored)
 #include "platform/assets/gltf_loader.h"
 
+#include <sys/stat.h>
 #include <tiny_gltf.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include "platform/assets/detail/gltf_budget.h"
@@ -46,6 +50,14 @@ constexpr int kMaxNodeDepth = 128;
 // What one object of the template costs (the object, its transform, a renderer and a
 // collider), counted twice: the tree is built in a scratch scene and then copied.
 constexpr std::uint64_t kObjectBytes = 2 * 1024;
+// Draws one copy of the object may cost a frame: one per sub-mesh of every mesh node, after
+// the primitives of one material are merged. A frame pays for each draw with its uniforms and
+// textures (a few microseconds on a software GL for a small one) and for every pixel it
+// covers (tens of milliseconds for one over the whole view), so a file of many parts over one
+// another could hold a frame for minutes; real objects make tens to a few hundred draws.
+constexpr std::size_t kMaxDraws = 4096;
+// Extensions a file may require: quantized attributes are read as any other component type.
+const std::set<std::string> kExtensionsRead = {"KHR_mesh_quantization"};
 // Warnings kept per file; the rest are counted in one last line.
 constexpr std::size_t kMaxWarnings = 100;
 
@@ -60,7 +72,34 @@ struct ReadContext {
   std::string overBudget;            // why the budget refused (callbacks must not throw)
   std::vector<std::string> refused;  // external files refused for lying outside the root
   std::vector<std::string> imageWarnings;
+  std::filesystem::path folder;       // the object's own folder, which its URIs start from
+  std::vector<std::string> missing;   // external files that are absent or not files, in our words
 };
+
+// An external file as a message names it: relative to the object's folder, quoted.
+std::string Named(const ReadContext& ctx, const fs::path& p) {
+  fs::path relative = p.lexically_normal().lexically_relative(ctx.folder.lexically_normal());
+  return log::Quote((relative.empty() ? p : relative).string(), 200);
+}
+
+void NoteMissing(ReadContext& ctx, std::string problem) {
+  if (std::find(ctx.missing.begin(), ctx.missing.end(), problem) == ctx.missing.end())
+    ctx.missing.push_back(std::move(problem));
+}
+
+// Why `p` (inside the root) cannot be read as a file, or nothing when it is a regular file.
+std::optional<std::string> NotAFile(const fs::path& p) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? std::string("no such file")
+                                               : std::string("cannot be looked at (") + std::strerror(errno) + ")";
+  if (S_ISREG(st.st_mode)) return std::nullopt;
+  if (S_ISDIR(st.st_mode)) return std::string("a folder, not a regular file");
+  if (S_ISFIFO(st.st_mode)) return std::string("a FIFO, not a regular file");
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return std::string("a device, not a regular file");
+  if (S_ISSOCK(st.st_mode)) return std::string("a socket, not a regular file");
+  return std::string("not a regular file");
+}
 
 bool FileExistsInRoot(const std::string& path, void* user) {
   auto* ctx = static_cast<ReadContext*>(user);
@@ -71,10 +110,28 @@ bool FileExistsInRoot(const std::string& path, void* user) {
   if (!ctx->root->Contains(p)) {
     std::error_code ec;
     if (fs::exists(p, ec)) ctx->refused.push_back(path);
+    else NoteMissing(*ctx, Named(*ctx, p) + ": no such file");
     return false;
   }
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
+  if (auto why = NotAFile(p)) {
+    NoteMissing(*ctx, Named(*ctx, p) + ": " + *why);
+    return false;
+  }
+  return true;
+}
+
+// tinygltf's lines about external files it could not find or read, which the loader has
+// said in its own words (ReadContext::missing).
+bool SaidOurselves(const std::string& line) {
+  return line.rfind("File not found : ", 0) == 0 || line.rfind("Failed to load external 'uri' for image[", 0) == 0;
+}
+
+std::string WithoutOurLines(const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!SaidOurselves(line)) out += line + "\n";
+  return out;
 }
 
 std::string ExpandNothing(const std::string& path, void*) { return path; }  // no "~" or $VAR
@@ -600,9 +657,30 @@ class Builder {
     bool anyUvs = false;
     std::vector<Primitive> prims;
     std::vector<int> materialIndices;
+    // A primitive that names the very accessors, mode and material of an earlier one draws the
+    // same triangles again over themselves: the picture is the same with it drawn once, and a
+    // file that repeats one primitive many times costs one. (Not for blended ones: each layer
+    // shows through the next.)
+    using PrimitiveKey = std::tuple<std::map<std::string, int>, int, int, int>;
+    std::set<PrimitiveKey> seen;
+    std::size_t repeats = 0;
     for (std::size_t k = 0; k < gm.primitives.size(); ++k) {
+      const tinygltf::Primitive& gp = gm.primitives[k];
+      const bool blended = gp.material >= 0 && std::size_t(gp.material) < m_.materials.size() &&
+                           m_.materials[std::size_t(gp.material)].alphaMode == "BLEND";
+      if (!blended) {
+        int indexAccessor = gp.indices;
+        if (auto d = fix_.detachedIndices.find({index, int(k)}); d != fix_.detachedIndices.end())
+          indexAccessor = d->second;
+        budget_.Charge(64 + Times(gp.attributes.size(), 64), "mesh " + std::to_string(index) + " primitive " +
+                                                                 std::to_string(k));
+        if (!seen.emplace(gp.attributes, indexAccessor, gp.mode, gp.material).second) {
+          ++repeats;
+          continue;
+        }
+      }
       try {
-        Primitive p = ReadPrimitive(m_, fix_, budget_, index, int(k), gm.primitives[k]);
+        Primitive p = ReadPrimitive(m_, fix_, budget_, index, int(k), gp);
         if (p.indices.empty()) continue;
         anyUvs = anyUvs || !p.uvs.empty();
         materialIndices.push_back(gm.primitives[k].material);
@@ -611,6 +689,9 @@ class Builder {
         Warn("mesh " + std::to_string(index) + " primitive " + std::to_string(k) + " skipped: " + s.why);
       }
     }
+    if (repeats)
+      Warn("mesh " + std::to_string(index) + ": " + std::to_string(repeats) +
+           (repeats == 1 ? " primitive repeats" : " primitives repeat") + " an earlier one exactly; drawn once");
     std::size_t vertices = 0, indices = 0;
     for (auto& p : prims) vertices += p.positions.size(), indices += p.indices.size();
     if (vertices > std::numeric_limits<std::uint32_t>::max() || indices > std::numeric_limits<std::uint32_t>::max()) {
@@ -624,24 +705,28 @@ class Builder {
     if (anyUvs) mesh->uvs.reserve(vertices);
     mesh->indices.reserve(indices);
     Vector3 lo{}, hi{};
-    for (std::size_t k = 0; k < prims.size(); ++k) {
-      auto& p = prims[k];
-      auto base = std::uint32_t(mesh->positions.size());
-      SubMesh sub{std::uint32_t(mesh->indices.size()), std::uint32_t(p.indices.size())};
-      for (auto idx : p.indices) mesh->indices.push_back(base + idx);
-      for (const Vector3& v : p.positions) {
-        if (mesh->positions.empty()) lo = hi = v;
-        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-        mesh->positions.push_back(v);
-      }
-      mesh->normals.insert(mesh->normals.end(), p.normals.begin(), p.normals.end());
-      if (anyUvs) {
-        if (p.uvs.empty()) p.uvs.resize(p.positions.size());
-        mesh->uvs.insert(mesh->uvs.end(), p.uvs.begin(), p.uvs.end());
+    for (const std::vector<std::size_t>& group : GroupByMaterial(materialIndices)) {
+      SubMesh sub{std::uint32_t(mesh->indices.size()), 0};
+      for (std::size_t k : group) {
+        auto& p = prims[k];
+        auto base = std::uint32_t(mesh->positions.size());
+        for (auto idx : p.indices) mesh->indices.push_back(base + idx);
+        sub.indexCount += std::uint32_t(p.indices.size());
+        for (const Vector3& v : p.positions) {
+          if (mesh->positions.empty()) lo = hi = v;
+          lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+          hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+          mesh->positions.push_back(v);
+        }
+        mesh->normals.insert(mesh->normals.end(), p.normals.begin(), p.normals.end());
+        if (anyUvs) {
+          if (p.uvs.empty()) p.uvs.resize(p.positions.size());
+          mesh->uvs.insert(mesh->uvs.end(), p.uvs.begin(), p.uvs.end());
+        }
+        p = Primitive{};  // copied: its memory can go
       }
       mesh->subMeshes.push_back(sub);
-      entry.materials.push_back(GetMaterial(materialIndices[k]));
+      entry.materials.push_back(GetMaterial(materialIndices[group.front()]));
     }
     mesh->bounds = Bounds::FromMinMax(lo, hi);
     if (!mesh->subMeshes.empty()) entry.mesh = std::move(mesh);
@@ -650,6 +735,37 @@ class Builder {
   }
 
  private:
+  // The primitives (by position) that become one sub-mesh each: those of one material are
+  // drawn together, in the order the material first appears. Blended ones are drawn in the
+  // order they come, one over the other, so only neighbours of one blended material join.
+  // Every index that names no material means the one default material.
+  std::vector<std::vector<std::size_t>> GroupByMaterial(const std::vector<int>& materials) const {
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<int> groupMaterial;
+    std::map<int, std::size_t> open;  // material -> its group, for the ones not blended
+    for (std::size_t k = 0; k < materials.size(); ++k) {
+      const int index = materials[k];
+      const int material = index >= 0 && std::size_t(index) < m_.materials.size() ? index : -1;
+      const bool blended = material >= 0 && m_.materials[std::size_t(material)].alphaMode == "BLEND";
+      if (blended) {
+        if (!groups.empty() && groupMaterial.back() == material) {
+          groups.back().push_back(k);
+        } else {
+          groups.push_back({k});
+          groupMaterial.push_back(material);
+        }
+        continue;
+      }
+      auto [it, added] = open.emplace(material, groups.size());
+      if (added) {
+        groups.push_back({});
+        groupMaterial.push_back(material);
+      }
+      groups[it->second].push_back(k);
+    }
+    return groups;
+  }
+
   std::shared_ptr<const Material> GetMaterial(int index) {
     if (index < 0 || std::size_t(index) >= materials_.size()) {
       if (index >= 0) Warn("material " + std::to_string(index) + " does not exist; the default is used");
@@ -814,6 +930,45 @@ Pose NodePose(const tinygltf::Node& n, int index, Builder& b) {
   return pose;
 }
 
+bool Finite(const Bounds& b) {
+  // The size too: a box whose corners are finite can still be wider than a float holds.
+  return b.center.IsFinite() && b.extents.IsFinite() && b.Min().IsFinite() && b.Max().IsFinite() &&
+         b.Size().IsFinite();
+}
+
+std::string NodeName(int index, const tinygltf::Node& n) {
+  std::string out = "node " + std::to_string(index);
+  if (!n.name.empty()) out += " (" + log::Quote(n.name, 80) + ")";
+  return out;
+}
+
+// Every node's pose composed with its parents', every mesh's box where it ends up, and the box
+// around all of them must be finite numbers: positions, scales and matrices that are each
+// finite can still overflow together, and a part that is nowhere cannot be drawn or framed.
+void CheckFinitePlacement(const tinygltf::Model& m, const std::vector<std::pair<const SceneObject*, int>>& nodes) {
+  std::optional<Bounds> all;
+  for (auto [object, index] : nodes) {
+    const tinygltf::Node& n = m.nodes[std::size_t(index)];
+    if (!object->GetTransform().LocalToWorldMatrix().IsFinite())
+      throw Refused{NodeName(index, n) + ": its transform combined with its parents' is not finite "
+                    "(translations, scales or matrices too large for a float)"};
+    auto* renderer = object->GetComponent<MeshRenderer>();
+    if (!renderer || !renderer->mesh) continue;
+    if (!Finite(renderer->mesh->bounds))
+      throw Refused{NodeName(index, n) + ": the positions of " + log::Quote(renderer->mesh->name, 80) +
+                    " span more than a float can hold"};
+    Bounds world = renderer->WorldBounds();
+    if (!Finite(world))
+      throw Refused{NodeName(index, n) + ": its mesh placed in the object has bounds that are not finite "
+                    "(positions and transforms together too large for a float)"};
+    if (!all) all = world;
+    else all->Encapsulate(world);
+    if (!Finite(*all))
+      throw Refused{"the bounds around all its meshes are not finite: " + NodeName(index, n) +
+                    " lies further from the others than a float can hold"};
+  }
+}
+
 std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget,
                                        const std::string& name, const std::string& fileName,
                                        std::vector<std::string>& warnings) {
@@ -842,6 +997,8 @@ std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fi
     int depth;  // 1 for a root
   };
   std::vector<Pending> stack;
+  std::vector<std::pair<const SceneObject*, int>> built;  // each object made, with its node
+  std::size_t draws = 0;
   for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, &top.GetTransform(), 1});
   while (!stack.empty()) {
     Pending p = stack.back();
@@ -862,6 +1019,7 @@ std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fi
     const auto& n = m.nodes[std::size_t(p.node)];
     builder.Budget().Charge(kObjectBytes + n.name.size() * 2, "node " + std::to_string(p.node));
     SceneObject& o = scratch.CreateObject(n.name.empty() ? "node " + std::to_string(p.node) : n.name, p.parent);
+    built.emplace_back(&o, p.node);
     Pose pose = NodePose(n, p.node, builder);
     o.GetTransform().SetLocalPosition(pose.position);
     o.GetTransform().SetLocalRotation(pose.rotation);
@@ -873,6 +1031,11 @@ std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fi
         // Each renderer (and its copy) holds its own list of the mesh's materials.
         builder.Budget().Charge(Times(entry.materials.size(), 2 * sizeof(entry.materials[0])),
                                 "the materials of node " + std::to_string(p.node));
+        draws += entry.mesh->subMeshes.size();
+        if (draws > kMaxDraws)
+          throw Refused{"would take more than " + std::to_string(kMaxDraws) +
+                        " draws a frame (one per material of each mesh node; node " + std::to_string(p.node) +
+                        " passes the limit)"};
         auto& renderer = o.AddComponent<MeshRenderer>();
         renderer.mesh = entry.mesh;
         renderer.materials = entry.materials;
@@ -884,6 +1047,7 @@ std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fi
     for (auto it = n.children.rbegin(); it != n.children.rend(); ++it)
       stack.push_back({*it, &o.GetTransform(), p.depth + 1});
   }
+  CheckFinitePlacement(m, built);
   builder.Finish();
   return CloneAsTemplate(top);
 }
@@ -933,6 +1097,7 @@ GltfLoadResult LoadGltf(const fs::path& file, const fs::path& resourceRoot, cons
     ctx.model = &model;
     ctx.fix = &fix;
     ctx.budget = &budget;
+    ctx.folder = fs::absolute(file, ec).parent_path();
     reader.SetFsCallbacks({&FileExistsInRoot, &ExpandNothing, &ReadFileInRoot, &WriteNothing, &ctx});
     reader.SetImageLoader(&LoadImageInRoot, &ctx);
     std::string err, warn;
@@ -960,11 +1125,25 @@ GltfLoadResult LoadGltf(const fs::path& file, const fs::path& resourceRoot, cons
     }
     if (!ctx.overBudget.empty()) return refuse(ctx.overBudget);
     for (auto& r : ctx.refused) err += "refused " + log::Quote(r) + ": outside the resource folder\n";
+    err = WithoutOurLines(err);
+    warn = WithoutOurLines(warn);
+    // Buffers must be there (the load fails without them); images are skipped.
+    if (!ok) {
+      std::string ours;
+      for (auto& missing : ctx.missing) ours += missing + "\n";
+      err = ours + err;
+    } else
+      for (auto& missing : ctx.missing) ctx.imageWarnings.push_back(missing + "; the image is skipped");
     if (!ok) {
       if (err.empty()) return refuse("the glTF reader refused the document without a reason");
       return refuse(log::Excerpt(JoinLines(err), 600));
     }
     if (!ctx.refused.empty()) return refuse(log::Excerpt(JoinLines(err), 600));
+    // An extension a file requires changes what its data means: without it the object would
+    // be shown wrong, so such a file is refused rather than read as if it were plain.
+    for (const std::string& extension : model.extensionsRequired)
+      if (!kExtensionsRead.count(extension))
+        return refuse("requires the extension " + log::Quote(extension, 80) + ", which is not supported");
     std::uint64_t zeros = 0;
     for (auto [index, length] : fix.zeroBuffers) zeros = length > UINT64_MAX - zeros ? UINT64_MAX : zeros + length;
     budget.Charge(zeros, "the zero-filled buffers");

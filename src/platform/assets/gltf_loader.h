@@ -22,13 +22,23 @@
 // factors and textures, normal (with its scale), occlusion (with its strength) and emissive
 // textures, emissive factor, alpha mode and
 // cutoff, double-sided) with its textures decoded to RGBA8. Animations, skins, morph targets,
-// cameras and extensions are ignored.
+// cameras and extensions are ignored; a file that requires an extension other than
+// KHR_mesh_quantization is refused.
+//
+// Draws. The primitives of one mesh that share a material become one sub-mesh (in the order
+// the material first appears; blended ones only with their neighbours, since their order
+// shows), and a primitive that repeats an earlier one's accessors, mode and material exactly
+// is read once. A copy of the object may then cost at most 4096 draws a frame (sub-meshes of
+// all mesh nodes together); a file past that is refused.
 //
 // Failures. The file is refused (root is null, `error` says why, naming the file) when its
 // name does not end in .glb or .gltf, it cannot be read, its GLB container or JSON is broken,
 // its JSON nests deeper than 64 levels or its nodes deeper than 128, a buffer view or
-// accessor reaches past its data, an external buffer lies outside `resourceRoot` or is
-// missing, or it would make us allocate more than its memory budget (see GltfLoadOptions). Smaller
+// accessor reaches past its data, an external buffer lies outside `resourceRoot`, is missing
+// or is not a regular file (named relative to the file's folder), it would make us allocate
+// more than its memory budget (see GltfLoadOptions), it needs more draws than the limit above,
+// or some node's transform composed with its parents', some mesh's box where it is placed, or
+// the box around all of them is not finite in float. Smaller
 // faults skip only what they touch, with a warning: a primitive that is not a triangle
 // list, has mismatched or non-finite attributes or an index past its vertices; an image that
 // does not decode; a node that appears twice in the hierarchy.

@@ -2,12 +2,18 @@
 
 #include <png.h>
 #include <stb_image.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <fstream>
 #include <system_error>
 
 #include "platform/log/log.h"
+#include "platform/prefs/detail/files.h"
 
 namespace vitrine::render {
 
@@ -38,29 +44,35 @@ Picture OffscreenRenderer::Capture(const Scene& scene, int width, int height) {
   Picture p;
   p.rgba = renderer_->ReadPixels();
   if (!p.rgba.empty()) {
-    p.width = width;
-    p.height = height;
+    p.width = renderer_->DrawnWidth();
+    p.height = renderer_->DrawnHeight();
   }
   return p;
 }
 
 namespace {
 
-// Encodes with libpng, tuned for speed: a screenshot is written once per run and its time is
-// part of the run (stb's encoder tries every row filter at its strongest level and took about
-// 50 ms for 540x960; this takes about 10). Only plain locals here: libpng reports errors by
-// longjmp. False on any failure; the file may then be partly written.
-bool EncodePng(const char* path, const Picture& picture) {
-  FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
+// Encodes with libpng into memory, tuned for speed: a screenshot is written once per run and
+// its time is part of the run (stb's encoder tries every row filter at its strongest level and
+// took about 50 ms for 540x960; this takes about 10). Only plain locals here: libpng reports
+// errors by longjmp. False on any failure.
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  try {
+    out->append(reinterpret_cast<const char*>(data), length);
+  } catch (...) {
+    png_error(png, "out of memory");
+  }
+}
+
+bool EncodePng(const Picture& picture, std::string* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, out, &AppendBytes, nullptr);
   png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
@@ -70,32 +82,91 @@ bool EncodePng(const char* path, const Picture& picture) {
   for (int y = 0; y < picture.height; ++y) png_write_row(png, picture.rgba.data() + std::size_t(y) * stride);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  return true;
+}
+
+// What is at `path` when it is something a picture must not replace; empty for a regular
+// file or nothing.
+std::string NotAFileToReplace(const fs::path& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return std::string("cannot be looked at (") + std::strerror(errno) + ")";
+  }
+  if (S_ISREG(st.st_mode)) return {};
+  const char* what = S_ISDIR(st.st_mode)    ? "a folder"
+                     : S_ISFIFO(st.st_mode) ? "a FIFO"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                     : S_ISSOCK(st.st_mode) ? "a socket"
+                     : S_ISLNK(st.st_mode)  ? "a symbolic link"
+                                            : "a special file";
+  return std::string("is ") + what + ", not a regular file; it is left as it is";
+}
+
+// Permissions for a new picture: readable by all, less what the umask takes away.
+mode_t NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) {
+      try {
+        return mode_t(0644 & ~std::stoul(line.substr(6), nullptr, 8));
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+  }
+  return 0644;
 }
 
 }  // namespace
 
 bool WritePng(const fs::path& path, const Picture& picture, std::string& error) {
+  namespace files = prefs_detail;
+  const std::string shown = "screenshot " + log::Quote(path.string());
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.rgba.size() != std::size_t(picture.width) * std::size_t(picture.height) * 4) {
-    error = "screenshot " + log::Quote(path.string()) + ": there is no picture to write";
+    error = shown + ": there is no picture to write";
     return false;
   }
-  fs::path temporary = path;
-  temporary += ".part";
-  if (!EncodePng(temporary.c_str(), picture)) {
-    std::error_code ec;
-    fs::remove(temporary, ec);
-    error = "screenshot " + log::Quote(path.string()) + ": cannot be written (is the folder there and writable?)";
+  // A link is followed to where it leads, as the preferences store does; whatever is at the
+  // end must be a regular file or nothing: a device, a FIFO or a folder is never replaced.
+  const files::Target target = files::FollowLinks(path);
+  if (!target.error.empty()) {
+    error = shown + ": " + target.error;
     return false;
   }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
-    error = "screenshot " + log::Quote(path.string()) + ": cannot be put in place";
+  const std::string via = target.via_link ? " (where the link leads, " + files::Shown(target.path) + ")" : "";
+  if (std::string why = NotAFileToReplace(target.path); !why.empty()) {
+    error = shown + via + ": " + why;
     return false;
   }
+  std::string bytes;
+  if (!EncodePng(picture, &bytes)) {
+    error = shown + ": the picture could not be encoded as PNG";
+    return false;
+  }
+  // The temporary file is made exclusively beside the target (never through a link), filled
+  // and flushed, and only then renamed over it: a failure leaves the old picture as it was.
+  files::RemoveStaleTemps(target.path);
+  const mode_t mode = fs::is_regular_file(target.path) ? files::ModeFor(target.path) : NewFileMode();
+  std::string failure;
+  std::optional<files::TempFile> temp = files::WriteTemp(target.path, bytes, mode, failure);
+  if (!temp) {
+    error = shown + via + ": cannot be written: " + failure;
+    return false;
+  }
+  // Looked at again just before the rename: what took the name meanwhile is not replaced.
+  std::string why = NotAFileToReplace(target.path);
+  if (why.empty() && std::rename(temp->path.c_str(), target.path.c_str()) != 0)
+    why = std::string("cannot be put in place (") + std::strerror(errno) + ")";
+  if (!why.empty()) {
+    ::unlink(temp->path.c_str());
+    ::close(temp->fd);
+    error = shown + via + ": " + why;
+    return false;
+  }
+  ::close(temp->fd);
+  files::SyncFolder(files::FolderOf(target.path));
   return true;
 }
 

@@ -53,9 +53,11 @@ class OffscreenRenderer {
   ui::FrameDrawList drawList_;
 };
 
-// Writes a PNG through a temporary file beside it, renamed into place only when complete, so
-// a failure never leaves a half-written or damaged file at `path`. False with `error` naming
-// the file and the problem.
+// Writes a PNG through a temporary file made exclusively beside it (never through a link),
+// flushed and renamed into place only when complete, so a failure never leaves a half-written
+// or damaged file at `path`. A symbolic link at `path` is followed; what it ends at must be a
+// regular file or nothing: a folder, a device, a FIFO or a socket there is refused and left
+// alone. False with `error` naming the file and the problem.
 bool WritePng(const std::filesystem::path& path, const Picture& picture, std::string& error);
 // Reads a PNG (or any picture stb_image reads) as RGBA; nothing, with `error`, when it cannot.
 std::optional<Picture> ReadPicture(const std::filesystem::path& path, std::string& error);

@@ -3,9 +3,13 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
+
 namespace vitrine::render {
 
 namespace {
+std::atomic<int> made{0};
+
 std::string EglError(const char* what) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%04X", unsigned(eglGetError()));
@@ -55,6 +59,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
     error = EglError("making the context current");
     return nullptr;
   }
+  ++made;
   return out;
 }
 
@@ -65,6 +70,8 @@ OffscreenContext::~OffscreenContext() {
   // The display is left initialised: it is one per process and cheap to keep, and terminating
   // it unloads Mesa's driver, which leaves what it allocated unreachable (reported as leaks).
 }
+
+int OffscreenContext::Made() { return made.load(); }
 
 void OffscreenContext::MakeCurrent() { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
 

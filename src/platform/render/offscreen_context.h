@@ -29,6 +29,8 @@ class OffscreenContext {
   GlslFlavor Flavor() const { return GlslFlavor::Desktop330; }
   // GL_VERSION and GL_RENDERER, for a log line.
   std::string Description() const;
+  // How many contexts this process has made so far.
+  static int Made();
 
  private:
   OffscreenContext() = default;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/font/layout.h"
+#include "platform/log/log.h"
 #include "platform/render/font_text_painter.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
@@ -111,6 +112,14 @@ Renderer::Renderer(GlslFlavor flavor) : flavor_(flavor), text_(MakeTextPainter(f
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(4 * sizeof(float)));
   glBindVertexArray(0);
+
+  // The largest picture this GL draws: its viewport, renderbuffer and texture limits.
+  GLint viewport[2] = {0, 0}, renderbuffer = 0, texture = 0;
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+  maxWidth_ = std::max(1, std::min({int(viewport[0]), int(renderbuffer), int(texture)}));
+  maxHeight_ = std::max(1, std::min({int(viewport[1]), int(renderbuffer), int(texture)}));
 
   glGenTextures(1, &white_);
   glBindTexture(GL_TEXTURE_2D, white_);
@@ -291,7 +300,19 @@ const Renderer::GpuMesh* Renderer::MeshFor(const std::shared_ptr<const Mesh>& me
 void Renderer::Draw(const Scene& scene, const std::vector<ui::DrawItem>& ui, int width, int height) {
   if (width <= 0 || height <= 0) return;
   Sweep();
-  Target(width, height);
+  // A screen larger than GL can draw is drawn smaller, in the same proportions, and stretched
+  // back over the screen by Present.
+  double fit = std::min({1.0, double(maxWidth_) / width, double(maxHeight_) / height});
+  int w = std::clamp(int(std::floor(width * fit)), 1, maxWidth_), h = std::clamp(int(std::floor(height * fit)), 1, maxHeight_);
+  const bool clamped = w != width || h != height;
+  if (clamped && !clamped_)
+    log::Warning("renderer: the screen of " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels is drawn at " + std::to_string(w) + " x " + std::to_string(h) + ": this GL draws at most " +
+                 std::to_string(maxWidth_) + " x " + std::to_string(maxHeight_));
+  clamped_ = clamped;
+  screenWidth_ = width;
+  screenHeight_ = height;
+  Target(w, h);
   stats_.meshDraws = stats_.uiQuads = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
   if (flavor_ == GlslFlavor::Desktop330) glEnable(GL_FRAMEBUFFER_SRGB);
@@ -305,13 +326,13 @@ void Renderer::Draw(const Scene& scene, const std::vector<ui::DrawItem>& ui, int
 }
 
 void Renderer::DrawCameras(const Scene& scene) {
-  Vector2 screen{float(width_), float(height_)};
+  Vector2 screen{float(screenWidth_), float(screenHeight_)};
   renderers_.clear();
   for (MeshRenderer* r : scene.FindAll<MeshRenderer>())
     if (r->IsActiveAndEnabled() && r->mesh) renderers_.push_back(r);
   for (Camera* camera : CamerasInDrawOrder(scene)) {
     if (camera->shownInView) continue;  // drawn where its view lies in the UI
-    Rect px = camera->PixelRect(screen);
+    Rect px = ToTarget(camera->PixelRect(screen));
     GLint x = GLint(std::lround(px.x)), y = GLint(std::lround(px.y));
     GLsizei w = GLsizei(std::lround(px.x + px.width)) - x, h = GLsizei(std::lround(px.y + px.height)) - y;
     DrawCamera(*camera, x, y, w, h, x, y, w, h);
@@ -461,7 +482,7 @@ bool Renderer::CoversTheScreen(const ui::DrawItem& item) const {
   if (!image || image->ShownTexture() || !(item.color.a >= 1) || !item.transform.IsIdentity()) return false;
   if (item.handle.IsSet() && !item.handle.Get()) return false;
   auto covers = [&](const Rect& r) {
-    return r.x <= 0 && r.y <= 0 && r.x + r.width >= float(width_) && r.y + r.height >= float(height_);
+    return r.x <= 0 && r.y <= 0 && r.x + r.width >= float(screenWidth_) && r.y + r.height >= float(screenHeight_);
   };
   return covers(image->PictureRect(item.screenRect)) && (!item.clip || covers(*item.clip));
 }
@@ -493,7 +514,8 @@ void Renderer::DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(ui_.id);
-  Matrix4x4 projection = Matrix4x4::Ortho(0, float(width_), 0, float(height_), -1, 1);
+  // Screen units onto the whole target, however much smaller it was drawn.
+  Matrix4x4 projection = Matrix4x4::Ortho(0, float(screenWidth_), 0, float(screenHeight_), -1, 1);
   glUniformMatrix4fv(ui_.Uniform("uProjection"), 1, GL_FALSE, projection.m);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiVao_);
@@ -505,7 +527,7 @@ void Renderer::DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items
     if (item.handle.IsSet() && !item.handle.Get()) continue;
     if (item.color.a <= 0 && !carets.count(item.graphic)) continue;  // invisible: costs nothing
     if (item.clip) {
-      const Rect& c = *item.clip;
+      const Rect c = ToTarget(*item.clip);
       if (c.width <= 0 || c.height <= 0) continue;
       glEnable(GL_SCISSOR_TEST);
       GLint x = GLint(std::floor(c.x)), y = GLint(std::floor(c.y));
@@ -554,12 +576,12 @@ void Renderer::DrawUi(const Scene& scene, const std::vector<ui::DrawItem>& items
 void Renderer::DrawCameraView(const ui::CameraView& view, const ui::DrawItem& item) {
   const Camera* camera = view.camera.Get();
   if (!camera || !camera->IsActiveAndEnabled()) return;  // the view shows nothing, not even black
-  const Rect& r = item.screenRect;
+  const Rect r = ToTarget(item.screenRect);
   GLint x = GLint(std::lround(r.x)), y = GLint(std::lround(r.y));
   GLsizei w = GLsizei(std::lround(r.x + r.width)) - x, h = GLsizei(std::lround(r.y + r.height)) - y;
   GLint sx = x, sy = y, sw = w, sh = h;
   if (item.clip) {
-    const Rect& c = *item.clip;
+    const Rect c = ToTarget(*item.clip);
     GLint cx0 = std::max<GLint>(x, GLint(std::floor(c.x))), cy0 = std::max<GLint>(y, GLint(std::floor(c.y)));
     GLint cx1 = std::min<GLint>(x + w, GLint(std::ceil(c.x + c.width))), cy1 = std::min<GLint>(y + h, GLint(std::ceil(c.y + c.height)));
     sx = cx0, sy = cy0, sw = cx1 - cx0, sh = cy1 - cy0;
@@ -580,16 +602,19 @@ void Renderer::DrawCameraView(const ui::CameraView& view, const ui::DrawItem& it
 
 void Renderer::Present(unsigned framebuffer) {
   if (!msaaFbo_) return;
-  if (framebuffer != resolveFbo_ && DirectPresent(framebuffer)) return;
+  const bool stretched = screenWidth_ != width_ || screenHeight_ != height_;
+  if (framebuffer != resolveFbo_ && !stretched && DirectPresent(framebuffer)) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
   glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   if (framebuffer != resolveFbo_) {
-    // The stored bytes are sRGB already: copy them as they are.
+    // The stored bytes are sRGB already: copy them as they are (stretched over the screen when
+    // it was drawn smaller).
     if (flavor_ == GlslFlavor::Desktop330) glDisable(GL_FRAMEBUFFER_SRGB);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, screenWidth_, screenHeight_, GL_COLOR_BUFFER_BIT,
+                      stretched ? GL_LINEAR : GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -634,6 +659,12 @@ std::vector<std::uint8_t> Renderer::ReadPixels() {
   for (int y = 0; y < height_; ++y)
     std::copy_n(rows.data() + std::size_t(height_ - 1 - y) * stride, stride, out.data() + std::size_t(y) * stride);
   return out;
+}
+
+Rect Renderer::ToTarget(const Rect& r) const {
+  if (width_ == screenWidth_ && height_ == screenHeight_) return r;
+  const float sx = float(width_) / float(screenWidth_), sy = float(height_) / float(screenHeight_);
+  return {r.x * sx, r.y * sy, r.width * sx, r.height * sy};
 }
 
 Renderer::Stats Renderer::GetStats() const {

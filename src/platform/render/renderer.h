@@ -71,8 +71,16 @@ class Renderer {
   // Copies the last frame into a framebuffer (0: the window's default one) of the same size.
   // One that stores sRGB (a window asked for an sRGB-capable one) takes it in one blit.
   void Present(unsigned framebuffer);
-  // The last frame as 8-bit RGBA (sRGB-encoded), rows top to bottom.
+  // The last frame as 8-bit RGBA (sRGB-encoded), rows top to bottom, of DrawnWidth() x
+  // DrawnHeight() pixels.
   std::vector<std::uint8_t> ReadPixels();
+  // The size the last frame was drawn at: the size asked for, unless that is larger than this
+  // GL draws (its viewport, renderbuffer and texture limits); then it is scaled down to fit,
+  // keeping its proportions, with a warning each time the screen grows past the limit (not on
+  // every frame of a resize). The UI and the cameras are laid out for the size asked for
+  // either way, and Present stretches the picture over it.
+  int DrawnWidth() const { return width_; }
+  int DrawnHeight() const { return height_; }
 
   struct Stats {
     std::size_t textures = 0;  // live GPU textures
@@ -106,6 +114,8 @@ class Renderer {
   };
 
   void Target(int width, int height);
+  // A rect in screen pixels as pixels of the target it is drawn into.
+  Rect ToTarget(const Rect& r) const;
   bool DirectPresent(unsigned framebuffer);
   void FreeTarget();
   void Sweep();
@@ -125,7 +135,10 @@ class Renderer {
   Program mesh_, ui_;
   unsigned uiVao_ = 0, uiBuffer_ = 0, white_ = 0;
   unsigned msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
-  int width_ = 0, height_ = 0, samples_ = 0;
+  int width_ = 0, height_ = 0, samples_ = 0;  // of the target
+  int screenWidth_ = 0, screenHeight_ = 0;      // of the screen the frame was laid out for
+  int maxWidth_ = 1, maxHeight_ = 1;            // the largest target this GL takes
+  bool clamped_ = false;                        // the last frame was drawn smaller: warned
   std::map<std::pair<const Texture*, bool>, GpuTexture> textures_;
   std::map<const Mesh*, GpuMesh> meshes_;
   std::unique_ptr<TextPainter> text_;

@@ -8,6 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -338,12 +341,12 @@ TEST(GltfMeshes, PrimitivesBecomeSubMeshesAndSharedThingsStayShared) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->mesh.get(), b->mesh.get());
   const Mesh& m = *a->mesh;
-  ASSERT_EQ(m.subMeshes.size(), 3u);
+  // The two primitives of material 0 are one sub-mesh; the third has the default material.
+  ASSERT_EQ(m.subMeshes.size(), 2u);
   EXPECT_EQ(m.subMeshes[0].firstIndex, 0u);
-  EXPECT_EQ(m.subMeshes[0].indexCount, 6u);
-  EXPECT_EQ(m.subMeshes[1].firstIndex, 6u);
-  EXPECT_EQ(m.subMeshes[1].indexCount, 3u);
-  EXPECT_EQ(m.subMeshes[2].indexCount, 3u);  // 4 vertices without indices: one whole triangle
+  EXPECT_EQ(m.subMeshes[0].indexCount, 9u);
+  EXPECT_EQ(m.subMeshes[1].firstIndex, 9u);
+  EXPECT_EQ(m.subMeshes[1].indexCount, 3u);  // 4 vertices without indices: one whole triangle
   EXPECT_EQ(m.positions.size(), 12u);
   EXPECT_EQ(m.uvs.size(), 12u);  // zeros for the primitives without TEXCOORD_0
   EXPECT_EQ(m.uvs[3], (Vector2{1, 1}));
@@ -359,16 +362,15 @@ TEST(GltfMeshes, PrimitivesBecomeSubMeshesAndSharedThingsStayShared) {
   ExpectNear(m.bounds.Min(), {-1, 0, 0}, "bounds min");
   ExpectNear(m.bounds.Max(), {0, 1, 0}, "bounds max");
 
-  ASSERT_EQ(a->materials.size(), 3u);
-  EXPECT_EQ(a->materials[0].get(), a->materials[1].get());
+  ASSERT_EQ(a->materials.size(), 2u);
   EXPECT_EQ(a->materials[0].get(), b->materials[0].get());
   const Material& shared = *a->materials[0];
   EXPECT_EQ(shared.alphaMode, AlphaMode::Mask);
   EXPECT_EQ(shared.alphaCutoff, 0.25f);
   EXPECT_TRUE(shared.doubleSided);
   ExpectNear(shared.emissive, {0.5f, 0.25f, 0}, "emissive");
-  EXPECT_EQ(a->materials[2]->name, "default");
-  EXPECT_EQ(a->materials[2]->baseColor, Color::White());
+  EXPECT_EQ(a->materials[1]->name, "default");
+  EXPECT_EQ(a->materials[1]->baseColor, Color::White());
 }
 
 TEST(GltfMeshes, QuantizedAndSparseAccessorsAreRead) {
@@ -697,17 +699,17 @@ TEST(GltfHostile, NodeHierarchiesDeeperThan128AreRefused) {
 // are sized against a budget of 64 MB.
 TEST(GltfHostile, WhatAFileMakesUsAllocateIsChargedToOneBudget) {
   constexpr std::uint64_t kSmall = 64u << 20;
-  auto fanOut = [] {
-    // 20 000 nodes showing one mesh of 200 primitives: each renderer lists 200 materials.
+  auto sharedAccessor = [] {
+    // One accessor of 100 000 zero positions named by primitives of 1000 materials: each
+    // primitive reads it anew.
     Doc d;
-    int pos = d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    d.json["accessors"].push_back({{"componentType", 5126}, {"count", 100000}, {"type", "VEC3"}});
     Json prims = Json::array();
-    for (int k = 0; k < 200; ++k) prims.push_back({{"attributes", {{"POSITION", pos}}}});
-    int mesh = d.Mesh(prims);
-    Json children = Json::array();
-    for (int i = 1; i <= 20000; ++i) children.push_back(i);
-    d.Node({{"children", children}});
-    for (int i = 0; i < 20000; ++i) d.Node({{"mesh", mesh}}, false);
+    for (int k = 0; k < 1000; ++k) {
+      d.json["materials"].push_back(Json::object());
+      prims.push_back({{"attributes", {{"POSITION", 0}}}, {"material", k}});
+    }
+    d.Node({{"mesh", d.Mesh(prims)}});
     return d.Text();
   };
   auto materials = [] {
@@ -734,8 +736,7 @@ TEST(GltfHostile, WhatAFileMakesUsAllocateIsChargedToOneBudget) {
        "decoding image 1"},
       {"shared_view.gltf", testing::ReadFile(kBroken / "shared_view.gltf"), kSmall, "mesh 0 primitive"},
       // Refused at the 8th primitive: each reads the accessor anew.
-      {"reused_accessor.gltf", testing::ReadFile(kBroken / "reused_accessor.gltf"), kSmall, "mesh 0 primitive 7"},
-      {"node_fan_out", fanOut(), kSmall, "the materials of node"},
+      {"shared_accessor", sharedAccessor(), kSmall, "POSITION accessor 0"},
       {"many_materials", materials(), kSmall, "tinygltf's model"},
       {"data_uri", dataUri(), 32u << 20, "the data URI of buffer 0"},
   };
@@ -778,6 +779,219 @@ TEST(GltfHostile, TheBenchmarkObjectsLoadWellInsideTheDefaultBudget) {
     // The sphere with its texture counts 28 MB; a quarter of the budget leaves room for
     // objects ten times its size.
     EXPECT_LT(r.memoryCounted, kDefaultGltfMemoryBudget / 4) << name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// What drawing the object costs
+
+// A mesh whose primitives are one small triangle each (their own accessors), of the materials
+// given (-1: none; BLEND_n: a blended material n).
+struct PrimitiveList {
+  Doc d;
+  explicit PrimitiveList(int materials, std::vector<int> blended = {}) {
+    for (int k = 0; k < materials; ++k) {
+      Json m = {{"name", "m" + std::to_string(k)}};
+      if (std::find(blended.begin(), blended.end(), k) != blended.end()) m["alphaMode"] = "BLEND";
+      d.json["materials"].push_back(m);
+    }
+  }
+  Json Primitive(int material) {
+    float x = float(d.json["accessors"].size());
+    Json p = {{"attributes", {{"POSITION", d.Positions({x, 0, 0, x + 1, 0, 0, x, 1, 0})}}}};
+    if (material >= 0) p["material"] = material;
+    return p;
+  }
+};
+
+TEST(GltfDraws, PrimitivesOfOneMaterialBecomeOneSubMesh) {
+  struct Case {
+    const char* name;
+    std::vector<int> materials;  // of each primitive, in the file's order
+    std::vector<int> blended;
+    std::vector<std::string> subMeshes;  // the material of each sub-mesh
+    std::vector<std::uint32_t> triangles;
+  } cases[] = {
+      {"interleaved", {0, 1, 0, 1, 0}, {}, {"m0", "m1"}, {3, 2}},
+      {"none and a missing one mean the default", {-1, 7, -1, 0}, {}, {"default", "m0"}, {3, 1}},
+      {"blended neighbours join, apart they keep their order", {1, 1, 0, 1, 0}, {1}, {"m1", "m0", "m1"}, {2, 2, 1}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrimitiveList list(2, c.blended);
+    Json prims = Json::array();
+    for (int m : c.materials) prims.push_back(list.Primitive(m));
+    list.d.Node({{"name", "N"}, {"mesh", list.d.Mesh(prims)}});
+    GltfLoadResult r = LoadText(list.d.Text());
+    ASSERT_NE(r.root, nullptr) << r.error;
+    auto* renderer = r.root->Find("N")->GetComponent<MeshRenderer>();
+    ASSERT_EQ(renderer->mesh->subMeshes.size(), c.subMeshes.size());
+    ASSERT_EQ(renderer->materials.size(), c.subMeshes.size());
+    std::uint32_t next = 0;
+    for (std::size_t i = 0; i < c.subMeshes.size(); ++i) {
+      EXPECT_EQ(renderer->materials[i]->name, c.subMeshes[i]) << i;
+      EXPECT_EQ(renderer->mesh->subMeshes[i].firstIndex, next) << i;
+      EXPECT_EQ(renderer->mesh->subMeshes[i].indexCount, c.triangles[i] * 3) << i;
+      next += renderer->mesh->subMeshes[i].indexCount;
+    }
+    EXPECT_EQ(renderer->mesh->indices.size(), next);
+    EXPECT_EQ(renderer->mesh->positions.size(), c.materials.size() * 3);
+    ExpectWindingFollowsNormals(*renderer->mesh);
+  }
+}
+
+TEST(GltfDraws, APrimitiveRepeatedExactlyIsReadOnceUnlessBlended) {
+  // The fixture names one accessor of 100 000 zero positions from 1000 primitives: read once,
+  // it fits a budget of 64 MB (read for each, it needed about 9 GB).
+  GltfLoadResult r = LoadWithBudget(testing::ReadFile(kBroken / "reused_accessor.gltf"), 64u << 20);
+  ASSERT_NE(r.root, nullptr) << r.error;
+  const auto renderers = r.root->GetComponentsInChildren<MeshRenderer>(true);
+  ASSERT_EQ(renderers.size(), 1u);
+  EXPECT_EQ(renderers[0]->mesh->subMeshes.size(), 1u);
+  EXPECT_THAT(r.warnings, ::testing::Contains(HasSubstr("999 primitives repeat an earlier one exactly; drawn once")));
+
+  // Blended layers add up: each repeat is kept.
+  PrimitiveList list(1, {0});
+  Json one = list.Primitive(0);
+  list.d.Node({{"name", "N"}, {"mesh", list.d.Mesh({one, one, one})}});
+  GltfLoadResult blended = LoadText(list.d.Text());
+  ASSERT_NE(blended.root, nullptr) << blended.error;
+  EXPECT_EQ(blended.root->Find("N")->GetComponent<MeshRenderer>()->mesh->indices.size(), 9u);
+  EXPECT_TRUE(blended.warnings.empty());
+}
+
+TEST(GltfDraws, AnObjectNeedingMoreThan4096DrawsIsRefusedNamingTheFile) {
+  auto nodes = [](int count, int materials) {
+    // `count` nodes showing one mesh of `materials` primitives of different materials.
+    PrimitiveList list(materials);
+    Json prims = Json::array();
+    for (int k = 0; k < materials; ++k) prims.push_back(list.Primitive(k));
+    int mesh = list.d.Mesh(prims);
+    for (int i = 0; i < count; ++i) list.d.Node({{"mesh", mesh}});
+    return list.d.Text();
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool loads;
+  } cases[] = {
+      {"4096 nodes", nodes(4096, 1), true},
+      {"4097 nodes", nodes(4097, 1), false},
+      {"2 nodes of 2049 materials", nodes(2, 2049), false},
+      {"20000 nodes of 200 materials", nodes(20000, 200), false},
+  };
+  for (auto& c : cases) {
+    GltfLoadResult r = LoadText(c.text);
+    if (c.loads) {
+      EXPECT_NE(r.root, nullptr) << c.name << ": " << r.error;
+      continue;
+    }
+    EXPECT_EQ(r.root, nullptr) << c.name;
+    EXPECT_THAT(r.error, HasSubstr("case.gltf: would take more than 4096 draws a frame")) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Placement that no float holds
+
+TEST(GltfHostile, PlacementsThatOverflowAFloatTogetherAreRefused) {
+  auto one = [](std::vector<float> positions, std::vector<Json> chain) {
+    // A mesh node at the end of a chain of nodes (outermost first).
+    Doc d;
+    int mesh = d.Mesh({{{"attributes", {{"POSITION", d.Positions(positions)}}}}});
+    chain.back()["mesh"] = mesh;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      if (i + 1 < chain.size()) chain[i]["children"] = {int(i) + 1};
+      d.Node(chain[i], i == 0);
+    }
+    return d.Text();
+  };
+  const std::vector<float> unit = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  const Json far = {{"translation", {3e38, 0, 0}}};
+  const Json huge = {{"scale", {1e38, 1e38, 1e38}}};
+  Json matrix = {{"matrix", {1e38, 0, 0, 0, 0, 1e38, 0, 0, 0, 0, 1e38, 0, 0, 0, 0, 1}}};
+  Doc apart;  // two meshes, each a finite box, from -1.8e38 to 1.8e38 together
+  int left = apart.Mesh({{{"attributes", {{"POSITION", apart.Positions({0, 0, 0, 6e37f, 0, 0, 0, 1, 0})}}}}});
+  int right = apart.Mesh({{{"attributes", {{"POSITION", apart.Positions({0, 0, 0, -6e37f, 0, 0, 0, 1, 0})}}}}});
+  apart.Node({{"mesh", left}, {"translation", {1.2e38, 0, 0}}});
+  apart.Node({{"mesh", right}, {"translation", {-1.2e38, 0, 0}}});
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"positions 3e38 apart", one({-3e38f, 0, 0, 3e38f, 0, 0, 0, 1, 0}, {Json::object()}), "span more than a float can hold"},
+      {"translations adding up", one(unit, {far, far}), "its transform combined with its parents' is not finite"},
+      {"a scale of a scale", one(unit, {huge, huge}), "its transform combined with its parents' is not finite"},
+      {"a matrix under a scale", one(unit, {huge, matrix}), "its transform combined with its parents' is not finite"},
+      {"positions scaled", one({0, 0, 0, 1e30f, 0, 0, 0, 1e30f, 0}, {huge}), "has bounds that are not finite"},
+      {"a far node's mesh", one({3e38f, 0, 0, 0, 1, 0, 0, 0, 1}, {far}), "has bounds that are not finite"},
+      {"meshes far apart", apart.Text(), "the bounds around all its meshes are not finite"},
+  };
+  for (auto& c : cases) {
+    GltfLoadResult r = LoadText(c.text);
+    EXPECT_EQ(r.root, nullptr) << c.name;
+    EXPECT_THAT(r.error, HasSubstr("case.gltf: ")) << c.name;
+    EXPECT_THAT(r.error, HasSubstr(c.reason)) << c.name;
+  }
+  // Large but finite together still loads.
+  EXPECT_NE(LoadText(one(unit, {{{"scale", {1e18, 1e18, 1e18}}}, {{"translation", {1e18, 0, 0}}}})).root, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Extensions and external files
+
+TEST(GltfBroken, AFileRequiringAnExtensionWeDoNotReadIsRefused) {
+  Doc d;
+  d.Node({{"mesh", d.Mesh({{{"attributes", {{"POSITION", d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0})}}}}})}});
+  d.json["extensionsUsed"] = {"KHR_draco_mesh_compression", "KHR_mesh_quantization", "KHR_materials_emissive_strength"};
+  d.json["extensionsRequired"] = {"KHR_mesh_quantization"};
+  GltfLoadResult fine = LoadText(d.Text());
+  EXPECT_NE(fine.root, nullptr) << "only used, or required and read: " << fine.error;
+  d.json["extensionsRequired"] = {"KHR_mesh_quantization", "KHR_draco_mesh_compression"};
+  GltfLoadResult r = LoadText(d.Text());
+  EXPECT_EQ(r.root, nullptr);
+  EXPECT_THAT(r.error, HasSubstr("case.gltf: requires the extension \"KHR_draco_mesh_compression\", which is not supported"));
+}
+
+TEST(GltfBroken, ExternalFilesThatAreNotThereOrNotFilesAreNamedInOurWords) {
+  TempDir dir;
+  fs::create_directories(dir / "parts/folder.bin");
+  ASSERT_EQ(::mkfifo((dir / "parts/fifo.bin").c_str(), 0600), 0);
+  auto object = [&](const std::string& bufferUri, const std::string& imageUri) {
+    Json j = Json::parse(R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+      "meshes":[{"primitives":[{"attributes":{"POSITION":0},"material":0}]}],
+      "materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}],
+      "textures":[{"source":0}],"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],
+      "bufferViews":[{"buffer":0,"byteLength":36}]})");
+    j["buffers"] = {{{"uri", bufferUri}, {"byteLength", 36}}};
+    j["images"] = {{{"uri", imageUri}}};
+    return dir.Write("parts/case.gltf", j.dump());
+  };
+  dir.Write("parts/good.bin", std::string(36, '\0'));
+  struct Case {
+    const char* buffer;
+    const char* image;
+    const char* said;
+  } refused[] = {
+      {"propeller.bin", "none.png", "case.gltf: \"propeller.bin\": no such file"},
+      {"fifo.bin", "none.png", "case.gltf: \"fifo.bin\": a FIFO, not a regular file"},
+      {"folder.bin", "none.png", "case.gltf: \"folder.bin\": a folder, not a regular file"},
+      {"../parts/sub/../missing.bin", "none.png", "\"missing.bin\": no such file"},
+  };
+  for (auto& c : refused) {
+    GltfLoadResult r = LoadGltf(object(c.buffer, c.image), dir.Path());
+    EXPECT_EQ(r.root, nullptr) << c.buffer;
+    EXPECT_THAT(r.error, HasSubstr(c.said)) << c.buffer;
+    EXPECT_THAT(r.error, ::testing::Not(HasSubstr("File not found"))) << c.buffer;
+  }
+  // A missing image skips only the texture, with a warning in the same words.
+  GltfLoadResult r = LoadGltf(object("good.bin", "wheel.png"), dir.Path());
+  ASSERT_NE(r.root, nullptr) << r.error;
+  EXPECT_THAT(r.warnings, ::testing::Contains(HasSubstr("case.gltf: \"wheel.png\": no such file; the image is skipped")));
+  for (const std::string& w : r.warnings) {
+    EXPECT_THAT(w, ::testing::Not(HasSubstr("File not found"))) << w;
+    EXPECT_THAT(w, ::testing::Not(HasSubstr("Failed to load external"))) << w;
   }
 }
 

@@ -84,6 +84,22 @@ TEST(AssetsTexture, DamagedPicturesAreRefusedOnceWithTheReason) {
   PutBigEndian32(huge, 20, 9000);
   FixCrc(huge, 8);
 
+  // Valid headers that state sizes past the limits: the message gives the stated size.
+  auto claiming = [&](std::uint32_t w, std::uint32_t h) {
+    std::string png = good;
+    PutBigEndian32(png, 16, w);
+    PutBigEndian32(png, 20, h);
+    FixCrc(png, 8);
+    return png;
+  };
+  auto jpegClaiming = [](std::uint32_t w, std::uint32_t h) {
+    std::string jpeg = testing::EncodeJpeg(8, 8);
+    std::size_t sof = jpeg.find("\xFF\xC0");
+    jpeg[sof + 5] = char(h >> 8), jpeg[sof + 6] = char(h & 0xFF);
+    jpeg[sof + 7] = char(w >> 8), jpeg[sof + 8] = char(w & 0xFF);
+    return jpeg;
+  };
+
   struct Case {
     const char* file;
     std::string bytes;
@@ -91,7 +107,12 @@ TEST(AssetsTexture, DamagedPicturesAreRefusedOnceWithTheReason) {
   } cases[] = {
       {"truncated.png", good.substr(0, good.size() / 2), "PNG"},
       {"bad_crc.png", badCrc, "bad CRC"},
-      {"huge.png", huge, "exceeds"},
+      {"huge.png", huge, "9000 x 9000 pixels is over the 64 Mpx limit"},
+      {"square.png", claiming(16384, 16384), "16384 x 16384 pixels is over the 64 Mpx limit"},
+      {"claims.png", claiming(60000, 60000), "60000 x 60000 pixels is over the 64 Mpx limit"},
+      {"claims.jpg", jpegClaiming(60000, 60000), "60000 x 60000 pixels is over the 64 Mpx limit"},
+      {"wide.png", claiming(20000, 16), "20000 x 16 pixels is over the limit of 16384 pixels on a side"},
+      {"nothing.png", claiming(0, 16), "0 x 16 pixels is no picture"},
       {"empty.png", "", "empty"},
       {"text.png", "hello, not a picture", "not a readable image"},
       {"folder.png/x", "x", "not a regular file"},

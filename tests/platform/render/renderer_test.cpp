@@ -2,8 +2,12 @@
 // back and checked at chosen pixels: small scenes built here, each showing one behaviour.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
+#include "platform/assets/gltf_loader.h"
+#include "platform/log/log.h"
 #include "platform/render/offscreen.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/render_components.h"
@@ -263,6 +267,70 @@ TEST_F(RenderTest, ResourcesAreMadeOncePerSharedAssetAndFreedWithIt) {
   EXPECT_EQ(renderer.GetStats().textures, textures - 1);
 }
 
+std::string Base64(const std::string& bytes) {
+  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) n |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) n |= std::uint8_t(bytes[i + 2]);
+    out += digits[(n >> 18) & 63];
+    out += digits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+  }
+  return out;
+}
+
+// Six overlapping triangles at different depths in two glowing materials, as one mesh of six
+// primitives (which the loader merges into two sub-meshes) or as six meshes on six nodes.
+std::string Triangles(bool oneMesh) {
+  std::string bin, accessors, prims, meshes, nodes;
+  for (int t = 0; t < 6; ++t) {
+    float x = -0.9f + 0.3f * float(t), z = 0.1f * float((t * 7) % 6);
+    const float corners[9] = {x, -0.8f, z, x + 0.9f, -0.6f, z, x + 0.2f, 0.9f, z};
+    bin.append(reinterpret_cast<const char*>(corners), sizeof corners);
+    std::string sep = t ? "," : "";
+    accessors += sep + R"({"bufferView":0,"byteOffset":)" + std::to_string(t * 36) +
+                 R"(,"componentType":5126,"count":3,"type":"VEC3"})";
+    std::string prim = R"({"attributes":{"POSITION":)" + std::to_string(t) + R"(},"material":)" + std::to_string(t % 2) + "}";
+    prims += sep + prim;
+    meshes += sep + R"({"primitives":[)" + prim + "]}";
+    nodes += sep + R"({"mesh":)" + std::to_string(t) + "}";
+  }
+  std::string json = R"({"asset":{"version":"2.0"},"scene":0,)";
+  json += oneMesh ? R"("scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],"meshes":[{"primitives":[)" + prims + "]}],"
+                  : R"("scenes":[{"nodes":[0,1,2,3,4,5]}],"nodes":[)" + nodes + R"(],"meshes":[)" + meshes + "],";
+  json += R"("materials":[{"emissiveFactor":[1,0.2,0],"doubleSided":true,"pbrMetallicRoughness":{"baseColorFactor":[0,0,0,1]}},)"
+          R"({"emissiveFactor":[0,0.3,1],"doubleSided":true,"pbrMetallicRoughness":{"baseColorFactor":[0,0,0,1]}}],)";
+  json += R"("buffers":[{"byteLength":216,"uri":"data:application/octet-stream;base64,)" + Base64(bin) + R"("}],)";
+  json += R"("bufferViews":[{"buffer":0,"byteLength":216}],"accessors":[)" + accessors + "]}";
+  return json;
+}
+
+TEST_F(RenderTest, PrimitivesMergedByMaterialLookAsTheyDidApart) {
+  vitrine::testing::TempDir dir;
+  Picture pictures[2];
+  std::size_t draws[2];
+  for (int merged = 0; merged < 2; ++merged) {
+    std::filesystem::path file = dir.Write(merged ? "merged.gltf" : "apart.gltf", Triangles(merged == 1));
+    GltfLoadResult r = LoadGltf(file, dir.Path());
+    ASSERT_NE(r.root, nullptr) << r.error;
+    Build([&](Scene& s) {
+      AddCamera(s);
+      s.Instantiate(*r.root);
+    });
+    pictures[merged] = Shoot();
+    draws[merged] = offscreen_->GetRenderer().GetStats().meshDraws;
+  }
+  EXPECT_EQ(draws[0], 6u);
+  EXPECT_EQ(draws[1], 2u);
+  EXPECT_EQ(pictures[0].rgba, pictures[1].rgba);
+  int lit = 0;
+  for (std::size_t i = 0; i < pictures[1].rgba.size(); i += 4) lit += pictures[1].rgba[i] > 100 || pictures[1].rgba[i + 2] > 100;
+  EXPECT_GT(lit, 64 * 64 / 20);  // the triangles are there to compare
+}
+
 class UiRenderTest : public RenderTest {
  protected:
   // A canvas whose units are pixels of the 64 x 64 screen.
@@ -291,6 +359,30 @@ TEST_F(UiRenderTest, ImagesDrawBackToFrontOverTheCamerasWithTheirGroupsAlpha) {
   ExpectColor(p, 48, 48, {0, 0, 255});
   // Half white over blue, mixed in linear light: (0.5, 0.5, 1) -> sRGB (188, 188, 255).
   ExpectColor(p, 16, 16, {188, 188, 255}, 4);
+}
+
+TEST_F(UiRenderTest, AScreenLargerThanGlDrawsIsDrawnSmallerInProportionWithOneWarning) {
+  // 20000 pixels wide is past this GL's limit (16384 on llvmpipe): the picture is scaled down
+  // whole, the UI's left half and the camera's right half where they belong.
+  engine.SetScreenSize({20000, 40});
+  Build([](Scene& s) {
+    AddCamera(s).background = {0, 1, 0, 1};
+    SceneObject& canvas = AddCanvas(s);
+    canvas.GetComponent<ui::Canvas>()->referenceResolution = {20000, 40};  // units are pixels
+    AddBox(s, canvas, "Left", {0, 0, 10000, 40}, {1, 0, 0, 1});
+  });
+  log::Capture capture;
+  Picture p = offscreen_->Capture(*engine.ActiveScene(), 20000, 40);
+  ASSERT_GT(p.width, 0);
+  EXPECT_LT(p.width, 20000);
+  EXPECT_NEAR(double(p.height) / p.width, 40.0 / 20000, 1.0 / p.width);
+  for (double at : {0.05, 0.45}) ExpectColor(p, int(at * p.width), p.height / 2, {255, 0, 0});
+  for (double at : {0.55, 0.95}) ExpectColor(p, int(at * p.width), p.height / 2, {0, 255, 0});
+  offscreen_->Capture(*engine.ActiveScene(), 20000, 40);
+  EXPECT_EQ(capture.Count(log::Level::Warning), 1u);
+  EXPECT_TRUE(capture.Contains(log::Level::Warning, "20000 x 40 pixels is drawn at"));
+  // Within the limit again: drawn at its size.
+  EXPECT_EQ(offscreen_->Capture(*engine.ActiveScene(), 64, 64).width, 64);
 }
 
 TEST_F(UiRenderTest, ACameraShownInAViewDrawsInTheViewsRectInItsPlaceAmongTheUi) {
@@ -436,6 +528,59 @@ TEST(Png, AWriteThatFailsLeavesNothingBehindAndAGoodOneReadsBack) {
   EXPECT_FALSE(WritePng(dir / "bad.png", bad, error));
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.png"));
   EXPECT_FALSE(ReadPicture(dir / "missing.png", error));
+}
+
+// What is at the picture's path decides what a write may do: a regular file (or nothing) is
+// replaced whole through a temporary file of its own, never through a link; anything else is
+// refused and left as it was.
+TEST(Png, OnlyARegularFileOrNothingIsReplacedAndLinksAreFollowedNotReplaced) {
+  namespace fs = std::filesystem;
+  vitrine::testing::TempDir dir;
+  Picture p{2, 1, {1, 2, 3, 255, 4, 5, 6, 128}};
+  fs::create_directories(dir / "folder.png");
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "device.png");
+  fs::create_symlink("fifo.png", dir / "to_fifo.png");
+  fs::create_symlink("loop.png", dir / "loop.png");
+  struct Refused {
+    const char* name;
+    const char* reason;
+    fs::file_type left;
+  } refused[] = {
+      {"folder.png", "is a folder, not a regular file", fs::file_type::directory},
+      {"fifo.png", "is a FIFO, not a regular file", fs::file_type::fifo},
+      {"device.png", "is a device, not a regular file", fs::file_type::symlink},
+      {"to_fifo.png", "is a FIFO, not a regular file", fs::file_type::symlink},
+      {"loop.png", "loops back", fs::file_type::symlink},
+  };
+  for (auto& c : refused) {
+    std::string error;
+    EXPECT_FALSE(WritePng(dir / c.name, p, error)) << c.name;
+    EXPECT_NE(error.find(c.name), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(fs::symlink_status(dir / c.name).type(), c.left) << c.name;
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  // A link to a regular file writes the file and stays a link; the file keeps its mode.
+  vitrine::testing::TempDir elsewhere;
+  fs::path real = elsewhere.Write("real.png", "old");
+  fs::permissions(real, fs::perms(0640));
+  fs::create_symlink(real, dir / "link.png");
+  // A link planted where a fixed temporary name would be is never written through.
+  fs::path planted = elsewhere.Write("planted", "keep");
+  fs::create_symlink(planted, dir / "link.png.part");
+  std::string error;
+  ASSERT_TRUE(WritePng(dir / "link.png", p, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+  auto back = ReadPicture(real, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->rgba, p.rgba);
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(vitrine::testing::ReadFile(planted), "keep");
+  // Nothing of ours is left beside the pictures.
+  for (auto& e : fs::directory_iterator(elsewhere.Path()))
+    EXPECT_TRUE(e.path().filename() == "real.png" || e.path().filename() == "planted") << e.path();
 }
 
 }  // namespace

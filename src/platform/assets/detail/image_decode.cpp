@@ -3,7 +3,9 @@
 #include <stb_image.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
+#include <utility>
 #include <cstring>
 
 namespace vitrine::assets_detail {
@@ -51,6 +53,52 @@ bool CheckPngChunks(const std::uint8_t* data, std::size_t size, std::string* why
   }
 }
 
+// The size a PNG's IHDR or a JPEG's frame header states, read from the bytes themselves: the
+// image library refuses to describe a picture it deems too large to decode, and calls it
+// "unknown" then, which is not what is wrong with it.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> StatedSize(const std::uint8_t* data, std::size_t size) {
+  if (size >= 24 && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0 &&
+      std::memcmp(data + 12, "IHDR", 4) == 0)
+    return std::pair{BigEndian32(data + 16), BigEndian32(data + 20)};
+  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return std::nullopt;
+  // JPEG: segments of FF, a marker and a big-endian length, up to the first frame header.
+  std::size_t at = 2;
+  while (at + 4 <= size) {
+    if (data[at] != 0xFF) return std::nullopt;
+    const std::uint8_t marker = data[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+      at += 2;
+      continue;
+    }
+    const std::size_t length = std::size_t(data[at + 2]) << 8 | data[at + 3];
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (length < 7 || at + 9 > size) return std::nullopt;
+      const std::uint32_t height = std::uint32_t(data[at + 5]) << 8 | data[at + 6];
+      const std::uint32_t width = std::uint32_t(data[at + 7]) << 8 | data[at + 8];
+      return std::pair{width, height};
+    }
+    if (marker == 0xD9 || marker == 0xDA || length < 2) return std::nullopt;  // no frame before the data
+    at += 2 + length;
+  }
+  return std::nullopt;
+}
+
+// Why a picture of w x h pixels is not decoded, or nothing when it is within the limits.
+std::optional<std::string> OverLimit(std::uint64_t w, std::uint64_t h) {
+  const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+  if (w == 0 || h == 0) return size + " is no picture";
+  if (w * h > std::uint64_t(kMaxImagePixels))
+    return size + " is over the " + std::to_string(kMaxImagePixels >> 20) + " Mpx limit";
+  if (w > std::uint64_t(kMaxImageSide) || h > std::uint64_t(kMaxImageSide))
+    return size + " is over the limit of " + std::to_string(kMaxImageSide) + " pixels on a side";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, std::string* why,
@@ -67,16 +115,20 @@ std::optional<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t si
       !CheckPngChunks(data, size, why))
     return std::nullopt;
 
+  if (auto stated = StatedSize(data, size)) {
+    if (auto over = OverLimit(stated->first, stated->second)) {
+      *why = *over;
+      return std::nullopt;
+    }
+  }
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) {
     const char* reason = stbi_failure_reason();
     *why = std::string("not a readable image (") + (reason ? reason : "unknown format") + ")";
     return std::nullopt;
   }
-  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide ||
-      std::int64_t(w) * std::int64_t(h) > kMaxImagePixels) {
-    *why = "image of " + std::to_string(w) + "x" + std::to_string(h) + " pixels exceeds the " +
-           std::to_string(kMaxImageSide) + " pixel limit";
+  if (auto over = OverLimit(std::uint64_t(std::max(w, 0)), std::uint64_t(std::max(h, 0)))) {
+    *why = *over;
     return std::nullopt;
   }
   if (admit && !admit(w, h, why)) return std::nullopt;

@@ -16,8 +16,9 @@ struct DecodedImage {
   std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, rows top to bottom
 };
 
-// The largest picture we decode: 16384 on a side and 64 million pixels (256 MB as RGBA), so
-// that a small file claiming a huge size cannot exhaust memory.
+// The largest picture we decode: 16384 on a side and 64 Mpx (2^26 pixels, 256 MB as RGBA), so
+// that a small file claiming a huge size cannot exhaust memory. A picture past either is
+// refused with its stated size ("16384 x 16384 pixels is over the 64 Mpx limit").
 constexpr int kMaxImageSide = 16384;
 constexpr std::int64_t kMaxImagePixels = 64ll * 1024 * 1024;
 

@@ -1,0 +1,146 @@
+// The cost of an object made of many primitives: one mesh of 100,000 one-triangle primitives
+// sharing a material (a 4.6 MB file), loaded and drawn in a 540x960 offscreen frame.
+//   load/many_primitives/1000   LoadGltf of the file (read, parse, merge)
+//   draw/many_primitives/N      one frame of it through the view's scene, read back, with the
+//                               primitives spread over N triangles (1000: small, apart; 1: one
+//                               triangle over most of the frame, drawn 100,000 times)
+//   screenshot/globe_540x960    one more screenshot (draw, read back, encode, write) in the
+//                               run's offscreen context
+// Counters: primitives in the file, draws the frame made (Renderer::Stats::meshDraws).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "app/screenshot.h"
+#include "app/view.h"
+#include "platform/assets/gltf_loader.h"
+#include "platform/log/log.h"
+#include "platform/render/offscreen.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vitrine;
+
+constexpr int kPrimitives = 100000;
+
+// A .gltf whose one mesh lists kPrimitives primitives of material 0, each one of kTriangles
+// small triangles on a grid (a primitive names its triangle's accessor). With 1000 of them
+// each draw covers little area, so the frame measures what a draw costs; with one, every
+// primitive is the same triangle filling the view, and the frame measures filling pixels.
+// The files made, removed when the benchmark ends.
+struct MadeFiles {
+  std::map<int, fs::path> folders;
+  ~MadeFiles() {
+    std::error_code ec;
+    for (auto& [count, folder] : folders) fs::remove_all(folder, ec);
+  }
+};
+
+fs::path ManyPrimitives(int kTriangles) {
+  static MadeFiles files;
+  auto& made = files.folders;
+  if (auto it = made.find(kTriangles); it != made.end()) return it->second / "many.gltf";
+  fs::path file = [&] {
+    fs::path dir = fs::temp_directory_path() /
+                   ("vitrine-render-bench-" + std::to_string(::getpid()) + "-" + std::to_string(kTriangles));
+    fs::create_directories(dir);
+    std::string bin;
+    for (int t = 0; t < kTriangles; ++t) {
+      float x = float(t % 40) * 0.1f, y = float(t / 40) * 0.1f;
+      const float triangle[9] = {x, y, 0, x + 0.06f, y, 0, x, y + 0.06f, 0};
+      bin.append(reinterpret_cast<const char*>(triangle), sizeof triangle);
+    }
+    std::ofstream(dir / "many.bin", std::ios::binary) << bin;
+    std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+                       R"("materials":[{"doubleSided":true}],"buffers":[{"uri":"many.bin","byteLength":)" +
+                       std::to_string(bin.size()) + R"(}],"bufferViews":[{"buffer":0,"byteLength":)" +
+                       std::to_string(bin.size()) + R"(}],"accessors":[)";
+    for (int t = 0; t < kTriangles; ++t)
+      json += std::string(t ? "," : "") + R"({"bufferView":0,"byteOffset":)" + std::to_string(t * 36) +
+              R"(,"componentType":5126,"count":3,"type":"VEC3"})";
+    json += R"(],"meshes":[{"primitives":[)";
+    for (int i = 0; i < kPrimitives; ++i)
+      json += std::string(i ? "," : "") + R"({"attributes":{"POSITION":)" + std::to_string(i % kTriangles) +
+              R"(},"material":0})";
+    json += "]}]}";
+    std::ofstream(dir / "many.gltf", std::ios::binary) << json;
+    return dir / "many.gltf";
+  }();
+  made[kTriangles] = file.parent_path();
+  return file;
+}
+
+void Load(benchmark::State& state) {
+  fs::path file = ManyPrimitives(int(state.range(0)));
+  log::Capture quiet;
+  for (auto _ : state) {
+    GltfLoadResult r = LoadGltf(file, file.parent_path());
+    if (!r.root) state.SkipWithError(r.error.c_str());
+    benchmark::DoNotOptimize(r.root);
+  }
+  state.counters["primitives"] = kPrimitives;
+  state.counters["file_MB"] = double(fs::file_size(file) + fs::file_size(file.parent_path() / "many.bin")) / 1e6;
+}
+
+void Draw(benchmark::State& state) {
+  fs::path file = ManyPrimitives(int(state.range(0)));
+  log::Capture quiet;
+  GltfLoadResult r = LoadGltf(file, file.parent_path());
+  if (!r.root) {
+    state.SkipWithError(r.error.c_str());
+    return;
+  }
+  std::string error;
+  auto offscreen = render::OffscreenRenderer::Create(error);
+  if (!offscreen) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  Engine engine;
+  engine.SetScreenSize({540, 960});
+  engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *r.root, {540, 960}); }, "View");
+  engine.Step();
+  for (auto _ : state) {
+    render::Picture p = offscreen->Capture(*engine.ActiveScene(), 540, 960);
+    benchmark::DoNotOptimize(p.rgba.data());
+  }
+  state.counters["primitives"] = kPrimitives;
+  state.counters["draws"] = double(offscreen->GetRenderer().GetStats().meshDraws);
+}
+
+// One picture after another of the globe's view scene, as a script's screenshot commands take
+// them: the run's one offscreen context is made by the first (before the timing) and reused.
+void Screenshot(benchmark::State& state) {
+  fs::path globe = fs::path(VITRINE_SOURCE_DIR) / "resources/Objects/globe.glb";
+  log::Capture quiet;
+  GltfLoadResult r = LoadGltf(globe, globe.parent_path());
+  if (!r.root) {
+    state.SkipWithError(r.error.c_str());
+    return;
+  }
+  Engine engine;
+  engine.SetScreenSize({540, 960});
+  engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *r.root, {540, 960}); }, "View");
+  engine.Step();
+  fs::path out = fs::temp_directory_path() / ("vitrine-render-bench-" + std::to_string(::getpid()) + ".png");
+  if (app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out) != 0) {
+    state.SkipWithError("the first screenshot failed");
+    return;
+  }
+  for (auto _ : state) app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out);
+  std::error_code ec;
+  fs::remove(out, ec);
+}
+
+// The argument: how many different triangles the primitives share out.
+BENCHMARK(Load)->Name("load/many_primitives")->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Draw)->Name("draw/many_primitives")->Arg(1000)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Screenshot)->Name("screenshot/globe_540x960")->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
