@@ -123,7 +123,7 @@ void FillAtlas(benchmark::State& state) {
   for (auto _ : state) {
     GlyphAtlas atlas;
     for (const TextLayout& t : layouts)
-      for (const PlacedGlyph& g : t.glyphs) atlas.Find(*fonts, {g.style, g.glyph, PixelSize(g.size * 1.5f)});
+      for (const PlacedGlyph& g : t.glyphs) atlas.Find(*fonts, {g.style, g.glyph, PixelSize(g.size * 1.5f), g.face});
     glyphs = atlas.GlyphCount();
     benchmark::DoNotOptimize(atlas.Pixels().data());
   }

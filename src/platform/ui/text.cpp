@@ -323,6 +323,19 @@ TextMeasureFn& Measure() {
   static TextMeasureFn fn;
   return fn;
 }
+CaretMeasureFn& CaretMeasure() {
+  static CaretMeasureFn fn;
+  return fn;
+}
+std::uint64_t& Generation() {
+  static std::uint64_t generation = 1;
+  return generation;
+}
+// Versions of runs, shared by all labels so that no two runs ever carry the same one.
+std::uint64_t NextRunsVersion() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
 
 }  // namespace
 
@@ -369,7 +382,13 @@ std::string JoinRuns(const std::vector<TextRun>& runs) {
   return out;
 }
 
-void SetTextMeasure(TextMeasureFn measure) { Measure() = std::move(measure); }
+void SetTextMeasure(TextMeasureFn measure, CaretMeasureFn caret) {
+  Measure() = std::move(measure);
+  CaretMeasure() = std::move(caret);
+  ++Generation();
+}
+
+std::uint64_t TextMeasureGeneration() { return Generation(); }
 
 float ClampTextSize(float size) {
   if (!(size >= kMinTextSize)) return kMinTextSize;  // zero, negative, NaN, too small
@@ -385,12 +404,75 @@ Vector2 MeasureText(const std::vector<TextRun>& runs, float maxWidth) {
   return {sane(size.x), sane(size.y)};
 }
 
-Vector2 TextGraphic::PreferredSize() const {
-  float width = wrap ? WorldRect().width : 0;
-  return MeasureText(Runs(), width);
+float MeasureCaret(const std::vector<TextRun>& runs, std::size_t offset) {
+  if (CaretMeasure()) {
+    float x = CaretMeasure()(runs, offset);
+    return std::isfinite(x) && x > 0 ? x : 0.0f;
+  }
+  // The estimate: the characters before the caret on its line, half an em each.
+  double x = 0;
+  std::size_t at = 0;
+  for (const TextRun& r : runs) {
+    if (at >= offset) break;
+    if (r.lineBreak) {
+      x = 0;
+      ++at;
+      continue;
+    }
+    std::size_t take = std::min(r.text.size(), offset - at);
+    x += double(CodePoints(std::string_view(r.text).substr(0, take))) * ClampTextSize(r.size) * 0.5;
+    at += r.text.size();
+  }
+  return float(std::min(x, double(std::numeric_limits<float>::max())));
 }
 
-std::vector<TextRun> Label::Runs() const {
+void TextGraphic::SetText(std::string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  textChanged_ = true;
+}
+
+namespace {
+// The same number, NaN included (a NaN size is still the same size).
+bool Same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool Same(const Color& a, const Color& b) { return Same(a.r, b.r) && Same(a.g, b.g) && Same(a.b, b.b) && Same(a.a, b.a); }
+}  // namespace
+
+void TextGraphic::Refresh() const {
+  if (!textChanged_ && runsVersion_ != 0 && Same(runsColor_, color) && Same(runsSize_, fontSize)) return;
+  std::vector<TextRun> runs = MakeRuns();
+  textChanged_ = false;
+  runsColor_ = color;
+  runsSize_ = fontSize;
+  if (runsVersion_ != 0 && runs == runs_) return;
+  runs_ = std::move(runs);
+  runsVersion_ = NextRunsVersion();
+}
+
+const std::vector<TextRun>& TextGraphic::Runs() const {
+  Refresh();
+  return runs_;
+}
+
+std::uint64_t TextGraphic::RunsVersion() const {
+  Refresh();
+  return runsVersion_;
+}
+
+Vector2 TextGraphic::PreferredSize() const {
+  float width = wrap ? WorldRect().width : 0;
+  std::uint64_t version = RunsVersion();
+  if (version == measuredVersion_ && Generation() == measuredGeneration_ &&
+      Same(width, measuredWidth_))
+    return measured_;
+  measured_ = MeasureText(runs_, width);
+  measuredVersion_ = version;
+  measuredGeneration_ = Generation();
+  measuredWidth_ = width;
+  return measured_;
+}
+
+std::vector<TextRun> Label::MakeRuns() const {
   Styler st;
   st.base = {color, fontSize};
   st.Text(Text());
@@ -399,6 +481,6 @@ std::vector<TextRun> Label::Runs() const {
 
 std::string RichLabel::PlainText() const { return JoinRuns(ParseMarkup(Text(), {color, fontSize})); }
 
-std::vector<TextRun> RichLabel::Runs() const { return ParseMarkup(Text(), {color, fontSize}); }
+std::vector<TextRun> RichLabel::MakeRuns() const { return ParseMarkup(Text(), {color, fontSize}); }
 
 }  // namespace vitrine::ui
