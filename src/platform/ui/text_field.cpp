@@ -4,6 +4,10 @@
 #include "platform/scene/scene.h"
 #include "platform/ui/detail/utf8.h"
 #include "platform/ui/pointer_dispatcher.h"
+#include "platform/ui/rect_layout.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vitrine::ui {
 
@@ -76,7 +80,11 @@ void TextField::OnDisable() {
 }
 
 void TextField::OnUpdate() {
-  if (!focused_) return;
+  if (focused_) HandleKeys();
+  KeepCaretInView();
+}
+
+void TextField::HandleKeys() {
   if (Scene* scene = GetScene()) {
     // The dispatcher may have dropped the focus without telling (it was disabled).
     if (PointerDispatcher* d = PointerDispatcher::Find(*scene); d && d->Focused() != this) {
@@ -155,6 +163,34 @@ void TextField::Edited() {
 void TextField::ShowText() {
   if (TextGraphic* t = textLabel.Get()) t->SetText(text_);
   if (TextGraphic* p = placeholder.Get()) p->SetEnabled(text_.empty());
+  KeepCaretInView();
+}
+
+void TextField::KeepCaretInView() {
+  TextGraphic* label = textLabel.Get();
+  RectLayout* rect = label ? label->Object().GetComponent<RectLayout>() : nullptr;
+  if (!rect) return;
+  const float view = LayoutValue(rect->ParentRect().width);
+  const std::uint64_t runs = label->RunsVersion();
+  if (runs == scrolledRuns_ && caret_ == scrolledCaret_ && view == scrolledWidth_ &&
+      TextMeasureGeneration() == scrolledGeneration_)
+    return;
+  scrolledRuns_ = runs;
+  scrolledCaret_ = caret_;
+  scrolledWidth_ = view;
+  scrolledGeneration_ = TextMeasureGeneration();
+  // Room for the caret itself past the last character.
+  const float caretRoom = 2;
+  float textWidth = MeasureText(label->Runs(), 0).x + caretRoom;
+  float caretX = MeasureCaret(label->Runs(), caret_);
+  float most = std::max(0.0f, textWidth - view);
+  if (caretX + caretRoom - scroll_ > view) scroll_ = caretX + caretRoom - view;
+  if (caretX < scroll_) scroll_ = caretX;
+  scroll_ = std::clamp(scroll_, 0.0f, most);
+  rect->anchorMin.x = 0;
+  rect->anchorMax.x = 1;
+  rect->offsetMin.x = -scroll_;
+  rect->offsetMax.x = most - scroll_;
 }
 
 }  // namespace vitrine::ui
