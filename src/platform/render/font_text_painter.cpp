@@ -73,8 +73,9 @@ std::pair<std::size_t, std::size_t> VisibleLines(const font::TextLayout& layout,
 FontTextPainter::Prepared& FontTextPainter::Prepare(const ui::TextGraphic& label, const Rect& rect, float scale) {
   Prepared& p = prepared_[&label];
   std::uint64_t version = label.RunsVersion();
-  if (p.runsVersion != version || !(p.scale == scale) || !(p.rect.x == rect.x) || !(p.rect.y == rect.y) ||
-      !(p.rect.width == rect.width) || !(p.rect.height == rect.height) || p.wrap != label.wrap ||
+  // A layout is placed from its box's top-left corner: moving the box (scrolling) keeps it.
+  if (p.runsVersion != version || !(p.scale == scale) || !(p.rect.width == rect.width) ||
+      !(p.rect.height == rect.height) || p.wrap != label.wrap ||
       p.horizontalAlign != label.horizontalAlign || p.verticalAlign != label.verticalAlign) {
     p.layout = font::LayoutText(*fonts_, label.Runs(), OptionsFor(label, rect, scale));
     ++layouts_;
@@ -213,7 +214,21 @@ bool FontTextPainter::PaintOnce(const ui::TextGraphic& label, const Rect& rect, 
   }
   if (!layout.underlines.empty()) {
     if (const font::AtlasGlyph* solid = Solid()) {
-      for (const font::UnderlineSpan& u : layout.underlines) {
+      // Underlines come line by line, down the box: only those of the lines drawn.
+      auto firstSpan = layout.underlines.begin(), lastSpan = layout.underlines.end();
+      if (!prepared.visible) {
+        // Unclipped: every one.
+      } else if (firstLine < lastLine) {
+        const font::LineBox& upper = layout.lines[firstLine];
+        const font::LineBox& lower = layout.lines[lastLine - 1];
+        firstSpan = std::partition_point(firstSpan, lastSpan, [&](const font::UnderlineSpan& u) { return u.y < upper.top; });
+        lastSpan = std::partition_point(firstSpan, lastSpan,
+                                        [&](const font::UnderlineSpan& u) { return u.y < lower.top + lower.height; });
+      } else {
+        firstSpan = lastSpan;
+      }
+      for (auto span = firstSpan; span != lastSpan; ++span) {
+        const font::UnderlineSpan& u = *span;
         float thickness = std::max(1.0f, std::round(u.thickness * scale));
         float middle = top - u.y * scale;
         float lower = std::round(middle - thickness / 2);

@@ -13,8 +13,8 @@
 // Colour: each glyph takes its run's colour (the label's colour where no tag changes it),
 // times the tint a control gives the label, its alpha times the alpha of the groups above.
 //
-// Cost: a label is laid out again only when its runs (TextGraphic::RunsVersion), its rect,
-// scale, wrapping or alignment changed; layouts of labels no longer in the draw list are
+// Cost: a label is laid out again only when its runs (TextGraphic::RunsVersion), its rect's
+// size, the scale, wrapping or alignment changed (not when it only moves, as in a scroll view); layouts of labels no longer in the draw list are
 // dropped. Where a label is clipped (a scroll view) and not turned or scaled, only the lines
 // that reach into the clip are put in the atlas and drawn, so a huge text costs what its
 // visible lines cost.

@@ -249,6 +249,75 @@ TEST_F(TextTest, TextIsClippedLikeEveryOtherItem) {
   EXPECT_EQ(last, 39);
 }
 
+TEST_F(TextTest, ALabelIsLaidOutAgainOnlyWhenItChanges) {
+  ui::Label* label = nullptr;
+  Build([&](Scene& s) { label = &AddLabel(s, AddCanvas(s), "L", {0, 0, 128, 64}, "Straße", 20); });
+  auto frame = [&] {
+    Painter().BeginFrame(ui::BuildDrawList(*engine.ActiveScene()));
+    return Painter().Paint(*label, label->ScreenRect(), 1, label->DrawColor()).quads.size();
+  };
+  EXPECT_EQ(frame(), 6u);
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(Painter().Layouts(), 1u) << "six frames of the same label";
+  label->SetText("Straße");
+  frame();
+  EXPECT_EQ(Painter().Layouts(), 1u) << "the same text set again";
+  label->SetText("Weg");
+  EXPECT_EQ(frame(), 3u);
+  EXPECT_EQ(Painter().Layouts(), 2u);
+  ui::Layout(label->Object()).SetWidth(100);
+  frame();
+  label->horizontalAlign = ui::HorizontalAlign::Center;
+  frame();
+  EXPECT_EQ(Painter().Layouts(), 4u) << "a new width, then a new alignment";
+}
+
+TEST_F(TextTest, AHugeClippedTextDrawsOnlyTheLinesInView) {
+  // Two thousand lines in a 40-pixel viewport show what ten lines drawn without a clip show
+  // inside it, and nothing outside it.
+  auto lines = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "Zeile " + std::to_string(i) + "\n";
+    return text;
+  };
+  ui::Label* label = nullptr;
+  auto build = [&](const std::string& text, bool clip) {
+    Build([&](Scene& s) {
+      SceneObject& canvas = AddCanvas(s);
+      SceneObject& viewport = s.CreateObject("Viewport", &canvas.GetTransform());
+      ui::Layout(viewport).Place({0, 0}, {0, 0}, {0, 0}, {0, 12}, {128, 40});
+      ui::Layout(viewport).clipsChildren = clip;
+      label = &AddLabel(s, viewport, "L", {0, -2000, 128, 2040}, text, 12);
+    });
+    engine.Step();
+  };
+  build(lines(10), false);
+  Picture few = Shoot();
+  build(lines(2000), true);
+  Picture many = Shoot();
+  const int top = height - 52, bottom = height - 12;  // the viewport's rows, top row first
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      Rgb m = At(many, x, y);
+      if (y >= top && y < bottom) {
+        Rgb f = At(few, x, y);
+        ASSERT_TRUE(m.r == f.r && m.g == f.g && m.b == f.b) << x << "," << y;
+      } else {
+        ASSERT_EQ(m.r, 0) << x << "," << y;
+      }
+    }
+  EXPECT_GT(InkPixels(many), 50);
+  std::vector<ui::DrawItem> items = ui::BuildDrawList(*engine.ActiveScene());
+  Painter().BeginFrame(items);
+  const ui::DrawItem* item = nullptr;
+  for (const ui::DrawItem& i : items)
+    if (i.graphic == label) item = &i;
+  ASSERT_TRUE(item);
+  std::size_t quads = Painter().Paint(*label, item->screenRect, item->scale, item->color).quads.size();
+  EXPECT_GT(quads, 10u);
+  EXPECT_LT(quads, 80u) << "only the lines that reach into the viewport";
+}
+
 TEST_F(TextTest, TheFieldShowsItsPlaceholderThenItsTextAndTheCaretAfterIt) {
   ui::TextField* field = nullptr;
   Build([&](Scene& s) {
