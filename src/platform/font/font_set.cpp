@@ -40,6 +40,8 @@ constexpr std::size_t kShapeChunk = 4096;
 // bytes are shaped each time (they are rare and would crowd out the labels).
 constexpr std::size_t kCacheBytes = 4u << 20;
 constexpr std::size_t kMaxCachedText = 64u << 10;
+// Bytes of text on either side of a part of it that are given to HarfBuzz as its context.
+constexpr std::size_t kShapeContext = 64;
 
 // A glyph as shaped at its face's design resolution (font units).
 struct UnitGlyph {
@@ -526,6 +528,21 @@ ShapedText FontSet::Shape(std::string_view utf8, FaceStyle style, float size) {
 
 ShapedText FontSet::Shape(std::string_view utf8, std::size_t begin, std::size_t end, FaceStyle style, float size,
                           bool rightToLeft) {
+  end = std::min(end, utf8.size());
+  begin = std::min(begin, end);
+  // A part of a text is shaped with a little of the text around it as its context, never the
+  // whole: a text cut into many parts (directions alternating) then costs what its length does.
+  std::size_t from = 0;
+  if (begin != 0 || end != utf8.size()) {
+    auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80; };
+    from = begin > kShapeContext ? begin - kShapeContext : 0;
+    while (from > 0 && continuation(from)) --from;
+    std::size_t to = std::min(utf8.size(), end + kShapeContext);
+    while (to < utf8.size() && continuation(to)) ++to;
+    utf8 = utf8.substr(from, to - from);
+    begin -= from;
+    end -= from;
+  }
   const std::vector<UnitGlyph>& units = impl_->Units(style, utf8, begin, end, rightToLeft);
   const float clamped = ClampSize(size);
   // Each face has its own design resolution; the sum is kept exactly per face.
@@ -544,7 +561,7 @@ ShapedText FontSet::Shape(std::string_view utf8, std::size_t begin, std::size_t 
       lastFace = u.face;
       scale = clamped / float(impl_->FaceOf(style, u.face).upem);
     }
-    out.glyphs.push_back({u.glyph, u.cluster, float(u.advance) * scale,
+    out.glyphs.push_back({u.glyph, u.cluster + std::uint32_t(from), float(u.advance) * scale,
                           {float(u.offsetX) * scale, -float(u.offsetY) * scale}, u.face});
     run += u.advance;
   }
