@@ -325,38 +325,58 @@ TextLayout LayoutLabel(FontSet& fonts, const ui::TextGraphic& label) {
   return LayoutText(fonts, label.Runs(), o);
 }
 
-float CaretX(const TextLayout& layout, const std::vector<ui::TextRun>& runs, std::size_t offset) {
-  if (layout.lines.empty()) return 0;
+std::vector<float> CaretStops(const TextLayout& layout, const std::vector<ui::TextRun>& runs) {
+  std::size_t length = 0;
+  for (const ui::TextRun& r : runs) length += r.lineBreak ? 1 : r.text.size();
+  if (layout.lines.empty()) return std::vector<float>(length + 1, 0.0f);
   const LineBox& line = layout.lines.front();
-  // The place of the caret as (run, byte): before that byte of that run; past every run: the end.
-  std::uint64_t target = ~std::uint64_t(0);
-  std::size_t at = 0;
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    std::size_t length = runs[r].lineBreak ? 1 : runs[r].text.size();
-    if (offset < at + length || (offset == at + length && runs[r].lineBreak)) {
-      target = (std::uint64_t(r) << 32) | std::uint64_t(runs[r].lineBreak ? 0 : offset - at);
-      break;
+  // The first line's clusters by (run, byte), each with its left and right edge.
+  struct Edge {
+    std::uint64_t key;
+    float left, right;
+    bool rightToLeft;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(line.glyphCount);
+  for (std::uint32_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g) {
+    const PlacedGlyph& p = layout.glyphs[g];
+    edges.push_back({(std::uint64_t(p.run) << 32) | p.byte, p.penX, p.penX + p.advance, p.rightToLeft});
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.key < b.key; });
+  std::size_t merged = 0;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (merged > 0 && edges[merged - 1].key == edges[i].key) {
+      edges[merged - 1].left = std::min(edges[merged - 1].left, edges[i].left);
+      edges[merged - 1].right = std::max(edges[merged - 1].right, edges[i].right);
+    } else {
+      edges[merged++] = edges[i];
     }
-    at += length;
   }
-  // The cluster the caret is at or in: the last in logical order that starts at or before it.
-  const PlacedGlyph* best = nullptr;
-  std::uint64_t bestKey = 0;
-  for (std::uint32_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g) {
-    const PlacedGlyph& p = layout.glyphs[g];
-    std::uint64_t key = (std::uint64_t(p.run) << 32) | p.byte;
-    if (key <= target && (!best || key > bestKey)) best = &p, bestKey = key;
+  edges.resize(merged);
+  // Each offset as (run, byte), in order; the cluster it is at or in is the last that starts
+  // at or before it: at its start the caret takes the cluster's leading edge, inside it or past
+  // the end its trailing edge.
+  std::vector<float> stops;
+  stops.reserve(length + 1);
+  std::size_t next = 0;  // edges[0, next) start at or before the current offset
+  auto stop = [&](std::uint64_t target) {
+    while (next < edges.size() && edges[next].key <= target) ++next;
+    if (next == 0) return line.x;
+    const Edge& e = edges[next - 1];
+    bool atStart = e.key == target;
+    return atStart == e.rightToLeft ? e.right : e.left;
+  };
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::size_t bytes = runs[r].lineBreak ? 1 : runs[r].text.size();
+    for (std::size_t b = 0; b < bytes; ++b) stops.push_back(stop((std::uint64_t(r) << 32) | (runs[r].lineBreak ? 0 : b)));
   }
-  if (!best) return line.x;
-  float left = INFINITY, right = -INFINITY;
-  for (std::uint32_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g) {
-    const PlacedGlyph& p = layout.glyphs[g];
-    if (p.run != best->run || p.byte != best->byte) continue;
-    left = std::min(left, p.penX);
-    right = std::max(right, p.penX + p.advance);
-  }
-  bool before = bestKey == target;  // at the cluster's start: its leading edge
-  return before == best->rightToLeft ? right : left;
+  stops.push_back(stop(~std::uint64_t(0)));
+  return stops;
+}
+
+float CaretX(const TextLayout& layout, const std::vector<ui::TextRun>& runs, std::size_t offset) {
+  std::vector<float> stops = CaretStops(layout, runs);
+  return stops[std::min(offset, stops.size() - 1)];
 }
 
 std::shared_ptr<FontSet> InstalledFonts() { return Installed(); }
@@ -384,9 +404,7 @@ void InstallTextMeasure(std::shared_ptr<FontSet> fonts) {
     o.maxWidth = maxWidth;
     return Layouter(*fonts, runs, o, false).Run().size;
   };
-  auto caret = [fonts](const std::vector<ui::TextRun>& runs, std::size_t offset) {
-    return CaretX(LayoutText(*fonts, runs), runs, offset);
-  };
+  auto caret = [fonts](const std::vector<ui::TextRun>& runs) { return CaretStops(LayoutText(*fonts, runs), runs); };
   ui::SetTextMeasure(std::move(measure), std::move(caret));
 }
 

@@ -96,6 +96,9 @@ TextLayout LayoutLabel(FontSet& fonts, const ui::TextGraphic& label);
 // after it (its left edge when that reads left to right, its right edge otherwise), or at the
 // trailing edge of the last character when it is at the end. An empty line gives its x.
 float CaretX(const TextLayout& layout, const std::vector<ui::TextRun>& runs, std::size_t offset);
+// The same for every byte offset 0..N of the joined text at once (N + 1 values; the bytes inside
+// a character give its trailing edge), in O(N log N): the caret stops the UI's measure gives.
+std::vector<float> CaretStops(const TextLayout& layout, const std::vector<ui::TextRun>& runs);
 
 // Finds the fonts and installs their measure with ui::SetTextMeasure, so that the UI's layout
 // is the layout a renderer draws. Without a usable font it installs the estimate, logs one

@@ -323,9 +323,45 @@ TextMeasureFn& Measure() {
   static TextMeasureFn fn;
   return fn;
 }
-CaretMeasureFn& CaretMeasure() {
-  static CaretMeasureFn fn;
+CaretStopsFn& CaretStops() {
+  static CaretStopsFn fn;
   return fn;
+}
+
+// The estimate's stops: half an em a character, back to 0 after a line break; the bytes inside
+// a character share its stop.
+std::vector<float> EstimateCaretStops(const std::vector<TextRun>& runs) {
+  std::vector<float> stops;
+  double x = 0;
+  auto value = [](double v) { return float(std::min(v, double(std::numeric_limits<float>::max()))); };
+  for (const TextRun& r : runs) {
+    if (r.lineBreak) {
+      stops.push_back(value(x));
+      x = 0;
+      continue;
+    }
+    const double em = ClampTextSize(r.size) * 0.5;
+    for (char c : r.text) {
+      if (detail::IsContinuation(c) && !stops.empty()) {
+        stops.push_back(stops.back());
+      } else {
+        stops.push_back(value(x));
+        x += em;
+      }
+    }
+  }
+  stops.push_back(value(x));
+  return stops;
+}
+
+std::vector<float> Stops(const std::vector<TextRun>& runs) {
+  std::size_t length = 0;
+  for (const TextRun& r : runs) length += r.lineBreak ? 1 : r.text.size();
+  std::vector<float> stops = CaretStops() ? CaretStops()(runs) : std::vector<float>{};
+  if (stops.size() != length + 1) stops = EstimateCaretStops(runs);
+  for (float& v : stops)
+    if (!(std::isfinite(v) && v > 0)) v = 0;
+  return stops;
 }
 std::uint64_t& Generation() {
   static std::uint64_t generation = 1;
@@ -382,9 +418,9 @@ std::string JoinRuns(const std::vector<TextRun>& runs) {
   return out;
 }
 
-void SetTextMeasure(TextMeasureFn measure, CaretMeasureFn caret) {
+void SetTextMeasure(TextMeasureFn measure, CaretStopsFn caretStops) {
   Measure() = std::move(measure);
-  CaretMeasure() = std::move(caret);
+  CaretStops() = std::move(caretStops);
   ++Generation();
 }
 
@@ -405,25 +441,21 @@ Vector2 MeasureText(const std::vector<TextRun>& runs, float maxWidth) {
 }
 
 float MeasureCaret(const std::vector<TextRun>& runs, std::size_t offset) {
-  if (CaretMeasure()) {
-    float x = CaretMeasure()(runs, offset);
-    return std::isfinite(x) && x > 0 ? x : 0.0f;
+  std::vector<float> stops = Stops(runs);
+  return stops[std::min(offset, stops.size() - 1)];
+}
+
+std::size_t CaretOffsetAt(const std::vector<TextRun>& runs, float x) {
+  std::vector<float> stops = Stops(runs);
+  std::string text = JoinRuns(runs);
+  std::size_t best = 0;
+  float bestDistance = INFINITY;
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    if (i < text.size() && detail::IsContinuation(text[i])) continue;
+    float d = std::fabs(stops[i] - x);
+    if (d < bestDistance) best = i, bestDistance = d;
   }
-  // The estimate: the characters before the caret on its line, half an em each.
-  double x = 0;
-  std::size_t at = 0;
-  for (const TextRun& r : runs) {
-    if (at >= offset) break;
-    if (r.lineBreak) {
-      x = 0;
-      ++at;
-      continue;
-    }
-    std::size_t take = std::min(r.text.size(), offset - at);
-    x += double(CodePoints(std::string_view(r.text).substr(0, take))) * ClampTextSize(r.size) * 0.5;
-    at += r.text.size();
-  }
-  return float(std::min(x, double(std::numeric_limits<float>::max())));
+  return best;
 }
 
 void TextGraphic::SetText(std::string text) {

@@ -73,16 +73,22 @@ std::string JoinRuns(const std::vector<TextRun>& runs);
 // always finite and not negative. A maxWidth that is not a positive finite number (0, below,
 // NaN, infinite) means no wrapping. The estimate takes time in proportion to the text.
 using TextMeasureFn = std::function<Vector2(const std::vector<TextRun>& runs, float maxWidth)>;
-// Where a caret before the byte `offset` of the runs' joined text (JoinRuns) sits on the first
-// line, in canvas units from the text's left end, laid out unwrapped and left-aligned. Text in
-// a right-to-left script puts the caret at the right edge of the character after it.
-using CaretMeasureFn = std::function<float(const std::vector<TextRun>& runs, std::size_t offset)>;
-// Installs a measure and its caret (empty: back to the estimate: 0.5 em per character, lines
-// 1.2 em high, wrapping between words; the caret after the characters before it). Every label
-// measures again after a new measure is installed.
-void SetTextMeasure(TextMeasureFn measure, CaretMeasureFn caret = {});
+// Where a caret stands before each byte offset 0..N of the runs' joined text (JoinRuns, N its
+// length) on the first line, in canvas units from the text's left end, laid out unwrapped and
+// left-aligned: N + 1 values. A caret before a character stands at its leading edge (the left
+// edge of left-to-right text, the right edge of right-to-left text); one at the end at the
+// trailing edge of the last character.
+using CaretStopsFn = std::function<std::vector<float>(const std::vector<TextRun>& runs)>;
+// Installs a measure and its caret stops (empty: back to the estimate: 0.5 em per character,
+// lines 1.2 em high, wrapping between words; the caret after the characters before it). Every
+// label measures again after a new measure is installed.
+void SetTextMeasure(TextMeasureFn measure, CaretStopsFn caretStops = {});
 Vector2 MeasureText(const std::vector<TextRun>& runs, float maxWidth);
+// The caret's x before the byte `offset` (past the end: at the end).
 float MeasureCaret(const std::vector<TextRun>& runs, std::size_t offset);
+// The character boundary of the joined text whose caret stands nearest to x (the first of
+// equally near ones), for placing the caret where the user pressed.
+std::size_t CaretOffsetAt(const std::vector<TextRun>& runs, float x);
 // Counts up each time a measure is installed.
 std::uint64_t TextMeasureGeneration();
 

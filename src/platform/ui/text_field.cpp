@@ -61,6 +61,20 @@ void TextField::Focus() {
 void TextField::OnFocusGained() {
   focused_ = true;
   caret_ = text_.size();
+  Engine* engine = GetEngine();
+  focusFrame_ = engine ? engine->FrameNumber() : -1;
+}
+
+void TextField::OnPointerDown(const PointerEvent& e) {
+  Engine* engine = GetEngine();
+  if (!focused_ || !engine || engine->FrameNumber() == focusFrame_) return;  // the focusing press
+  TextGraphic* label = textLabel.Get();
+  if (!label) return;
+  Rect rect = ScreenRectOf(label->Object());
+  float scale = ScaleOf(label->Object());
+  if (!(scale > 0)) return;
+  caret_ = std::min(CaretOffsetAt(label->Runs(), (e.position.x - rect.x) / scale), text_.size());
+  KeepCaretInView();
 }
 
 void TextField::OnFocusLost() { focused_ = false; }

@@ -10,6 +10,9 @@
 // else takes it away. While focused it takes the frame's typed text (Input::TypedText) at the
 // caret, then the keys of the frame in order: Backspace and Delete remove a character before
 // or after the caret, Left, Right, Home and End move it, Return confirms and Escape leaves.
+// The press that gives the focus puts the caret at the end; a press on the focused field puts
+// it at the character boundary nearest to the press (as drawn: in right-to-left text the
+// boundary before a character is at its right edge).
 //
 // onSubmit is raised only when the user confirms with Return (the field then lets go of the
 // focus); losing the focus otherwise (a press elsewhere, Escape, the field disabled) does not
@@ -59,7 +62,7 @@ class TextField : public Control, public PointerDownHandler, public FocusHandler
   Event<std::string> onSubmit;
   Event<std::string> onChanged;
 
-  void OnPointerDown(const PointerEvent&) override {}
+  void OnPointerDown(const PointerEvent& e) override;
   bool AcceptsFocus() const override { return IsInteractableNow(); }
   void OnFocusGained() override;
   void OnFocusLost() override;
@@ -80,6 +83,7 @@ class TextField : public Control, public PointerDownHandler, public FocusHandler
   std::size_t caret_ = 0;
   bool focused_ = false;
   float scroll_ = 0;
+  std::int64_t focusFrame_ = -1;  // the frame the focus was gained in
   // What the scroll was worked out for.
   std::uint64_t scrolledRuns_ = 0, scrolledGeneration_ = 0;
   std::size_t scrolledCaret_ = std::size_t(-1);

@@ -13,6 +13,7 @@
 #include "platform/render/offscreen.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/ui.h"
+#include "support/mouse.h"
 #include "support/pictures.h"
 #include "support/testing.h"
 
@@ -353,6 +354,61 @@ TEST_F(TextTest, TheFieldShowsItsPlaceholderThenItsTextAndTheCaretAfterIt) {
   EXPECT_EQ(caretFirst, first);
   EXPECT_GT(caretLast, last) << "the caret stands after the last letter";
   EXPECT_LT(caretLast, last + 6);
+}
+
+TEST_F(TextTest, ThePressAndTheCaretAgreeInMixedLeftToRightAndRightToLeftText) {
+  // "ab " then a Hebrew word: on screen "ab " and the word's letters from right to left.
+  const std::string text = "ab שלום";
+  ui::TextField* field = nullptr;
+  ui::Label* shown = nullptr;
+  width = 256;
+  engine.SetScreenSize({float(width), float(height)});
+  Build([&](Scene& s) {
+    s.CreateObject("EventSystem").AddComponent<ui::PointerDispatcher>();
+    SceneObject& canvas = AddCanvas(s);
+    SceneObject& o = s.CreateObject("Field", &canvas.GetTransform());
+    ui::Layout(o).Place({0, 0}, {0, 0}, {0, 0}, {0, 0}, {256, 64});
+    o.AddComponent<ui::Image>().color = {0, 0, 0, 1};
+    shown = &AddLabel(s, o, "Text", {0, 0, 256, 64}, "", 20);
+    field = &o.AddComponent<ui::TextField>();
+    field->textLabel = shown->GetHandle<ui::TextGraphic>();
+  });
+  field->SetText(text);
+  auto tap = [&](float x) {
+    for (TouchPhase phase : {TouchPhase::Began, TouchPhase::Ended}) {
+      InputFrame f;
+      f.touches.push_back({0, {x, 32}, {0, 0}, 1 / 60.0f, phase});
+      vitrine::testing::StepWith(engine, f);
+    }
+  };
+  tap(250);
+  ASSERT_TRUE(field->IsFocused());
+  EXPECT_EQ(field->Caret(), text.size()) << "the focusing press puts the caret at the end";
+  // The Hebrew word's edges on screen, as the caret stops give them.
+  auto stops = [&](std::size_t offset) { return ui::MeasureCaret(shown->Runs(), offset); };
+  float wordRight = stops(3), wordLeft = stops(text.size());
+  ASSERT_GT(wordRight, wordLeft + 20) << "the word's start is its right end";
+  struct Case {
+    float x;
+    std::size_t caret;
+    const char* what;
+  };
+  const Case cases[] = {
+      {0, 0, "left of everything: the start"},
+      {wordRight - 1, 3, "the word's right end: before its first letter"},
+      {wordLeft + 1, text.size(), "the word's left end: the end of the text"},
+      {stops(5) + 0.5f, 5, "between its first and second letters"},
+  };
+  for (const Case& c : cases) {
+    tap(c.x);
+    EXPECT_EQ(field->Caret(), c.caret) << c.what;
+  }
+  // The caret is drawn where the press put it: before the first Hebrew letter, at its right.
+  tap(wordRight - 1);
+  Picture p = Shoot();
+  Rect caret = Painter().Caret(*shown, shown->ScreenRect(), 1, field->Caret());
+  EXPECT_NEAR(caret.x, std::round(wordRight), 1);
+  EXPECT_GT(InkPixels(p), 50);
 }
 
 TEST_F(TextTest, GermanAndTurkishLettersAndAMissingGlyphAllShow) {
