@@ -418,6 +418,25 @@ TEST_F(Typing, ALongTextScrollsSoTheCaretStaysInView) {
   check("set by code: the caret at its end");
 }
 
+TEST_F(Typing, APressOnTheFocusedFieldPutsTheCaretAtTheNearestCharacter) {
+  // The estimate: 16 units a character; the field's text starts at x = 100.
+  field().SetText("çay ist heiß");
+  Tap({100 + 5.4f * 16, 1050});
+  EXPECT_EQ(field().Caret(), field().Text().size()) << "the press that focuses: at the end";
+  struct Case {
+    float x;
+    std::size_t caret;
+  };
+  // ç and ß are two bytes each: the caret lands on character boundaries only.
+  const Case cases[] = {{5.4f * 16, 6}, {0.4f * 16, 0}, {0.6f * 16, 2}, {11.6f * 16, 14}, {0, 0}, {700, 14}};
+  for (const Case& c : cases) {
+    Tap({100 + c.x, 1050});
+    EXPECT_EQ(field().Caret(), c.caret) << c.x;
+  }
+  Type("!");
+  EXPECT_EQ(field().Text(), "çay ist heiß!");
+}
+
 TEST_F(Typing, ANonInteractableFieldTakesNoFocus) {
   field().SetInteractable(false);
   Tap({500, 1050});
