@@ -110,7 +110,8 @@ class TextGraphic : public Graphic {
   // The text as the user reads it (markup removed).
   virtual std::string PlainText() const = 0;
   // Styled runs, starting in this label's colour and size. Made again only when the text, the
-  // colour or the font size changed since they were last asked for.
+  // colour or the font size changed since they were last asked for (the reference holds until
+  // then).
   const std::vector<TextRun>& Runs() const;
   // A number that differs whenever Runs() may have changed, unique among all labels: a
   // renderer keeps what it made from a label's runs under it.
