@@ -43,6 +43,12 @@ class Layouter {
   }
 
   TextLayout Run() {
+    if (place_) {
+      // About a glyph a byte at most (fewer for letters of more than one byte): one allocation.
+      std::size_t bytes = 0;
+      for (const ui::TextRun& r : runs_) bytes += r.text.size();
+      out_.glyphs.reserve(bytes);
+    }
     std::size_t begin = 0;
     for (std::size_t i = 0; i < runs_.size(); ++i) {
       if (!runs_[i].lineBreak) continue;
@@ -75,15 +81,23 @@ class Layouter {
     para_.glyphs.clear();
     para_.clusters.clear();
     bidi_ = false;
-    // The paragraph's levels, per code point of its runs' texts in order.
+    // The paragraph's levels, per code point of its runs' texts in order. Below U+0580 (lead
+    // bytes under 0xD6) no character is right to left: such text is never decoded for them.
     codePoints_.clear();
     offsets_.clear();
-    std::vector<std::size_t> runFirst;  // index of each run's first code point
-    for (std::size_t r = begin; r < end; ++r) {
-      runFirst.push_back(codePoints_.size());
-      detail::DecodeUtf8(runs_[r].text, codePoints_, offsets_);
+    runFirst_.clear();
+    bool mayBeRightToLeft = false;
+    for (std::size_t r = begin; r < end && !mayBeRightToLeft; ++r)
+      mayBeRightToLeft = std::any_of(runs_[r].text.begin(), runs_[r].text.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0xD6; });
+    std::vector<std::uint8_t> levels;
+    if (mayBeRightToLeft) {
+      for (std::size_t r = begin; r < end; ++r) {
+        runFirst_.push_back(codePoints_.size());
+        detail::DecodeUtf8(runs_[r].text, codePoints_, offsets_);
+      }
+      levels = text::BidiLevels(codePoints_);
     }
-    std::vector<std::uint8_t> levels = text::BidiLevels(codePoints_);
     for (std::size_t r = begin; r < end; ++r) {
       const ui::TextRun& run = runs_[r];
       if (run.text.empty()) continue;
@@ -93,8 +107,8 @@ class Layouter {
       }
       bidi_ = true;
       // Stretches of one level, each shaped in its direction.
-      std::size_t first = runFirst[r - begin];
-      std::size_t last = r + 1 < end ? runFirst[r + 1 - begin] : codePoints_.size();
+      std::size_t first = runFirst_[r - begin];
+      std::size_t last = r + 1 < end ? runFirst_[r + 1 - begin] : codePoints_.size();
       for (std::size_t i = first; i < last;) {
         std::size_t j = i + 1;
         while (j < last && levels[j] == levels[i]) ++j;
@@ -201,12 +215,12 @@ class Layouter {
         lineLevels_.clear();
         for (std::size_t i = begin; i < end; ++i) lineLevels_.push_back(cs[i].level);
         for (std::uint32_t k : text::VisualOrder(lineLevels_)) order_.push_back(begin + k);
-      } else {
-        for (std::size_t i = begin; i < end; ++i) order_.push_back(i);
       }
+      const std::size_t n = end - begin;
+      auto at = [&](std::size_t k) { return bidi_ ? order_[k] : begin + k; };  // k-th from the left
       float pen = 0;
-      for (std::size_t i : order_) {
-        const Cluster& c = cs[i];
+      for (std::size_t k = 0; k < n; ++k) {
+        const Cluster& c = cs[at(k)];
         const ui::TextRun& run = runs_[c.run];
         for (std::uint32_t g = c.firstGlyph; g < c.firstGlyph + c.glyphCount; ++g) {
           const ShapedGlyph& sg = para_.glyphs[g];
@@ -229,13 +243,12 @@ class Layouter {
       // Underlines: one span per stretch of clusters from the same underlined run, from left
       // to right; hanging spaces have none.
       float x = 0;
-      for (std::size_t k = 0; k < order_.size();) {
-        std::size_t i = order_[k];
+      for (std::size_t k = 0; k < n;) {
+        std::size_t i = at(k);
         std::size_t j = k;
         float w = 0;
         bool drawn = i < inked;
-        while (j < order_.size() && cs[order_[j]].run == cs[i].run && (order_[j] < inked) == drawn)
-          w += cs[order_[j++]].advance;
+        while (j < n && cs[at(j)].run == cs[i].run && (at(j) < inked) == drawn) w += cs[at(j++)].advance;
         const ui::TextRun& run = runs_[cs[i].run];
         if (run.underline && drawn) {
           LineMetrics m = MetricsOf(cs[i].run);
@@ -295,6 +308,7 @@ class Layouter {
   bool bidi_ = false;  // the paragraph has levels other than 0
   std::vector<char32_t> codePoints_;
   std::vector<std::uint32_t> offsets_;
+  std::vector<std::size_t> runFirst_;  // index of each run's first code point
   std::vector<std::uint8_t> lineLevels_;
   std::vector<std::size_t> order_;
   std::vector<std::pair<std::size_t, UnderlineSpan>> underlines_;  // with the line they are on
