@@ -63,6 +63,8 @@ struct FaceSlot {
   bool ftTried = false;
   unsigned upem = 1000;
   unsigned glyphCount = 0;
+  // Per character below U+0800: 0 not looked up yet, 1 the face has it, 2 it lacks it.
+  std::array<std::uint8_t, 0x800> covered{};
   // Font units, y up as in the font.
   float ascender = 0, descender = 0, lineGap = 0, underlineOffset = 0, underlineSize = 0;
 
@@ -157,9 +159,15 @@ bool Attaches(char32_t c) {
   }
 }
 
-bool HasGlyph(const FaceSlot& slot, char32_t c) {
+bool HasGlyph(FaceSlot& slot, char32_t c) {
+  if (!slot.font) return false;
+  // The characters most text is made of are looked up once.
+  std::uint8_t* known = c < slot.covered.size() ? &slot.covered[c] : nullptr;
+  if (known && *known) return *known == 1;
   hb_codepoint_t g = 0;
-  return slot.font && hb_font_get_nominal_glyph(slot.font, c, &g) && g != 0;
+  bool has = hb_font_get_nominal_glyph(slot.font, c, &g) && g != 0;
+  if (known) *known = has ? 1 : 2;
+  return has;
 }
 
 // A font fontconfig offers as a fallback: its file and what it covers.
