@@ -185,16 +185,19 @@ void TextField::KeepCaretInView() {
   RectLayout* rect = label ? label->Object().GetComponent<RectLayout>() : nullptr;
   if (!rect) return;
   const float view = LayoutValue(rect->ParentRect().width);
+  const float scale = ScaleOf(label->Object());
   const std::uint64_t runs = label->RunsVersion();
-  if (runs == scrolledRuns_ && caret_ == scrolledCaret_ && view == scrolledWidth_ &&
+  if (runs == scrolledRuns_ && caret_ == scrolledCaret_ && view == scrolledWidth_ && scale == scrolledScale_ &&
       TextMeasureGeneration() == scrolledGeneration_)
     return;
   scrolledRuns_ = runs;
   scrolledCaret_ = caret_;
   scrolledWidth_ = view;
+  scrolledScale_ = scale;
   scrolledGeneration_ = TextMeasureGeneration();
-  // Room for the caret itself past the last character.
-  const float caretRoom = 2;
+  // Room for the caret itself past the last character: two units, and at least two pixels on
+  // screen (a renderer draws it at least a pixel wide, on a whole pixel).
+  const float caretRoom = scale > 0 && std::isfinite(scale) ? std::max(2.0f, 2.0f / scale) : 2.0f;
   float textWidth = MeasureText(label->Runs(), 0).x + caretRoom;
   float caretX = MeasureCaret(label->Runs(), caret_);
   float most = std::max(0.0f, textWidth - view);

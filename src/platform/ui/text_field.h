@@ -87,7 +87,7 @@ class TextField : public Control, public PointerDownHandler, public FocusHandler
   // What the scroll was worked out for.
   std::uint64_t scrolledRuns_ = 0, scrolledGeneration_ = 0;
   std::size_t scrolledCaret_ = std::size_t(-1);
-  float scrolledWidth_ = -1;
+  float scrolledWidth_ = -1, scrolledScale_ = 0;
 };
 
 }  // namespace vitrine::ui

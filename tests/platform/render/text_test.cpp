@@ -356,6 +356,42 @@ TEST_F(TextTest, TheFieldShowsItsPlaceholderThenItsTextAndTheCaretAfterIt) {
   EXPECT_LT(caretLast, last + 6);
 }
 
+TEST_F(TextTest, ALongFieldTextIsClippedAndItsCaretStaysVisibleAtEveryScale) {
+  for (float scale : {0.25f, 0.5f, 1.0f, 2.0f}) {
+    ui::TextField* field = nullptr;
+    Build([&](Scene& s) {
+      SceneObject& canvas = AddCanvas(s, scale);
+      SceneObject& o = s.CreateObject("Field", &canvas.GetTransform());
+      ui::Layout(o).Place({0, 0}, {0, 0}, {0, 0}, {0, 0}, {128 / scale, 64 / scale});
+      SceneObject& area = s.CreateObject("Area", &o.GetTransform());
+      ui::Layout(area).Place({0, 0}, {0, 0}, {0, 0}, {16 / scale, 0}, {96 / scale, 64 / scale});
+      ui::Layout(area).clipsChildren = true;
+      auto& text = AddLabel(s, area, "Text", {0, 0, 96 / scale, 64 / scale}, "", 20 / scale);
+      text.wrap = false;
+      field = &o.AddComponent<ui::TextField>();
+      field->textLabel = text.GetHandle<ui::TextGraphic>();
+    });
+    field->SetText("Dampfmaschine und Windmühle im Museum");
+    engine.Step();
+    Picture without = Shoot();
+    auto [first, last] = InkColumns(without, 0, 63);
+    // The area spans columns 16 to 111 (the renderer places a clip's edges to within a pixel).
+    EXPECT_GE(first, 15) << scale << ": clipped to the area";
+    EXPECT_LE(last, 111) << scale;
+    field->Focus();
+    engine.Step();
+    Picture with = Shoot();
+    // The caret is what the focus adds: inside the area, at its right end.
+    int caretFirst = width, caretLast = -1;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (At(with, x, y).r != At(without, x, y).r) caretFirst = std::min(caretFirst, x), caretLast = std::max(caretLast, x);
+    EXPECT_LE(caretFirst, caretLast) << scale << ": the caret is drawn";
+    EXPECT_GE(caretFirst, 100) << scale;
+    EXPECT_LE(caretLast, 111) << scale;
+  }
+}
+
 TEST_F(TextTest, ThePressAndTheCaretAgreeInMixedLeftToRightAndRightToLeftText) {
   // "ab " then a Hebrew word: on screen "ab " and the word's letters from right to left.
   const std::string text = "ab שלום";
