@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Finite(g.origin) || g.run >= runs.size() || g.byte > runs[g.run].text.size()) std::abort();
     if (drawn++ >= 16) continue;
     if (atlas.Full()) atlas.Clear();
-    const font::AtlasGlyph* a = atlas.Find(Fonts(), {g.style, g.glyph, font::PixelSize(g.size * scale)});
+    const font::AtlasGlyph* a = atlas.Find(Fonts(), {g.style, g.glyph, font::PixelSize(g.size * scale), g.face});
     if (a && (a->x + a->width > atlas.Width() || a->y + a->height > atlas.Height())) std::abort();
   }
   return 0;

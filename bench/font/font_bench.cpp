@@ -6,7 +6,7 @@
 // together with StartMeasure (discovery again, plus the first measure of the start screen's
 // labels). The rest are steady-state figures: the measure a frame does for labels it has seen,
 // laying out a description, shaping and laying out a huge text (bytes per second: it must stay
-// linear), one glyph bitmap, and filling an atlas with a language page's letters.
+// linear, also with directions and faces changing every word), one glyph bitmap, and filling an atlas with a language page's letters.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -97,6 +97,18 @@ void LayoutHugeText(benchmark::State& state) {
 }
 BENCHMARK(LayoutHugeText)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
+// Directions that change every word (Hebrew and Latin words in turn) and fallback faces (CJK):
+// still linear, bytes per second the same for both sizes.
+void LayoutHugeMixedText(benchmark::State& state) {
+  auto fonts = Fonts();
+  std::string text;
+  while (text.size() < std::size_t(state.range(0))) text += "Ağaç שלום über 日本 ";
+  auto runs = ui::ParseMarkup(text);
+  for (auto _ : state) benchmark::DoNotOptimize(LayoutText(*fonts, runs, {600}));
+  state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
+}
+BENCHMARK(LayoutHugeMixedText)->Arg(1 << 16)->Arg(1 << 18)->Unit(benchmark::kMillisecond);
+
 void ShapeHugeText(benchmark::State& state) {
   auto fonts = Fonts();
   std::string text;
@@ -123,7 +135,7 @@ void FillAtlas(benchmark::State& state) {
   for (auto _ : state) {
     GlyphAtlas atlas;
     for (const TextLayout& t : layouts)
-      for (const PlacedGlyph& g : t.glyphs) atlas.Find(*fonts, {g.style, g.glyph, PixelSize(g.size * 1.5f)});
+      for (const PlacedGlyph& g : t.glyphs) atlas.Find(*fonts, {g.style, g.glyph, PixelSize(g.size * 1.5f), g.face});
     glyphs = atlas.GlyphCount();
     benchmark::DoNotOptimize(atlas.Pixels().data());
   }

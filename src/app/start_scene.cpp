@@ -152,8 +152,11 @@ void BuildStartScreen(SceneObject& canvas, const Sprites& sprites) {
   SceneObject& searchIcon = search.CreateChild("Icon");
   Place(searchIcon, {0, 0.5f}, {0, 0.5f}, {20, -36}, {92, 36});
   AddIcon(searchIcon, sprites("search"));
-  SceneObject& text = search.CreateChild("Text");
-  Place(text, {0, 0}, {1, 1}, {112, 0}, {-24, 0});
+  // The text scrolls sideways inside its area, which clips it to the field.
+  SceneObject& area = search.CreateChild("TextArea");
+  Place(area, {0, 0}, {1, 1}, {112, 0}, {-24, 0}).clipsChildren = true;
+  SceneObject& text = area.CreateChild("Text");
+  Place(text, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   field.textLabel = AddText(text, 48, ui::HorizontalAlign::Left).GetHandle<ui::TextGraphic>();
   text.GetComponent<ui::Label>()->wrap = false;
   SceneObject& placeholder = search.CreateChild("Placeholder");

@@ -11,6 +11,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/group.h"
 #include "platform/ui/text.h"
+#include "platform/ui/rect_layout.h"
+#include "platform/ui/text_field.h"
 
 namespace vitrine::app::test {
 namespace {
@@ -236,6 +238,47 @@ TEST_F(StartSceneTest, ScriptFailuresExitTwoNamingTheLine) {
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
   }
   EXPECT_EQ(StoredLanguage(), "");
+}
+
+TEST_F(StartSceneTest, ALongSearchTermStaysInsideTheFieldAndScrollsToTheCaret) {
+  Run();
+  Click("Canvas/LanguagePage/Buttons/English");
+  const std::string term = "a very long search term for the steam engine and the windmill and more";
+  ASSERT_EQ(runner->Type("Canvas/StartScreen/Search", term), "");
+  auto& field = *At("Canvas/StartScreen/Search").GetComponent<ui::TextField>();
+  auto& label = *At("Canvas/StartScreen/Search/TextArea/Text").GetComponent<ui::TextGraphic>();
+  const Rect area = ui::ScreenRectOf(At("Canvas/StartScreen/Search/TextArea"));
+  const Rect box = ui::ScreenRectOf(At("Canvas/StartScreen/Search"));
+  // The text is clipped to its area inside the field, whatever its length.
+  const ui::DrawItem* item = nullptr;
+  std::vector<ui::DrawItem> items = ui::BuildDrawList(*runner->GetEngine().ActiveScene());
+  for (const ui::DrawItem& i : items)
+    if (i.graphic == &label) item = &i;
+  ASSERT_TRUE(item && item->clip);
+  EXPECT_GE(item->clip->x, box.x);
+  EXPECT_LE(item->clip->x + item->clip->width, box.x + box.width);
+  EXPECT_FLOAT_EQ(item->clip->x, area.x);
+  EXPECT_FLOAT_EQ(item->clip->width, area.width);
+  // The caret, at the end, is in view: the text's start is scrolled out to the left.
+  float scale = item->scale;
+  auto caretOnScreen = [&] {
+    return ui::ScreenRectOf(label.Object()).x + ui::MeasureCaret(label.Runs(), field.Caret()) * scale;
+  };
+  EXPECT_GT(field.Scroll(), 0);
+  EXPECT_LE(caretOnScreen(), area.x + area.width);
+  EXPECT_GE(caretOnScreen(), area.x + area.width * 0.8f) << "right at the end of the area";
+  // Home brings the start back; End the end again.
+  for (Key key : {Key::Home, Key::End}) {
+    InputFrame f;
+    f.keysPressed = {key};
+    runner->GetEngine().GetInput().Apply(f);
+    runner->GetEngine().Step();
+    EXPECT_GE(caretOnScreen(), area.x);
+    EXPECT_LE(caretOnScreen(), area.x + area.width);
+    if (key == Key::Home) {
+      EXPECT_FLOAT_EQ(field.Scroll(), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -21,9 +21,15 @@
 // y grows downwards from the baseline or the top of a layout, as text is read.
 //
 // Text: UTF-8; a byte sequence that is not UTF-8 is shaped as U+FFFD (one per maximal invalid
-// subsequence), a tab as a space. A character the face lacks comes out as glyph 0, which
-// Rasterize draws as the face's missing-glyph box (a plain box when the face's own is blank),
-// so nothing is dropped silently. Text is set left to right.
+// subsequence), a tab as a space. A character the style's face lacks is drawn from a fallback
+// face: the first of the system's fonts, in fontconfig's order of likeness to the family and
+// style, that has it (found once per character from the sorted list, which is read on the first
+// such character; at most kMaxFallbackFaces are mapped). A character no font has comes out as
+// glyph 0, which Rasterize draws as the face's missing-glyph box (a plain box when the face's
+// own is blank), so nothing is dropped silently. Marks and joiners stay in the face of the
+// character they belong to. Each stretch of one face and one script is shaped on its own, with
+// the whole text as its context, in the direction asked for (a layout finds the directions
+// with the bidirectional algorithm: layout.h).
 //
 // Ownership: a FontSet owns its mapped faces and its FreeType instance; share it by
 // shared_ptr (the installed text measure and a renderer hold the same one). It is not
@@ -67,11 +73,15 @@ struct LineMetrics {
   float underlineThickness = 0;
 };
 
+// The most fallback faces a font set maps (each is a mapped file and its shaping data).
+inline constexpr std::size_t kMaxFallbackFaces = 24;
+
 struct ShapedGlyph {
-  std::uint32_t glyph = 0;       // glyph id in the face; 0 is the missing-glyph box
+  std::uint32_t glyph = 0;       // glyph id in its face; 0 is the missing-glyph box
   std::uint32_t cluster = 0;     // byte offset in the shaped text where its characters start
   float advance = 0;             // how far the pen moves after it
   Vector2 offset;                // from the pen position to the glyph's origin (y down)
+  std::uint16_t face = 0;        // 0: the style's own face; n: the n-th fallback face
 };
 
 struct ShapedText {
@@ -84,11 +94,13 @@ struct GlyphKey {
   FaceStyle style = FaceStyle::Regular;
   std::uint32_t glyph = 0;
   std::uint16_t pixelSize = 32;  // clamped to [1, kMaxPixelSize] by Rasterize
+  std::uint16_t face = 0;        // as in ShapedGlyph
   bool operator==(const GlyphKey&) const = default;
 };
 struct GlyphKeyHash {
   std::size_t operator()(const GlyphKey& k) const noexcept {
-    return (std::size_t(k.glyph) << 20) ^ (std::size_t(k.pixelSize) << 2) ^ std::size_t(k.style);
+    return (std::size_t(k.glyph) << 20) ^ (std::size_t(k.pixelSize) << 2) ^ std::size_t(k.style) ^
+           (std::size_t(k.face) << 44);
   }
 };
 
@@ -124,9 +136,18 @@ class FontSet {
   // uses the regular face, with one warning when its file fails.
   const std::string& FacePath(FaceStyle style) const;
 
+  // The file a fallback face (ShapedGlyph::face, from 1) is read from; empty for 0 or a face
+  // not mapped.
+  std::string FallbackPath(std::uint16_t face) const;
+
   LineMetrics Metrics(FaceStyle style, float size);
+  // Shapes the whole text left to right, or the characters of the bytes [begin, end) of it in
+  // one direction with the rest as context (begin and end are moved back to the start of the
+  // character they fall in). Clusters are byte offsets into `utf8`.
   ShapedText Shape(std::string_view utf8, FaceStyle style, float size);
-  // The glyph's bitmap at the key's pixel size; an unknown glyph id draws as glyph 0.
+  ShapedText Shape(std::string_view utf8, std::size_t begin, std::size_t end, FaceStyle style, float size,
+                   bool rightToLeft);
+  // The glyph's bitmap at the key's pixel size; an unknown glyph id (or face) draws as glyph 0.
   GlyphBitmap Rasterize(GlyphKey key);
 
   // What the shaping cache holds (the measure shapes the same label texts every frame).

@@ -40,12 +40,15 @@ constexpr std::size_t kShapeChunk = 4096;
 // bytes are shaped each time (they are rare and would crowd out the labels).
 constexpr std::size_t kCacheBytes = 4u << 20;
 constexpr std::size_t kMaxCachedText = 64u << 10;
+// Bytes of text on either side of a part of it that are given to HarfBuzz as its context.
+constexpr std::size_t kShapeContext = 64;
 
-// A glyph as shaped at the face's design resolution (font units).
+// A glyph as shaped at its face's design resolution (font units).
 struct UnitGlyph {
   std::uint32_t glyph;
   std::uint32_t cluster;  // byte offset
   std::int32_t advance, offsetX, offsetY;  // offsetY up, as HarfBuzz gives it
+  std::uint16_t face;
 };
 
 struct FaceSlot {
@@ -60,6 +63,8 @@ struct FaceSlot {
   bool ftTried = false;
   unsigned upem = 1000;
   unsigned glyphCount = 0;
+  // Per character below U+0800: 0 not looked up yet, 1 the face has it, 2 it lacks it.
+  std::array<std::uint8_t, 0x800> covered{};
   // Font units, y up as in the font.
   float ascender = 0, descender = 0, lineGap = 0, underlineOffset = 0, underlineSize = 0;
 
@@ -142,10 +147,50 @@ bool MatchFace(FcConfig* config, const std::string& family, FaceStyle style, Fac
   return found;
 }
 
+
+// Characters that belong to the one before them: marks, joiners and variation selectors.
+bool Attaches(char32_t c) {
+  if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) return true;
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return true;
+    default: return false;
+  }
+}
+
+bool HasGlyph(FaceSlot& slot, char32_t c) {
+  if (!slot.font) return false;
+  // The characters most text is made of are looked up once.
+  std::uint8_t* known = c < slot.covered.size() ? &slot.covered[c] : nullptr;
+  if (known && *known) return *known == 1;
+  hb_codepoint_t g = 0;
+  bool has = hb_font_get_nominal_glyph(slot.font, c, &g) && g != 0;
+  if (known) *known = has ? 1 : 2;
+  return has;
+}
+
+// A font fontconfig offers as a fallback: its file and what it covers.
+struct Candidate {
+  std::string path;
+  int index = 0;
+  FcCharSet* charset = nullptr;  // owned by the sorted set
+  int face = -1;                 // its fallback face once mapped (from 1); 0: it failed to load
+};
+
 }  // namespace
 
 struct FontSet::Impl {
   std::array<FaceSlot, kFaceStyleCount> slots;
+  std::vector<std::unique_ptr<FaceSlot>> fallbacks;  // face n is fallbacks[n - 1]
+  FcConfig* config = nullptr;
+  std::string family;
+  // Per style, the system's fonts in fontconfig's order, read on the first character the
+  // style's face lacks.
+  std::array<FcFontSet*, kFaceStyleCount> sorted{};
+  std::array<std::vector<Candidate>, kFaceStyleCount> candidates;
+  std::array<bool, kFaceStyleCount> sortTried{};
+  bool warnedFull = false;
   FT_Library ft = nullptr;
   bool ftTried = false;
   hb_buffer_t* buffer = hb_buffer_create();
@@ -154,9 +199,15 @@ struct FontSet::Impl {
   std::vector<UnitGlyph> scratch;
   std::vector<char32_t> codePoints;
   std::vector<std::uint32_t> offsets;
+  std::vector<std::uint16_t> faces;
+  std::vector<hb_script_t> scripts;
 
   ~Impl() {
     for (FaceSlot& s : slots) s.Release();
+    for (auto& f : fallbacks) f->Release();
+    for (FcFontSet* set : sorted)
+      if (set) FcFontSetDestroy(set);
+    if (config) FcConfigDestroy(config);
     if (ft) FT_Done_FreeType(ft);
     hb_buffer_destroy(buffer);
   }
@@ -174,6 +225,88 @@ struct FontSet::Impl {
       }
     }
     return slot.Loaded() ? slot : slots[0];
+  }
+
+  FaceSlot& FaceOf(FaceStyle style, std::uint16_t face) {
+    if (face == 0 || face > fallbacks.size()) return Face(style);
+    return *fallbacks[face - 1];
+  }
+
+  const std::vector<Candidate>& Candidates(FaceStyle style) {
+    std::size_t s = std::size_t(style);
+    if (sortTried[s] || !config) return candidates[s];
+    sortTried[s] = true;
+    bool bold = style == FaceStyle::Bold || style == FaceStyle::BoldItalic;
+    bool italic = style == FaceStyle::Italic || style == FaceStyle::BoldItalic;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    sorted[s] = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (!sorted[s]) return candidates[s];
+    const FaceSlot& own = Face(style);
+    for (int i = 0; i < sorted[s]->nfont; ++i) {
+      FcPattern* font = sorted[s]->fonts[i];
+      FcChar8* file = nullptr;
+      FcCharSet* charset = nullptr;
+      FcBool scalable = FcFalse;
+      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file || !*file) continue;
+      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !charset) continue;
+      if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
+      Candidate c;
+      c.path = reinterpret_cast<const char*>(file);
+      FcPatternGetInteger(font, FC_INDEX, 0, &c.index);
+      if (c.path == own.path && c.index == own.index) continue;  // the face itself lacks it
+      c.charset = charset;
+      candidates[s].push_back(std::move(c));
+    }
+    return candidates[s];
+  }
+
+  // The fallback face for a character the style's face lacks; 0 when no font has it.
+  std::uint16_t Fallback(FaceStyle style, char32_t c) {
+    for (std::size_t i = 0; i < fallbacks.size(); ++i)
+      if (HasGlyph(*fallbacks[i], c)) return std::uint16_t(i + 1);
+    if (c < 0x20 || c > 0x10FFFF) return 0;
+    std::size_t s = std::size_t(style);
+    Candidates(style);
+    for (Candidate& cand : candidates[s]) {
+      if (cand.face == 0 || !FcCharSetHasChar(cand.charset, FcChar32(c))) continue;
+      if (cand.face < 0) {
+        // The same file may already be mapped for another style.
+        for (std::size_t i = 0; i < fallbacks.size() && cand.face < 0; ++i)
+          if (fallbacks[i]->path == cand.path && fallbacks[i]->index == cand.index) cand.face = int(i + 1);
+      }
+      if (cand.face < 0) {
+        if (fallbacks.size() >= kMaxFallbackFaces) {
+          if (!warnedFull) {
+            warnedFull = true;
+            log::Warning("font: " + std::to_string(kMaxFallbackFaces) +
+                         " fallback faces are in use; characters only other fonts have are drawn as boxes");
+          }
+          return 0;
+        }
+        auto slot = std::make_unique<FaceSlot>();
+        slot->path = cand.path;
+        slot->index = cand.index;
+        slot->tried = true;
+        std::string error;
+        if (!slot->Load(error)) {
+          log::Warning("font: the fallback face " + error + "; it is not used");
+          cand.face = 0;
+          continue;
+        }
+        fallbacks.push_back(std::move(slot));
+        cand.face = int(fallbacks.size());
+      }
+      if (HasGlyph(*fallbacks[std::size_t(cand.face) - 1], c)) return std::uint16_t(cand.face);
+    }
+    return 0;
   }
 
   // FreeType is started on the first bitmap; the face reads the file HarfBuzz already mapped.
@@ -198,30 +331,68 @@ struct FontSet::Impl {
     return slot.ft;
   }
 
-  void ShapeInto(FaceSlot& face, std::string_view text, std::vector<UnitGlyph>& out) {
-    codePoints.clear();
-    offsets.clear();
-    detail::DecodeUtf8(text, codePoints, offsets);
-    for (char32_t& c : codePoints)
-      if (c == '\t') c = ' ';
+  // Picks the face of each code point in [first, last) and its script.
+  void Itemize(FaceStyle style, FaceSlot& own, std::size_t first, std::size_t last) {
+    const std::size_t count = codePoints.size();
+    faces.assign(count, 0);
+    scripts.assign(count, HB_SCRIPT_COMMON);
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    for (std::size_t i = first; i < last; ++i) {
+      char32_t c = codePoints[i];
+      hb_script_t script = hb_unicode_script(unicode, c);
+      bool common = script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+      if (i > first && common) script = scripts[i - 1];
+      scripts[i] = script;
+      std::uint16_t face = 0;
+      if (i > first && Attaches(c)) {
+        face = faces[i - 1];
+      } else if (i > first && faces[i - 1] != 0 && common && HasGlyph(FaceOf(style, faces[i - 1]), c)) {
+        face = faces[i - 1];  // a space or a sign inside a stretch of fallback text stays in it
+      } else if (c == ' ' || HasGlyph(own, c)) {
+        face = 0;
+      } else {
+        face = Fallback(style, c);
+      }
+      faces[i] = face;
+    }
+    // Common characters before the first real script take that script.
+    std::size_t j = first;
+    while (j < last && (scripts[j] == HB_SCRIPT_COMMON || scripts[j] == HB_SCRIPT_INHERITED ||
+                        scripts[j] == HB_SCRIPT_UNKNOWN))
+      ++j;
+    if (j < last)
+      for (std::size_t i = first; i < j; ++i) scripts[i] = scripts[j];
+  }
+
+  // Shapes code points [start, end) in one face and direction into `out`, in visual order.
+  void ShapeStretch(FaceSlot& face, std::uint16_t faceIndex, std::size_t start, std::size_t end, bool rtl,
+                    std::size_t textSize, std::vector<UnitGlyph>& out) {
     static const hb_feature_t kKerning = {HB_TAG('k', 'e', 'r', 'n'), 1, HB_FEATURE_GLOBAL_START,
                                           HB_FEATURE_GLOBAL_END};
     const std::size_t count = codePoints.size();
-    std::size_t start = 0;
-    while (start < count) {
-      std::size_t end = std::min(count, start + kShapeChunk);
-      if (end < count) {
-        for (std::size_t j = end; j > start + kShapeChunk / 2; --j)
+    std::vector<std::size_t> cuts{start};
+    while (cuts.back() < end) {
+      std::size_t from = cuts.back();
+      std::size_t to = std::min(end, from + kShapeChunk);
+      if (to < end) {
+        for (std::size_t j = to; j > from + kShapeChunk / 2; --j)
           if (codePoints[j - 1] == ' ') {
-            end = j;
+            to = j;
             break;
           }
       }
+      cuts.push_back(to);
+    }
+    const std::size_t pieces = cuts.size() - 1;
+    for (std::size_t p = 0; p < pieces; ++p) {
+      // Right to left, the last piece of the text is drawn first.
+      std::size_t k = rtl ? pieces - 1 - p : p;
+      std::size_t from = cuts[k], to = cuts[k + 1];
       hb_buffer_clear_contents(buffer);
       // The whole text is the context; clusters are indices into it.
       hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(codePoints.data()), int(count),
-                          unsigned(start), int(end - start));
-      hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+                          unsigned(from), int(to - from));
+      hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
       hb_buffer_guess_segment_properties(buffer);
       hb_shape(face.font, buffer, &kKerning, 1);
       unsigned n = 0;
@@ -229,27 +400,63 @@ struct FontSet::Impl {
       const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
       if (!hb_buffer_allocation_successful(buffer) || !info || !pos) n = 0;
       for (unsigned i = 0; i < n; ++i) {
-        std::uint32_t cluster = info[i].cluster < count ? offsets[info[i].cluster] : std::uint32_t(text.size());
-        out.push_back({info[i].codepoint, cluster, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset});
+        std::uint32_t cluster = info[i].cluster < count ? offsets[info[i].cluster] : std::uint32_t(textSize);
+        out.push_back({info[i].codepoint, cluster, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset, faceIndex});
       }
-      start = end;
     }
   }
 
-  const std::vector<UnitGlyph>& Units(FaceStyle style, std::string_view text) {
+  void ShapeInto(FaceStyle style, FaceSlot& own, std::string_view text, std::size_t beginByte,
+                 std::size_t endByte, bool rtl, std::vector<UnitGlyph>& out) {
+    codePoints.clear();
+    offsets.clear();
+    detail::DecodeUtf8(text, codePoints, offsets);
+    for (char32_t& c : codePoints)
+      if (c == '\t') c = ' ';
+    const std::size_t count = codePoints.size();
+    auto index = [&](std::size_t byte) {
+      return std::size_t(std::upper_bound(offsets.begin(), offsets.end(), std::uint32_t(std::min(byte, text.size()))) -
+                         offsets.begin());
+    };
+    // The code points that start in the bytes [beginByte, endByte), a character cut at either
+    // end counted whole.
+    std::size_t first = beginByte == 0 ? 0 : index(beginByte) - 1;
+    std::size_t last = endByte >= text.size() ? count : index(endByte - 1);
+    if (first >= last) return;
+    Itemize(style, own, first, last);
+    // Stretches of one face and one script, in logical order.
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    for (std::size_t i = first; i < last;) {
+      std::size_t j = i + 1;
+      while (j < last && faces[j] == faces[i] && scripts[j] == scripts[i]) ++j;
+      stretches.push_back({i, j});
+      i = j;
+    }
+    const std::size_t n = stretches.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      auto [from, to] = stretches[rtl ? n - 1 - k : k];
+      std::uint16_t face = faces[from];
+      ShapeStretch(FaceOf(style, face), face, from, to, rtl, text.size(), out);
+    }
+  }
+
+  const std::vector<UnitGlyph>& Units(FaceStyle style, std::string_view text, std::size_t begin, std::size_t end,
+                                      bool rtl) {
     FaceSlot& face = Face(style);
+    const bool whole = begin == 0 && end >= text.size();
     if (text.size() > kMaxCachedText) {
       scratch.clear();
-      ShapeInto(face, text, scratch);
+      ShapeInto(StyleFor(face), face, text, begin, end, rtl, scratch);
       return scratch;
     }
     std::string key;
-    key.reserve(text.size() + 1);
+    key.reserve(text.size() + 24);
     key += char('0' + int(&face - slots.data()));  // the face actually used
+    if (rtl || !whole) key += (rtl ? 'r' : 'l') + std::to_string(begin) + ':' + std::to_string(end) + ':';
     key.append(text);
     if (auto it = shapes.find(key); it != shapes.end()) return it->second;
     std::vector<UnitGlyph> glyphs;
-    ShapeInto(face, text, glyphs);
+    ShapeInto(StyleFor(face), face, text, begin, end, rtl, glyphs);
     std::size_t bytes = key.size() + glyphs.size() * sizeof(UnitGlyph) + 64;
     if (shapeBytes + bytes > kCacheBytes) {
       shapes.clear();
@@ -258,6 +465,9 @@ struct FontSet::Impl {
     shapeBytes += bytes;
     return shapes.emplace(std::move(key), std::move(glyphs)).first->second;
   }
+
+  // The style whose slot `face` is (the regular one when it stands in for another).
+  FaceStyle StyleFor(const FaceSlot& face) const { return FaceStyle(&face - slots.data()); }
 };
 
 FontSet::FontSet(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -286,7 +496,8 @@ std::shared_ptr<FontSet> FontSet::Discover(const DiscoverOptions& options, std::
 
   auto impl = std::make_unique<Impl>();
   for (int s = 0; s < kFaceStyleCount; ++s) MatchFace(config, options.family, FaceStyle(s), impl->slots[s]);
-  FcConfigDestroy(config);
+  impl->config = config;  // kept for finding fallback faces
+  impl->family = options.family;
 
   FaceSlot& regular = impl->slots[0];
   if (regular.path.empty()) return fail("fontconfig knows no font for " + log::Quote(options.family));
@@ -320,19 +531,56 @@ LineMetrics FontSet::Metrics(FaceStyle style, float size) {
 }
 
 ShapedText FontSet::Shape(std::string_view utf8, FaceStyle style, float size) {
-  const std::vector<UnitGlyph>& units = impl_->Units(style, utf8);
-  const FaceSlot& f = impl_->Face(style);
-  float scale = ClampSize(size) / float(f.upem);
+  return Shape(utf8, 0, utf8.size(), style, size, false);
+}
+
+ShapedText FontSet::Shape(std::string_view utf8, std::size_t begin, std::size_t end, FaceStyle style, float size,
+                          bool rightToLeft) {
+  end = std::min(end, utf8.size());
+  begin = std::min(begin, end);
+  // A part of a text is shaped with a little of the text around it as its context, never the
+  // whole: a text cut into many parts (directions alternating) then costs what its length does.
+  std::size_t from = 0;
+  if (begin != 0 || end != utf8.size()) {
+    auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80; };
+    from = begin > kShapeContext ? begin - kShapeContext : 0;
+    while (from > 0 && continuation(from)) --from;
+    std::size_t to = std::min(utf8.size(), end + kShapeContext);
+    while (to < utf8.size() && continuation(to)) ++to;
+    utf8 = utf8.substr(from, to - from);
+    begin -= from;
+    end -= from;
+  }
+  const std::vector<UnitGlyph>& units = impl_->Units(style, utf8, begin, end, rightToLeft);
+  const float clamped = ClampSize(size);
+  // Each face has its own design resolution; the sum is kept exactly per face.
+  std::uint16_t lastFace = 0xFFFF;
+  float scale = 0;
   ShapedText out;
   out.glyphs.reserve(units.size());
-  std::int64_t total = 0;
+  double total = 0;
+  std::int64_t run = 0;  // advances in the current face's units
+  int stretches = 0;
   for (const UnitGlyph& u : units) {
-    out.glyphs.push_back({u.glyph, u.cluster, float(u.advance) * scale,
-                          {float(u.offsetX) * scale, -float(u.offsetY) * scale}});
-    total += u.advance;
+    if (u.face != lastFace) {
+      ++stretches;
+      total += double(run) * double(scale);
+      run = 0;
+      lastFace = u.face;
+      scale = clamped / float(impl_->FaceOf(style, u.face).upem);
+    }
+    out.glyphs.push_back({u.glyph, u.cluster + std::uint32_t(from), float(u.advance) * scale,
+                          {float(u.offsetX) * scale, -float(u.offsetY) * scale}, u.face});
+    run += u.advance;
   }
-  out.width = float(total) * scale;
+  total += double(run) * double(scale);
+  out.width = stretches <= 1 ? float(run) * scale : float(total);
   return out;
+}
+
+std::string FontSet::FallbackPath(std::uint16_t face) const {
+  if (face == 0 || face > impl_->fallbacks.size()) return {};
+  return impl_->fallbacks[face - 1]->path;
 }
 
 std::size_t FontSet::CachedShapes() const { return impl_->shapes.size(); }
@@ -359,7 +607,7 @@ GlyphBitmap BoxBitmap(int px, float advance) {
 }  // namespace
 
 GlyphBitmap FontSet::Rasterize(GlyphKey key) {
-  FaceSlot& f = impl_->Face(key.style);
+  FaceSlot& f = impl_->FaceOf(key.style, key.face);
   int px = PixelSize(float(key.pixelSize));
   std::uint32_t glyph = key.glyph < f.glyphCount ? key.glyph : 0;
   float advance = float(hb_font_get_glyph_h_advance(f.font, glyph)) * float(px) / float(f.upem);

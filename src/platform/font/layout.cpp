@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/font/detail/utf8.h"
 #include "platform/log/log.h"
+#include "platform/text/bidi.h"
 
 namespace vitrine::font {
 
@@ -16,6 +18,7 @@ struct Cluster {
   std::uint32_t glyphCount = 0;
   float advance = 0;
   bool space = false;  // a place to wrap after; hangs past the line's end when it wraps
+  std::uint8_t level = 0;  // its bidirectional level (odd: right to left)
 };
 
 struct Paragraph {
@@ -40,6 +43,12 @@ class Layouter {
   }
 
   TextLayout Run() {
+    if (place_) {
+      // About a glyph a byte at most (fewer for letters of more than one byte): one allocation.
+      std::size_t bytes = 0;
+      for (const ui::TextRun& r : runs_) bytes += r.text.size();
+      out_.glyphs.reserve(bytes);
+    }
     std::size_t begin = 0;
     for (std::size_t i = 0; i < runs_.size(); ++i) {
       if (!runs_[i].lineBreak) continue;
@@ -71,26 +80,43 @@ class Layouter {
   void Paragraph_(std::size_t begin, std::size_t end, std::size_t styleRun) {
     para_.glyphs.clear();
     para_.clusters.clear();
+    bidi_ = false;
+    // The paragraph's levels, per code point of its runs' texts in order. Below U+0580 (lead
+    // bytes under 0xD6) no character is right to left: such text is never decoded for them.
+    codePoints_.clear();
+    offsets_.clear();
+    runFirst_.clear();
+    bool mayBeRightToLeft = false;
+    for (std::size_t r = begin; r < end && !mayBeRightToLeft; ++r)
+      mayBeRightToLeft = std::any_of(runs_[r].text.begin(), runs_[r].text.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0xD6; });
+    std::vector<std::uint8_t> levels;
+    if (mayBeRightToLeft) {
+      for (std::size_t r = begin; r < end; ++r) {
+        runFirst_.push_back(codePoints_.size());
+        detail::DecodeUtf8(runs_[r].text, codePoints_, offsets_);
+      }
+      levels = text::BidiLevels(codePoints_);
+    }
     for (std::size_t r = begin; r < end; ++r) {
       const ui::TextRun& run = runs_[r];
       if (run.text.empty()) continue;
-      ShapedText shaped = fonts_.Shape(run.text, StyleOfRun(run), run.size);
-      std::uint32_t base = std::uint32_t(para_.glyphs.size());
-      for (std::size_t g = 0; g < shaped.glyphs.size(); ++g) {
-        const ShapedGlyph& sg = shaped.glyphs[g];
-        if (g == 0 || sg.cluster != shaped.glyphs[g - 1].cluster) {
-          Cluster c;
-          c.run = std::uint32_t(r);
-          c.firstGlyph = base + std::uint32_t(g);
-          char ch = sg.cluster < run.text.size() ? run.text[sg.cluster] : 0;
-          c.space = ch == ' ' || ch == '\t';
-          para_.clusters.push_back(c);
-        }
-        Cluster& c = para_.clusters.back();
-        ++c.glyphCount;
-        c.advance += sg.advance;
+      if (levels.empty()) {
+        AddShaped(r, fonts_.Shape(run.text, StyleOfRun(run), run.size), 0);
+        continue;
       }
-      para_.glyphs.insert(para_.glyphs.end(), shaped.glyphs.begin(), shaped.glyphs.end());
+      bidi_ = true;
+      // Stretches of one level, each shaped in its direction.
+      std::size_t first = runFirst_[r - begin];
+      std::size_t last = r + 1 < end ? runFirst_[r + 1 - begin] : codePoints_.size();
+      for (std::size_t i = first; i < last;) {
+        std::size_t j = i + 1;
+        while (j < last && levels[j] == levels[i]) ++j;
+        std::size_t from = offsets_[i], to = j < last ? offsets_[j] : run.text.size();
+        bool rtl = levels[i] % 2 != 0;
+        AddShaped(r, fonts_.Shape(run.text, from, to, StyleOfRun(run), run.size, rtl), levels[i]);
+        i = j;
+      }
     }
     if (para_.clusters.empty()) {
       Extent e;
@@ -99,6 +125,32 @@ class Layouter {
       return;
     }
     BreakLines();
+  }
+
+  // Appends one shaped stretch of run `r` as clusters in logical order (a right-to-left
+  // stretch comes back from shaping in visual order: its clusters are turned round, each
+  // keeping its glyphs in their order).
+  void AddShaped(std::size_t r, const ShapedText& shaped, std::uint8_t level) {
+    const ui::TextRun& run = runs_[r];
+    std::uint32_t base = std::uint32_t(para_.glyphs.size());
+    std::size_t firstCluster = para_.clusters.size();
+    for (std::size_t g = 0; g < shaped.glyphs.size(); ++g) {
+      const ShapedGlyph& sg = shaped.glyphs[g];
+      if (g == 0 || sg.cluster != shaped.glyphs[g - 1].cluster) {
+        Cluster c;
+        c.run = std::uint32_t(r);
+        c.firstGlyph = base + std::uint32_t(g);
+        char ch = sg.cluster < run.text.size() ? run.text[sg.cluster] : 0;
+        c.space = ch == ' ' || ch == '\t';
+        c.level = level;
+        para_.clusters.push_back(c);
+      }
+      Cluster& c = para_.clusters.back();
+      ++c.glyphCount;
+      c.advance += sg.advance;
+    }
+    para_.glyphs.insert(para_.glyphs.end(), shaped.glyphs.begin(), shaped.glyphs.end());
+    if (level % 2 != 0) std::reverse(para_.clusters.begin() + std::ptrdiff_t(firstCluster), para_.clusters.end());
   }
 
   // Greedy: each cluster is looked at once (twice at most when a wrap leaves the word it was
@@ -157,37 +209,53 @@ class Layouter {
     if (begin == end) e.Add(MetricsOf(cs[std::min(begin, cs.size() - 1)].run));
     std::size_t firstGlyph = out_.glyphs.size();
     if (place_) {
+      // The line's clusters from left to right.
+      order_.clear();
+      if (bidi_) {
+        lineLevels_.clear();
+        for (std::size_t i = begin; i < end; ++i) lineLevels_.push_back(cs[i].level);
+        for (std::uint32_t k : text::VisualOrder(lineLevels_)) order_.push_back(begin + k);
+      }
+      const std::size_t n = end - begin;
+      auto at = [&](std::size_t k) { return bidi_ ? order_[k] : begin + k; };  // k-th from the left
       float pen = 0;
-      for (std::size_t i = begin; i < end; ++i) {
-        const Cluster& c = cs[i];
+      for (std::size_t k = 0; k < n; ++k) {
+        const Cluster& c = cs[at(k)];
         const ui::TextRun& run = runs_[c.run];
         for (std::uint32_t g = c.firstGlyph; g < c.firstGlyph + c.glyphCount; ++g) {
           const ShapedGlyph& sg = para_.glyphs[g];
           PlacedGlyph p;
           p.glyph = sg.glyph;
           p.style = StyleOfRun(run);
+          p.face = sg.face;
+          p.rightToLeft = c.level % 2 != 0;
           p.size = ClampSize(run.size);
           p.origin = {pen + sg.offset.x, sg.offset.y};  // moved to the line's place in Finish
           p.color = run.color;
           p.run = c.run;
           p.byte = sg.cluster;
+          p.penX = pen;
+          p.advance = sg.advance;
           out_.glyphs.push_back(p);
           pen += sg.advance;
         }
       }
-      // Underlines: one span per stretch of clusters from the same underlined run.
+      // Underlines: one span per stretch of clusters from the same underlined run, from left
+      // to right; hanging spaces have none.
       float x = 0;
-      for (std::size_t i = begin; i < inked;) {
-        std::size_t j = i;
+      for (std::size_t k = 0; k < n;) {
+        std::size_t i = at(k);
+        std::size_t j = k;
         float w = 0;
-        while (j < inked && cs[j].run == cs[i].run) w += cs[j++].advance;
+        bool drawn = i < inked;
+        while (j < n && cs[at(j)].run == cs[i].run && (at(j) < inked) == drawn) w += cs[at(j++)].advance;
         const ui::TextRun& run = runs_[cs[i].run];
-        if (run.underline) {
+        if (run.underline && drawn) {
           LineMetrics m = MetricsOf(cs[i].run);
           underlines_.push_back({out_.lines.size(), {x, m.underlinePosition, w, m.underlineThickness, run.color}});
         }
         x += w;
-        i = j;
+        k = j;
       }
     }
     AddLine(firstGlyph, out_.glyphs.size() - firstGlyph, e, width);
@@ -219,6 +287,7 @@ class Layouter {
       line.baseline += dy;
       for (std::uint32_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g) {
         out_.glyphs[g].origin.x += line.x;
+        out_.glyphs[g].penX += line.x;
         out_.glyphs[g].origin.y += line.baseline;
       }
     }
@@ -236,6 +305,12 @@ class Layouter {
   bool place_;
   bool wrap_ = false;
   Paragraph para_;
+  bool bidi_ = false;  // the paragraph has levels other than 0
+  std::vector<char32_t> codePoints_;
+  std::vector<std::uint32_t> offsets_;
+  std::vector<std::size_t> runFirst_;  // index of each run's first code point
+  std::vector<std::uint8_t> lineLevels_;
+  std::vector<std::size_t> order_;
   std::vector<std::pair<std::size_t, UnderlineSpan>> underlines_;  // with the line they are on
   float height_ = 0, widest_ = 0;
   TextLayout out_;
@@ -264,6 +339,60 @@ TextLayout LayoutLabel(FontSet& fonts, const ui::TextGraphic& label) {
   return LayoutText(fonts, label.Runs(), o);
 }
 
+std::vector<float> CaretStops(const TextLayout& layout, const std::vector<ui::TextRun>& runs) {
+  std::size_t length = 0;
+  for (const ui::TextRun& r : runs) length += r.lineBreak ? 1 : r.text.size();
+  if (layout.lines.empty()) return std::vector<float>(length + 1, 0.0f);
+  const LineBox& line = layout.lines.front();
+  // The first line's clusters by (run, byte), each with its left and right edge.
+  struct Edge {
+    std::uint64_t key;
+    float left, right;
+    bool rightToLeft;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(line.glyphCount);
+  for (std::uint32_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g) {
+    const PlacedGlyph& p = layout.glyphs[g];
+    edges.push_back({(std::uint64_t(p.run) << 32) | p.byte, p.penX, p.penX + p.advance, p.rightToLeft});
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.key < b.key; });
+  std::size_t merged = 0;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (merged > 0 && edges[merged - 1].key == edges[i].key) {
+      edges[merged - 1].left = std::min(edges[merged - 1].left, edges[i].left);
+      edges[merged - 1].right = std::max(edges[merged - 1].right, edges[i].right);
+    } else {
+      edges[merged++] = edges[i];
+    }
+  }
+  edges.resize(merged);
+  // Each offset as (run, byte), in order; the cluster it is at or in is the last that starts
+  // at or before it: at its start the caret takes the cluster's leading edge, inside it or past
+  // the end its trailing edge.
+  std::vector<float> stops;
+  stops.reserve(length + 1);
+  std::size_t next = 0;  // edges[0, next) start at or before the current offset
+  auto stop = [&](std::uint64_t target) {
+    while (next < edges.size() && edges[next].key <= target) ++next;
+    if (next == 0) return line.x;
+    const Edge& e = edges[next - 1];
+    bool atStart = e.key == target;
+    return atStart == e.rightToLeft ? e.right : e.left;
+  };
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::size_t bytes = runs[r].lineBreak ? 1 : runs[r].text.size();
+    for (std::size_t b = 0; b < bytes; ++b) stops.push_back(stop((std::uint64_t(r) << 32) | (runs[r].lineBreak ? 0 : b)));
+  }
+  stops.push_back(stop(~std::uint64_t(0)));
+  return stops;
+}
+
+float CaretX(const TextLayout& layout, const std::vector<ui::TextRun>& runs, std::size_t offset) {
+  std::vector<float> stops = CaretStops(layout, runs);
+  return stops[std::min(offset, stops.size() - 1)];
+}
+
 std::shared_ptr<FontSet> InstalledFonts() { return Installed(); }
 
 std::shared_ptr<FontSet> InstallTextMeasure(const DiscoverOptions& options) {
@@ -284,11 +413,13 @@ void InstallTextMeasure(std::shared_ptr<FontSet> fonts) {
     ui::SetTextMeasure({});
     return;
   }
-  ui::SetTextMeasure([fonts = std::move(fonts)](const std::vector<ui::TextRun>& runs, float maxWidth) {
+  auto measure = [fonts](const std::vector<ui::TextRun>& runs, float maxWidth) {
     LayoutOptions o;
     o.maxWidth = maxWidth;
     return Layouter(*fonts, runs, o, false).Run().size;
-  });
+  };
+  auto caret = [fonts](const std::vector<ui::TextRun>& runs) { return CaretStops(LayoutText(*fonts, runs), runs); };
+  ui::SetTextMeasure(std::move(measure), std::move(caret));
 }
 
 }  // namespace vitrine::font

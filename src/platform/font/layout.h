@@ -20,6 +20,12 @@
 // an empty line takes the height of the line break's size. A line break at the very end
 // starts no new line (the estimate in ui/text.cpp counts lines the same way).
 //
+// Direction: each paragraph's characters get their levels from the bidirectional algorithm
+// (text/bidi.h; the paragraph's direction from its first strong character); every stretch of
+// one run and one level is shaped in its direction. Lines are broken on the logical text, then
+// each line's clusters are put in visual order by their levels, so a right-to-left word reads
+// from the right and its first character is drawn rightmost. Alignment is the label's.
+//
 // Cost: linear in the text; each run is shaped once (the font set caches shapes) and broken
 // greedily.
 #include <cstdint>
@@ -45,11 +51,15 @@ struct LayoutOptions {
 struct PlacedGlyph {
   std::uint32_t glyph = 0;  // 0: the missing-glyph box
   FaceStyle style = FaceStyle::Regular;
+  std::uint16_t face = 0;   // as in ShapedGlyph: the key of its bitmap is {style, glyph, px, face}
+  bool rightToLeft = false; // its characters read right to left
   float size = 0;           // the run's size, clamped
   Vector2 origin;           // pen position on the baseline, from the box's top-left (y down)
   Color color;
   std::uint32_t run = 0;    // index in the runs laid out
   std::uint32_t byte = 0;   // byte offset in that run's text where its characters start
+  float penX = 0;           // the pen before it (origin.x without the glyph's own offset)
+  float advance = 0;
 };
 
 struct UnderlineSpan {
@@ -80,6 +90,15 @@ TextLayout LayoutText(FontSet& fonts, const std::vector<ui::TextRun>& runs,
                       const LayoutOptions& options = {});
 // A label's runs in its rect, with its wrapping and alignment.
 TextLayout LayoutLabel(FontSet& fonts, const ui::TextGraphic& label);
+
+// Where a caret before the byte `offset` of the runs' joined text (ui::JoinRuns) stands on the
+// first line of their layout, x from the box's left: at the leading edge of the character
+// after it (its left edge when that reads left to right, its right edge otherwise), or at the
+// trailing edge of the last character when it is at the end. An empty line gives its x.
+float CaretX(const TextLayout& layout, const std::vector<ui::TextRun>& runs, std::size_t offset);
+// The same for every byte offset 0..N of the joined text at once (N + 1 values; the bytes inside
+// a character give its trailing edge), in O(N log N): the caret stops the UI's measure gives.
+std::vector<float> CaretStops(const TextLayout& layout, const std::vector<ui::TextRun>& runs);
 
 // Finds the fonts and installs their measure with ui::SetTextMeasure, so that the UI's layout
 // is the layout a renderer draws. Without a usable font it installs the estimate, logs one

@@ -45,35 +45,82 @@ FontTextPainter::FontTextPainter(std::shared_ptr<font::FontSet> fonts, int atlas
   texture_->name = "glyph atlas";
 }
 
+namespace {
+
+bool Identity(const Matrix4x4& m) {
+  static const Matrix4x4 identity;
+  return std::equal(std::begin(m.m), std::end(m.m), std::begin(identity.m));
+}
+
+// The lines of a layout (in a box whose top edge is at `top` on screen, y up) that reach into
+// the screen rows [low, high].
+std::pair<std::size_t, std::size_t> VisibleLines(const font::TextLayout& layout, float top, float scale,
+                                                 const std::optional<Rect>& visible) {
+  if (!visible) return {0, layout.lines.size()};
+  // A line's glyphs may reach past its box (accents, tall fallback glyphs): half a line of slack.
+  auto below = [&](const font::LineBox& l, float y) { return top - (l.top + l.height * 1.5f) * scale > y; };
+  auto above = [&](float y, const font::LineBox& l) { return top - (l.top - l.height * 0.5f) * scale < y; };
+  float high = visible->y + visible->height, low = visible->y;
+  // Lines go down the screen: their tops grow with the index.
+  auto first = std::partition_point(layout.lines.begin(), layout.lines.end(),
+                                    [&](const font::LineBox& l) { return below(l, high); });
+  auto last = std::partition_point(first, layout.lines.end(), [&](const font::LineBox& l) { return !above(low, l); });
+  return {std::size_t(first - layout.lines.begin()), std::size_t(last - layout.lines.begin())};
+}
+
+}  // namespace
+
+FontTextPainter::Prepared& FontTextPainter::Prepare(const ui::TextGraphic& label, const Rect& rect, float scale) {
+  Prepared& p = prepared_[&label];
+  std::uint64_t version = label.RunsVersion();
+  // A layout is placed from its box's top-left corner: moving the box (scrolling) keeps it.
+  if (p.runsVersion != version || !(p.scale == scale) || !(p.rect.width == rect.width) ||
+      !(p.rect.height == rect.height) || p.wrap != label.wrap ||
+      p.horizontalAlign != label.horizontalAlign || p.verticalAlign != label.verticalAlign) {
+    p.layout = font::LayoutText(*fonts_, label.Runs(), OptionsFor(label, rect, scale));
+    ++layouts_;
+    p.runsVersion = version;
+    p.rect = rect;
+    p.scale = scale;
+    p.wrap = label.wrap;
+    p.horizontalAlign = label.horizontalAlign;
+    p.verticalAlign = label.verticalAlign;
+  }
+  p.frame = frame_;
+  return p;
+}
+
 void FontTextPainter::BeginFrame(const std::vector<ui::DrawItem>& items) {
   clearedThisFrame_ = false;
-  prepared_.clear();
+  ++frame_;
   if (atlas_.Full()) {
     atlas_.Clear();
     ++refills_;
   }
+  bool room = true;
   for (const ui::DrawItem& item : items) {
     auto* label = dynamic_cast<const ui::TextGraphic*>(item.graphic);
     if (!label || item.color.a <= 0 || (item.handle.IsSet() && !item.handle.Get())) continue;
     if (!Usable(item.screenRect, item.scale)) continue;
-    Prepared p{item.screenRect, item.scale, font::LayoutText(*fonts_, label->Runs(), OptionsFor(*label, item.screenRect, item.scale))};
-    for (const font::PlacedGlyph& g : p.layout.glyphs)
-      if (!atlas_.Find(*fonts_, {g.style, g.glyph, font::PixelSize(g.size * item.scale)})) break;
-    if (!p.layout.underlines.empty()) Solid();
-    prepared_[label] = std::move(p);
-    if (atlas_.Full()) break;  // the labels left are laid out when they are painted
+    Prepared& p = Prepare(*label, item.screenRect, item.scale);
+    p.visible = item.clip && Identity(item.transform) ? item.clip : std::nullopt;
+    if (!room) continue;  // the labels left get their glyphs when they are painted
+    auto [first, last] = VisibleLines(p.layout, item.screenRect.y + item.screenRect.height, item.scale, p.visible);
+    for (std::size_t l = first; l < last && room; ++l) {
+      const font::LineBox& line = p.layout.lines[l];
+      for (std::uint32_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g) {
+        const font::PlacedGlyph& pg = p.layout.glyphs[g];
+        if (!atlas_.Find(*fonts_, {pg.style, pg.glyph, font::PixelSize(pg.size * item.scale), pg.face})) {
+          room = false;
+          break;
+        }
+      }
+    }
+    if (room && !p.layout.underlines.empty()) Solid();
+    if (atlas_.Full()) room = false;
   }
-}
-
-font::TextLayout FontTextPainter::Layout(const ui::TextGraphic& label, const Rect& rect, float scale) {
-  auto it = prepared_.find(&label);
-  if (it != prepared_.end() && it->second.scale == scale && it->second.rect.x == rect.x && it->second.rect.y == rect.y &&
-      it->second.rect.width == rect.width && it->second.rect.height == rect.height) {
-    font::TextLayout layout = std::move(it->second.layout);
-    prepared_.erase(it);
-    return layout;
-  }
-  return font::LayoutText(*fonts_, label.Runs(), OptionsFor(label, rect, scale));
+  // Labels no longer drawn let go of their layouts.
+  std::erase_if(prepared_, [&](const auto& entry) { return entry.second.frame != frame_; });
 }
 
 const font::AtlasGlyph* FontTextPainter::Solid() {
@@ -117,7 +164,8 @@ TextPicture FontTextPainter::Paint(const ui::TextGraphic& label, const Rect& rec
 // Fills `out` with the label's quads; false when a glyph did not fit in the atlas.
 bool FontTextPainter::PaintOnce(const ui::TextGraphic& label, const Rect& rect, float scale, Color color,
                                 TextPicture& out) {
-  font::TextLayout layout = Layout(label, rect, scale);
+  const Prepared& prepared = Prepare(label, rect, scale);
+  const font::TextLayout& layout = prepared.layout;
   // The item's colour is the label's colour times the tint, its alpha times the groups' alpha;
   // the runs carry the label's colour already, so only the tint and the groups' alpha are
   // taken from it. An item with no alpha is never painted, so the division is safe.
@@ -140,9 +188,15 @@ bool FontTextPainter::PaintOnce(const ui::TextGraphic& label, const Rect& rect, 
   pending.reserve(layout.glyphs.size() + layout.underlines.size());
   bool fitted = true;
   const float top = rect.y + rect.height;  // the box's top edge on screen (y up)
-  for (const font::PlacedGlyph& g : layout.glyphs) {
+  auto [firstLine, lastLine] = VisibleLines(layout, top, scale, prepared.visible);
+  std::size_t firstGlyph = firstLine < lastLine ? layout.lines[firstLine].firstGlyph : 0;
+  std::size_t lastGlyph = firstLine < lastLine ? std::size_t(layout.lines[lastLine - 1].firstGlyph) +
+                                                     layout.lines[lastLine - 1].glyphCount
+                                               : 0;
+  for (std::size_t gi = firstGlyph; gi < lastGlyph; ++gi) {
+    const font::PlacedGlyph& g = layout.glyphs[gi];
     float pixels = g.size * scale;
-    font::GlyphKey key{g.style, g.glyph, font::PixelSize(pixels)};
+    font::GlyphKey key{g.style, g.glyph, font::PixelSize(pixels), g.face};
     const font::AtlasGlyph* a = atlas_.Find(*fonts_, key);
     if (!a) {
       fitted = false;
@@ -160,7 +214,21 @@ bool FontTextPainter::PaintOnce(const ui::TextGraphic& label, const Rect& rect, 
   }
   if (!layout.underlines.empty()) {
     if (const font::AtlasGlyph* solid = Solid()) {
-      for (const font::UnderlineSpan& u : layout.underlines) {
+      // Underlines come line by line, down the box: only those of the lines drawn.
+      auto firstSpan = layout.underlines.begin(), lastSpan = layout.underlines.end();
+      if (!prepared.visible) {
+        // Unclipped: every one.
+      } else if (firstLine < lastLine) {
+        const font::LineBox& upper = layout.lines[firstLine];
+        const font::LineBox& lower = layout.lines[lastLine - 1];
+        firstSpan = std::partition_point(firstSpan, lastSpan, [&](const font::UnderlineSpan& u) { return u.y < upper.top; });
+        lastSpan = std::partition_point(firstSpan, lastSpan,
+                                        [&](const font::UnderlineSpan& u) { return u.y < lower.top + lower.height; });
+      } else {
+        firstSpan = lastSpan;
+      }
+      for (auto span = firstSpan; span != lastSpan; ++span) {
+        const font::UnderlineSpan& u = *span;
         float thickness = std::max(1.0f, std::round(u.thickness * scale));
         float middle = top - u.y * scale;
         float lower = std::round(middle - thickness / 2);
@@ -190,15 +258,18 @@ Rect FontTextPainter::Caret(const ui::TextGraphic& label, const Rect& rect, floa
   if (!Usable(rect, scale)) return {};
   // The caret sits in the first line of a one-line field; an empty text still has a line,
   // aligned as text would be, as tall as the label's size.
-  std::vector<ui::TextRun> runs = label.Runs();
-  if (runs.empty()) runs.push_back(ui::TextRun{"", false, false, false, label.color, label.fontSize});
-  font::TextLayout layout = font::LayoutText(*fonts_, runs, OptionsFor(label, rect, scale));
-  if (layout.lines.empty()) return {};
-  const font::LineBox& line = layout.lines.front();
-  const ui::TextRun& first = runs.front();
-  std::string_view text = label.Text();
-  std::string_view before = text.substr(0, std::min(offset, text.size()));
-  float x = line.x + fonts_->Shape(before, font::StyleOf(first.bold, first.italic), first.size).width;
+  const std::vector<ui::TextRun>& runs = label.Runs();
+  font::TextLayout empty;
+  const font::TextLayout* layout = &empty;
+  if (runs.empty()) {
+    std::vector<ui::TextRun> line{ui::TextRun{"", false, false, false, label.color, label.fontSize}};
+    empty = font::LayoutText(*fonts_, line, OptionsFor(label, rect, scale));
+  } else {
+    layout = &Prepare(label, rect, scale).layout;
+  }
+  if (layout->lines.empty()) return {};
+  const font::LineBox& line = layout->lines.front();
+  float x = runs.empty() ? line.x : font::CaretX(*layout, runs, offset);
   float width = std::max(1.0f, std::round(scale * 2));
   float left = std::round(rect.x + x * scale);
   float height = line.height * scale;

@@ -13,6 +13,12 @@
 // Colour: each glyph takes its run's colour (the label's colour where no tag changes it),
 // times the tint a control gives the label, its alpha times the alpha of the groups above.
 //
+// Cost: a label is laid out again only when its runs (TextGraphic::RunsVersion), its rect's
+// size, the scale, wrapping or alignment changed (not when it only moves, as in a scroll view); layouts of labels no longer in the draw list are
+// dropped. Where a label is clipped (a scroll view) and not turned or scaled, only the lines
+// that reach into the clip are put in the atlas and drawn, so a huge text costs what its
+// visible lines cost.
+//
 // The atlas: at the start of a frame every label of the draw list is laid out and its glyphs
 // put in the atlas, so that a frame uploads the atlas once at most; its picture is copied into
 // the Texture handed to the renderer only when the atlas's version changed since the last
@@ -23,6 +29,7 @@
 // start of the next frame.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -46,10 +53,11 @@ class FontTextPainter : public TextPainter {
   const font::GlyphAtlas& Atlas() const { return atlas_; }
   // How many times a full atlas was cleared to make room.
   std::size_t Refills() const { return refills_; }
+  // How many times a label was laid out.
+  std::size_t Layouts() const { return layouts_; }
 
  private:
   bool PaintOnce(const ui::TextGraphic& label, const Rect& rect, float scale, Color color, TextPicture& out);
-  font::TextLayout Layout(const ui::TextGraphic& label, const Rect& rect, float scale);
   const font::AtlasGlyph* Solid();
   std::shared_ptr<const Texture> AtlasTexture();
 
@@ -58,13 +66,22 @@ class FontTextPainter : public TextPainter {
   std::shared_ptr<Texture> texture_;
   std::uint64_t copied_ = 0;  // the atlas version texture_ holds
   bool clearedThisFrame_ = false;
-  // The layouts made at the start of this frame, by label, with the rect and scale they are for.
+  // Layouts by label, with what they were made from; kept while the label is drawn.
   struct Prepared {
+    std::uint64_t runsVersion = 0;
     Rect rect;
     float scale = 0;
+    bool wrap = false;
+    ui::HorizontalAlign horizontalAlign{};
+    ui::VerticalAlign verticalAlign{};
+    std::uint64_t frame = 0;     // the last frame it was in the draw list
+    std::optional<Rect> visible;  // pixels; lines outside are skipped (none: all are drawn)
     font::TextLayout layout;
   };
+  Prepared& Prepare(const ui::TextGraphic& label, const Rect& rect, float scale);
   std::unordered_map<const ui::TextGraphic*, Prepared> prepared_;
+  std::uint64_t frame_ = 0;
+  std::size_t layouts_ = 0;
   std::size_t refills_ = 0;
 };
 

@@ -323,6 +323,55 @@ TextMeasureFn& Measure() {
   static TextMeasureFn fn;
   return fn;
 }
+CaretStopsFn& CaretStops() {
+  static CaretStopsFn fn;
+  return fn;
+}
+
+// The estimate's stops: half an em a character, back to 0 after a line break; the bytes inside
+// a character share its stop.
+std::vector<float> EstimateCaretStops(const std::vector<TextRun>& runs) {
+  std::vector<float> stops;
+  double x = 0;
+  auto value = [](double v) { return float(std::min(v, double(std::numeric_limits<float>::max()))); };
+  for (const TextRun& r : runs) {
+    if (r.lineBreak) {
+      stops.push_back(value(x));
+      x = 0;
+      continue;
+    }
+    const double em = ClampTextSize(r.size) * 0.5;
+    for (char c : r.text) {
+      if (detail::IsContinuation(c) && !stops.empty()) {
+        stops.push_back(stops.back());
+      } else {
+        stops.push_back(value(x));
+        x += em;
+      }
+    }
+  }
+  stops.push_back(value(x));
+  return stops;
+}
+
+std::vector<float> Stops(const std::vector<TextRun>& runs) {
+  std::size_t length = 0;
+  for (const TextRun& r : runs) length += r.lineBreak ? 1 : r.text.size();
+  std::vector<float> stops = CaretStops() ? CaretStops()(runs) : std::vector<float>{};
+  if (stops.size() != length + 1) stops = EstimateCaretStops(runs);
+  for (float& v : stops)
+    if (!(std::isfinite(v) && v > 0)) v = 0;
+  return stops;
+}
+std::uint64_t& Generation() {
+  static std::uint64_t generation = 1;
+  return generation;
+}
+// Versions of runs, shared by all labels so that no two runs ever carry the same one.
+std::uint64_t NextRunsVersion() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
 
 }  // namespace
 
@@ -369,7 +418,13 @@ std::string JoinRuns(const std::vector<TextRun>& runs) {
   return out;
 }
 
-void SetTextMeasure(TextMeasureFn measure) { Measure() = std::move(measure); }
+void SetTextMeasure(TextMeasureFn measure, CaretStopsFn caretStops) {
+  Measure() = std::move(measure);
+  CaretStops() = std::move(caretStops);
+  ++Generation();
+}
+
+std::uint64_t TextMeasureGeneration() { return Generation(); }
 
 float ClampTextSize(float size) {
   if (!(size >= kMinTextSize)) return kMinTextSize;  // zero, negative, NaN, too small
@@ -385,12 +440,71 @@ Vector2 MeasureText(const std::vector<TextRun>& runs, float maxWidth) {
   return {sane(size.x), sane(size.y)};
 }
 
-Vector2 TextGraphic::PreferredSize() const {
-  float width = wrap ? WorldRect().width : 0;
-  return MeasureText(Runs(), width);
+float MeasureCaret(const std::vector<TextRun>& runs, std::size_t offset) {
+  std::vector<float> stops = Stops(runs);
+  return stops[std::min(offset, stops.size() - 1)];
 }
 
-std::vector<TextRun> Label::Runs() const {
+std::size_t CaretOffsetAt(const std::vector<TextRun>& runs, float x) {
+  std::vector<float> stops = Stops(runs);
+  std::string text = JoinRuns(runs);
+  std::size_t best = 0;
+  float bestDistance = INFINITY;
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    if (i < text.size() && detail::IsContinuation(text[i])) continue;
+    float d = std::fabs(stops[i] - x);
+    if (d < bestDistance) best = i, bestDistance = d;
+  }
+  return best;
+}
+
+void TextGraphic::SetText(std::string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  textChanged_ = true;
+}
+
+namespace {
+// The same number, NaN included (a NaN size is still the same size).
+bool Same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool Same(const Color& a, const Color& b) { return Same(a.r, b.r) && Same(a.g, b.g) && Same(a.b, b.b) && Same(a.a, b.a); }
+}  // namespace
+
+void TextGraphic::Refresh() const {
+  if (!textChanged_ && runsVersion_ != 0 && Same(runsColor_, color) && Same(runsSize_, fontSize)) return;
+  std::vector<TextRun> runs = MakeRuns();
+  textChanged_ = false;
+  runsColor_ = color;
+  runsSize_ = fontSize;
+  if (runsVersion_ != 0 && runs == runs_) return;
+  runs_ = std::move(runs);
+  runsVersion_ = NextRunsVersion();
+}
+
+const std::vector<TextRun>& TextGraphic::Runs() const {
+  Refresh();
+  return runs_;
+}
+
+std::uint64_t TextGraphic::RunsVersion() const {
+  Refresh();
+  return runsVersion_;
+}
+
+Vector2 TextGraphic::PreferredSize() const {
+  float width = wrap ? WorldRect().width : 0;
+  std::uint64_t version = RunsVersion();
+  if (version == measuredVersion_ && Generation() == measuredGeneration_ &&
+      Same(width, measuredWidth_))
+    return measured_;
+  measured_ = MeasureText(runs_, width);
+  measuredVersion_ = version;
+  measuredGeneration_ = Generation();
+  measuredWidth_ = width;
+  return measured_;
+}
+
+std::vector<TextRun> Label::MakeRuns() const {
   Styler st;
   st.base = {color, fontSize};
   st.Text(Text());
@@ -399,6 +513,6 @@ std::vector<TextRun> Label::Runs() const {
 
 std::string RichLabel::PlainText() const { return JoinRuns(ParseMarkup(Text(), {color, fontSize})); }
 
-std::vector<TextRun> RichLabel::Runs() const { return ParseMarkup(Text(), {color, fontSize}); }
+std::vector<TextRun> RichLabel::MakeRuns() const { return ParseMarkup(Text(), {color, fontSize}); }
 
 }  // namespace vitrine::ui

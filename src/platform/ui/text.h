@@ -26,6 +26,7 @@
 // a <size> tag whose value is not a finite number, or that works out at zero or below, is a
 // bad value and shown as text). Without font metrics (headless) text is measured by an estimate,
 // which a renderer replaces with SetTextMeasure.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -72,10 +73,24 @@ std::string JoinRuns(const std::vector<TextRun>& runs);
 // always finite and not negative. A maxWidth that is not a positive finite number (0, below,
 // NaN, infinite) means no wrapping. The estimate takes time in proportion to the text.
 using TextMeasureFn = std::function<Vector2(const std::vector<TextRun>& runs, float maxWidth)>;
-// Installs a measure (empty: back to the estimate: 0.5 em per character, lines 1.2 em high,
-// wrapping between words).
-void SetTextMeasure(TextMeasureFn measure);
+// Where a caret stands before each byte offset 0..N of the runs' joined text (JoinRuns, N its
+// length) on the first line, in canvas units from the text's left end, laid out unwrapped and
+// left-aligned: N + 1 values. A caret before a character stands at its leading edge (the left
+// edge of left-to-right text, the right edge of right-to-left text); one at the end at the
+// trailing edge of the last character.
+using CaretStopsFn = std::function<std::vector<float>(const std::vector<TextRun>& runs)>;
+// Installs a measure and its caret stops (empty: back to the estimate: 0.5 em per character,
+// lines 1.2 em high, wrapping between words; the caret after the characters before it). Every
+// label measures again after a new measure is installed.
+void SetTextMeasure(TextMeasureFn measure, CaretStopsFn caretStops = {});
 Vector2 MeasureText(const std::vector<TextRun>& runs, float maxWidth);
+// The caret's x before the byte `offset` (past the end: at the end).
+float MeasureCaret(const std::vector<TextRun>& runs, std::size_t offset);
+// The character boundary of the joined text whose caret stands nearest to x (the first of
+// equally near ones), for placing the caret where the user pressed.
+std::size_t CaretOffsetAt(const std::vector<TextRun>& runs, float x);
+// Counts up each time a measure is installed.
+std::uint64_t TextMeasureGeneration();
 
 enum class HorizontalAlign { Left, Center, Right };
 enum class VerticalAlign { Top, Middle, Bottom };
@@ -91,30 +106,54 @@ class TextGraphic : public Graphic {
   bool fitHeight = false;
 
   const std::string& Text() const { return text_; }
-  virtual void SetText(std::string text) { text_ = std::move(text); }
+  void SetText(std::string text);
   // The text as the user reads it (markup removed).
   virtual std::string PlainText() const = 0;
-  // Styled runs, starting in this label's colour and size.
-  virtual std::vector<TextRun> Runs() const = 0;
-  // The text's size when laid out in the current rect's width.
+  // Styled runs, starting in this label's colour and size. Made again only when the text, the
+  // colour or the font size changed since they were last asked for (the reference holds until
+  // then).
+  const std::vector<TextRun>& Runs() const;
+  // A number that differs whenever Runs() may have changed, unique among all labels: a
+  // renderer keeps what it made from a label's runs under it.
+  std::uint64_t RunsVersion() const;
+  // The text's size when laid out in the current rect's width; measured again only when the
+  // runs, that width or the installed measure changed.
   Vector2 PreferredSize() const;
 
+ protected:
+  virtual std::vector<TextRun> MakeRuns() const = 0;
+
  private:
+  void Refresh() const;
+
   std::string text_;
+  // Caches; a copied label (a clone) starts from the same values, which stay right for it.
+  mutable std::vector<TextRun> runs_;
+  mutable std::uint64_t runsVersion_ = 0;  // 0: not made yet
+  mutable bool textChanged_ = true;
+  mutable Color runsColor_;
+  mutable float runsSize_ = 0;
+  mutable std::uint64_t measuredVersion_ = 0, measuredGeneration_ = 0;
+  mutable float measuredWidth_ = 0;
+  mutable Vector2 measured_;
 };
 
 class Label : public TextGraphic {
   VITRINE_COMPONENT(Label)
  public:
   std::string PlainText() const override { return Text(); }
-  std::vector<TextRun> Runs() const override;
+
+ protected:
+  std::vector<TextRun> MakeRuns() const override;
 };
 
 class RichLabel : public TextGraphic {
   VITRINE_COMPONENT(RichLabel)
  public:
   std::string PlainText() const override;
-  std::vector<TextRun> Runs() const override;
+
+ protected:
+  std::vector<TextRun> MakeRuns() const override;
 };
 
 }  // namespace vitrine::ui

@@ -4,6 +4,10 @@
 #include "platform/scene/scene.h"
 #include "platform/ui/detail/utf8.h"
 #include "platform/ui/pointer_dispatcher.h"
+#include "platform/ui/rect_layout.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vitrine::ui {
 
@@ -57,6 +61,20 @@ void TextField::Focus() {
 void TextField::OnFocusGained() {
   focused_ = true;
   caret_ = text_.size();
+  Engine* engine = GetEngine();
+  focusFrame_ = engine ? engine->FrameNumber() : -1;
+}
+
+void TextField::OnPointerDown(const PointerEvent& e) {
+  Engine* engine = GetEngine();
+  if (!focused_ || !engine || engine->FrameNumber() == focusFrame_) return;  // the focusing press
+  TextGraphic* label = textLabel.Get();
+  if (!label) return;
+  Rect rect = ScreenRectOf(label->Object());
+  float scale = ScaleOf(label->Object());
+  if (!(scale > 0)) return;
+  caret_ = std::min(CaretOffsetAt(label->Runs(), (e.position.x - rect.x) / scale), text_.size());
+  KeepCaretInView();
 }
 
 void TextField::OnFocusLost() { focused_ = false; }
@@ -76,7 +94,11 @@ void TextField::OnDisable() {
 }
 
 void TextField::OnUpdate() {
-  if (!focused_) return;
+  if (focused_) HandleKeys();
+  KeepCaretInView();
+}
+
+void TextField::HandleKeys() {
   if (Scene* scene = GetScene()) {
     // The dispatcher may have dropped the focus without telling (it was disabled).
     if (PointerDispatcher* d = PointerDispatcher::Find(*scene); d && d->Focused() != this) {
@@ -155,6 +177,37 @@ void TextField::Edited() {
 void TextField::ShowText() {
   if (TextGraphic* t = textLabel.Get()) t->SetText(text_);
   if (TextGraphic* p = placeholder.Get()) p->SetEnabled(text_.empty());
+  KeepCaretInView();
+}
+
+void TextField::KeepCaretInView() {
+  TextGraphic* label = textLabel.Get();
+  RectLayout* rect = label ? label->Object().GetComponent<RectLayout>() : nullptr;
+  if (!rect) return;
+  const float view = LayoutValue(rect->ParentRect().width);
+  const float scale = ScaleOf(label->Object());
+  const std::uint64_t runs = label->RunsVersion();
+  if (runs == scrolledRuns_ && caret_ == scrolledCaret_ && view == scrolledWidth_ && scale == scrolledScale_ &&
+      TextMeasureGeneration() == scrolledGeneration_)
+    return;
+  scrolledRuns_ = runs;
+  scrolledCaret_ = caret_;
+  scrolledWidth_ = view;
+  scrolledScale_ = scale;
+  scrolledGeneration_ = TextMeasureGeneration();
+  // Room for the caret itself past the last character: two units, and at least two pixels on
+  // screen (a renderer draws it at least a pixel wide, on a whole pixel).
+  const float caretRoom = scale > 0 && std::isfinite(scale) ? std::max(2.0f, 2.0f / scale) : 2.0f;
+  float textWidth = MeasureText(label->Runs(), 0).x + caretRoom;
+  float caretX = MeasureCaret(label->Runs(), caret_);
+  float most = std::max(0.0f, textWidth - view);
+  if (caretX + caretRoom - scroll_ > view) scroll_ = caretX + caretRoom - view;
+  if (caretX < scroll_) scroll_ = caretX;
+  scroll_ = std::clamp(scroll_, 0.0f, most);
+  rect->anchorMin.x = 0;
+  rect->anchorMax.x = 1;
+  rect->offsetMin.x = -scroll_;
+  rect->offsetMax.x = most - scroll_;
 }
 
 }  // namespace vitrine::ui

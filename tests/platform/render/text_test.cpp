@@ -13,6 +13,7 @@
 #include "platform/render/offscreen.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/ui.h"
+#include "support/mouse.h"
 #include "support/pictures.h"
 #include "support/testing.h"
 
@@ -249,6 +250,75 @@ TEST_F(TextTest, TextIsClippedLikeEveryOtherItem) {
   EXPECT_EQ(last, 39);
 }
 
+TEST_F(TextTest, ALabelIsLaidOutAgainOnlyWhenItChanges) {
+  ui::Label* label = nullptr;
+  Build([&](Scene& s) { label = &AddLabel(s, AddCanvas(s), "L", {0, 0, 128, 64}, "Straße", 20); });
+  auto frame = [&] {
+    Painter().BeginFrame(ui::BuildDrawList(*engine.ActiveScene()));
+    return Painter().Paint(*label, label->ScreenRect(), 1, label->DrawColor()).quads.size();
+  };
+  EXPECT_EQ(frame(), 6u);
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(Painter().Layouts(), 1u) << "six frames of the same label";
+  label->SetText("Straße");
+  frame();
+  EXPECT_EQ(Painter().Layouts(), 1u) << "the same text set again";
+  label->SetText("Weg");
+  EXPECT_EQ(frame(), 3u);
+  EXPECT_EQ(Painter().Layouts(), 2u);
+  ui::Layout(label->Object()).SetWidth(100);
+  frame();
+  label->horizontalAlign = ui::HorizontalAlign::Center;
+  frame();
+  EXPECT_EQ(Painter().Layouts(), 4u) << "a new width, then a new alignment";
+}
+
+TEST_F(TextTest, AHugeClippedTextDrawsOnlyTheLinesInView) {
+  // Two thousand lines in a 40-pixel viewport show what ten lines drawn without a clip show
+  // inside it, and nothing outside it.
+  auto lines = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "Zeile " + std::to_string(i) + "\n";
+    return text;
+  };
+  ui::Label* label = nullptr;
+  auto build = [&](const std::string& text, bool clip) {
+    Build([&](Scene& s) {
+      SceneObject& canvas = AddCanvas(s);
+      SceneObject& viewport = s.CreateObject("Viewport", &canvas.GetTransform());
+      ui::Layout(viewport).Place({0, 0}, {0, 0}, {0, 0}, {0, 12}, {128, 40});
+      ui::Layout(viewport).clipsChildren = clip;
+      label = &AddLabel(s, viewport, "L", {0, -2000, 128, 2040}, text, 12);
+    });
+    engine.Step();
+  };
+  build(lines(10), false);
+  Picture few = Shoot();
+  build(lines(2000), true);
+  Picture many = Shoot();
+  const int top = height - 52, bottom = height - 12;  // the viewport's rows, top row first
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      Rgb m = At(many, x, y);
+      if (y >= top && y < bottom) {
+        Rgb f = At(few, x, y);
+        ASSERT_TRUE(m.r == f.r && m.g == f.g && m.b == f.b) << x << "," << y;
+      } else {
+        ASSERT_EQ(m.r, 0) << x << "," << y;
+      }
+    }
+  EXPECT_GT(InkPixels(many), 50);
+  std::vector<ui::DrawItem> items = ui::BuildDrawList(*engine.ActiveScene());
+  Painter().BeginFrame(items);
+  const ui::DrawItem* item = nullptr;
+  for (const ui::DrawItem& i : items)
+    if (i.graphic == label) item = &i;
+  ASSERT_TRUE(item);
+  std::size_t quads = Painter().Paint(*label, item->screenRect, item->scale, item->color).quads.size();
+  EXPECT_GT(quads, 10u);
+  EXPECT_LT(quads, 80u) << "only the lines that reach into the viewport";
+}
+
 TEST_F(TextTest, TheFieldShowsItsPlaceholderThenItsTextAndTheCaretAfterIt) {
   ui::TextField* field = nullptr;
   Build([&](Scene& s) {
@@ -284,6 +354,97 @@ TEST_F(TextTest, TheFieldShowsItsPlaceholderThenItsTextAndTheCaretAfterIt) {
   EXPECT_EQ(caretFirst, first);
   EXPECT_GT(caretLast, last) << "the caret stands after the last letter";
   EXPECT_LT(caretLast, last + 6);
+}
+
+TEST_F(TextTest, ALongFieldTextIsClippedAndItsCaretStaysVisibleAtEveryScale) {
+  for (float scale : {0.25f, 0.5f, 1.0f, 2.0f}) {
+    ui::TextField* field = nullptr;
+    Build([&](Scene& s) {
+      SceneObject& canvas = AddCanvas(s, scale);
+      SceneObject& o = s.CreateObject("Field", &canvas.GetTransform());
+      ui::Layout(o).Place({0, 0}, {0, 0}, {0, 0}, {0, 0}, {128 / scale, 64 / scale});
+      SceneObject& area = s.CreateObject("Area", &o.GetTransform());
+      ui::Layout(area).Place({0, 0}, {0, 0}, {0, 0}, {16 / scale, 0}, {96 / scale, 64 / scale});
+      ui::Layout(area).clipsChildren = true;
+      auto& text = AddLabel(s, area, "Text", {0, 0, 96 / scale, 64 / scale}, "", 20 / scale);
+      text.wrap = false;
+      field = &o.AddComponent<ui::TextField>();
+      field->textLabel = text.GetHandle<ui::TextGraphic>();
+    });
+    field->SetText("Dampfmaschine und Windmühle im Museum");
+    engine.Step();
+    Picture without = Shoot();
+    auto [first, last] = InkColumns(without, 0, 63);
+    // The area spans columns 16 to 111 (the renderer places a clip's edges to within a pixel).
+    EXPECT_GE(first, 15) << scale << ": clipped to the area";
+    EXPECT_LE(last, 111) << scale;
+    field->Focus();
+    engine.Step();
+    Picture with = Shoot();
+    // The caret is what the focus adds: inside the area, at its right end.
+    int caretFirst = width, caretLast = -1;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (At(with, x, y).r != At(without, x, y).r) caretFirst = std::min(caretFirst, x), caretLast = std::max(caretLast, x);
+    EXPECT_LE(caretFirst, caretLast) << scale << ": the caret is drawn";
+    EXPECT_GE(caretFirst, 100) << scale;
+    EXPECT_LE(caretLast, 111) << scale;
+  }
+}
+
+TEST_F(TextTest, ThePressAndTheCaretAgreeInMixedLeftToRightAndRightToLeftText) {
+  // "ab " then a Hebrew word: on screen "ab " and the word's letters from right to left.
+  const std::string text = "ab שלום";
+  ui::TextField* field = nullptr;
+  ui::Label* shown = nullptr;
+  width = 256;
+  engine.SetScreenSize({float(width), float(height)});
+  Build([&](Scene& s) {
+    s.CreateObject("EventSystem").AddComponent<ui::PointerDispatcher>();
+    SceneObject& canvas = AddCanvas(s);
+    SceneObject& o = s.CreateObject("Field", &canvas.GetTransform());
+    ui::Layout(o).Place({0, 0}, {0, 0}, {0, 0}, {0, 0}, {256, 64});
+    o.AddComponent<ui::Image>().color = {0, 0, 0, 1};
+    shown = &AddLabel(s, o, "Text", {0, 0, 256, 64}, "", 20);
+    field = &o.AddComponent<ui::TextField>();
+    field->textLabel = shown->GetHandle<ui::TextGraphic>();
+  });
+  field->SetText(text);
+  auto tap = [&](float x) {
+    for (TouchPhase phase : {TouchPhase::Began, TouchPhase::Ended}) {
+      InputFrame f;
+      f.touches.push_back({0, {x, 32}, {0, 0}, 1 / 60.0f, phase});
+      vitrine::testing::StepWith(engine, f);
+    }
+  };
+  tap(250);
+  ASSERT_TRUE(field->IsFocused());
+  EXPECT_EQ(field->Caret(), text.size()) << "the focusing press puts the caret at the end";
+  // The Hebrew word's edges on screen, as the caret stops give them.
+  auto stops = [&](std::size_t offset) { return ui::MeasureCaret(shown->Runs(), offset); };
+  float wordRight = stops(3), wordLeft = stops(text.size());
+  ASSERT_GT(wordRight, wordLeft + 20) << "the word's start is its right end";
+  struct Case {
+    float x;
+    std::size_t caret;
+    const char* what;
+  };
+  const Case cases[] = {
+      {0, 0, "left of everything: the start"},
+      {wordRight - 1, 3, "the word's right end: before its first letter"},
+      {wordLeft + 1, text.size(), "the word's left end: the end of the text"},
+      {stops(5) + 0.5f, 5, "between its first and second letters"},
+  };
+  for (const Case& c : cases) {
+    tap(c.x);
+    EXPECT_EQ(field->Caret(), c.caret) << c.what;
+  }
+  // The caret is drawn where the press put it: before the first Hebrew letter, at its right.
+  tap(wordRight - 1);
+  Picture p = Shoot();
+  Rect caret = Painter().Caret(*shown, shown->ScreenRect(), 1, field->Caret());
+  EXPECT_NEAR(caret.x, std::round(wordRight), 1);
+  EXPECT_GT(InkPixels(p), 50);
 }
 
 TEST_F(TextTest, GermanAndTurkishLettersAndAMissingGlyphAllShow) {

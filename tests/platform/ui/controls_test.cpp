@@ -375,6 +375,68 @@ TEST_F(Typing, EditsWholeCharactersAtTheCaret) {
   EXPECT_EQ(field().Text(), "aüy");
 }
 
+TEST_F(Typing, ALongTextScrollsSoTheCaretStaysInView) {
+  // The estimate measures 16 units a character at size 32: 50 fill the 800-unit field.
+  const Rect view = Obj("Canvas/Field").GetComponent<RectLayout>()->WorldRect();
+  auto check = [&](const char* step) {
+    Rect shownRect = shown().WorldRect();
+    float caret = shownRect.x + MeasureCaret(shown().Runs(), field().Caret());
+    EXPECT_GE(caret, view.x) << step;
+    EXPECT_LE(caret + 2, view.x + view.width) << step << ": the caret and its width are inside";
+    // Never empty room at the end while the start is hidden.
+    float end = shownRect.x + MeasureText(shown().Runs(), 0).x + 2;
+    if (field().Scroll() > 0) {
+      EXPECT_GE(end, view.x + view.width - 0.01f) << step;
+    }
+    EXPECT_FLOAT_EQ(shownRect.x, view.x - field().Scroll()) << step;
+  };
+  Tap({500, 1050});
+  Type(std::string(60, 'x'));
+  check("typed past the end");
+  EXPECT_FLOAT_EQ(field().Scroll(), 60 * 16 + 2 - 800);
+  Type("", {Key::Home});
+  check("home");
+  EXPECT_FLOAT_EQ(field().Scroll(), 0);
+  Type("", std::vector<Key>(55, Key::Right));
+  check("right, past the edge");
+  EXPECT_FLOAT_EQ(field().Scroll(), 55 * 16 + 2 - 800);
+  Type("", {Key::End});
+  check("end");
+  Type("", std::vector<Key>(20, Key::Left));
+  check("left, still in view");
+  EXPECT_FLOAT_EQ(field().Scroll(), 60 * 16 + 2 - 800) << "nothing moves while the caret is in view";
+  Type("", std::vector<Key>(20, Key::Delete));
+  check("the text after the caret deleted: pulled back");
+  EXPECT_FLOAT_EQ(field().Scroll(), 40 * 16 + 2 - 800 < 0 ? 0 : 40 * 16 + 2 - 800);
+  Type(std::string(30, 'y'));
+  Type("", std::vector<Key>(70, Key::Backspace));
+  check("all erased");
+  EXPECT_FLOAT_EQ(field().Scroll(), 0);
+  EXPECT_FLOAT_EQ(shown().WorldRect().width, view.width);
+  field().SetText(std::string(100, 'z'));
+  engine_.Step();
+  check("set by code: the caret at its end");
+}
+
+TEST_F(Typing, APressOnTheFocusedFieldPutsTheCaretAtTheNearestCharacter) {
+  // The estimate: 16 units a character; the field's text starts at x = 100.
+  field().SetText("çay ist heiß");
+  Tap({100 + 5.4f * 16, 1050});
+  EXPECT_EQ(field().Caret(), field().Text().size()) << "the press that focuses: at the end";
+  struct Case {
+    float x;
+    std::size_t caret;
+  };
+  // ç and ß are two bytes each: the caret lands on character boundaries only.
+  const Case cases[] = {{5.4f * 16, 6}, {0.4f * 16, 0}, {0.6f * 16, 2}, {11.6f * 16, 14}, {0, 0}, {700, 14}};
+  for (const Case& c : cases) {
+    Tap({100 + c.x, 1050});
+    EXPECT_EQ(field().Caret(), c.caret) << c.x;
+  }
+  Type("!");
+  EXPECT_EQ(field().Text(), "çay ist heiß!");
+}
+
 TEST_F(Typing, ANonInteractableFieldTakesNoFocus) {
   field().SetInteractable(false);
   Tap({500, 1050});

@@ -274,3 +274,85 @@ TEST(TextMeasure, ARendererCanInstallRealMetrics) {
 
 }  // namespace
 }  // namespace vitrine::ui
+
+namespace vitrine::ui {
+namespace {
+
+using namespace testing;
+
+// A fitted label in a scene, stepped frame by frame with a measure that counts its calls.
+class MeasuredOnce : public UiTest {
+ public:
+  void SetUp() override {
+    SetTextMeasure([this](const std::vector<TextRun>& runs, float maxWidth) {
+      ++measures;
+      return Vector2{maxWidth, 40.0f * float(runs.size())};
+    });
+    Build([](Scene& s) {
+      SceneObject& canvas = AddCanvas(s);
+      SceneObject& box = AddObject(s, canvas, "Box", {0, 0, 600, 100});
+      auto& label = box.AddComponent<RichLabel>();
+      label.fitHeight = true;
+      label.SetText("<b>Steam</b> engine");
+    });
+  }
+  void TearDown() override { SetTextMeasure(nullptr); }
+  RichLabel& label() { return *Obj("Canvas/Box").GetComponent<RichLabel>(); }
+  RectLayout& box() { return Layout(Obj("Canvas/Box")); }
+  int MeasuresOver(int frames) {
+    int before = measures;
+    for (int i = 0; i < frames; ++i) engine_.Step();
+    return measures - before;
+  }
+  int measures = 0;
+};
+
+TEST_F(MeasuredOnce, ALabelIsMeasuredOnlyWhenItsTextOrBoxChanges) {
+  EXPECT_LE(MeasuresOver(1), 1);
+  EXPECT_EQ(MeasuresOver(10), 0) << "nothing changed";
+  EXPECT_FLOAT_EQ(Layout(Obj("Canvas/Box")).Size().y, 80);
+
+  struct Change {
+    const char* what;
+    std::function<void(MeasuredOnce&)> change;
+    int measures;
+  };
+  const Change changes[] = {
+      {"the same text again", [](MeasuredOnce& t) { t.label().SetText("<b>Steam</b> engine"); }, 0},
+      {"new text", [](MeasuredOnce& t) { t.label().SetText("<b>Steam</b><br>engine<br>1880"); }, 1},
+      {"the font size", [](MeasuredOnce& t) { t.label().fontSize = 40; }, 1},
+      {"the colour (the runs change)", [](MeasuredOnce& t) { t.label().color = Color{1, 0, 0, 1}; }, 1},
+      {"the box's width", [](MeasuredOnce& t) { t.box().SetWidth(300); }, 1},
+      {"the box's height (the fitted height is the text's)", [](MeasuredOnce& t) { t.box().SetHeight(10); }, 0},
+      {"a new measure installed", [](MeasuredOnce& t) {
+         SetTextMeasure([&t](const std::vector<TextRun>& runs, float maxWidth) {
+           ++t.measures;
+           return Vector2{maxWidth, 50.0f * float(runs.size())};
+         });
+       }, 1},
+  };
+  for (const Change& c : changes) {
+    c.change(*this);
+    EXPECT_EQ(MeasuresOver(5), c.measures) << c.what;
+  }
+  EXPECT_FLOAT_EQ(Layout(Obj("Canvas/Box")).Size().y, 250) << "the last measure's height for five runs";
+}
+
+TEST_F(MeasuredOnce, RunsAreMadeAgainOnlyWhenTheyChangeAndEachVersionIsUnique) {
+  std::uint64_t first = label().RunsVersion();
+  const std::vector<TextRun>* runs = &label().Runs();
+  EXPECT_EQ(label().RunsVersion(), first);
+  EXPECT_EQ(&label().Runs(), runs);
+  label().SetText("other");
+  std::uint64_t second = label().RunsVersion();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(JoinRuns(label().Runs()), "other");
+  // Another label with the same text has a version of its own.
+  RichLabel other;
+  other.SetText("other");
+  EXPECT_NE(other.RunsVersion(), second);
+  EXPECT_EQ(other.Runs(), label().Runs());
+}
+
+}  // namespace
+}  // namespace vitrine::ui
