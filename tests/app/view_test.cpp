@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "platform/log/log.h"
 #include "platform/render/offscreen.h"
+#include "support/own_process.h"
 #include "support/testing.h"
 
 namespace vitrine::app {
@@ -148,19 +149,24 @@ TEST(View, AnObjectThatOverflowsAFloatIsRefusedWithTheReason) {
   EXPECT_GT(Foreground(*p), 60 * 100 / 20);
 }
 
+// The GL driver stays mapped once any run of this process has drawn: the check needs a process
+// of its own.
 TEST(HeadlessScreenshot, ARunWithoutAScreenshotOpensNoGlContext) {
-  testing::TempDir dir;
-  ASSERT_FALSE(GlLoaded());
-  EXPECT_EQ(RunMain({"--headless", "--frames", "3", "--resources", (kSource / "resources").string(), "--prefs",
-                 (dir / "prefs.json").string()}),
-            0);
-  EXPECT_FALSE(GlLoaded());
-  // The check itself can see a context when there is one.
-  EXPECT_EQ(RunMain({"--headless", "--resources", (kSource / "resources").string(), "--prefs",
-                 (dir / "prefs.json").string(), "--size", "90x160", "--screenshot", (dir / "s.png").string()}),
-            0);
-  EXPECT_TRUE(GlLoaded());
-  EXPECT_TRUE(fs::exists(dir / "s.png"));
+  vitrine::testing::ExpectInOwnProcess([]() -> std::string {
+    testing::TempDir dir;
+    if (GlLoaded()) return "GL was loaded before any run";
+    if (RunMain({"--headless", "--frames", "3", "--resources", (kSource / "resources").string(), "--prefs",
+                 (dir / "prefs.json").string()}) != 0)
+      return "the run without a screenshot failed";
+    if (GlLoaded()) return "a run without a screenshot loaded GL";
+    // The check itself can see a context when there is one.
+    if (RunMain({"--headless", "--resources", (kSource / "resources").string(), "--prefs",
+                 (dir / "prefs.json").string(), "--size", "90x160", "--screenshot", (dir / "s.png").string()}) != 0 ||
+        !fs::exists(dir / "s.png"))
+      return "the run with a screenshot failed";
+    if (!GlLoaded()) return "a run with a screenshot shows no GL";
+    return "";
+  });
 }
 
 }  // namespace

@@ -6,13 +6,14 @@
 
 #include "ar/utility_helper.h"
 #include "ar_stage.h"
+#include "support/near.h"
 
 namespace vitrine {
 namespace {
 
 using testing::ArStage;
 
-void ExpectNear(Vector3 a, Vector3 b) { EXPECT_LT(Vector3::Distance(a, b), 1e-4f) << ToString(a) << " vs " << ToString(b); }
+using ::vitrine::testing::ExpectNear;
 
 bool AnyRendererOn(const SceneObject& o) {
   for (auto* r : o.GetComponentsInChildren<MeshRenderer>(true))

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "support/testing.h"
 
 namespace vitrine {
 namespace {
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"plain", "v"}}},
         ParseCase{"names match case-sensitively",
                   "<language><LocaleResource Name='a'/></language><!-- --><?x?>", {}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    vitrine::testing::NameFrom(&ParseCase::what));
 
 TEST(LocalesParser, ValueKeepsNonBreakingSpaceAsText) {
   // Only XML white space is insignificant; U+00A0 is a character like any other.
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<LocaleResource Name='b'><Value>2</Value></LocaleResource>"
                  "<LocaleResource><Value>3</Value></LocaleResource></Language>",
                  "entry 3"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    vitrine::testing::NameFrom(&FailCase::what));
 
 TEST(LocalesParser, ErrorsCarryTheLine) {
   try {
@@ -264,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                    notes.push_back({kError, 0, "4980 more uses of what is never read are not listed"});
                    return notes;
                  }()}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    vitrine::testing::NameFrom(&NoteCase::what));
 
 }  // namespace
 }  // namespace vitrine

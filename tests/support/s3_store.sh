@@ -101,7 +101,8 @@ radosgw -c "$conf" -n client.rgw.a -f >"$dir/log/gateway.out" 2>&1 & echo $! > "
 if [ -n "${S3_OWNER_PID:-}" ]; then
   ( trap '' HUP
     while kill -0 "$S3_OWNER_PID" 2>/dev/null; do sleep 0.5; done
-    stop_store ) </dev/null >/dev/null 2>&1 &
+    stop_store
+    rm -f "$dir/run/watchdog.pid" ) </dev/null >/dev/null 2>&1 &
   echo $! > "$dir/run/watchdog.pid"
 fi
 for _ in $(seq 600); do curl -fs -o /dev/null "$endpoint/" && break; sleep 0.05; done

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace vitrine::testing {
 
@@ -46,6 +47,55 @@ inline std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// A name for one case of a parameterised test, made of `text`: letters, digits and '_' are
+// kept, any other run of characters starts a new word with a capital ("a clean table" gives
+// "ACleanTable"), a point between digits becomes '_' and a minus before a digit "Minus"
+// ("SetZoom(true) at -0.8" gives "SetZoomTrueAtMinus0_8"). Empty when nothing is left.
+inline std::string CaseName(std::string_view text) {
+  auto alnum = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::string name;
+  bool capital = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool digitNext = i + 1 < text.size() && digit(text[i + 1]);
+    if (alnum(c)) {
+      name += capital && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+      capital = false;
+    } else if (c == '.' && digitNext && i > 0 && digit(text[i - 1])) {
+      name += '_';
+    } else {
+      if (c == '-' && digitNext) name += "Minus";
+      capital = true;
+    }
+  }
+  return name;
+}
+
+// Names the cases of a table after one of their fields, a string:
+//   INSTANTIATE_TEST_SUITE_P(Cases, Table, ::testing::Values(...), vitrine::testing::NameFrom(&Case::what));
+// With `numbered`, each name starts with the case's place in the table, for tables whose texts
+// are alike once cut to letters and digits.
+template <class Case, class Field>
+auto NameFrom(Field Case::*field, bool numbered = false) {
+  return [field, numbered](const ::testing::TestParamInfo<Case>& info) {
+    std::string name = CaseName(std::string_view(info.param.*field));
+    if (numbered || name.empty()) name = std::to_string(info.index) + (name.empty() ? "" : "_" + name);
+    return name;
+  };
+}
+
+// Names the cases of a table after how they print (their PrintTo).
+struct NameFromPrint {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    std::string name = CaseName(::testing::PrintToString(info.param));
+    return name.empty() ? std::to_string(info.index) : name;
+  }
+};
 
 // The external test suites beside the project; a test skips when its suite is absent.
 inline std::filesystem::path TestData(const std::string& rel) {

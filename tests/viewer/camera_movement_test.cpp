@@ -272,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CameraMovementSetZoom,
                                            SetZoomCase{1.3f, true, 0.8f, true, true},
                                            SetZoomCase{19.8f, false, 20, true, false},
                                            SetZoomCase{19.4f, false, 19.9f, true, true},
-                                           SetZoomCase{0.6f, false, 1.1f, true, true}));
+                                           SetZoomCase{0.6f, false, 1.1f, true, true}),
+    vitrine::testing::NameFromPrint());
 
 struct TurnCase {
   int type;
@@ -299,7 +300,8 @@ TEST_P(CameraMovementTurn, ButtonsTurn15DegreesAboutTheCamerasOwnAxes) {
 INSTANTIATE_TEST_SUITE_P(Types, CameraMovementTurn,
                          ::testing::Values(TurnCase{0, {0, 15, 0}}, TurnCase{1, {0, -15, 0}},
                                            TurnCase{2, {15, 0, 0}}, TurnCase{3, {-15, 0, 0}},
-                                           TurnCase{-5, {-15, 0, 0}}));
+                                           TurnCase{-5, {-15, 0, 0}}),
+    vitrine::testing::NameFromPrint());
 
 TEST_F(CameraMovementTest, TurningAfterATiltUsesTheTiltedUpAxis) {
   Build({.targetPos = Vector3{0, 0, 5}});

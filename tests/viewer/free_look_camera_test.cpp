@@ -235,7 +235,8 @@ TEST_P(FreeLookCoastCancel, LongFramesCancelTheVelocityInTheFrameItWasApplied) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameTimes, FreeLookCoastCancel,
-                         ::testing::Values(CancelCase{0.5f}, CancelCase{0.75f}, CancelCase{2.0f}));
+                         ::testing::Values(CancelCase{0.5f}, CancelCase{0.75f}, CancelCase{2.0f}),
+    vitrine::testing::NameFromPrint());
 
 TEST_F(FreeLookCameraTest, LeavingTheViewStopsTheCameraAtOnceAndItComesBackAtRest) {
   View();
@@ -357,7 +358,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, FreeLookZoomButtons,
                          ::testing::Values(ButtonCase{10.2f, true, 10, false, true},
                                            ButtonCase{59.9f, false, 60, true, false},
                                            ButtonCase{10.35f, true, 10.05f, true, true},
-                                           ButtonCase{30, false, 30.3f, true, true}));
+                                           ButtonCase{30, false, 30.3f, true, true}),
+    vitrine::testing::NameFromPrint());
 
 TEST_F(FreeLookCameraTest, EveryFrameRefreshesTheButtonStates) {
   View();
@@ -393,7 +395,8 @@ TEST_P(FreeLookRotateButtons, EachTypeStepsOneAngleByFiveDegrees) {
 INSTANTIATE_TEST_SUITE_P(Types, FreeLookRotateButtons,
                          ::testing::Values(RotateCase{0, 0, -5}, RotateCase{1, 0, 5}, RotateCase{2, 5, 0},
                                            RotateCase{3, -5, 0}, RotateCase{7, -5, 0},
-                                           RotateCase{-1, -5, 0}));
+                                           RotateCase{-1, -5, 0}),
+    vitrine::testing::NameFromPrint());
 
 TEST_F(FreeLookCameraTest, RotateButtonUsesUpTheCoastingVelocityInOneStep) {
   View();

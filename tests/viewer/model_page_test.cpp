@@ -20,10 +20,12 @@
 #include "platform/ui/pointer_dispatcher.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/text.h"
+#include "support/sdl_events.h"
 #include "viewer/free_look_camera.h"
 
 namespace vitrine {
 namespace {
+using vitrine::testing::sdl::Motion;
 
 using viewer::FreeLookCamera;
 
@@ -294,22 +296,9 @@ TEST_F(ModelPageTest, ATouchThatLeavesTheViewDuringADragStopsAtOnce) {
 // The mouse through the desktop backend: its left button is the window's touch.
 class MouseOnTheView : public ModelPageTest {
  protected:
+  // The left button, the one that touches.
   static SDL_Event Button(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-  }
-  static SDL_Event Motion(int x, int y, int dx, int dy) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    e.motion.xrel = dx;
-    e.motion.yrel = dy;
-    return e;
+    return vitrine::testing::sdl::Button(type, SDL_BUTTON_LEFT, x, y);
   }
   void Feed(std::initializer_list<SDL_Event> events) {
     for (const SDL_Event& e : events) desktop.Feed(e);

@@ -10,6 +10,8 @@
 #include "platform/math/math.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
+#include "support/near.h"
+#include "support/testing.h"
 
 namespace vitrine::viewer::testing {
 
@@ -86,11 +88,7 @@ inline float Signed(float degrees) {
   return r > 180 ? r - 360 : r;
 }
 
-inline void ExpectNear(Vector3 actual, Vector3 expected, float tol = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tol);
-  EXPECT_NEAR(actual.y, expected.y, tol);
-  EXPECT_NEAR(actual.z, expected.z, tol);
-}
+using ::vitrine::testing::ExpectNear;
 
 // Same rotation (q and -q alike).
 inline void ExpectSameRotation(Quaternion actual, Quaternion expected, float tol = 1e-5f) {

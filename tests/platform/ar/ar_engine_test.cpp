@@ -13,6 +13,7 @@
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/canvas.h"
+#include "support/near.h"
 
 namespace vitrine::ar {
 namespace {
@@ -78,9 +79,7 @@ class ArEngineTest : public ::testing::Test {
   int placed = 0;
 };
 
-void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-3f) {
-  EXPECT_LT(Vector3::Distance(a, b), eps) << ToString(a) << " vs " << ToString(b);
-}
+using ::vitrine::testing::ExpectNear;
 
 TEST_F(ArEngineTest, StartsInitializingThenTracksAndRaisesEachChangeOnce) {
   std::vector<InitError> inits;
@@ -92,7 +91,7 @@ TEST_F(ArEngineTest, StartsInitializingThenTracksAndRaisesEachChangeOnce) {
   EXPECT_EQ(inits.size(), 1u);  // raised once
   EXPECT_EQ(changes, (std::vector<TrackingState>{{S::LIMITED, I::INITIALIZING}, {S::TRACKED, I::NORMAL}}));
   // The session's object is the device: the camera beside it sees what the device sees.
-  ExpectNear(session->GetTransform().Position(), session->DevicePosition());
+  ExpectNear(session->GetTransform().Position(), session->DevicePosition(), 1e-3f);
   // Switched off and on again (AR closed and opened), it initialises again, without a second
   // initialization notification.
   session->Object().SetActive(false);
@@ -170,7 +169,7 @@ TEST_F(ArEngineTest, HitsLandOnTheFiniteFloorUnderTheRay) {
   Vector2 centre = session->ScreenCenter();
   auto hit = session->HitTest(centre);
   ASSERT_TRUE(hit);
-  ExpectNear(hit->position, {0, 0, -2.5f + 1.4f / std::tan(30 * kDegToRad)});
+  ExpectNear(hit->position, {0, 0, -2.5f + 1.4f / std::tan(30 * kDegToRad)}, 1e-3f);
   // A point lower on the screen meets the floor nearer the device.
   auto lower = session->HitTest({centre.x, centre.y * 0.5f});
   ASSERT_TRUE(lower);
@@ -196,7 +195,7 @@ TEST_F(ArEngineTest, OnlyAnAutomaticFinderReportsHitsAndMovesItsIndicator) {
   finder->SetHitTestMode(HitTestMode::AUTOMATIC);
   Steps(2);
   ASSERT_EQ(hits.size(), 2u);
-  ExpectNear(indicator->GetTransform().Position(), hits.back());
+  ExpectNear(indicator->GetTransform().Position(), hits.back(), 1e-3f);
   // No hit while the device looks up; none while tracking is lost.
   session->SetDevicePose(session->DevicePosition(), 0, -30);
   hits.clear();
@@ -223,7 +222,7 @@ TEST_F(ArEngineTest, ATapOverTheFloorConfiguresTheAnchorMovesTheStageAndRaisesPl
   ASSERT_TRUE(positioner->PlaceAt(session->ScreenCenter()));
   EXPECT_EQ(placed, 1);
   EXPECT_TRUE(anchor->IsConfigured());
-  ExpectNear(anchor->GetTransform().Position(), expected->position);
+  ExpectNear(anchor->GetTransform().Position(), expected->position, 1e-3f);
 
   // While the device has no pose a tap places nothing.
   session->SetTrackingHolds(false);

@@ -20,6 +20,7 @@
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
 #include "support/testing.h"
+#include "support/near.h"
 
 namespace vitrine {
 namespace {
@@ -32,11 +33,7 @@ using Json = nlohmann::json;
 const fs::path kData = fs::path(VITRINE_SOURCE_DIR) / "tests/platform/assets/data";
 const fs::path kBroken = fs::path(VITRINE_SOURCE_DIR) / "tests/platform/assets/broken";
 
-void ExpectNear(Vector3 actual, Vector3 expected, const std::string& what, float tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance) << what << ": " << ToString(actual);
-  EXPECT_NEAR(actual.y, expected.y, tolerance) << what << ": " << ToString(actual);
-  EXPECT_NEAR(actual.z, expected.z, tolerance) << what << ": " << ToString(actual);
-}
+using ::vitrine::testing::ExpectNear;
 
 // Every triangle's corners, in their stored order, turn the same way as its normals: the
 // cross product (b - a) x (c - a) points along the vertex normals.
@@ -82,18 +79,18 @@ TEST_P(HierarchyFixture, KeepsTheFilesHierarchyUnderATemplateNamedAfterIt) {
 }
 
 TEST_P(HierarchyFixture, WorldPosesAreTheFilesMirroredInX) {
-  ExpectNear(root_->GetTransform().Position(), {0, 0, 0}, "Root");
-  ExpectNear(parent_->GetTransform().Position(), {-1, 2, 3}, "Parent (glTF 1, 2, 3)");
-  ExpectNear(child_->GetTransform().Position(), {-2, 2, 3}, "Child (glTF 2, 2, 3)");
-  ExpectNear(child_->GetTransform().LocalScale(), {2, 1, 1}, "Child scale");
+  ExpectNear(root_->GetTransform().Position(), {0, 0, 0}, "Root", 1e-5f);
+  ExpectNear(parent_->GetTransform().Position(), {-1, 2, 3}, "Parent (glTF 1, 2, 3)", 1e-5f);
+  ExpectNear(child_->GetTransform().Position(), {-2, 2, 3}, "Child (glTF 2, 2, 3)", 1e-5f);
+  ExpectNear(child_->GetTransform().LocalScale(), {2, 1, 1}, "Child scale", 1e-5f);
   // The child's local glTF point (0.125, 0, 0) lands at glTF world (2, 2, 2.75), and
   // (0, 0, 0.125) at (2.125, 2, 3); in ours both are mirrored, inside and out.
   const Transform& t = child_->GetTransform();
-  ExpectNear(t.TransformPoint({-0.125f, 0, 0}), {-2, 2, 2.75f}, "child +x corner");
-  ExpectNear(t.TransformPoint({0, 0, 0.125f}), {-2.125f, 2, 3}, "child +z corner");
+  ExpectNear(t.TransformPoint({-0.125f, 0, 0}), {-2, 2, 2.75f}, "child +x corner", 1e-5f);
+  ExpectNear(t.TransformPoint({0, 0, 0.125f}), {-2.125f, 2, 3}, "child +z corner", 1e-5f);
   // glTF's 90 degrees about +y takes the child's front (+z) to glTF +x, the model's left:
   // ours -x.
-  ExpectNear(t.Forward(), {-1, 0, 0}, "child forward");
+  ExpectNear(t.Forward(), {-1, 0, 0}, "child forward", 1e-5f);
 }
 
 TEST_P(HierarchyFixture, EveryMeshNodeHasARendererWithWorldBoundsAndACollider) {
@@ -119,7 +116,7 @@ TEST_P(HierarchyFixture, EveryMeshNodeHasARendererWithWorldBoundsAndACollider) {
     EXPECT_EQ(r->mesh->indices.size(), 36u);
     ASSERT_EQ(r->mesh->subMeshes.size(), 1u);
     EXPECT_EQ(r->mesh->subMeshes[0].indexCount, 36u);
-    ExpectNear(r->mesh->bounds.extents, {c.half, c.half, c.half}, "mesh extents");
+    ExpectNear(r->mesh->bounds.extents, {c.half, c.half, c.half}, "mesh extents", 1e-5f);
     ExpectWindingFollowsNormals(*r->mesh);
 
     ASSERT_EQ(r->materials.size(), 1u);
@@ -134,13 +131,13 @@ TEST_P(HierarchyFixture, EveryMeshNodeHasARendererWithWorldBoundsAndACollider) {
     EXPECT_FALSE(m.doubleSided);
 
     Bounds world = r->WorldBounds();
-    ExpectNear(world.Min(), c.min, "world min");
-    ExpectNear(world.Max(), c.max, "world max");
+    ExpectNear(world.Min(), c.min, "world min", 1e-5f);
+    ExpectNear(world.Max(), c.max, "world max", 1e-5f);
 
     auto* collider = c.node->GetComponent<BoxCollider>();
     ASSERT_NE(collider, nullptr);
-    ExpectNear(collider->center, r->mesh->bounds.center, "collider centre");
-    ExpectNear(collider->size, r->mesh->bounds.Size(), "collider size");
+    ExpectNear(collider->center, r->mesh->bounds.center, "collider centre", 1e-5f);
+    ExpectNear(collider->size, r->mesh->bounds.Size(), "collider size", 1e-5f);
   }
 }
 
@@ -156,7 +153,7 @@ TEST_P(HierarchyFixture, ClonesCopyTheTreeButShareMeshesAndMaterials) {
     EXPECT_EQ(copies[i]->materials[0].get(), originals[i]->materials[0].get());
     EXPECT_EQ(copies[i]->Object().Path().substr(copy.Name().size()),
               originals[i]->Object().Path().substr(tmpl_->Name().size()));
-    ExpectNear(copies[i]->GetTransform().Position(), originals[i]->GetTransform().Position(), "clone pose");
+    ExpectNear(copies[i]->GetTransform().Position(), originals[i]->GetTransform().Position(), "clone pose", 1e-5f);
     EXPECT_TRUE(Quaternion::Same(copies[i]->GetTransform().Rotation(), originals[i]->GetTransform().Rotation()));
   }
   auto again = CloneAsTemplate(*tmpl_);
@@ -262,11 +259,11 @@ TEST(GltfConversion, TheModelsFrontStaysAtPlusZAndItsRightSideIsOurPlusX) {
   ASSERT_EQ(m.positions.size(), 3u);
   std::vector<Vector3> corners(m.positions.begin(), m.positions.end());
   EXPECT_THAT(corners, ::testing::UnorderedElementsAre(Vector3{0, 0, 1}, Vector3{1, 0, 0}, Vector3{0, 1, 0}));
-  ExpectNear(r.root->Find("Marker")->GetTransform().Position(), {2, 0, 0}, "the model's right is our +x");
+  ExpectNear(r.root->Find("Marker")->GetTransform().Position(), {2, 0, 0}, "the model's right is our +x", 1e-5f);
   ExpectWindingFollowsNormals(m);
   // In glTF the counter-clockwise side of this triangle faces the origin, along (1, -1, -1);
   // mirrored, that is (-1, -1, -1).
-  ExpectNear(m.normals[0], Vector3{-1, -1, -1}.Normalized(), "face normal");
+  ExpectNear(m.normals[0], Vector3{-1, -1, -1}.Normalized(), "face normal", 1e-5f);
 }
 
 // A column-major 4x4 matrix T * R * S for glTF, from a rotation (x, y, z, w).
@@ -351,16 +348,16 @@ TEST(GltfMeshes, PrimitivesBecomeSubMeshesAndSharedThingsStayShared) {
   EXPECT_EQ(m.uvs.size(), 12u);  // zeros for the primitives without TEXCOORD_0
   EXPECT_EQ(m.uvs[3], (Vector2{1, 1}));
   EXPECT_EQ(m.uvs[5], (Vector2{0, 0}));
-  ExpectNear(m.positions[1], {-1, 0, 0}, "mirrored position");
-  ExpectNear(m.normals[0], {0, 0, 1}, "normal");
+  ExpectNear(m.positions[1], {-1, 0, 0}, "mirrored position", 1e-5f);
+  ExpectNear(m.normals[0], {0, 0, 1}, "normal", 1e-5f);
   // Indices point into each primitive's own vertices, with the winding reversed.
   EXPECT_EQ(std::vector<std::uint32_t>(m.indices.begin(), m.indices.begin() + 6),
             (std::vector<std::uint32_t>{0, 2, 1, 2, 3, 1}));
   EXPECT_EQ(std::vector<std::uint32_t>(m.indices.begin() + 6, m.indices.end()),
             (std::vector<std::uint32_t>{4, 6, 5, 8, 10, 9}));
   ExpectWindingFollowsNormals(m);
-  ExpectNear(m.bounds.Min(), {-1, 0, 0}, "bounds min");
-  ExpectNear(m.bounds.Max(), {0, 1, 0}, "bounds max");
+  ExpectNear(m.bounds.Min(), {-1, 0, 0}, "bounds min", 1e-5f);
+  ExpectNear(m.bounds.Max(), {0, 1, 0}, "bounds max", 1e-5f);
 
   ASSERT_EQ(a->materials.size(), 2u);
   EXPECT_EQ(a->materials[0].get(), b->materials[0].get());
@@ -368,7 +365,7 @@ TEST(GltfMeshes, PrimitivesBecomeSubMeshesAndSharedThingsStayShared) {
   EXPECT_EQ(shared.alphaMode, AlphaMode::Mask);
   EXPECT_EQ(shared.alphaCutoff, 0.25f);
   EXPECT_TRUE(shared.doubleSided);
-  ExpectNear(shared.emissive, {0.5f, 0.25f, 0}, "emissive");
+  ExpectNear(shared.emissive, {0.5f, 0.25f, 0}, "emissive", 1e-5f);
   EXPECT_EQ(a->materials[1]->name, "default");
   EXPECT_EQ(a->materials[1]->baseColor, Color::White());
 }

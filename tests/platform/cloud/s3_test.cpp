@@ -1,5 +1,5 @@
-// The s3:// backend against a real S3 store on loopback that checks signatures (started and
-// stopped by the test, tests/support/s3_store.sh), its presigned addresses played by libmpv.
+// The s3:// backend against a real S3 store on loopback that checks signatures (one for the
+// whole run, tests/support/s3_store_fixture.sh), its presigned addresses played by libmpv.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -96,46 +96,61 @@ class Forwarder {
   std::vector<std::thread> pipes_;
 };
 
-std::string Script() { return std::string(VITRINE_SOURCE_DIR) + "/tests/support/s3_store.sh"; }
+std::string Fixture() { return std::string(VITRINE_SOURCE_DIR) + "/tests/support/s3_store_fixture.sh"; }
 
+// One store serves every case of a run: ctest starts it first (its fixture s3_store) and names
+// the folder of its state in VITRINE_S3_STORE. Started by hand, the executable starts its own,
+// stopped when the suite ends or, should the process crash, by the store's watchdog.
 class S3StoreTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (std::system("command -v radosgw >/dev/null && command -v ceph-mon >/dev/null") != 0) {
-      skip_ = true;
+    fs::path state;
+    if (const char* shared = std::getenv("VITRINE_S3_STORE"); shared && *shared) {
+      state = shared;
+    } else {
+      own_ = new vitrine::testing::TempDir();
+      state = own_->Path() / "s3";
+      const std::string up = "S3_OWNER_PID=" + std::to_string(::getpid()) + " bash " + Fixture() + " up " +
+                             state.string() + " >/dev/null";
+      std::system(up.c_str());  // what became of it is in the state file
+    }
+    const fs::path file = state / "store.env";
+    const std::string line = vitrine::testing::ReadFile(file);
+    auto value = [&](const std::string& key) -> std::string {
+      if (line.rfind(key + "=", 0) != 0) return "";
+      std::string v = line.substr(key.size() + 1);
+      while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+      return v;
+    };
+    endpoint_ = value("endpoint");
+    if (endpoint_.empty()) {
+      skip_ = value("missing");
+      if (!skip_.empty()) return;
+      if (!value("failed").empty())
+        failure_ = "the S3 store did not start: " + value("failed");
+      else if (line.empty())
+        failure_ = "no S3 store: " + file.string() + " is missing or empty (did the fixture s3_store_up run?)";
+      else
+        failure_ = file.string() + " holds no endpoint: " + line;
       return;
     }
-    dir_ = new vitrine::testing::TempDir();
-    gateway_ = vitrine::testing::RefusedPort();
-    const std::string env = "S3_OWNER_PID=" + std::to_string(::getpid()) +
-                            " S3_MON_PORT=" + std::to_string(vitrine::testing::RefusedPort()) +
-                            " S3_MON_V1_PORT=" + std::to_string(vitrine::testing::RefusedPort()) +
-                            " S3_GATEWAY_PORT=" + std::to_string(gateway_) + " S3_BUCKET=videos ";
-    store_ = (dir_->Path() / "store").string();
-    std::string start = env + "bash " + Script() + " start " + store_ + " >/dev/null";
-    ASSERT_EQ(std::system(start.c_str()), 0) << "the S3 store did not start; see " << store_ << "/log";
-    fs::path clip = dir_->Path() / "clip.mp4";
-    std::string make = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=160x90:rate=25:duration=1 "
-                       "-c:v libx264 -pix_fmt yuv420p -movflags +faststart " + clip.string();
-    ASSERT_EQ(std::system(make.c_str()), 0);
-    for (const char* key : {"catalogue/English/clip.mp4", "catalogue/English-Short/steam%20engine%2Bshort.mp4",
-                            "catalogue/T%C3%BCrk%C3%A7e/saat%20kulesi.mp4"}) {
-      std::string put = env + "bash " + Script() + " put " + store_ + " " + clip.string() + " " + key;
-      ASSERT_EQ(std::system(put.c_str()), 0) << key;
-    }
+    const std::size_t colon = endpoint_.rfind(':');
+    gateway_ = colon == std::string::npos ? 0 : std::atoi(endpoint_.c_str() + colon + 1);
+    if (gateway_ <= 0) failure_ = file.string() + " holds no port: " + endpoint_;
   }
   static void TearDownTestSuite() {
-    if (dir_) {
-      std::string stop = "bash " + Script() + " stop " + store_;
-      std::system(stop.c_str());
+    if (own_) {
+      std::string down = "bash " + Fixture() + " down " + (own_->Path() / "s3").string();
+      std::system(down.c_str());
     }
-    delete dir_;
-    dir_ = nullptr;
+    delete own_;
+    own_ = nullptr;
   }
 
   void SetUp() override {
-    if (skip_) GTEST_SKIP() << "no S3 store here (radosgw, ceph-mon and ceph-osd are not installed)";
-    ::setenv("AWS_ENDPOINT_URL", ("http://127.0.0.1:" + std::to_string(gateway_)).c_str(), 1);
+    if (!skip_.empty()) GTEST_SKIP() << skip_;
+    ASSERT_TRUE(failure_.empty()) << failure_;
+    ::setenv("AWS_ENDPOINT_URL", endpoint_.c_str(), 1);
     ::setenv("AWS_REGION", "us-east-1", 1);
     ::setenv("AWS_ACCESS_KEY_ID", kAccess, 1);
     ::setenv("AWS_SECRET_ACCESS_KEY", kSecret, 1);
@@ -166,9 +181,8 @@ class S3StoreTest : public ::testing::Test {
     return started ? "" : (error.empty() ? "never started" : error);
   }
 
-  static inline bool skip_ = false;
-  static inline vitrine::testing::TempDir* dir_ = nullptr;
-  static inline std::string store_;
+  static inline vitrine::testing::TempDir* own_ = nullptr;  // the store started by this process
+  static inline std::string skip_, failure_, endpoint_;
   static inline int gateway_ = 0;
   Engine engine;
 };

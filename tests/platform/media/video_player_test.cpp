@@ -20,6 +20,7 @@
 #include "platform/scene/scene.h"
 #include "platform/cloud/cloud_support.h"
 #include "support/http_server.h"
+#include "support/own_process.h"
 #include "support/testing.h"
 
 namespace vitrine::media {
@@ -174,16 +175,25 @@ vitrine::testing::TempDir* RealPlayerTest::dir_ = nullptr;
 fs::path RealPlayerTest::clip_, RealPlayerTest::corrupt_;
 
 TEST_F(RealPlayerTest, LoadsLibmpvOffTheFrameOnlyWhenAskedToPlayThenStartsWithItsLengthAndPictures) {
+  // The library stays loaded once any test of this process has played: when it is loaded is
+  // seen in a process of its own.
+  vitrine::testing::ExpectInOwnProcess([this]() -> std::string {
+    engine.Step();
+    if (MpvLoaded()) return "libmpv was loaded before anything played";
+    player->SetUrl(FileUrl(clip_));
+    player->Play();
+    // The library loads on its own thread: the call returns without a backend, which comes
+    // on a later frame.
+    if (player->HasBackend()) return "Play returned with a backend: the library was loaded on the frame";
+    if (!StepUntil(engine, [&] { return started > 0 || !errors.empty(); })) return "the clip neither started nor failed";
+    if (!MpvLoaded()) return "the clip played without libmpv loaded";
+    return "";
+  });
   engine.Step();
-  EXPECT_FALSE(MpvLoaded());
   EXPECT_FALSE(player->IsPlaying());
   player->SetUrl(FileUrl(clip_));
   player->Play();
-  // The library loads on its own thread: the call returns without a backend, which comes
-  // on a later frame.
-  EXPECT_FALSE(player->HasBackend());
   ASSERT_TRUE(StepUntil(engine, [&] { return started > 0 || !errors.empty(); }));
-  EXPECT_TRUE(MpvLoaded());
   ASSERT_TRUE(errors.empty()) << errors[0];
   EXPECT_EQ(started, 1);
   EXPECT_TRUE(player->IsPlaying());

@@ -3,15 +3,12 @@
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/render_components.h"
+#include "support/near.h"
 
 namespace vitrine {
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using ::vitrine::testing::ExpectNear;
 
 TEST(TransformMatrix, LocalToWorldAgreesWithTransformPointDownAChainWithScaleAndRotation) {
   Engine engine;

@@ -2,15 +2,12 @@
 
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
+#include "support/near.h"
 
 namespace vitrine {
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using ::vitrine::testing::ExpectNear;
 
 TEST(Euler, APositivePitchLooksDownSoACameraBehindTheTargetStandsAboveIt) {
   Quaternion q = Quaternion::Euler(30, 0, 0);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/log/log.h"
+#include "support/testing.h"
 
 namespace vitrine::text {
 namespace {
@@ -117,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"\u00DFa", "SSa"},
         TitleCase{"\u01C6emal", "\u01C4emal"},
         // Greek: the lowered rest keeps its final sigma.
-        TitleCase{"\u03BF\u0394\u039F\u03A3", "\u039F\u03B4\u03BF\u03C2"}));
+        TitleCase{"\u03BF\u0394\u039F\u03A3", "\u039F\u03B4\u03BF\u03C2"}),
+    vitrine::testing::NameFrom(&TitleCase::input, true));
 
 TEST_F(TextCulture, TitleCaseFollowsTurkishCasing) {
   SetCultureOverride("tr");

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "ui_fixture.h"
+#include "support/near.h"
 
 namespace vitrine::ui::testing {
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-}
+using ::vitrine::testing::ExpectNear;
 
 const DrawItem& ItemOf(const std::vector<DrawItem>& list, const SceneObject& o) {
   for (const DrawItem& item : list)
@@ -30,18 +28,18 @@ TEST_F(UiTest, RotationAndScaleTurnAGraphicAboutItsPivotAndItsChildrenWithIt) {
   auto list = BuildDrawList(GetScene());
   const DrawItem& s = ItemOf(list, spinner);
   // A quarter turn about the lower-left pivot (100, 100): the far corner (300, 100) goes up.
-  ExpectNear(s.transform.MultiplyPoint3x4({300, 100, 0}), {100, 300, 0});
-  ExpectNear(s.transform.MultiplyPoint3x4({100, 100, 0}), {100, 100, 0});
+  ExpectNear(s.transform.MultiplyPoint3x4({300, 100, 0}), {100, 300, 0}, 1e-3f);
+  ExpectNear(s.transform.MultiplyPoint3x4({100, 100, 0}), {100, 100, 0}, 1e-3f);
   // The child turns with it about the parent's pivot.
   const DrawItem& dot = ItemOf(list, Obj("Canvas/Spinner/Dot"));
-  ExpectNear(dot.transform.MultiplyPoint3x4({250, 100, 0}), {100, 250, 0});
+  ExpectNear(dot.transform.MultiplyPoint3x4({250, 100, 0}), {100, 250, 0}, 1e-3f);
   // A transform's position moves no graphic.
   EXPECT_TRUE(ItemOf(list, Obj("Canvas/Plain")).transform.IsIdentity());
 
   spinner.GetTransform().SetLocalEulerAngles({0, 0, 0});
   spinner.GetTransform().SetLocalScale({2, 0.5f, 1});
   list = BuildDrawList(GetScene());
-  ExpectNear(ItemOf(list, spinner).transform.MultiplyPoint3x4({300, 200, 0}), {500, 150, 0});
+  ExpectNear(ItemOf(list, spinner).transform.MultiplyPoint3x4({300, 200, 0}), {500, 150, 0}, 1e-3f);
 }
 
 TEST_F(UiTest, HitsFollowTheTurnedShapeAndAGraphicScaledToNothingIsNeverHit) {
