@@ -78,13 +78,13 @@ inline std::string CaseName(std::string_view text) {
 // Names the cases of a table after one of their fields, a string:
 //   INSTANTIATE_TEST_SUITE_P(Cases, Table, ::testing::Values(...), vitrine::testing::NameFrom(&Case::what));
 // With `numbered`, each name starts with the case's place in the table, for tables whose texts
-// are alike once cut to letters and digits.
+// are alike once cut to letters and digits. A text with nothing left is "Empty".
 template <class Case, class Field>
 auto NameFrom(Field Case::*field, bool numbered = false) {
   return [field, numbered](const ::testing::TestParamInfo<Case>& info) {
     std::string name = CaseName(std::string_view(info.param.*field));
-    if (numbered || name.empty()) name = std::to_string(info.index) + (name.empty() ? "" : "_" + name);
-    return name;
+    if (name.empty()) name = "Empty";
+    return numbered ? std::to_string(info.index) + "_" + name : name;
   };
 }
 
