@@ -127,7 +127,7 @@ class S3StoreTest : public ::testing::Test {
       skip_ = value("missing");
       if (!skip_.empty()) return;
       if (!value("failed").empty())
-        failure_ = "the S3 store did not start: " + value("failed");
+        failure_ = "the S3 store of this run failed: " + value("failed");
       else if (line.empty())
         failure_ = "no S3 store: " + file.string() + " is missing or empty (did the fixture s3_store_up run?)";
       else
