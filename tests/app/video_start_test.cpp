@@ -18,6 +18,7 @@
 #include "platform/media/video_player.h"
 #include "platform/scene/scene_object.h"
 #include "support/http_server.h"
+#include "support/own_process.h"
 #include "support/testing.h"
 #include "video/cloud_service_manager.h"
 
@@ -36,29 +37,35 @@ bool StepUntil(HeadlessRunner& runner, const std::function<bool()>& done) {
   return true;
 }
 
+// libmpv stays loaded once any test of this process has played: when it is loaded is seen in a
+// process of its own.
 TEST(VideoStart, TheCheckPassesAndLibmpvWaitsForTheFirstVideoTab) {
-  vitrine::testing::TempDir dir;
-  cloud::StorageClient::DefaultInstance().SetBucketRoot("file://" + cloud::EncodePath((kSource / "bucket").string()));
-  media::VideoPlayer::SetDefaultAudioOutput("null");
-  {
-    log::Capture quiet;
-    Prefs(dir / "prefs.json").SetString("CurrentLanguage", "English");
-  }
-  HeadlessRunner runner({kSource / "resources", dir / "prefs.json"});
-  ASSERT_TRUE(runner.Start());
-  runner.Step();
-  auto* cloud = runner.Find("Cloud")->GetComponent<CloudServiceManager>();
-  ASSERT_TRUE(StepUntil(runner, [&] { return cloud->isCloudServiceInitialized; }));
-  EXPECT_EQ(cloud->DependencyStatus(), 0);
+  vitrine::testing::ExpectInOwnProcess([]() -> std::string {
+    vitrine::testing::TempDir dir;
+    cloud::StorageClient::DefaultInstance().SetBucketRoot("file://" + cloud::EncodePath((kSource / "bucket").string()));
+    media::VideoPlayer::SetDefaultAudioOutput("null");
+    {
+      log::Capture quiet;
+      Prefs(dir / "prefs.json").SetString("CurrentLanguage", "English");
+    }
+    HeadlessRunner runner({kSource / "resources", dir / "prefs.json"});
+    if (!runner.Start()) return "the runner did not start";
+    runner.Step();
+    auto* cloud = runner.Find("Cloud")->GetComponent<CloudServiceManager>();
+    if (!StepUntil(runner, [&] { return cloud->isCloudServiceInitialized; })) return "the cloud check never ended";
+    if (cloud->DependencyStatus() != 0) return "the cloud check failed: " + std::to_string(cloud->DependencyStatus());
 
-  ASSERT_EQ(runner.Click("Canvas/StartScreen/List/Entries/1"), "");
-  ASSERT_EQ(runner.Click("Canvas/DetailMenu/Tabs/Description"), "");
-  EXPECT_FALSE(media::MpvLoaded());  // the start screen, a model and its description: no video yet
-  ASSERT_EQ(runner.Click("Canvas/DetailMenu/Tabs/DescriptionVideo"), "");
-  SceneObject* loading = runner.Find("Canvas/DetailMenu/Pages/Root/Video/Loading");
-  ASSERT_TRUE(StepUntil(runner, [&] { return !loading->ActiveSelf(); }));
-  EXPECT_TRUE(media::MpvLoaded());
-  EXPECT_FALSE(runner.Find("Canvas/DetailMenu/Pages/Root/Video/Error")->ActiveSelf());
+    for (const char* path : {"Canvas/StartScreen/List/Entries/1", "Canvas/DetailMenu/Tabs/Description"})
+      if (std::string why = runner.Click(path); !why.empty()) return why;
+    // The start screen, a model and its description: no video yet.
+    if (media::MpvLoaded()) return "libmpv was loaded before the video tab";
+    if (std::string why = runner.Click("Canvas/DetailMenu/Tabs/DescriptionVideo"); !why.empty()) return why;
+    SceneObject* loading = runner.Find("Canvas/DetailMenu/Pages/Root/Video/Loading");
+    if (!StepUntil(runner, [&] { return !loading->ActiveSelf(); })) return "the video never stopped loading";
+    if (!media::MpvLoaded()) return "the video tab played without libmpv loaded";
+    if (runner.Find("Canvas/DetailMenu/Pages/Root/Video/Error")->ActiveSelf()) return "the video tab shows its error";
+    return "";
+  });
 }
 
 TEST(VideoStart, TheBundledBucketHoldsBothClipsOfEveryModelInEveryLanguage) {
