@@ -19,7 +19,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 store=$state/store
 
 case $cmd in
-  down) [ -d "$store" ] && bash "$here/s3_store.sh" stop "$store"; exit 0 ;;
+  down)  # the endpoint goes first: no case is sent to a store that is stopping
+    rm -f "$state/store.env"
+    [ -d "$store" ] && bash "$here/s3_store.sh" stop "$store"
+    exit 0 ;;
   up) ;;
   *) echo "s3_store_fixture: unknown command $cmd" >&2; exit 2 ;;
 esac
