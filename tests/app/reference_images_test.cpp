@@ -64,10 +64,8 @@ TEST_P(ReferenceImage, MatchesTheKeptPicture) {
   ASSERT_TRUE(want) << error << " (see the top of this file to regenerate)";
   double share = DifferentShare(*now, *want);
   if (share > kDifferentShare) {
-    fs::path keep = fs::temp_directory_path() / ("vitrine-reference-" + std::string(c.name) + ".png");
-    fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
     ADD_FAILURE() << c.name << ": " << share * 100 << "% of the pixels differ from " << kept << "; the new picture is "
-                  << keep;
+                  << vitrine::testing::KeepForInspection(*now, c.name);
   }
 }
 
