@@ -43,6 +43,7 @@ double DifferentShare(const render::Picture& a, const render::Picture& b) {
 struct Case {
   const char* name;
   const char* file;  // relative to the source tree
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
 };
 
 class ReferenceImage : public ::testing::TestWithParam<Case> {};
@@ -109,6 +110,7 @@ struct Screen {
   const char* then = "";  // script lines run after the pick (fades are given frames to end)
   const char* bucket = "";  // the storage bucket, relative to the source tree; "" for the default
   std::vector<vitrine::testing::PixelRect> ignored = {};  // parts that depend on real time
+  friend void PrintTo(const Screen& c, std::ostream* os) { *os << c.name; }
 };
 
 // The model tab with the first model (the steam engine), and AR on the simulated device

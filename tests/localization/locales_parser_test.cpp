@@ -15,6 +15,7 @@ struct ParseCase {
   const char* what;
   const char* xml;
   LocaleTable expected;
+  friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class LocalesParserCases : public ::testing::TestWithParam<ParseCase> {};
@@ -124,6 +125,7 @@ struct FailCase {
   const char* what;
   const char* xml;
   const char* fragment;  // must appear in the message
+  friend void PrintTo(const FailCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class LocalesParserFailures : public ::testing::TestWithParam<FailCase> {};
