@@ -82,6 +82,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ByteOutsideText", "{\xff}", 1, 2, "'\\xFF' where a key in double quotes was expected"},
         Case{"LaterLine", "{\"a\":\n  @}", 2, 3, "'@' where a value was expected"},
         Case{"ColumnsCountCharacters", "{\"ü\": \"ä\" x}", 1, 11, "'x' where ',' or '}' was expected"},
+        // Values run on without a space: the whole run is named, where it starts.
+        Case{"TwoPoints", R"({"a": 1.2.3})", 1, 7, "a malformed number \"1.2.3\""},
+        Case{"LetterAfterNumber", "[1x]", 1, 2, "a malformed number \"1x\""},
+        Case{"WordAfterLiteral", "[truex]", 1, 2, "the word \"truex\" is no value"},
+        Case{"BrokenLiteralAtTheEnd", "[nul", 1, 2, "the word \"nul\" is no value"},
+        Case{"MinusAlone", "[-]", 1, 2, "a malformed number \"-\""},
+        // ... but not a token apart from the value before it.
+        Case{"NumberAfterSpace", "[1 12]", 1, 4, "\"12\" where ',' or ']' was expected"},
+        Case{"NumberForColon", R"({"a" 12})", 1, 6, "\"12\" where ':' was expected after the key"},
+        Case{"SymbolAfterNumber", "[1@]", 1, 3, "'@' where ',' or ']' was expected"},
+        Case{"WrongCloserAfterComma", R"({"a": [1,})", 1, 10, "'}' where a value was expected"},
+        // Faults inside texts point at the escape or sequence, not at the byte the reader stopped at.
+        Case{"HighSurrogateThenOtherEscape", R"({"a": "\uD800\u0041"})", 1, 8, "half of a surrogate pair (\\uD800)"},
+        Case{"CutSequence", "{\"a\": \"\xe4" "A\"}", 1, 8, "a byte that is not UTF-8 (\\xE4)"},
+        Case{"EscapedLetterNotAscii", "{\"a\": \"\\\u00fc\"}", 1, 8, "an unknown escape \\\u00fc inside a text"},
+        Case{"NulInText", "{\"a\": \"x\0\"}"s, 1, 9, "a control character (\\x00) inside a text"},
+        Case{"NulForValue", "{\"a\": \0}"s, 1, 7, "'\\x00' where a value was expected"},
         Case{"Valid", R"({"a": [1, -0.5e+3, true, false, null, "\u00e4\uD83D\uDE00\n", {}], "b": {}})"},
         Case{"ValidWithByteOrderMark", "\xEF\xBB\xBF{\"a\": 1}"},
         Case{"ValidTinyNumber", R"({"a": 5e-400, "b": 0.0000e-999})"},
