@@ -3,7 +3,8 @@
 //   gltf_files        reading through tinygltf (file callbacks that stay inside the root)
 //   gltf_images       decoding images as tinygltf meets them
 //   gltf_accessors    range checks of buffer views and accessors; reading accessors
-//   gltf_builder      meshes (gltf_meshes.cpp), materials, textures, each made once
+//   gltf_builder      meshes and their merging (gltf_meshes.cpp), materials (gltf_materials.cpp)
+//                     and textures (gltf_images.cpp), each made once and shared
 //   gltf_nodes        the node tree, the draw limit and the float-overflow checks
 //   gltf_budget       the memory one file may make us allocate, charged by every stage
 // This file reads the file, hands it to tinygltf and runs the stages.

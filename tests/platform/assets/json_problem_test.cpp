@@ -93,6 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NumberForColon", R"({"a" 12})", 1, 6, "\"12\" where ':' was expected after the key"},
         Case{"SymbolAfterNumber", "[1@]", 1, 3, "'@' where ',' or ']' was expected"},
         Case{"WrongCloserAfterComma", R"({"a": [1,})", 1, 10, "'}' where a value was expected"},
+        // A text or number where none may stand is the fault, whatever is wrong inside it.
+        Case{"TextWhereACommaWasExpected", "{\"a\": \"x\" \"b\n\"}", 1, 11, "'\"' where ',' or '}' was expected"},
+        Case{"NumberWhereAKeyWasExpected", "{-1: 2}", 1, 2, "\"-1\" where a key in double quotes was expected"},
+        Case{"MinusAfterTheEnd", "{} -", 1, 4, "'-' after the end of the JSON value"},
+        Case{"OutOfRangeRunsOn", "[1e999x]", 1, 2, "a malformed number \"1e999x\""},
+        Case{"BrokenLiteralAfterNumber", "[0tr]", 1, 2, "a malformed number \"0tr\""},
+        Case{"EscapeAtTheEnd", "{\"a\": \"x\\", 1, 10, "the text that starts at line 1, column 7 has no closing quote"},
         // Faults inside texts point at the escape or sequence, not at the byte the reader stopped at.
         Case{"HighSurrogateThenOtherEscape", R"({"a": "\uD800\u0041"})", 1, 8, "half of a surrogate pair (\\uD800)"},
         Case{"CutSequence", "{\"a\": \"\xe4" "A\"}", 1, 8, "a byte that is not UTF-8 (\\xE4)"},

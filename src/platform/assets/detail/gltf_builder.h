@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/assets/detail/gltf_budget.h"
@@ -52,7 +53,6 @@ class Builder {
     if (moreWarnings_) warnings_.push_back(std::to_string(moreWarnings_) + " more warnings not shown");
   }
   MemoryBudget& Budget() { return budget_; }
-
 
   struct MeshEntry {
     std::shared_ptr<const Mesh> mesh;

@@ -196,7 +196,8 @@ JsonProblem Problem(std::string_view s, std::size_t at, std::string what) {
 // A fault inside a text (a string value or key); `last` is the byte the reader stopped at.
 JsonProblem InsideText(const Text& t, const std::string& rule, std::size_t last) {
   const std::string_view s = t.s;
-  if (Starts(rule, "invalid string: missing closing quote")) {
+  const bool escapeAtTheEnd = last >= s.size() && Starts(rule, "invalid string: forbidden character");
+  if (Starts(rule, "invalid string: missing closing quote") || escapeAtTheEnd) {
     const std::size_t start = OpenAt(s, s.size()).text.value_or(s.size());
     return Problem(s, s.size(), "the text that starts at " + Where(s, start) + " has no closing quote");
   }
@@ -251,8 +252,13 @@ JsonProblem OutsideText(const Text& t, const Rule& r, std::size_t last) {
   std::size_t at = last;
   if (Starts(r.rule, "invalid literal")) {
     // A word that began as true, false or null and broke off at a character of another kind.
-    const std::size_t word = t.RunBack(last, IsWordChar);
-    if (!IsWordChar(t.At(last)) && StartsALiteral(s.substr(word, last - word))) at = word;
+    // (It may follow a number without a space: "0tr" breaks off as "tr".)
+    if (!IsWordChar(t.At(last)))
+      for (std::size_t n = 4; n >= 1; --n)
+        if (last >= n && t.RunBack(last, IsWordChar) <= last - n && StartsALiteral(s.substr(last - n, n))) {
+          at = last - n;
+          break;
+        }
   } else if (auto open = OpenAt(s, last).text) {
     at = *open;  // an unexpected text: from its opening quote
   }
@@ -321,6 +327,8 @@ std::optional<JsonProblem> FindJsonProblem(std::string_view s) {
   if (refusal->id == 406) {  // a number too large for a double, read up to `position`
     const std::size_t end = std::min(refusal->position, s.size());
     const std::size_t start = t.RunBack(end, IsNumberChar);
+    if (IsWordChar(t.At(end)))  // it runs on: "1e999x" is no number at all
+      return Problem(s, start, "a malformed number " + log::Quote(s.substr(start, t.RunEnd(start) - start), 40));
     return Problem(s, start, "the number " + log::Quote(s.substr(start, end - start), 40) + " is out of range");
   }
   const Rule r = RuleOf(refusal->message);
@@ -338,8 +346,16 @@ std::optional<JsonProblem> FindJsonProblem(std::string_view s) {
                                 : blank   ? "the file holds only white space"
                                           : "the file ends before the value is complete");
   }
-  if (Starts(r.rule, "invalid string")) return InsideText(t, r.rule, last);
-  if (Starts(r.rule, "invalid number")) {
+  // The reader reads a whole text or number before it asks whether one may stand there: one
+  // that may not is the first fault, whatever is wrong inside it.
+  const bool text = Starts(r.rule, "invalid string"), number = Starts(r.rule, "invalid number");
+  const bool valueHere = !r.expectsEnd && (r.context == "value" || (text && r.context == "object key"));
+  if ((text || number) && !valueHere && !r.context.empty()) {
+    const std::size_t start = text ? OpenAt(s, last).text.value_or(last) : t.RunBack(last, IsNumberChar);
+    return OutsideText(t, r, start);
+  }
+  if (text) return InsideText(t, r.rule, last);
+  if (number) {
     const std::size_t start = t.RunBack(last, IsNumberChar);
     return Problem(s, start, "a malformed number " + log::Quote(s.substr(start, t.RunEnd(start) - start), 40));
   }
