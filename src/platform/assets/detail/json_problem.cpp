@@ -245,7 +245,8 @@ JsonProblem InsideText(const Text& t, const std::string& rule, std::size_t last)
   return Problem(s, last, Found(t, last) + " inside a text is not valid JSON");
 }
 
-// A syntax error outside texts: what stands where something else was expected.
+// A syntax error outside texts: what stands where something else was expected. `last` is the
+// byte the reader stopped at, or the start of a text or number that may not stand there.
 JsonProblem OutsideText(const Text& t, const Rule& r, std::size_t last) {
   const std::string_view s = t.s;
   // The start of the token the reader stopped in.
