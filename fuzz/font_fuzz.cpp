@@ -65,9 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (glyphs != t.glyphs.size()) std::abort();
   font::LayoutOptions measureOnly;
   measureOnly.maxWidth = maxWidth;
-  font::InstallTextMeasure(std::shared_ptr<font::FontSet>(&Fonts(), [](font::FontSet*) {}));
-  if (!(ui::MeasureText(runs, maxWidth) == font::LayoutText(Fonts(), runs, measureOnly).size)) std::abort();
-  ui::SetTextMeasure({});
+  auto measure = font::MakeTextMeasure(std::shared_ptr<font::FontSet>(&Fonts(), [](font::FontSet*) {}));
+  if (!(measure->Size(runs, maxWidth) == font::LayoutText(Fonts(), runs, measureOnly).size)) std::abort();
 
   font::GlyphAtlas atlas(32, 256);
   std::size_t drawn = 0;

@@ -27,12 +27,14 @@ std::string HugeDescription() {
 }
 
 struct DescriptionScreen {
+  std::shared_ptr<font::FontSet> fonts = font::DiscoverFonts();
+  std::unique_ptr<ui::TextMeasure> measure = font::MakeTextMeasure(fonts);  // outlives the engine
   Engine engine;
-  std::shared_ptr<font::FontSet> fonts = font::InstallTextMeasure();
   std::unique_ptr<render::TextPainter> painter = render::MakeTextPainter(fonts);
   ui::RectLayout* content = nullptr;
 
   DescriptionScreen() {
+    engine.SetService<ui::TextMeasure>(measure.get());
     engine.SetScreenSize({1080, 1920});
     engine.LoadScene([&](Scene& s) {
       SceneObject& canvas = s.CreateObject("Canvas");
@@ -51,7 +53,6 @@ struct DescriptionScreen {
       label.SetText(HugeDescription());
     });
   }
-  ~DescriptionScreen() { ui::SetTextMeasure({}); }
 
   // One frame: the engine's frame (layout included), then the text of the draw list painted.
   std::size_t Frame() {

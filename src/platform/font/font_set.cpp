@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include "platform/font/detail/utf8.h"
+#include "platform/text/utf8.h"
 #include "platform/font/font.h"
 #include "platform/log/log.h"
 
@@ -410,7 +410,7 @@ struct FontSet::Impl {
                  std::size_t endByte, bool rtl, std::vector<UnitGlyph>& out) {
     codePoints.clear();
     offsets.clear();
-    detail::DecodeUtf8(text, codePoints, offsets);
+    text::DecodeUtf8(text, codePoints, offsets);
     for (char32_t& c : codePoints)
       if (c == '\t') c = ' ';
     const std::size_t count = codePoints.size();

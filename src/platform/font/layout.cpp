@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/font/detail/utf8.h"
+#include "platform/text/utf8.h"
 #include "platform/log/log.h"
 #include "platform/text/bidi.h"
 
@@ -94,7 +94,7 @@ class Layouter {
     if (mayBeRightToLeft) {
       for (std::size_t r = begin; r < end; ++r) {
         runFirst_.push_back(codePoints_.size());
-        detail::DecodeUtf8(runs_[r].text, codePoints_, offsets_);
+        text::DecodeUtf8(runs_[r].text, codePoints_, offsets_);
       }
       levels = text::BidiLevels(codePoints_);
     }
@@ -316,12 +316,6 @@ class Layouter {
   TextLayout out_;
 };
 
-// The fonts behind the installed measure; main thread only, like the measure itself.
-std::shared_ptr<FontSet>& Installed() {
-  static std::shared_ptr<FontSet> fonts;
-  return fonts;
-}
-
 }  // namespace
 
 TextLayout LayoutText(FontSet& fonts, const std::vector<ui::TextRun>& runs, const LayoutOptions& options) {
@@ -393,33 +387,22 @@ float CaretX(const TextLayout& layout, const std::vector<ui::TextRun>& runs, std
   return stops[std::min(offset, stops.size() - 1)];
 }
 
-std::shared_ptr<FontSet> InstalledFonts() { return Installed(); }
-
-std::shared_ptr<FontSet> InstallTextMeasure(const DiscoverOptions& options) {
+std::shared_ptr<FontSet> DiscoverFonts(const DiscoverOptions& options) {
   std::string error;
   std::shared_ptr<FontSet> fonts = FontSet::Discover(options, &error);
-  if (!fonts) {
-    log::Warning("font: " + error + "; text is measured by an estimate and cannot be drawn");
-    InstallTextMeasure(nullptr);
-    return nullptr;
-  }
-  InstallTextMeasure(fonts);
+  if (!fonts) log::Warning("font: " + error + "; text is measured by an estimate and cannot be drawn");
   return fonts;
 }
 
-void InstallTextMeasure(std::shared_ptr<FontSet> fonts) {
-  Installed() = fonts;
-  if (!fonts) {
-    ui::SetTextMeasure({});
-    return;
-  }
-  auto measure = [fonts](const std::vector<ui::TextRun>& runs, float maxWidth) {
+std::unique_ptr<ui::TextMeasure> MakeTextMeasure(std::shared_ptr<FontSet> fonts) {
+  if (!fonts) return std::make_unique<ui::TextMeasure>();
+  auto size = [fonts](const std::vector<ui::TextRun>& runs, float maxWidth) {
     LayoutOptions o;
     o.maxWidth = maxWidth;
     return Layouter(*fonts, runs, o, false).Run().size;
   };
   auto caret = [fonts](const std::vector<ui::TextRun>& runs) { return CaretStops(LayoutText(*fonts, runs), runs); };
-  ui::SetTextMeasure(std::move(measure), std::move(caret));
+  return std::make_unique<ui::TextMeasure>(std::move(size), std::move(caret));
 }
 
 }  // namespace vitrine::font

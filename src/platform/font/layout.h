@@ -1,8 +1,11 @@
 #pragma once
 // Laying out styled text runs into lines, and the text measure the UI uses.
 //
-//   auto fonts = font::InstallTextMeasure();   // at start, headless too; nullptr: the estimate
-//   ...
+//   auto fonts = font::DiscoverFonts();              // at start, headless too; nullptr: none
+//   auto measure = font::MakeTextMeasure(fonts);      // the UI measures with these fonts...
+//   engine.SetService<ui::TextMeasure>(measure.get());
+//   Renderer renderer(flavor, fonts);                 // ...and the renderer draws with them
+//
 //   // A renderer drawing a label (positions in canvas units, y down from the rect's top-left):
 //   font::TextLayout t = font::LayoutLabel(*fonts, label);
 //   for (const font::PlacedGlyph& g : t.glyphs) {
@@ -34,6 +37,7 @@
 
 #include "platform/font/font.h"
 #include "platform/ui/text.h"
+#include "platform/ui/text_measure.h"
 
 namespace vitrine::font {
 
@@ -83,7 +87,7 @@ struct TextLayout {
   std::vector<PlacedGlyph> glyphs;
   std::vector<UnderlineSpan> underlines;
   std::vector<LineBox> lines;
-  Vector2 size;  // the widest line and the sum of the line heights (what MeasureText reports)
+  Vector2 size;  // the widest line and the sum of the line heights (what the UI's text measure reports)
 };
 
 TextLayout LayoutText(FontSet& fonts, const std::vector<ui::TextRun>& runs,
@@ -100,15 +104,12 @@ float CaretX(const TextLayout& layout, const std::vector<ui::TextRun>& runs, std
 // a character give its trailing edge), in O(N log N): the caret stops the UI's measure gives.
 std::vector<float> CaretStops(const TextLayout& layout, const std::vector<ui::TextRun>& runs);
 
-// Finds the fonts and installs their measure with ui::SetTextMeasure, so that the UI's layout
-// is the layout a renderer draws. Without a usable font it installs the estimate, logs one
-// warning that says why, and returns nullptr. Call it once at start (a second call discovers
-// again). The measure keeps the returned font set alive.
-std::shared_ptr<FontSet> InstallTextMeasure(const DiscoverOptions& options = {});
-// Installs the measure of fonts already found.
-void InstallTextMeasure(std::shared_ptr<FontSet> fonts);
-// The fonts of the installed measure (nullptr while the estimate is installed), so that a
-// renderer draws text with the very fonts it was measured with.
-std::shared_ptr<FontSet> InstalledFonts();
+// Finds the system's fonts (FontSet::Discover). Without a usable font it logs one warning that
+// says why (text is then measured by the estimate and cannot be drawn) and returns nullptr.
+std::shared_ptr<FontSet> DiscoverFonts(const DiscoverOptions& options = {});
+// The UI's text measure backed by these fonts, so that the UI's layout is the layout a renderer
+// drawing with the same font set draws (LayoutText); nullptr fonts give the estimate. The
+// measure keeps the font set alive. Install it in an engine with SetService<ui::TextMeasure>.
+std::unique_ptr<ui::TextMeasure> MakeTextMeasure(std::shared_ptr<FontSet> fonts);
 
 }  // namespace vitrine::font

@@ -263,42 +263,47 @@ TEST(Layout, HugeTextsGrowLinearly) {
   EXPECT_EQ(LayoutText(Fonts(), runs, {1}).lines.size(), word.size());
 }
 
-class TextMeasure : public ::testing::Test {
- protected:
-  void TearDown() override { ui::SetTextMeasure({}); }
-};
-
-TEST_F(TextMeasure, InstalledMeasureIsTheLayout) {
+TEST(FontMeasure, IsTheLayout) {
   log::Capture capture;
-  auto fonts = InstallTextMeasure();
+  std::shared_ptr<FontSet> fonts = DiscoverFonts();
   ASSERT_NE(fonts, nullptr);
   EXPECT_TRUE(capture.Lines().empty());
+  auto measure = MakeTextMeasure(fonts);
   for (const char* markup : {"AV", "<b>Modelle</b> und <i>Sprachen</i>", "eins zwei drei vier fünf", "a\n\nb"}) {
     auto runs = Markup(markup);
     for (float w : {0.0f, 150.0f}) {
-      Vector2 measured = ui::MeasureText(runs, w);
+      Vector2 measured = measure->Size(runs, w);
       EXPECT_EQ(measured, LayoutText(*fonts, runs, {w}).size) << markup << " at " << w;
     }
   }
-  EXPECT_LT(ui::MeasureText(Markup("AV"), 0).x, ui::MeasureText(Markup("A"), 0).x + ui::MeasureText(Markup("V"), 0).x);
+  EXPECT_LT(measure->Size(Markup("AV"), 0).x, measure->Size(Markup("A"), 0).x + measure->Size(Markup("V"), 0).x);
 }
 
-TEST_F(TextMeasure, LabelsInTheSceneAreSizedByTheFonts) {
-  auto fonts = InstallTextMeasure();
+TEST(FontMeasure, LabelsInTheSceneAreSizedByTheEnginesFonts) {
+  std::shared_ptr<FontSet> fonts = DiscoverFonts();
   ASSERT_NE(fonts, nullptr);
+  auto measure = MakeTextMeasure(fonts);
   Engine engine;
+  engine.SetService<ui::TextMeasure>(measure.get());
+  Engine other;  // no measure: the estimate
+  auto build = [](ui::RichLabel*& label) {
+    return [&label](Scene& s) {
+      SceneObject& root = s.CreateObject("Canvas");
+      root.AddComponent<ui::Canvas>();
+      SceneObject& o = s.CreateObject("Body", &root.GetTransform());
+      ui::Layout(o).Place({0, 1}, {0, 1}, {0, 1}, {0, 0}, {400, 10});
+      label = &o.AddComponent<ui::RichLabel>();
+      label->fitHeight = true;
+      label->horizontalAlign = HorizontalAlign::Center;
+      label->SetText("Ein <b>Modell</b> für den Katalog, mit vielen Wörtern, die umbrechen");
+    };
+  };
   ui::RichLabel* label = nullptr;
-  engine.LoadScene([&](Scene& s) {
-    SceneObject& root = s.CreateObject("Canvas");
-    root.AddComponent<ui::Canvas>();
-    SceneObject& o = s.CreateObject("Body", &root.GetTransform());
-    ui::Layout(o).Place({0, 1}, {0, 1}, {0, 1}, {0, 0}, {400, 10});
-    label = &o.AddComponent<ui::RichLabel>();
-    label->fitHeight = true;
-    label->horizontalAlign = HorizontalAlign::Center;
-    label->SetText("Ein <b>Modell</b> für den Katalog, mit vielen Wörtern, die umbrechen");
-  });
+  ui::RichLabel* estimated = nullptr;
+  engine.LoadScene(build(label));
+  other.LoadScene(build(estimated));
   engine.Step(1 / 60.0f);
+  other.Step(1 / 60.0f);
   TextLayout t = LayoutLabel(*fonts, *label);
   EXPECT_GT(t.lines.size(), 1u);
   EXPECT_FLOAT_EQ(ui::Layout(label->Object()).Size().y, t.size.y) << "the rect fits the laid-out text";
@@ -306,18 +311,22 @@ TEST_F(TextMeasure, LabelsInTheSceneAreSizedByTheFonts) {
     EXPECT_LE(line.width, 400);
     EXPECT_FLOAT_EQ(line.x, (400 - line.width) / 2);
   }
+  EXPECT_NEAR(ui::Layout(estimated->Object()).Size().y, ui::TextMeasure::Estimate().Size(estimated->Runs(), 400).y,
+              0.01f)
+      << "an engine without the fonts' measure does not see them";
 }
 
-TEST_F(TextMeasure, WithoutFontsTheEstimateStaysWithOneWarning) {
+TEST(FontMeasure, WithoutFontsTheEstimateWithOneWarning) {
   vitrine::testing::TempDir dir;
   log::Capture capture;
-  EXPECT_EQ(InstallTextMeasure({testing::WriteFontConfig(dir)}), nullptr);
+  EXPECT_EQ(DiscoverFonts({testing::WriteFontConfig(dir)}), nullptr);
   ASSERT_EQ(capture.Lines().size(), 1u);
   EXPECT_EQ(capture.Lines()[0].level, log::Level::Warning);
   EXPECT_NE(capture.Lines()[0].text.find("estimate"), std::string::npos) << capture.Lines()[0].text;
   // The estimate: half an em per character, lines 1.2 em high.
-  EXPECT_EQ(ui::MeasureText(Markup("abcd"), 0), (Vector2{64, 32 * 1.2f}));
-  ui::MeasureText(Markup("more text"), 100);
+  auto measure = MakeTextMeasure(nullptr);
+  EXPECT_EQ(measure->Size(Markup("abcd"), 0), (Vector2{64, 32 * 1.2f}));
+  measure->Size(Markup("more text"), 100);
   EXPECT_EQ(capture.Lines().size(), 1u) << "measuring says nothing more";
 }
 

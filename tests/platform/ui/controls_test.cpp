@@ -380,11 +380,11 @@ TEST_F(Typing, ALongTextScrollsSoTheCaretStaysInView) {
   const Rect view = Obj("Canvas/Field").GetComponent<RectLayout>()->WorldRect();
   auto check = [&](const char* step) {
     Rect shownRect = shown().WorldRect();
-    float caret = shownRect.x + MeasureCaret(shown().Runs(), field().Caret());
+    float caret = shownRect.x + TextMeasureOf(shown()).Caret(shown().Runs(), field().Caret());
     EXPECT_GE(caret, view.x) << step;
     EXPECT_LE(caret + 2, view.x + view.width) << step << ": the caret and its width are inside";
     // Never empty room at the end while the start is hidden.
-    float end = shownRect.x + MeasureText(shown().Runs(), 0).x + 2;
+    float end = shownRect.x + TextMeasureOf(shown()).Size(shown().Runs(), 0).x + 2;
     if (field().Scroll() > 0) {
       EXPECT_GE(end, view.x + view.width - 0.01f) << step;
     }
