@@ -12,6 +12,7 @@
 #include "platform/log/log.h"
 #include "platform/render/font_text_painter.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/font_measure.h"
 #include "platform/ui/ui.h"
 
 namespace vitrine {
@@ -28,7 +29,7 @@ std::string HugeDescription() {
 
 struct DescriptionScreen {
   std::shared_ptr<font::FontSet> fonts = font::DiscoverFonts();
-  std::unique_ptr<ui::TextMeasure> measure = font::MakeTextMeasure(fonts);  // outlives the engine
+  std::unique_ptr<ui::TextMeasure> measure = ui::MakeFontMeasure(fonts);  // outlives the engine
   Engine engine;
   std::unique_ptr<render::TextPainter> painter = render::MakeTextPainter(fonts);
   ui::RectLayout* content = nullptr;

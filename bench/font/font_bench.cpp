@@ -15,6 +15,7 @@
 #include "platform/font/atlas.h"
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
+#include "platform/ui/font_measure.h"
 
 namespace vitrine::font {
 namespace {
@@ -50,7 +51,7 @@ BENCHMARK(Discovery)->Unit(benchmark::kMillisecond)->UseRealTime();
 void StartMeasure(benchmark::State& state) {
   log::Capture quiet;
   for (auto _ : state) {
-    auto measure = MakeTextMeasure(DiscoverFonts());
+    auto measure = ui::MakeFontMeasure(DiscoverFonts());
     for (const char* label : kStartScreen)
       benchmark::DoNotOptimize(measure->Size(ui::ParseMarkup(label), 900));
   }
@@ -58,7 +59,7 @@ void StartMeasure(benchmark::State& state) {
 BENCHMARK(StartMeasure)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void MeasureSeenLabels(benchmark::State& state) {
-  auto measure = MakeTextMeasure(Fonts());
+  auto measure = ui::MakeFontMeasure(Fonts());
   std::vector<std::vector<ui::TextRun>> runs;
   for (const char* label : kStartScreen) runs.push_back(ui::ParseMarkup(label));
   for (auto _ : state)

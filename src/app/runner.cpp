@@ -16,6 +16,7 @@
 #include "platform/ui/pointer_dispatcher.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/font_measure.h"
 
 namespace vitrine::app {
 namespace fs = std::filesystem;
@@ -30,7 +31,7 @@ HeadlessRunner::HeadlessRunner(RunnerOptions options, std::shared_ptr<font::Font
       assets_(options_.resources),
       prefs_(options_.prefsFile),
       fonts_(std::move(fonts)),
-      textMeasure_(font::MakeTextMeasure(fonts_)) {
+      textMeasure_(ui::MakeFontMeasure(fonts_)) {
   RegisterCatalogueRecords(assets_);
   engine_.SetFixedFrameTime(1.0f / 60.0f);
   engine_.SetService<Assets>(&assets_);

@@ -12,6 +12,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/font_measure.h"
 #include "viewer/find_pivot.h"
 #include "viewer/free_look_camera.h"
 
@@ -123,7 +124,7 @@ int RunView(const ViewOptions& options) {
   if (!options.screenshot) {
     auto window = OpenAppWindow("Vitrine: " + options.file.filename().string(), options.size);
     if (!window) return 1;
-    auto measure = font::MakeTextMeasure(options.fonts);
+    auto measure = ui::MakeFontMeasure(options.fonts);
     Engine engine;
     engine.SetService<ui::TextMeasure>(measure.get());
     Vector2 pixels = window->DrawableSize();
@@ -131,7 +132,7 @@ int RunView(const ViewOptions& options) {
     engine.LoadScene([&](Scene& s) { BuildViewScene(s, object, pixels); }, "View");
     return RunInWindow(engine, *window, options.fonts);
   }
-  auto measure = font::MakeTextMeasure(options.fonts);
+  auto measure = ui::MakeFontMeasure(options.fonts);
   Engine engine;
   engine.SetService<ui::TextMeasure>(measure.get());
   engine.SetScreenSize(options.size);

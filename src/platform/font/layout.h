@@ -2,12 +2,10 @@
 // Laying out styled text runs into lines, and the text measure the UI uses.
 //
 //   auto fonts = font::DiscoverFonts();              // at start, headless too; nullptr: none
-//   auto measure = font::MakeTextMeasure(fonts);      // the UI measures with these fonts...
-//   engine.SetService<ui::TextMeasure>(measure.get());
-//   Renderer renderer(flavor, fonts);                 // ...and the renderer draws with them
+//   font::MeasureText(*fonts, runs, 300);             // the size alone (what the UI measures)
 //
-//   // A renderer drawing a label (positions in canvas units, y down from the rect's top-left):
-//   font::TextLayout t = font::LayoutLabel(*fonts, label);
+//   // A renderer drawing runs (positions in canvas units, y down from the box's top-left):
+//   font::TextLayout t = font::LayoutText(*fonts, runs, {300, 300, 100});
 //   for (const font::PlacedGlyph& g : t.glyphs) {
 //     font::GlyphKey key{g.style, g.glyph, font::PixelSize(g.size * item.scale)};
 //     // atlas.Find(*fonts, key); draw its bitmap with the pen at g.origin * item.scale
@@ -36,8 +34,7 @@
 #include <vector>
 
 #include "platform/font/font.h"
-#include "platform/ui/text.h"
-#include "platform/ui/text_measure.h"
+#include "platform/text/styled_text.h"
 
 namespace vitrine::font {
 
@@ -48,8 +45,8 @@ struct LayoutOptions {
   // The box aligned in. A width or height <= 0 means the text's own extent on that axis.
   float boxWidth = 0;
   float boxHeight = 0;
-  ui::HorizontalAlign horizontalAlign = ui::HorizontalAlign::Left;
-  ui::VerticalAlign verticalAlign = ui::VerticalAlign::Top;
+  text::HorizontalAlign horizontalAlign = text::HorizontalAlign::Left;
+  text::VerticalAlign verticalAlign = text::VerticalAlign::Top;
 };
 
 struct PlacedGlyph {
@@ -90,26 +87,22 @@ struct TextLayout {
   Vector2 size;  // the widest line and the sum of the line heights (what the UI's text measure reports)
 };
 
-TextLayout LayoutText(FontSet& fonts, const std::vector<ui::TextRun>& runs,
+TextLayout LayoutText(FontSet& fonts, const std::vector<text::TextRun>& runs,
                       const LayoutOptions& options = {});
-// A label's runs in its rect, with its wrapping and alignment.
-TextLayout LayoutLabel(FontSet& fonts, const ui::TextGraphic& label);
+// The size of LayoutText's layout (unaligned), without placing any glyph.
+Vector2 MeasureText(FontSet& fonts, const std::vector<text::TextRun>& runs, float maxWidth);
 
-// Where a caret before the byte `offset` of the runs' joined text (ui::JoinRuns) stands on the
+// Where a caret before the byte `offset` of the runs' joined text (every run's text,
+// a line break as one byte: ui::JoinRuns) stands on the
 // first line of their layout, x from the box's left: at the leading edge of the character
 // after it (its left edge when that reads left to right, its right edge otherwise), or at the
 // trailing edge of the last character when it is at the end. An empty line gives its x.
-float CaretX(const TextLayout& layout, const std::vector<ui::TextRun>& runs, std::size_t offset);
+float CaretX(const TextLayout& layout, const std::vector<text::TextRun>& runs, std::size_t offset);
 // The same for every byte offset 0..N of the joined text at once (N + 1 values; the bytes inside
 // a character give its trailing edge), in O(N log N): the caret stops the UI's measure gives.
-std::vector<float> CaretStops(const TextLayout& layout, const std::vector<ui::TextRun>& runs);
+std::vector<float> CaretStops(const TextLayout& layout, const std::vector<text::TextRun>& runs);
 
 // Finds the system's fonts (FontSet::Discover). Without a usable font it logs one warning that
 // says why (text is then measured by the estimate and cannot be drawn) and returns nullptr.
 std::shared_ptr<FontSet> DiscoverFonts(const DiscoverOptions& options = {});
-// The UI's text measure backed by these fonts, so that the UI's layout is the layout a renderer
-// drawing with the same font set draws (LayoutText); nullptr fonts give the estimate. The
-// measure keeps the font set alive. Install it in an engine with SetService<ui::TextMeasure>.
-std::unique_ptr<ui::TextMeasure> MakeTextMeasure(std::shared_ptr<FontSet> fonts);
-
 }  // namespace vitrine::font

@@ -37,6 +37,7 @@
 #include "platform/font/font.h"
 #include "platform/font/layout.h"
 #include "platform/render/text_painter.h"
+#include "platform/ui/text.h"
 
 namespace vitrine::render {
 

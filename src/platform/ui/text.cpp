@@ -264,11 +264,6 @@ std::string JoinRuns(const std::vector<TextRun>& runs) {
   return out;
 }
 
-float ClampTextSize(float size) {
-  if (!(size >= kMinTextSize)) return kMinTextSize;  // zero, negative, NaN, too small
-  return std::min(size, kMaxTextSize);
-}
-
 void TextGraphic::SetText(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);

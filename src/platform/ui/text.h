@@ -31,30 +31,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/styled_text.h"
 #include "platform/ui/graphic.h"
 
 namespace vitrine::ui {
 
-// The range of text sizes. A canvas unit is about a pixel at the reference resolution, and
-// text smaller than one cannot be read; keeping every size above zero also means that every
-// character has a width, so wrapping always moves on. Text taller than the tallest reference
-// canvas (1920 units) is never wanted, and the bound keeps every measured width finite: a
-// text of N characters is at most N × kMaxTextSize / 2 wide.
-inline constexpr float kMinTextSize = 1;
-inline constexpr float kMaxTextSize = 2048;
-// The size brought into that range.
-float ClampTextSize(float size);
-
-struct TextRun {
-  std::string text;  // UTF-8, no line breaks inside
-  bool bold = false;
-  bool italic = false;
-  bool underline = false;
-  Color color = Color::White();
-  float size = 32;
-  bool lineBreak = false;  // a run that stands for one line break (its text is empty)
-  bool operator==(const TextRun&) const = default;
-};
+// Runs, sizes and alignment are the styled-text words the font module shares.
+using text::ClampTextSize;
+using text::HorizontalAlign;
+using text::kMaxTextSize;
+using text::kMinTextSize;
+using text::TextRun;
+using text::VerticalAlign;
 
 // The style text starts in: the label's colour and font size.
 struct TextStyle {
@@ -67,9 +55,6 @@ struct TextStyle {
 std::vector<TextRun> ParseMarkup(std::string_view markup, const TextStyle& base = {});
 // The text of runs, line breaks as '\n'.
 std::string JoinRuns(const std::vector<TextRun>& runs);
-
-enum class HorizontalAlign { Left, Center, Right };
-enum class VerticalAlign { Top, Middle, Bottom };
 
 // What both labels share.
 class TextGraphic : public Graphic {

@@ -1,7 +1,7 @@
 #pragma once
 // How the UI measures text: a service the engine holds, which labels and text fields ask.
 //
-//   auto measure = font::MakeTextMeasure(fonts);           // the app: the fonts it draws with
+//   auto measure = ui::MakeFontMeasure(fonts);             // the app: the fonts it draws with
 //   engine.SetService<ui::TextMeasure>(measure.get());     // it must outlive the engine's scene
 //
 //   ui::TextMeasure& m = ui::TextMeasureOf(label);         // the engine's, or the estimate

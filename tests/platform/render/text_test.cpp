@@ -12,6 +12,7 @@
 #include "platform/render/font_text_painter.h"
 #include "platform/render/offscreen.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/font_measure.h"
 #include "platform/ui/ui.h"
 #include "support/mouse.h"
 #include "support/pictures.h"
@@ -92,7 +93,7 @@ class TextTest : public ::testing::Test {
   int width = 128, height = 64;
   // The UI measures with the fonts the renderer draws in (declared before the engine, which it
   // outlives).
-  std::unique_ptr<ui::TextMeasure> measure_ = font::MakeTextMeasure(*fonts_);
+  std::unique_ptr<ui::TextMeasure> measure_ = ui::MakeFontMeasure(*fonts_);
   Engine engine;
   static inline std::shared_ptr<font::FontSet>* fonts_ = nullptr;
   static inline OffscreenRenderer* offscreen_ = nullptr;
