@@ -1,5 +1,6 @@
 #pragma once
-// Laying out styled text runs into lines, and the text measure the UI uses.
+// Laying out styled text runs into lines (the UI's font-backed measure, ui/font_measure.h, is
+// this layout's size).
 //
 //   auto fonts = font::DiscoverFonts();              // at start, headless too; nullptr: none
 //   font::MeasureText(*fonts, runs, 300);             // the size alone (what the UI measures)
@@ -19,7 +20,7 @@
 // in its width (nor for alignment) nor under an underline.
 // A line is as tall as its tallest run (ascender + descender + line gap of each run's size);
 // an empty line takes the height of the line break's size. A line break at the very end
-// starts no new line (the estimate in ui/text.cpp counts lines the same way).
+// starts no new line (the UI's estimate, ui/text_measure.cpp, counts lines the same way).
 //
 // Direction: each paragraph's characters get their levels from the bidirectional algorithm
 // (text/bidi.h; the paragraph's direction from its first strong character); every stretch of
@@ -92,9 +93,8 @@ TextLayout LayoutText(FontSet& fonts, const std::vector<text::TextRun>& runs,
 // The size of LayoutText's layout (unaligned), without placing any glyph.
 Vector2 MeasureText(FontSet& fonts, const std::vector<text::TextRun>& runs, float maxWidth);
 
-// Where a caret before the byte `offset` of the runs' joined text (every run's text,
-// a line break as one byte: ui::JoinRuns) stands on the
-// first line of their layout, x from the box's left: at the leading edge of the character
+// Where a caret before the byte `offset` of the runs' joined text (every run's text, a line
+// break as one byte: ui::JoinRuns) stands on the first line of their layout, x from the box's left: at the leading edge of the character
 // after it (its left edge when that reads left to right, its right edge otherwise), or at the
 // trailing edge of the last character when it is at the end. An empty line gives its x.
 float CaretX(const TextLayout& layout, const std::vector<text::TextRun>& runs, std::size_t offset);
@@ -105,4 +105,5 @@ std::vector<float> CaretStops(const TextLayout& layout, const std::vector<text::
 // Finds the system's fonts (FontSet::Discover). Without a usable font it logs one warning that
 // says why (text is then measured by the estimate and cannot be drawn) and returns nullptr.
 std::shared_ptr<FontSet> DiscoverFonts(const DiscoverOptions& options = {});
+
 }  // namespace vitrine::font

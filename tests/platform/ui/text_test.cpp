@@ -262,6 +262,37 @@ TEST(TextMeasure, AMeasureOfItsOwnCannotHandTheLayoutNaN) {
   EXPECT_EQ(bad.Size(ParseMarkup("a"), 100), (Vector2{0, 0}));
 }
 
+// Each engine's labels ask that engine's measure; a label outside any engine, and one in an
+// engine without the service, get the estimate.
+TEST(TextMeasure, EachEngineMeasuresWithItsOwn) {
+  auto fixed = [](float height) {
+    return [height](const std::vector<TextRun>&, float maxWidth) { return Vector2{maxWidth, height}; };
+  };
+  TextMeasure tall(fixed(300)), short_(fixed(20));
+  Engine a, b, none;
+  a.SetService<TextMeasure>(&tall);
+  b.SetService<TextMeasure>(&short_);
+  auto fittedLabel = [](Engine& engine) {
+    RichLabel* label = nullptr;
+    engine.LoadScene([&](Scene& s) {
+      SceneObject& box = testing::AddObject(s, testing::AddCanvas(s), "Box", {0, 0, 400, 10});
+      label = &box.AddComponent<RichLabel>();
+      label->fitHeight = true;
+      label->SetText("ab");
+    });
+    engine.Step();
+    return label;
+  };
+  RichLabel* inA = fittedLabel(a);
+  RichLabel* inB = fittedLabel(b);
+  RichLabel* inNone = fittedLabel(none);
+  EXPECT_FLOAT_EQ(Layout(inA->Object()).Size().y, 300);
+  EXPECT_FLOAT_EQ(Layout(inB->Object()).Size().y, 20);
+  EXPECT_FLOAT_EQ(Layout(inNone->Object()).Size().y, 32 * 1.2f) << "the estimate";
+  SceneObject outside("Template");
+  EXPECT_EQ(&TextMeasureOf(outside.AddComponent<RichLabel>()), &TextMeasure::Estimate());
+}
+
 TEST(TextMeasure, AMeasureOfItsOwnAnswersForItselfOnly) {
   TextMeasure metrics([](const std::vector<TextRun>& runs, float maxWidth) {
     return Vector2{maxWidth, float(runs.size()) * 100};
