@@ -123,7 +123,7 @@ void FramesArPlaced(benchmark::State& state) {
 
 void TapToFirstFrame(benchmark::State& state, bool warm) {
   std::string error;
-  auto offscreen = vitrine::render::OffscreenRenderer::Create(error);
+  auto offscreen = vitrine::render::OffscreenRenderer::Create(error, nullptr);  // text as bars
   if (!offscreen) {
     state.SkipWithError(error.c_str());
     return;

@@ -97,7 +97,7 @@ void Draw(benchmark::State& state) {
     return;
   }
   std::string error;
-  auto offscreen = render::OffscreenRenderer::Create(error);
+  auto offscreen = render::OffscreenRenderer::Create(error, nullptr);  // text as bars
   if (!offscreen) {
     state.SkipWithError(error.c_str());
     return;
@@ -129,11 +129,11 @@ void Screenshot(benchmark::State& state) {
   engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *r.root, {540, 960}); }, "View");
   engine.Step();
   fs::path out = fs::temp_directory_path() / ("vitrine-render-bench-" + std::to_string(::getpid()) + ".png");
-  if (app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out) != 0) {
+  if (app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out, nullptr) != 0) {
     state.SkipWithError("the first screenshot failed");
     return;
   }
-  for (auto _ : state) app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out);
+  for (auto _ : state) app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out, nullptr);
   std::error_code ec;
   fs::remove(out, ec);
 }

@@ -250,7 +250,7 @@ void Resolutions(benchmark::State& state, Backend backend) {
 }
 void VideoPicture(benchmark::State& state) {
   std::string error;
-  auto offscreen = render::OffscreenRenderer::Create(error);
+  auto offscreen = render::OffscreenRenderer::Create(error, nullptr);  // text as bars
   if (!offscreen) {
     state.SkipWithError(("no offscreen GL: " + error).c_str());
     return;

@@ -207,7 +207,7 @@ std::string BucketAddress(const std::optional<std::string>& given, const fs::pat
 
 namespace {
 
-int RunHeadless(const CommandLine& c, const fs::path& resources) {
+int RunHeadless(const CommandLine& c, const fs::path& resources, std::shared_ptr<font::FontSet> fonts) {
   // The script is read and every line of it checked before the app starts: a script that
   // cannot run changes nothing, not even what the start scene would store.
   ParsedScript script;
@@ -228,7 +228,7 @@ int RunHeadless(const CommandLine& c, const fs::path& resources) {
   RunnerOptions options;
   options.resources = resources;
   options.prefsFile = c.prefs ? *c.prefs : Prefs::DefaultPath();
-  HeadlessRunner runner(options);
+  HeadlessRunner runner(options, fonts);
   Vector2 size{float(c.width), float(c.height)};
   runner.GetEngine().SetScreenSize(size);
   if (!runner.Start()) return 1;
@@ -236,25 +236,25 @@ int RunHeadless(const CommandLine& c, const fs::path& resources) {
   // The picture of the last frame; only a run that asks for one makes a GL context.
   auto shoot = [&](int status) {
     if (status != 0 || !c.screenshot || !runner.ActiveScene()) return status;
-    return WriteScreenshot(*runner.ActiveScene(), size, *c.screenshot);
+    return WriteScreenshot(*runner.ActiveScene(), size, *c.screenshot, fonts);
   };
   if (!c.script) return shoot(0);
   return shoot(RunScript(runner, script, c.script->string(), std::cout, std::cerr));
 }
 
-int RunWindow(const CommandLine& c, const fs::path& resources) {
+int RunWindow(const CommandLine& c, const fs::path& resources, std::shared_ptr<font::FontSet> fonts) {
   RunnerOptions options;
   options.resources = resources;
   options.prefsFile = c.prefs ? *c.prefs : Prefs::DefaultPath();
   // The runner's engine, stepped at real time by the window instead of its fixed frame time.
   // A resources folder the app cannot start on is refused before a window opens.
-  HeadlessRunner runner(options);
+  HeadlessRunner runner(options, fonts);
   if (!runner.CanStart()) return 1;
   auto window = OpenAppWindow("Vitrine", {float(c.width), float(c.height)});
   if (!window) return 1;
   runner.GetEngine().SetScreenSize(window->DrawableSize());
   if (!runner.Start()) return 1;
-  return RunInWindow(runner.GetEngine(), *window);
+  return RunInWindow(runner.GetEngine(), *window, fonts);
 }
 
 }  // namespace
@@ -283,17 +283,19 @@ int Main(int argc, char** argv) {
     // Headless runs are tests and scripts: no sound.
     if (c.mode == CommandLine::Mode::Headless) media::VideoPlayer::SetDefaultAudioOutput("null");
   }
-  // Text is measured with the fonts it is drawn in, headless too (the estimate when none is found).
-  if (c.mode != CommandLine::Mode::Check) font::InstallTextMeasure();
+  // Text is measured with the fonts it is drawn in, headless too (the estimate when none is
+  // found): these fonts go to the runner's text measure and to every renderer.
+  std::shared_ptr<font::FontSet> fonts;
+  if (c.mode != CommandLine::Mode::Check) fonts = font::DiscoverFonts();
 
   int status = 0;
   switch (c.mode) {
     case CommandLine::Mode::Check: status = RunCheck(resources, std::cout); break;
-    case CommandLine::Mode::Headless: status = RunHeadless(c, resources); break;
+    case CommandLine::Mode::Headless: status = RunHeadless(c, resources, fonts); break;
     case CommandLine::Mode::View:
-      status = RunView({c.viewFile, {float(c.width), float(c.height)}, c.screenshot});
+      status = RunView({c.viewFile, {float(c.width), float(c.height)}, c.screenshot, fonts});
       break;
-    default: status = RunWindow(c, resources); break;
+    default: status = RunWindow(c, resources, fonts); break;
   }
   // No worker of the storage client may outlive main: exit() tears down the libraries its
   // requests run in.

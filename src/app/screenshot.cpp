@@ -14,17 +14,18 @@ namespace {
 // 0.2 s; a script may take hundreds of pictures). It stays until the process ends: tearing a
 // context down while the driver unloads is what crashes, and its GPU objects are released as
 // their assets are (Renderer's sweep).
-render::OffscreenRenderer* SharedRenderer(std::string& error) {
+render::OffscreenRenderer* SharedRenderer(std::string& error, const std::shared_ptr<font::FontSet>& fonts) {
   static render::OffscreenRenderer* shared = nullptr;
-  if (!shared) shared = render::OffscreenRenderer::Create(error).release();
+  if (!shared) shared = render::OffscreenRenderer::Create(error, fonts).release();
   return shared;
 }
 
 }  // namespace
 
-int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::path& file) {
+int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::path& file,
+                    const std::shared_ptr<font::FontSet>& fonts) {
   std::string error;
-  render::OffscreenRenderer* offscreen = SharedRenderer(error);
+  render::OffscreenRenderer* offscreen = SharedRenderer(error, fonts);
   if (!offscreen) {
     log::Error("screenshot " + log::Quote(file.string()) + ": no offscreen GL context: " + error);
     return kScreenshotFailed;

@@ -10,6 +10,7 @@
 // (the object's front faces +z) at the distance that fits the front of its box into both the
 // vertical and the horizontal field of view with a margin.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,12 +21,17 @@ class Scene;
 class SceneObject;
 }  // namespace vitrine
 
+namespace vitrine::font {
+class FontSet;
+}
+
 namespace vitrine::app {
 
 struct ViewOptions {
   std::filesystem::path file;
   Vector2 size{540, 960};
   std::optional<std::filesystem::path> screenshot;
+  std::shared_ptr<font::FontSet> fonts;  // what text is measured and drawn in; none: the estimate
 };
 
 // Adds the pivot, a copy of `object`, the camera and its free-look controller to `scene`,

@@ -22,9 +22,10 @@ std::unique_ptr<render::Window> OpenAppWindow(const std::string& title, Vector2 
   return window;
 }
 
-int RunInWindow(Engine& engine, render::Window& window) {
+int RunInWindow(Engine& engine, render::Window& window, std::shared_ptr<font::FontSet> fonts) {
   auto opened = std::chrono::steady_clock::now();
   render::WindowLoopOptions options;
+  options.fonts = std::move(fonts);
   options.firstFrameShown = [&] {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count();
     Vector2 d = window.DrawableSize();

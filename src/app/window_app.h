@@ -6,7 +6,7 @@
 //   if (!window) return 1;
 //   engine.SetScreenSize(window->DrawableSize());
 //   engine.LoadScene(kStartScene);
-//   return RunInWindow(engine, *window);                      // 0 once the user closes it
+//   return RunInWindow(engine, *window, fonts);               // 0 once the user closes it
 #include <memory>
 #include <string>
 
@@ -15,6 +15,10 @@
 
 namespace vitrine {
 class Engine;
+}
+
+namespace vitrine::font {
+class FontSet;
 }
 
 namespace vitrine::app {
@@ -28,6 +32,7 @@ std::unique_ptr<render::Window> OpenAppWindow(const std::string& title, Vector2 
 // Runs the engine's active scene in the window until it is closed or Ctrl+Q is pressed: 0.
 // 1, with an error line, when the renderer cannot be made in the window's context. Logs one
 // info line when the first picture is shown (the window tests wait for it).
-int RunInWindow(Engine& engine, render::Window& window);
+// Text is drawn in `fonts` (those the engine's text measure uses).
+int RunInWindow(Engine& engine, render::Window& window, std::shared_ptr<font::FontSet> fonts);
 
 }  // namespace vitrine::app

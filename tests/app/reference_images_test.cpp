@@ -201,14 +201,15 @@ TEST(ScreenComparison, FailsWhenOneLabelIsMissing) {
   std::string error;
   auto want = render::ReadPicture(kReference / "screens/start_german.png", error);
   ASSERT_TRUE(want) << error;
-  ASSERT_TRUE(font::InstallTextMeasure());
+  std::shared_ptr<font::FontSet> fonts = font::DiscoverFonts();
+  ASSERT_TRUE(fonts);
   vitrine::testing::TempDir dir;
-  HeadlessRunner runner({kSource / "resources", dir / "prefs.json"});
+  HeadlessRunner runner({kSource / "resources", dir / "prefs.json"}, fonts);
   runner.GetEngine().SetScreenSize({540, 960});
   ASSERT_TRUE(runner.Start());
   runner.Step();
   ASSERT_EQ(runner.Click("Canvas/LanguagePage/Buttons/German"), "");
-  auto offscreen = render::OffscreenRenderer::Create(error);
+  auto offscreen = render::OffscreenRenderer::Create(error, fonts);
   ASSERT_TRUE(offscreen) << error;
   auto shoot = [&] { return offscreen->Capture(*runner.ActiveScene(), 540, 960); };
   EXPECT_TRUE(vitrine::testing::SameScreen(vitrine::testing::ComparePictures(shoot(), *want)));

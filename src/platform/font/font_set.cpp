@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include "platform/font/detail/utf8.h"
+#include "platform/text/utf8.h"
 #include "platform/font/font.h"
 #include "platform/log/log.h"
 
@@ -410,7 +410,7 @@ struct FontSet::Impl {
                  std::size_t endByte, bool rtl, std::vector<UnitGlyph>& out) {
     codePoints.clear();
     offsets.clear();
-    detail::DecodeUtf8(text, codePoints, offsets);
+    text::DecodeUtf8(text, codePoints, offsets);
     for (char32_t& c : codePoints)
       if (c == '\t') c = ' ';
     const std::size_t count = codePoints.size();
@@ -542,7 +542,7 @@ ShapedText FontSet::Shape(std::string_view utf8, std::size_t begin, std::size_t 
   // whole: a text cut into many parts (directions alternating) then costs what its length does.
   std::size_t from = 0;
   if (begin != 0 || end != utf8.size()) {
-    auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80; };
+    auto continuation = [&](std::size_t i) { return text::IsUtf8Continuation(utf8[i]); };
     from = begin > kShapeContext ? begin - kShapeContext : 0;
     while (from > 0 && continuation(from)) --from;
     std::size_t to = std::min(utf8.size(), end + kShapeContext);

@@ -13,6 +13,7 @@
 
 #include "platform/log/log.h"
 #include "platform/prefs/detail/files.h"
+#include "platform/text/utf8.h"
 
 namespace vitrine {
 namespace {
@@ -21,42 +22,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using namespace prefs_detail;
 
-// Offset of the first byte that does not belong to well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or nothing when the whole text is well-formed.
-std::optional<std::size_t> FirstBadUtf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;   // overlong
-      if (c == 0xED) high = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;   // overlong
-      if (c == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-      return i;
-    }
-    if (i + length > n) return i;
-    if (s[i + 1] < low || s[i + 1] > high) return i;
-    for (std::size_t k = 2; k < length; ++k) {
-      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return i;
-    }
-    i += length;
-  }
-  return std::nullopt;
-}
 
 void CleanUpBeside(const fs::path& target) {
   if (std::size_t n = RemoveStaleTemps(target); n > 0) {
@@ -85,7 +50,7 @@ std::string WithArticle(std::string_view type) {
 
 Parsed Parse(const std::string& bytes) {
   Parsed parsed;
-  if (auto bad = FirstBadUtf8(bytes)) {
+  if (auto bad = text::FirstInvalidUtf8(bytes)) {
     parsed.damage = "not UTF-8 text: invalid byte at offset " + std::to_string(*bad);
     return parsed;
   }
@@ -167,12 +132,12 @@ bool Prefs::HasKey(std::string_view key) const { return values_.find(key) != val
 void Prefs::SetString(std::string_view key, std::string_view value) {
   // The file is JSON, which holds only Unicode text; refusing here keeps every later save
   // possible instead of failing each one.
-  if (FirstBadUtf8(key)) {
+  if (text::FirstInvalidUtf8(key)) {
     log::Error("prefs: refused key " + log::Quote(key) + " for " + Shown(file_) +
                ": the key is not valid UTF-8");
     return;
   }
-  if (FirstBadUtf8(value)) {
+  if (text::FirstInvalidUtf8(value)) {
     log::Error("prefs: refused the value of key " + log::Quote(key) + " for " + Shown(file_) +
                ": the value is not valid UTF-8");
     return;

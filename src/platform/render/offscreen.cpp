@@ -19,12 +19,12 @@ namespace vitrine::render {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(std::string& error) {
+std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(std::string& error, std::shared_ptr<font::FontSet> fonts) {
   auto context = OffscreenContext::Create(error);
   if (!context) return nullptr;
   std::unique_ptr<OffscreenRenderer> out(new OffscreenRenderer());
   try {
-    out->renderer_ = std::make_unique<Renderer>(context->Flavor());
+    out->renderer_ = std::make_unique<Renderer>(context->Flavor(), std::move(fonts));
   } catch (const std::exception& e) {
     error = e.what();
     return nullptr;

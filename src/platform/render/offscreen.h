@@ -3,12 +3,12 @@
 // list together, and PNG files of the pictures.
 //
 //   std::string error;
-//   auto offscreen = OffscreenRenderer::Create(error);   // null when no GL is to be had
+//   auto offscreen = OffscreenRenderer::Create(error, fonts);   // null when no GL is to be had
 //   Picture shot = offscreen->Capture(*engine.ActiveScene(), 540, 960);
 //   if (!WritePng("shot.png", shot, error)) log::Error(error);
 //
 // Nothing here opens a display: the context is EGL's surfaceless one. Text is drawn in the
-// fonts of the installed text measure (font::InstalledFonts), as bars when there are none.
+// fonts handed to Create (those the UI measures with), as bars when there are none.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -36,7 +36,8 @@ struct Picture {
 class OffscreenRenderer {
  public:
   // Null, with `error` saying why, when no context or no renderer can be made.
-  static std::unique_ptr<OffscreenRenderer> Create(std::string& error);
+  // Text is drawn in `fonts` (the UI's measure's), as bars without them.
+  static std::unique_ptr<OffscreenRenderer> Create(std::string& error, std::shared_ptr<font::FontSet> fonts);
   ~OffscreenRenderer();
 
   // Draws the scene as it is now (layout brought up to date, the draw list kept as the

@@ -88,9 +88,9 @@ int Renderer::Program::Uniform(const char* name) {
   return location;
 }
 
-// Text in the fonts the UI was measured with, in the window and offscreen alike; bars where none
-// was found (the font module has warned of that already).
-Renderer::Renderer(GlslFlavor flavor) : flavor_(flavor), text_(MakeTextPainter(font::InstalledFonts())) {
+// Text in the fonts handed in (the ones the UI measures with); bars without any.
+Renderer::Renderer(GlslFlavor flavor, std::shared_ptr<font::FontSet> fonts)
+    : flavor_(flavor), text_(MakeTextPainter(std::move(fonts))) {
   mesh_.id = Link(Shader(flavor, "mesh"));
   ui_.id = Link(Shader(flavor, "ui"));
   glUseProgram(mesh_.id);

@@ -4,7 +4,7 @@
 // pixels read back for a PNG). It reads the scene and never changes it.
 //
 //   auto context = OffscreenContext::Create(error);         // or the window's context
-//   Renderer renderer(context->Flavor());                   // with that context current
+//   Renderer renderer(context->Flavor(), fonts);            // with that context current
 //   engine.SetService<ui::FrameDrawList>(&drawList);
 //   engine.drawHook = [&](Scene& s) {
 //     renderer.Draw(s, drawList.Build(s), width, height);   // the frame's one draw list
@@ -44,6 +44,10 @@ namespace vitrine {
 class Scene;
 }
 
+namespace vitrine::font {
+class FontSet;
+}
+
 namespace vitrine::render {
 
 // The one light of a scene and the ambient around it, in linear light.
@@ -57,8 +61,9 @@ struct Lighting {
 class Renderer {
  public:
   // Needs a current GL 3.3 core or ES 3.0 context of the flavour; throws std::runtime_error
-  // naming the shader and GL's message when a program does not build.
-  explicit Renderer(GlslFlavor flavor);
+  // naming the shader and GL's message when a program does not build. Text is drawn in
+  // `fonts` (give it the font set the UI's text measure uses); without fonts, as bars.
+  Renderer(GlslFlavor flavor, std::shared_ptr<font::FontSet> fonts);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;

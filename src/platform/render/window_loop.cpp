@@ -89,7 +89,7 @@ std::uint64_t PictureSignature(const Scene& scene, const std::vector<ui::DrawIte
 
 WindowLoopResult RunWindowLoop(Engine& engine, Window& window, const WindowLoopOptions& options) {
   WindowLoopResult result;
-  Renderer renderer(window.Flavor());
+  Renderer renderer(window.Flavor(), options.fonts);
   ui::FrameDrawList drawList;
   DesktopInput input;
 

@@ -19,9 +19,14 @@
 // frame to let timers and animations show whether they move.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace vitrine {
 class Engine;
+}
+
+namespace vitrine::font {
+class FontSet;
 }
 
 namespace vitrine::render {
@@ -41,6 +46,8 @@ struct WindowLoopOptions {
   std::function<void()> beforeFrame;
   // Runs once, right after the first picture is shown.
   std::function<void()> firstFrameShown;
+  // The fonts text is drawn in (the ones the engine's text measure uses); none: bars.
+  std::shared_ptr<font::FontSet> fonts;
 };
 
 struct WindowLoopResult {

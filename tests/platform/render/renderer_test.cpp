@@ -58,7 +58,7 @@ class RenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string error;
-    offscreen_ = OffscreenRenderer::Create(error).release();
+    offscreen_ = OffscreenRenderer::Create(error, nullptr).release();  // text as bars
     if (!offscreen_) setupError_ = error;
   }
   static void TearDownTestSuite() {
