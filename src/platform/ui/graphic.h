@@ -7,7 +7,12 @@
 //   icon.sprite = assets.Sprite("Icons/Model");      // shared with the asset cache
 //   icon.raycastTarget = false;                      // hits go to what lies beneath
 //
-//   for (const ui::DrawItem& item : ui::BuildDrawList(scene)) renderer.Draw(item);
+//   ui::FrameDrawList frame;                         // the draw step's, once a frame:
+//   frame.Build(scene);                              //   the UI, the cameras, the meshes
+//   renderer.Draw(frame.Frame(), width, height);
+//
+// Each item says what to draw (DrawKind) with what it needs, resolved when the list is
+// built: the renderer draws a list without knowing the widgets behind it.
 //
 // A graphic fills its object's rect (rect_layout.h), turned and scaled about the rect's pivot
 // by the rotation and scale of its transform and of every transform between it and its canvas
@@ -23,14 +28,18 @@
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
 #include "platform/scene/graphics.h"
+#include "platform/scene/handle.h"
 
 namespace vitrine {
 class Scene;
-}
+class Camera;
+class MeshRenderer;
+}  // namespace vitrine
 
 namespace vitrine::ui {
 
 class Canvas;
+class TextGraphic;
 
 class Graphic : public Component {
  public:
@@ -75,9 +84,29 @@ class Image : public Graphic {
   Rect PictureRect(const Rect& rect) const;
 };
 
+// What a draw item asks the renderer for.
+enum class DrawKind {
+  Nothing,     // a graphic that does not draw (it still catches hits)
+  Quad,        // `picture` filled in `color`, with `texture` over it when there is one
+  Text,        // `text` laid out in screenRect by the text painter, and `caret` when set
+  CameraView,  // `camera`'s picture in screenRect, cleared as it says; none: nothing at all
+};
+
 // One graphic as the renderer draws it, with everything inherited from above it resolved.
 struct DrawItem {
   Graphic* graphic = nullptr;
+  DrawKind kind = DrawKind::Nothing;
+  // Quad: where the picture goes (an image's PictureRect) and its texture, if any.
+  Rect picture;
+  std::shared_ptr<const Texture> texture;
+  // Text: the label, the painter's input (its runs, alignment and size).
+  const TextGraphic* text = nullptr;
+  // Text shown by a focused text field: the byte of the text the caret stands before, and
+  // its colour (the label's, at least 0.9 opaque).
+  std::optional<std::size_t> caret;
+  Color caretColor;
+  // CameraView: the camera when it is active and enabled.
+  const Camera* camera = nullptr;
   Handle<Graphic> handle;       // reads as absent once the graphic is destroyed
   const Canvas* canvas = nullptr;
   Rect screenRect;              // pixels
@@ -100,6 +129,15 @@ std::vector<DrawItem> BuildDrawList(const Scene& scene);
 // and whose graphic still exists. nullptr when none does.
 const DrawItem* HitTest(const std::vector<DrawItem>& list, Vector2 screenPoint);
 
+// Everything one frame draws, found in one walk of the scene.
+struct DrawFrame {
+  std::vector<DrawItem> items;                // the user interface, back to front
+  std::vector<Camera*> cameras;               // CamerasInDrawOrder (shown in views too)
+  std::vector<MeshRenderer*> meshRenderers;   // active and enabled, with a mesh
+};
+// The draw list with the cameras and the mesh renderers, in the same walk.
+DrawFrame BuildDrawFrame(const Scene& scene);
+
 // The frame's one draw list, shared by the renderer and the pointer dispatch. The draw step
 // builds it once a frame, after the late updates, and draws it; the next frame's pointer
 // dispatch hit-tests that same list, so a press lands on what the user saw, even when a
@@ -108,8 +146,11 @@ const DrawItem* HitTest(const std::vector<DrawItem>& list, Vector2 screenPoint);
 // Without one (headless runs that draw nothing) the dispatch builds its own list each frame.
 class FrameDrawList {
  public:
-  // Brings the layout up to date, builds the scene's list and keeps it for the next frame.
+  // Brings the layout up to date, builds the scene's frame (BuildDrawFrame) and keeps it for
+  // the next frame; returns its draw list.
   const std::vector<DrawItem>& Build(const Scene& scene);
+  // The frame the last Build made.
+  const DrawFrame& Frame() const { return drawn_; }
   // The kept list when it was built for this scene in this frame or the one before; else
   // nullptr (nothing drawn yet, a newly loaded scene, a frame without drawing).
   const std::vector<DrawItem>* Latest(const Scene& scene) const;
@@ -117,7 +158,7 @@ class FrameDrawList {
  private:
   std::uint64_t sceneSerial_ = 0;
   std::int64_t frame_ = -1;
-  std::vector<DrawItem> items_;
+  DrawFrame drawn_;
 };
 
 }  // namespace vitrine::ui
