@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/scene/render_components.h"
+#include "platform/scene/scene_object.h"
 #include "platform/scene/transform.h"
 
 namespace vitrine::render {

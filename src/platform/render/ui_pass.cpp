@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/scene/scene_object.h"
+
 namespace vitrine::render {
 
 Rect FrameSize::ToTarget(const Rect& r) const {
