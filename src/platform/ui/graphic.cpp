@@ -45,8 +45,8 @@ struct Layer {
   std::vector<DrawItem> items;
 };
 
-// What the walk finds besides the graphics: the focused text fields always; the cameras and
-// the mesh renderers when a whole frame is built.
+// What the walk finds besides the graphics when a whole frame is built: the cameras, the mesh
+// renderers and the focused text fields.
 struct Found {
   bool sceneParts = false;
   std::vector<Camera*> cameras;
@@ -68,19 +68,7 @@ DrawItem MakeItem(Graphic& g, const Inherited& state) {
   item.clip = state.clip;
   item.blocksPointer = state.group.blocksPointer;
   item.interactable = state.group.interactable;
-  if (auto* view = dynamic_cast<const CameraView*>(&g)) {
-    item.kind = DrawKind::CameraView;
-    const Camera* camera = view->camera.Get();
-    if (camera && camera->IsActiveAndEnabled()) item.camera = camera;
-  } else if (auto* image = dynamic_cast<const Image*>(&g)) {
-    item.kind = DrawKind::Quad;
-    item.texture = image->texture;
-    if (!item.texture && image->sprite) item.texture = image->sprite->texture;
-    item.picture = image->PictureRect(item.screenRect);
-  } else if (auto* label = dynamic_cast<const TextGraphic*>(&g)) {
-    item.kind = DrawKind::Text;
-    item.text = label;
-  }
+  g.Describe(item);
   return item;
 }
 
@@ -91,22 +79,16 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
   const RectLayout* layout = nullptr;
   for (const auto& c : object.Components()) {
     Component* part = c.get();
-    if (found.sceneParts) {
-      if (auto* camera = dynamic_cast<Camera*>(part)) {
-        if (camera->Enabled()) found.cameras.push_back(camera);
-        continue;
-      }
-      if (auto* renderer = dynamic_cast<MeshRenderer*>(part)) {
-        if (renderer->Enabled() && renderer->mesh) found.meshRenderers.push_back(renderer);
-        continue;
-      }
-    }
-    if (auto* field = dynamic_cast<const TextField*>(part)) {
+    if (!canvas && (canvas = dynamic_cast<const Canvas*>(part))) continue;
+    if (!layout && (layout = dynamic_cast<const RectLayout*>(part))) continue;
+    if (!found.sceneParts) continue;
+    if (auto* camera = dynamic_cast<Camera*>(part)) {
+      if (camera->Enabled()) found.cameras.push_back(camera);
+    } else if (auto* renderer = dynamic_cast<MeshRenderer*>(part)) {
+      if (renderer->Enabled() && renderer->mesh) found.meshRenderers.push_back(renderer);
+    } else if (auto* field = dynamic_cast<const TextField*>(part)) {
       if (field->Enabled() && field->IsFocused()) found.focusedFields.push_back(field);
-    } else if (!canvas) {
-      if ((canvas = dynamic_cast<const Canvas*>(part))) continue;
     }
-    if (!layout) layout = dynamic_cast<const RectLayout*>(part);
   }
   if (canvas && !hidden) {
     if (!canvas->Enabled()) {  // hides everything below it
@@ -218,6 +200,24 @@ const std::vector<DrawItem>* FrameDrawList::Latest(const Scene& scene) const {
   if (!engine || frame_ < 0 || sceneSerial_ != scene.Serial()) return nullptr;
   if (frame_ < engine->FrameNumber() - 1) return nullptr;
   return &drawn_.items;
+}
+
+void Image::Describe(DrawItem& item) const {
+  item.kind = DrawKind::Quad;
+  item.texture = texture;
+  if (!item.texture && sprite) item.texture = sprite->texture;
+  item.picture = PictureRect(item.screenRect);
+}
+
+void CameraView::Describe(DrawItem& item) const {
+  item.kind = DrawKind::CameraView;
+  const Camera* shown = camera.Get();
+  if (shown && shown->IsActiveAndEnabled()) item.camera = shown;
+}
+
+void TextGraphic::Describe(DrawItem& item) const {
+  item.kind = DrawKind::Text;
+  item.text = this;
 }
 
 const Texture* Image::ShownTexture() const {

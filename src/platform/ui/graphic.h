@@ -40,6 +40,7 @@ namespace vitrine::ui {
 
 class Canvas;
 class TextGraphic;
+struct DrawItem;
 
 class Graphic : public Component {
  public:
@@ -64,6 +65,10 @@ class Graphic : public Component {
   // The screen rect that clips it (the intersection of the clipping rects above it), if any.
   std::optional<Rect> ClipRect() const;
 
+  // Says what it draws: sets the item's kind and what that kind needs (the item's rect, colour
+  // and the rest are resolved already). A graphic that draws nothing leaves it alone.
+  virtual void Describe(DrawItem& /*item*/) const {}
+
  private:
   Color tint_ = Color::White();
 };
@@ -82,6 +87,7 @@ class Image : public Graphic {
   // Where the picture goes inside `rect`: the whole rect, or with preserveAspect the largest
   // rect of the picture's shape centred in it.
   Rect PictureRect(const Rect& rect) const;
+  void Describe(DrawItem& item) const override;
 };
 
 // What a draw item asks the renderer for.
@@ -121,7 +127,8 @@ struct DrawItem {
   Matrix4x4 transform;
 };
 
-// Every drawn graphic of the scene, back to front.
+// Every drawn graphic of the scene, back to front, for hit tests and draw order: no item has
+// a caret (BuildDrawFrame marks them, for drawing).
 std::vector<DrawItem> BuildDrawList(const Scene& scene);
 
 // The topmost item of a draw list that catches a hit at the screen point: a raycast target,
@@ -135,7 +142,8 @@ struct DrawFrame {
   std::vector<Camera*> cameras;               // CamerasInDrawOrder (shown in views too)
   std::vector<MeshRenderer*> meshRenderers;   // active and enabled, with a mesh
 };
-// The draw list with the cameras and the mesh renderers, in the same walk.
+// The draw list with the focused fields' carets, the cameras and the mesh renderers, in the
+// same walk.
 DrawFrame BuildDrawFrame(const Scene& scene);
 
 // The frame's one draw list, shared by the renderer and the pointer dispatch. The draw step

@@ -182,17 +182,18 @@ TEST_F(UiTest, TheCaretGoesWithTheLabelOfTheFocusedEnabledFieldOnly) {
     field->textLabel = label->GetHandle<TextGraphic>();
     AddObject(s, canvas, "Other", {0, 100, 400, 60}).AddComponent<Label>();
   });
-  EXPECT_FALSE(ItemOf(BuildDrawList(GetScene()), label->Object()).caret);  // not focused
+  EXPECT_FALSE(ItemOf(BuildDrawFrame(GetScene()).items, label->Object()).caret);  // not focused
   field->Focus();
   field->SetText("abc");
-  auto list = BuildDrawList(GetScene());
+  auto list = BuildDrawFrame(GetScene()).items;
   const DrawItem& shown = ItemOf(list, label->Object());
+  EXPECT_FALSE(ItemOf(BuildDrawList(GetScene()), label->Object()).caret);  // a list for hits has none
   ASSERT_TRUE(shown.caret);
   EXPECT_EQ(*shown.caret, field->Caret());
   EXPECT_EQ(shown.caretColor, (Color{0.2f, 0.3f, 0.4f, 0.9f}));  // the label's, kept visible
   EXPECT_FALSE(ItemOf(list, Obj("Canvas/Other")).caret);
   field->SetEnabled(false);
-  EXPECT_FALSE(ItemOf(BuildDrawList(GetScene()), label->Object()).caret);
+  EXPECT_FALSE(ItemOf(BuildDrawFrame(GetScene()).items, label->Object()).caret);
 }
 
 TEST_F(UiTest, AFrameFindsTheDrawingCamerasAndMeshesInTheSameWalk) {
