@@ -40,7 +40,8 @@ OffscreenRenderer::~OffscreenRenderer() {
 
 Picture OffscreenRenderer::Capture(const Scene& scene, int width, int height) {
   context_->MakeCurrent();
-  renderer_->Draw(scene, drawList_.Build(scene), width, height);
+  drawList_.Build(scene);
+  renderer_->Draw(drawList_.Frame(), width, height);
   Picture p;
   p.rgba = renderer_->ReadPixels();
   if (!p.rgba.empty()) {

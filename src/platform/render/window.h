@@ -7,7 +7,7 @@
 //   if (!window) { log::Error(error); return 1; }
 //   Renderer renderer(window->Flavor());
 //   window->WaitEvents(0.25, input);                 // or 0 to take what is queued
-//   renderer.Draw(scene, list, w, h);  window->Present(renderer);
+//   renderer.Draw(frame, w, h);  window->Present(renderer);
 //
 // Supports: X11 and Wayland through SDL (the driver picked from DISPLAY / WAYLAND_DISPLAY, or
 // SDL_VIDEODRIVER when that is set, e.g. `offscreen` for tests), resizing, high-DPI drawables.

@@ -44,10 +44,10 @@ class Signature {
   std::uint64_t hash_ = 1469598103934665603ull;
 };
 
-std::uint64_t PictureSignature(const Scene& scene, const std::vector<ui::DrawItem>& list, Vector2 screen) {
+std::uint64_t PictureSignature(const ui::DrawFrame& frame, Vector2 screen) {
   Signature s;
   s.Value(screen);
-  for (Camera* c : CamerasInDrawOrder(scene)) {
+  for (Camera* c : frame.cameras) {
     s.Value(c);
     s.Matrix(c->GetTransform().LocalToWorldMatrix());
     s.Value(c->fieldOfView);
@@ -57,13 +57,12 @@ std::uint64_t PictureSignature(const Scene& scene, const std::vector<ui::DrawIte
     s.Value(c->viewport);
     s.Value(c->clear);
   }
-  for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
-    if (!r->IsActiveAndEnabled() || !r->mesh) continue;
+  for (MeshRenderer* r : frame.meshRenderers) {
     s.Value(r);
     s.Value(r->mesh.get());
     s.Matrix(r->GetTransform().LocalToWorldMatrix());
   }
-  for (const ui::DrawItem& item : list) {
+  for (const ui::DrawItem& item : frame.items) {
     s.Value(item.graphic);
     s.Value(item.screenRect);
     s.Value(item.scale);
@@ -71,16 +70,13 @@ std::uint64_t PictureSignature(const Scene& scene, const std::vector<ui::DrawIte
     s.Value(item.clip.has_value());
     if (item.clip) s.Value(*item.clip);
     s.Matrix(item.transform);
-    if (const auto* text = dynamic_cast<const ui::TextGraphic*>(item.graphic)) s.Text(text->Text());
-    if (const auto* image = dynamic_cast<const ui::Image*>(item.graphic)) {
-      const Texture* shown = image->ShownTexture();
-      s.Value(shown);
-      if (shown) s.Value(shown->version);
+    if (item.text) s.Text(item.text->Text());
+    if (item.kind == ui::DrawKind::Quad) {
+      s.Value(item.texture.get());
+      if (item.texture) s.Value(item.texture->version);
     }
-  }
-  for (ui::TextField* f : scene.FindAll<ui::TextField>()) {
-    s.Value(f->IsFocused());
-    s.Value(f->Caret());
+    s.Value(item.caret.has_value());
+    if (item.caret) s.Value(*item.caret);
   }
   return s.Get();
 }
@@ -106,12 +102,12 @@ WindowLoopResult RunWindowLoop(Engine& engine, Window& window, const WindowLoopO
   engine.SetService<ui::FrameDrawList>(&drawList);
   engine.drawHook = [&](Scene& scene) {
     Vector2 size = pixels();
-    const std::vector<ui::DrawItem>& list = drawList.Build(scene);
-    std::uint64_t signature = PictureSignature(scene, list, size);
+    drawList.Build(scene);
+    std::uint64_t signature = PictureSignature(drawList.Frame(), size);
     changed = !drawnOnce || signature != lastSignature;
     lastSignature = signature;
     if (!changed && !mustDraw) return;
-    renderer.Draw(scene, list, int(size.x), int(size.y));
+    renderer.Draw(drawList.Frame(), int(size.x), int(size.y));
     window.Present(renderer);
     ++result.drawn;
     if (!drawnOnce && options.firstFrameShown) options.firstFrameShown();

@@ -77,6 +77,8 @@ class TextGraphic : public Graphic {
   // A number that differs whenever Runs() may have changed, unique among all labels: a
   // renderer keeps what it made from a label's runs under it.
   std::uint64_t RunsVersion() const;
+  // Drawn as text (graphic.h: DrawKind::Text): the painter reads this label.
+  void Describe(DrawItem& item) const override;
   // The text's size when laid out in the current rect's width, by the engine's text measure
   // (TextMeasureOf); measured again only when the runs, that width or the measure changed.
   Vector2 PreferredSize() const;
