@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "app/screenshot.h"
-#include "app/window_app.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
@@ -120,13 +119,13 @@ int RunView(const ViewOptions& options) {
     return 1;
   }
   if (!options.screenshot) {
-    auto window = OpenAppWindow("Vitrine: " + options.file.filename().string(), options.size);
+    auto window = OpenWindow(options.openWindow, "Vitrine: " + options.file.filename().string(), options.size);
     if (!window) return 1;
     Engine engine;
     Vector2 pixels = window->DrawableSize();
     engine.SetScreenSize(pixels);
     engine.LoadScene([&](Scene& s) { BuildViewScene(s, object, pixels); }, "View");
-    return RunInWindow(engine, *window);
+    return window->Run(engine);
   }
   Engine engine;
   engine.SetScreenSize(options.size);

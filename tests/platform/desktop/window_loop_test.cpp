@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/render/window.h"
-#include "platform/render/window_loop.h"
+#include "platform/desktop/window.h"
+#include "platform/desktop/window_loop.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/ui.h"
 
-namespace vitrine::render {
+namespace vitrine::desktop {
 namespace {
 
 // Sets an environment variable (or removes it) for one test, then puts the old value back.
@@ -214,4 +214,4 @@ TEST(NoDisplay, OpeningSaysThereIsNone) {
 // once up in this process, stays up and would not try another display.
 
 }  // namespace
-}  // namespace vitrine::render
+}  // namespace vitrine::desktop
