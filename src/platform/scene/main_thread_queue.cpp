@@ -3,11 +3,15 @@
 namespace vitrine {
 
 bool MainThreadQueue::Post(std::function<void()> fn) {
+  bool first = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return false;
+    first = queue_.empty();
     queue_.push_back(std::move(fn));
   }
+  // The loop runs everything queued at once: one wake-up per batch is enough.
+  if (!first) return true;
   std::lock_guard<std::mutex> lock(wakeMutex_);
   if (wake_) wake_();
   return true;

@@ -9,8 +9,9 @@
 //
 // Threads that may outlive the engine keep the shared queue rather than the engine; once the
 // engine is gone the queue is closed and Post drops the work and returns false. The wake-up
-// is called after every accepted post, on the posting thread, and never after SetWakeUp(nullptr)
-// has returned: a loop that installs one takes it out before it stops listening.
+// is called on the posting thread by the post that finds the queue empty (the loop, once
+// woken, runs all that came after it too), and never after SetWakeUp(nullptr) has returned: a
+// loop that installs one takes it out before it stops listening.
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -19,7 +20,8 @@ namespace vitrine {
 
 class MainThreadQueue {
  public:
-  // Queues `fn` for the main thread and wakes the loop; false (and `fn` dropped) once closed.
+  // Queues `fn` for the main thread, waking the loop when nothing else was waiting; false (and
+  // `fn` dropped) once closed.
   bool Post(std::function<void()> fn);
   bool Closed() const;
   // Whether work is waiting (a loop asks this before it goes to sleep).

@@ -53,7 +53,7 @@ TEST(MainThreadQueue, NoWakeUpOnceTakenOutOrOnceTheQueueIsClosed) {
   EXPECT_FALSE(queue->HasWork());
 }
 
-TEST(MainThreadQueue, ManyPostersEachWakeAndEveryPostRunsInOrderPerThread) {
+TEST(MainThreadQueue, OneWakeUpPerBatchAndEveryPostRunsInOrderPerThread) {
   Engine engine;
   std::atomic<int> wakes{0};
   engine.MainQueue()->SetWakeUp([&] { ++wakes; });
@@ -64,15 +64,18 @@ TEST(MainThreadQueue, ManyPostersEachWakeAndEveryPostRunsInOrderPerThread) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kPosts; ++i) engine.Post([&seen, t, i] { seen[std::size_t(t)].push_back(i); });
     });
-  // Replacing the wake-up while posts arrive neither deadlocks nor loses a wake-up.
+  // Replacing the wake-up while posts arrive neither deadlocks nor loses work.
   engine.MainQueue()->SetWakeUp([&] { ++wakes; });
   for (auto& th : threads) th.join();
+  EXPECT_EQ(wakes, 1) << "the first post wakes the loop; the rest find it already woken";
   engine.Step();
-  EXPECT_EQ(wakes, kThreads * kPosts);
   for (const auto& s : seen) {
     ASSERT_EQ(s.size(), std::size_t(kPosts));
     EXPECT_TRUE(std::is_sorted(s.begin(), s.end()));
   }
+  // The frame ran the batch: the next post wakes the loop again.
+  engine.Post([] {});
+  EXPECT_EQ(wakes, 2);
 }
 
 }  // namespace
