@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "app/screenshot.h"
-#include "app/window_app.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
@@ -122,7 +121,7 @@ int RunView(const ViewOptions& options) {
     return 1;
   }
   if (!options.screenshot) {
-    auto window = OpenAppWindow("Vitrine: " + options.file.filename().string(), options.size);
+    auto window = OpenWindow(options.openWindow, "Vitrine: " + options.file.filename().string(), options.size);
     if (!window) return 1;
     auto measure = ui::MakeFontMeasure(options.fonts);
     Engine engine;
@@ -130,7 +129,7 @@ int RunView(const ViewOptions& options) {
     Vector2 pixels = window->DrawableSize();
     engine.SetScreenSize(pixels);
     engine.LoadScene([&](Scene& s) { BuildViewScene(s, object, pixels); }, "View");
-    return RunInWindow(engine, *window, options.fonts);
+    return window->Run(engine, options.fonts);
   }
   auto measure = ui::MakeFontMeasure(options.fonts);
   Engine engine;

@@ -1,11 +1,13 @@
 #pragma once
-// The app's window: an SDL2 window with an OpenGL 3.3 core context, the other surface (beside
-// the offscreen one) for the same Renderer. Its events go through DesktopInput.
+// The app's window on the desktop: an SDL2 window with an OpenGL 3.3 core context, the other
+// surface (beside the offscreen one) for the same render::Renderer. Its events go through
+// DesktopInput. Nothing outside this folder sees SDL.
 //
 //   std::string error;
 //   auto window = Window::Open({"Vitrine", 540, 960}, error);   // null: no display, no GL
 //   if (!window) { log::Error(error); return 1; }
-//   Renderer renderer(window->Flavor());
+//   render::Renderer renderer(window->Flavor());
+//   engine.MainQueue()->SetWakeUp(window->WakeUp());   // a post ends the wait below
 //   window->WaitEvents(0.25, input);                 // or 0 to take what is queued
 //   renderer.Draw(frame, w, h);  window->Present(renderer);
 //
@@ -13,18 +15,22 @@
 // SDL_VIDEODRIVER when that is set, e.g. `offscreen` for tests), resizing, high-DPI drawables.
 // It never falls back to an invisible window by itself: with no display, Open fails and says so.
 // One window per process; main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/math/math.h"
-#include "platform/render/desktop_input.h"
 #include "platform/render/shaders.h"
 
 struct SDL_Window;
 
 namespace vitrine::render {
-
 class Renderer;
+}
+
+namespace vitrine::desktop {
+
+class DesktopInput;
 
 struct WindowOptions {
   std::string title = "Vitrine";
@@ -41,7 +47,7 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  GlslFlavor Flavor() const { return GlslFlavor::Desktop330; }
+  render::GlslFlavor Flavor() const { return render::GlslFlavor::Desktop330; }
   Vector2 WindowSize() const;    // points
   Vector2 DrawableSize() const;  // pixels: what the renderer draws
   // The video driver in use and GL's version and renderer, for a log line.
@@ -49,9 +55,13 @@ class Window {
 
   // Feeds every queued event to `input`, first waiting up to `timeoutSeconds` for one when
   // none is queued (0: no wait). The input's surface is kept up to date with the window's size.
-  void WaitEvents(double timeoutSeconds, DesktopInput& input);
+  // True when a wake-up (below) was among the events.
+  bool WaitEvents(double timeoutSeconds, DesktopInput& input);
+  // What any thread calls to end a WaitEvents at once: it queues an event of the window's own
+  // (not input, so nothing is drawn for it). Stays callable after the window is gone.
+  std::function<void()> WakeUp() const;
   // Shows the renderer's last frame.
-  void Present(Renderer& renderer);
+  void Present(render::Renderer& renderer);
 
  private:
   Window() = default;
@@ -59,4 +69,4 @@ class Window {
   void* context_ = nullptr;
 };
 
-}  // namespace vitrine::render
+}  // namespace vitrine::desktop

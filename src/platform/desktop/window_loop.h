@@ -16,7 +16,10 @@
 // from the last one) frames come at most every kFramePeriod. When a frame had no input, no
 // task and the same picture as the one before, the window is idle: nothing is drawn and the
 // loop sleeps in the event queue until an event comes or kIdleWait passes, then steps one
-// frame to let timers and animations show whether they move.
+// frame to let timers and animations show whether they move. A post to the engine's
+// main-thread queue (a look-up or a video that finished on another thread) ends that sleep at
+// once: the loop installs the window's wake-up on the queue for as long as it runs, and does
+// not go to sleep while work is waiting there.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,7 +32,7 @@ namespace vitrine::font {
 class FontSet;
 }
 
-namespace vitrine::render {
+namespace vitrine::desktop {
 
 class Window;
 
@@ -53,12 +56,15 @@ struct WindowLoopOptions {
 struct WindowLoopResult {
   std::int64_t frames = 0;  // engine frames stepped
   std::int64_t drawn = 0;   // pictures presented
+  std::int64_t idleWaits = 0;    // sleeps while idle
+  std::int64_t queueWakes = 0;   // of those, the ones a main-thread post ended
   bool quit = false;        // the user closed the window (or pressed Ctrl+Q)
 };
 
 // Runs the engine's active scene until the user quits (or maxFrames). Installs the renderer as
-// the engine's draw step and the frame's draw list as its service for as long as it runs.
+// the engine's draw step, the frame's draw list as its service and the window's wake-up on its
+// main-thread queue for as long as it runs.
 // Throws std::runtime_error when the renderer cannot be made in the window's context.
 WindowLoopResult RunWindowLoop(Engine& engine, Window& window, const WindowLoopOptions& options);
 
-}  // namespace vitrine::render
+}  // namespace vitrine::desktop

@@ -38,7 +38,7 @@
 #include "platform/input/input.h"
 #include "platform/math/math.h"
 
-namespace vitrine::render {
+namespace vitrine::desktop {
 
 class DesktopInput {
  public:
@@ -88,4 +88,4 @@ class DesktopInput {
   int events_ = 0;
 };
 
-}  // namespace vitrine::render
+}  // namespace vitrine::desktop

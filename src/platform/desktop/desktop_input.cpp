@@ -1,10 +1,10 @@
-#include "platform/render/desktop_input.h"
+#include "platform/desktop/desktop_input.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-namespace vitrine::render {
+namespace vitrine::desktop {
 
 namespace {
 
@@ -257,4 +257,4 @@ InputFrame DesktopInput::TakeFrame(float frameTime) {
   return f;
 }
 
-}  // namespace vitrine::render
+}  // namespace vitrine::desktop

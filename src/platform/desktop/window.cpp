@@ -1,14 +1,16 @@
-#include "platform/render/window.h"
+#include "platform/desktop/window.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/desktop/desktop_input.h"
 #include "platform/render/renderer.h"
 
-namespace vitrine::render {
+namespace vitrine::desktop {
 
 namespace {
 
@@ -21,6 +23,9 @@ std::string SdlError() {
   std::string e = SDL_GetError();
   return e.empty() ? "no reason given" : e;
 }
+
+// The event type of a wake-up, registered with SDL once video is up; 0 before that.
+std::atomic<Uint32> wakeEvent{0};
 
 }  // namespace
 
@@ -51,6 +56,14 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     return nullptr;
   }
   glLoaded = true;
+  if (wakeEvent == 0) {
+    Uint32 type = SDL_RegisterEvents(1);
+    if (type == Uint32(-1)) {
+      error = "SDL has no event type left for the main thread's wake-up";
+      return nullptr;
+    }
+    wakeEvent = type;
+  }
   std::unique_ptr<Window> out(new Window());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -117,10 +130,19 @@ std::string Window::Description() const {
   return std::string(driver ? driver : "?") + ", " + text(GL_VERSION) + " on " + text(GL_RENDERER);
 }
 
-void Window::WaitEvents(double timeoutSeconds, DesktopInput& input) {
+std::function<void()> Window::WakeUp() const {
+  return [] {
+    SDL_Event e{};
+    e.type = wakeEvent;
+    // Thread-safe in SDL; a full queue drops it, and then there are events to wake for anyway.
+    SDL_PushEvent(&e);
+  };
+}
+
+bool Window::WaitEvents(double timeoutSeconds, DesktopInput& input) {
   input.SetSurface(WindowSize(), DrawableSize());
   SDL_Event e;
-  bool got = false;
+  bool got = false, woken = false;
   if (timeoutSeconds > 0) {
     int ms = int(std::ceil(timeoutSeconds * 1000));
     got = SDL_WaitEventTimeout(&e, ms) != 0;
@@ -128,15 +150,20 @@ void Window::WaitEvents(double timeoutSeconds, DesktopInput& input) {
     got = SDL_PollEvent(&e) != 0;
   }
   while (got) {
-    if (e.type == SDL_WINDOWEVENT) input.SetSurface(WindowSize(), DrawableSize());
-    input.Feed(e);
+    if (e.type == wakeEvent) {
+      woken = true;
+    } else {
+      if (e.type == SDL_WINDOWEVENT) input.SetSurface(WindowSize(), DrawableSize());
+      input.Feed(e);
+    }
     got = SDL_PollEvent(&e) != 0;
   }
+  return woken;
 }
 
-void Window::Present(Renderer& renderer) {
+void Window::Present(render::Renderer& renderer) {
   renderer.Present(0);
   SDL_GL_SwapWindow(window_);
 }
 
-}  // namespace vitrine::render
+}  // namespace vitrine::desktop

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/input/input.h"
-#include "platform/render/desktop_input.h"
+#include "platform/desktop/desktop_input.h"
 
-namespace vitrine::render {
+namespace vitrine::desktop {
 namespace {
 
 SDL_Event Button(Uint32 type, Uint8 button, int x, int y, Uint32 which = 0) {
@@ -356,4 +356,4 @@ TEST_F(Desktop, OnlyEventsTheAppLooksAtCountAsActivity) {
 }
 
 }  // namespace
-}  // namespace vitrine::render
+}  // namespace vitrine::desktop

@@ -6,16 +6,20 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
-#include "platform/render/window.h"
-#include "platform/render/window_loop.h"
+#include "platform/desktop/desktop_input.h"
+#include "platform/desktop/window.h"
+#include "platform/desktop/window_loop.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/ui.h"
 
-namespace vitrine::render {
+namespace vitrine::desktop {
 namespace {
 
 // Sets an environment variable (or removes it) for one test, then puts the old value back.
@@ -168,6 +172,43 @@ TEST_F(OffscreenWindow, AResizeRescalesTheCanvasAndKeepsTheLayoutAnchored) {
   EXPECT_NEAR(r.width, 100 * scale, 1e-3);
 }
 
+TEST_F(OffscreenWindow, WorkPostedFromAnotherThreadWhileIdleEndsTheWaitAtOnce) {
+  Load(false);
+  WindowLoopOptions options;
+  options.maxFrames = 6;
+  int turns = 0;
+  std::thread worker;
+  std::atomic<bool> posted{false};
+  std::chrono::steady_clock::time_point postedAt, ranAt;
+  std::int64_t ranInFrame = -1, postedBefore = -1;
+  options.beforeFrame = [&] {
+    if (++turns != 4) return;  // by now the loop is idle
+    postedBefore = engine.FrameNumber();
+    // Posted while the loop sleeps in the event queue (the worker gives it time to get there).
+    worker = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      postedAt = std::chrono::steady_clock::now();
+      posted = true;
+      engine.Post([&] {
+        ranAt = std::chrono::steady_clock::now();
+        ranInFrame = engine.FrameNumber();
+      });
+    });
+  };
+  WindowLoopResult r = RunWindowLoop(engine, *window, options);
+  worker.join();
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(ranInFrame, postedBefore + 1) << "the post did not run in the frame after the wait";
+  EXPECT_GE(r.idleWaits, 1);
+  EXPECT_EQ(r.queueWakes, 1) << "the wait ended by its timeout, not by the post";
+  RecordProperty("post_to_run_ms",
+                 std::to_string(std::chrono::duration<double, std::milli>(ranAt - postedAt).count()));
+  // Taken out with the loop: a later post wakes nobody and leaves no event behind.
+  engine.Post([] {});
+  DesktopInput input;
+  EXPECT_FALSE(window->WaitEvents(0, input));
+}
+
 // Records the longest frame time the engine stepped.
 class FrameTimes : public Component {
   VITRINE_COMPONENT(FrameTimes)
@@ -214,4 +255,4 @@ TEST(NoDisplay, OpeningSaysThereIsNone) {
 // once up in this process, stays up and would not try another display.
 
 }  // namespace
-}  // namespace vitrine::render
+}  // namespace vitrine::desktop

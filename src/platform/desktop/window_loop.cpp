@@ -1,12 +1,13 @@
-#include "platform/render/window_loop.h"
+#include "platform/desktop/window_loop.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "platform/desktop/desktop_input.h"
+#include "platform/desktop/window.h"
 #include "platform/render/renderer.h"
-#include "platform/render/window.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
@@ -14,7 +15,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/text_field.h"
 
-namespace vitrine::render {
+namespace vitrine::desktop {
 
 namespace {
 
@@ -85,7 +86,7 @@ std::uint64_t PictureSignature(const ui::DrawFrame& frame, Vector2 screen) {
 
 WindowLoopResult RunWindowLoop(Engine& engine, Window& window, const WindowLoopOptions& options) {
   WindowLoopResult result;
-  Renderer renderer(window.Flavor(), options.fonts);
+  render::Renderer renderer(window.Flavor(), options.fonts);
   ui::FrameDrawList drawList;
   DesktopInput input;
 
@@ -100,6 +101,7 @@ WindowLoopResult RunWindowLoop(Engine& engine, Window& window, const WindowLoopO
   bool mustDraw = true;  // input, a resize or an exposure: draw even an unchanged picture
   bool changed = true;
   engine.SetService<ui::FrameDrawList>(&drawList);
+  engine.MainQueue()->SetWakeUp(window.WakeUp());
   engine.drawHook = [&](Scene& scene) {
     Vector2 size = pixels();
     drawList.Build(scene);
@@ -117,6 +119,7 @@ WindowLoopResult RunWindowLoop(Engine& engine, Window& window, const WindowLoopO
   struct Restore {
     Engine& engine;
     ~Restore() {
+      engine.MainQueue()->SetWakeUp(nullptr);
       engine.drawHook = nullptr;
       engine.SetService<ui::FrameDrawList>(nullptr);
     }
@@ -127,9 +130,10 @@ WindowLoopResult RunWindowLoop(Engine& engine, Window& window, const WindowLoopO
   bool hadInput = true;
   while (options.maxFrames == 0 || result.frames < options.maxFrames) {
     if (options.beforeFrame) options.beforeFrame();
-    bool idle = drawnOnce && !hadInput && !changed && engine.TaskCount() == 0;
+    bool idle = drawnOnce && !hadInput && !changed && engine.TaskCount() == 0 && !engine.MainQueue()->HasWork();
     if (idle) {
-      window.WaitEvents(kIdleWait, input);
+      ++result.idleWaits;
+      if (window.WaitEvents(kIdleWait, input)) ++result.queueWakes;
     } else {
       if (options.paced) {
         Clock::time_point now = Clock::now();
@@ -159,4 +163,4 @@ WindowLoopResult RunWindowLoop(Engine& engine, Window& window, const WindowLoopO
   return result;
 }
 
-}  // namespace vitrine::render
+}  // namespace vitrine::desktop
