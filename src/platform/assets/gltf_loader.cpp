@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 
@@ -425,7 +426,8 @@ bool IsInteger(int componentType) {
 }
 
 // A primitive that cannot be used; it is skipped with a warning.
-struct Skipped {
+struct Skipped : std::runtime_error {
+  explicit Skipped(std::string reason) : std::runtime_error(reason), why(std::move(reason)) {}
   std::string why;
 };
 
