@@ -11,8 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  std::string error;
-  if (auto root = vitrine::cloud::ParseBucketAddress(text, &error)) {
+  if (auto root = vitrine::cloud::ParseBucketAddress(text)) {
     // The host part of what is shown never carries a user part (the path may hold an '@').
     const std::string shown = vitrine::cloud::Describe(*root, "English-Short/a b.mp4");
     const std::size_t host = shown.find("://") + 3;

@@ -122,12 +122,12 @@ void FramesArPlaced(benchmark::State& state) {
 }
 
 void TapToFirstFrame(benchmark::State& state, bool warm) {
-  std::string error;
-  auto offscreen = vitrine::render::OffscreenRenderer::Create(error, nullptr);  // text as bars
-  if (!offscreen) {
-    state.SkipWithError(error.c_str());
+  auto made = vitrine::render::OffscreenRenderer::Create(nullptr)  /* text as bars */;
+  if (!made) {
+    state.SkipWithError(made.Error().c_str());
     return;
   }
+  auto& offscreen = *made;
   for (auto _ : state) {
     state.PauseTiming();
     App app;

@@ -96,12 +96,12 @@ void Draw(benchmark::State& state) {
     state.SkipWithError(r.error.c_str());
     return;
   }
-  std::string error;
-  auto offscreen = render::OffscreenRenderer::Create(error, nullptr);  // text as bars
-  if (!offscreen) {
-    state.SkipWithError(error.c_str());
+  auto made = render::OffscreenRenderer::Create(nullptr)  /* text as bars */;
+  if (!made) {
+    state.SkipWithError(made.Error().c_str());
     return;
   }
+  auto& offscreen = *made;
   Engine engine;
   engine.SetScreenSize({540, 960});
   engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *r.root, {540, 960}); }, "View");

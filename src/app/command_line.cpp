@@ -212,12 +212,12 @@ int RunHeadless(const CommandLine& c, const fs::path& resources, const Backends&
   ParsedScript script;
   if (c.script) {
     const std::string name = *c.script == "-" ? std::string("(standard input)") : c.script->string();
-    ScriptFile file = ReadScriptFile(*c.script);
-    if (!file.error.empty()) {
-      std::cerr << "script " << log::Excerpt(name, 1024) << ": " << file.error << std::endl;
+    Result<std::string> file = ReadScriptFile(*c.script);
+    if (!file) {
+      std::cerr << "script " << log::Excerpt(name, 1024) << ": " << file.Error() << std::endl;
       return 2;
     }
-    script = ParseScript(file.text);
+    script = ParseScript(*file);
     if (script.error) {
       std::cerr << ScriptErrorLine(name, script.error->line, script.error->what) << std::endl;
       return 2;

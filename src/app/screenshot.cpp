@@ -16,7 +16,10 @@ namespace {
 // their assets are (Renderer's sweep).
 render::OffscreenRenderer* SharedRenderer(std::string& error, const std::shared_ptr<font::FontSet>& fonts) {
   static render::OffscreenRenderer* shared = nullptr;
-  if (!shared) shared = render::OffscreenRenderer::Create(error, fonts).release();
+  if (!shared) {
+    if (auto made = render::OffscreenRenderer::Create(fonts)) shared = std::move(*made).release();
+    else error = made.Error();
+  }
   return shared;
 }
 
@@ -37,8 +40,8 @@ int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::pat
     log::Error("screenshot " + log::Quote(file.string()) + ": drawing failed: " + e.what());
     return kScreenshotFailed;
   }
-  if (!render::WritePng(file, picture, error)) {
-    log::Error(error);
+  if (Result<void> written = render::WritePng(file, picture); !written) {
+    log::Error(written.Error());
     return kScreenshotFailed;
   }
   return 0;

@@ -307,13 +307,9 @@ std::optional<int> ParseFrameCount(std::string_view text) {
   return value;
 }
 
-ScriptFile ReadScriptFile(const std::filesystem::path& path) {
-  ScriptFile out;
-  auto refuse = [&out](std::string why) {
-    out.text.clear();
-    out.error = "cannot be read: " + std::move(why);
-    return std::move(out);
-  };
+Result<std::string> ReadScriptFile(const std::filesystem::path& path) {
+  std::string text;
+  auto refuse = [](std::string why) -> Result<std::string> { return Fail("cannot be read: " + std::move(why)); };
   const std::string tooBig = "a script may hold at most " + std::to_string(kMaxScriptBytes) + " bytes";
   // "-" is standard input (a copy of it, so that closing ours leaves the process's own).
   // Anything else is opened non-blocking, so that a device or a pipe with no writer never
@@ -361,26 +357,26 @@ ScriptFile ReadScriptFile(const std::filesystem::path& path) {
 
   // Read until the end, never past the limit, whatever the size said: the file may grow, and
   // a pipe says nothing. One byte past the limit is enough to refuse; the rest is not read.
-  out.text.resize(S_ISREG(st.st_mode) ? std::size_t(st.st_size) + 1 : std::size_t(64) << 10);
+  text.resize(S_ISREG(st.st_mode) ? std::size_t(st.st_size) + 1 : std::size_t(64) << 10);
   std::size_t have = 0;
   auto overLimit = [&] {
     return refuse(stream ? "it holds more than " + std::to_string(kMaxScriptBytes) + " bytes; " + tooBig
                          : "it grew past the limit while read; " + tooBig);
   };
   for (;;) {
-    if (have == out.text.size()) {
+    if (have == text.size()) {
       if (have > kMaxScriptBytes) return overLimit();
-      out.text.resize(std::min(out.text.size() * 2, kMaxScriptBytes + 1));
+      text.resize(std::min(text.size() * 2, kMaxScriptBytes + 1));
     }
-    ssize_t n = ::read(fd, out.text.data() + have, out.text.size() - have);
+    ssize_t n = ::read(fd, text.data() + have, text.size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return refuse("reading failed after " + std::to_string(have) + " bytes");
     if (n == 0) break;
     have += std::size_t(n);
   }
   if (have > kMaxScriptBytes) return overLimit();
-  out.text.resize(have);
-  return out;
+  text.resize(have);
+  return text;
 }
 
 std::string ScriptErrorLine(std::string_view fileName, int line, std::string_view what) {

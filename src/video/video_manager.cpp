@@ -68,7 +68,8 @@ void VideoManager::DownloadVideo(const std::string& videoTitle) {
         if (p) p->SetUrl(url);
         m->SetActive(m->_loadingCircle, false);
         if (p) p->Play();
-      });
+      },
+      "VideoManager showing " + reference.Describe());
 }
 
 bool VideoManager::HasFreshAddress(const std::string& key) const {

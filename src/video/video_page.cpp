@@ -90,7 +90,7 @@ void VideoPage::DownloadVideo(const std::string& videoTitle) {
   const std::string where = reference.Describe();
   const std::optional<std::int64_t> refreshAt =
       _storage ? _storage->RefreshTime(reference, _storage->Now()) : std::nullopt;
-  cloud::PendingResult<cloud::Done> after = reference.GetDownloadUrlAsync().ContinueOnMainThread(
+  reference.GetDownloadUrlAsync().ContinueOnMainThread(
       engine->MainQueue(), [self, key, request, where, refreshAt](const cloud::PendingResult<std::string>& r) {
         VideoPage* page = self.Get();
         if (!page) return;
@@ -111,13 +111,10 @@ void VideoPage::DownloadVideo(const std::string& videoTitle) {
         }
         page->Remember(key, url, refreshAt);
         page->ShowVideo(key, url);
-      });
-  // The routine ends after its wait; an error inside the continuation ends it, and the page
-  // handles nothing of it: the log says what it was (this runs on the main thread, where the
-  // continuation ended).
-  after.WhenDone([where](const cloud::PendingResult<cloud::Done>& done) {
-    if (done.IsFaulted()) log::Error("VideoPage: showing " + where + " failed: " + done.Error());
-  });
+      },
+      // An error inside the continuation ends the routine and the page handles nothing of it:
+      // the log line names what it was.
+      "VideoPage showing " + where);
 }
 
 bool VideoPage::HasFreshAddress(const std::string& key) const {

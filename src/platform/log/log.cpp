@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/text/utf8.h"
 
 namespace vitrine::log {
 namespace {
+// Guards activeCapture and the captures' lines: a worker may log (a continuation that threw).
+std::mutex captureMutex;
 Capture* activeCapture = nullptr;
 
 void AppendHex(std::string& out, unsigned char c) {
@@ -88,9 +91,12 @@ void Write(Level level, std::string_view message) {
     cleaned = Excerpt(message, kMaxLineBytes);
     message = cleaned;
   }
-  if (activeCapture) {
-    activeCapture->lines_.push_back({level, std::string(message)});
-    return;
+  {
+    std::lock_guard<std::mutex> lock(captureMutex);
+    if (activeCapture) {
+      activeCapture->lines_.push_back({level, std::string(message)});
+      return;
+    }
   }
   // One write per line so that lines from a child process or thread do not interleave mid-line.
   std::string line;
@@ -99,8 +105,15 @@ void Write(Level level, std::string_view message) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-Capture::Capture() : previous_(activeCapture) { activeCapture = this; }
-Capture::~Capture() { activeCapture = previous_; }
+Capture::Capture() {
+  std::lock_guard<std::mutex> lock(captureMutex);
+  previous_ = activeCapture;
+  activeCapture = this;
+}
+Capture::~Capture() {
+  std::lock_guard<std::mutex> lock(captureMutex);
+  activeCapture = previous_;
+}
 
 std::vector<std::string> Capture::Texts(Level level) const {
   std::vector<std::string> out;

@@ -541,18 +541,14 @@ class MpvBackend : public VideoBackend {
 
 }  // namespace
 
-std::unique_ptr<VideoBackend> MakeMpvBackend(const BackendConfig& config, std::string* error) {
+Result<std::unique_ptr<VideoBackend>> MakeMpvBackend(const BackendConfig& config) {
   ThePreloader().Join();
   const Mpv& mpv = Library();
-  if (!mpv.error.empty()) {
-    if (error) *error = mpv.error;
-    return nullptr;
-  }
+  if (!mpv.error.empty()) return Fail(mpv.error);
   try {
-    return std::make_unique<MpvBackend>(mpv, config);
+    return std::unique_ptr<VideoBackend>(std::make_unique<MpvBackend>(mpv, config));
   } catch (const std::exception& e) {
-    if (error) *error = e.what();
-    return nullptr;
+    return Fail(e.what());
   }
 }
 

@@ -63,8 +63,10 @@ bool VideoPlayer::EnsureBackend() {
   if (Factory()) {
     made = Factory()(config);
     if (!made) error = "no video backend";
+  } else if (Result<std::unique_ptr<VideoBackend>> mpv = MakeMpvBackend(config)) {
+    made = std::move(*mpv);
   } else {
-    made = MakeMpvBackend(config, &error);
+    error = mpv.Error();
   }
   if (!made) {
     config.notify({BackendNotice::Failed, error});

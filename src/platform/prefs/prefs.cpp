@@ -154,13 +154,14 @@ void Prefs::DeleteKey(std::string_view key) {
 }
 
 void Prefs::Load() {
-  const Target target = FollowLinks(file_);
-  if (!target.error.empty()) {
-    keep_file_reason_ = "what is there cannot be followed (" + target.error + ")";
-    log::Error("prefs: cannot read " + Shown(file_) + ": " + target.error +
+  const Result<Target> followed = FollowLinks(file_);
+  if (!followed) {
+    keep_file_reason_ = "what is there cannot be followed (" + followed.Error() + ")";
+    log::Error("prefs: cannot read " + Shown(file_) + ": " + followed.Error() +
                "; starting with empty preferences, kept for this run only");
     return;
   }
+  const Target& target = *followed;
   CleanUpBeside(target.path);
   ReadResult read = ReadWhole(target.path);
   switch (read.kind) {
@@ -216,8 +217,8 @@ void Prefs::SetAsideWhole(const fs::path& target, const std::string& what) {
 bool Prefs::KeepCopyAside(const fs::path& target, const std::string& bytes) {
   // The copy is written as a temporary file first and then given its name, so that a copy is
   // either whole or absent; the damaged file stays in place until the copy is safe.
-  std::string failure;
-  std::optional<TempFile> temp = WriteTemp(target, bytes, ModeFor(target), failure);
+  Result<TempFile> temp = WriteTemp(target, bytes, ModeFor(target));
+  std::string failure = temp.Error();
   fs::path aside;
   if (temp) {
     if (const int error = RenameAside(temp->path, aside, target); error != 0) {
@@ -245,8 +246,8 @@ void Prefs::Save() {
   const std::string kept = "; the change is kept for this run only";
   if (damaged_in_place_) {
     // Try again to put the damaged file out of the way before writing a fresh one.
-    const Target target = FollowLinks(file_);
-    if (target.error.empty()) {
+    if (const Result<Target> followed = FollowLinks(file_)) {
+      const Target& target = *followed;
       ReadResult read = ReadWhole(target.path);
       if (read.kind == ReadResult::Kind::TooLarge) {
         SetAsideWhole(target.path, "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
@@ -271,12 +272,13 @@ void Prefs::Save() {
   }
 
   // Through a symbolic link, the file at the end of the chain is replaced and the links stay.
-  const Target target = FollowLinks(file_);
-  if (!target.error.empty()) {
+  const Result<Target> followed = FollowLinks(file_);
+  if (!followed) {
     unsaved_ = true;
-    log::Error("prefs: cannot save " + Shown(file_) + ": " + target.error + kept);
+    log::Error("prefs: cannot save " + Shown(file_) + ": " + followed.Error() + kept);
     return;
   }
+  const Target& target = *followed;
   const fs::path folder = FolderOf(target.path);
   if (!target.via_link) {
     std::error_code ec;
@@ -303,8 +305,8 @@ void Prefs::Save() {
 
   // Write a temporary file beside the target and rename it over: a reader (or a crash) sees
   // either the old file or the new one, never half of one.
-  std::string failure;
-  std::optional<TempFile> temp = WriteTemp(target.path, text, ModeFor(target.path), failure);
+  Result<TempFile> temp = WriteTemp(target.path, text, ModeFor(target.path));
+  std::string failure = temp.Error();
   if (temp && std::rename(temp->path.c_str(), target.path.c_str()) != 0) {
     failure = "replacing the file failed (" + OsReason(errno) + ")";
     ::unlink(temp->path.c_str());

@@ -28,7 +28,10 @@ class TextTest : public ::testing::Test {
   static void SetUpTestSuite() {
     fonts_ = new std::shared_ptr<font::FontSet>(font::DiscoverFonts());
     std::string error;
-    if (*fonts_) offscreen_ = OffscreenRenderer::Create(error, *fonts_).release();
+    if (*fonts_) {
+      if (auto made = OffscreenRenderer::Create(*fonts_)) offscreen_ = std::move(*made).release();
+      else error = made.Error();
+    }
     setupError_ = *fonts_ ? error : "no system font (is fonts-dejavu-core installed?)";
   }
   static void TearDownTestSuite() {
@@ -495,14 +498,13 @@ TEST_F(TextTest, ARichLabelWithEveryTagMatchesTheKeptPicture) {
   Picture now = Shoot();
   fs::path kept = fs::path(VITRINE_SOURCE_DIR) / "tests/render/reference/text/rich_label.png";
   if (vitrine::testing::UpdatingReferences()) {
-    std::string error;
     fs::create_directories(kept.parent_path());
-    ASSERT_TRUE(WritePng(kept, now, error)) << error;
+    Result<void> written = WritePng(kept, now);
+    ASSERT_TRUE(written) << written.Error();
     GTEST_SKIP() << "wrote " << kept;
   }
-  std::string error;
-  auto want = ReadPicture(kept, error);
-  ASSERT_TRUE(want) << error << " (see the top of this file to regenerate)";
+  auto want = ReadPicture(kept);
+  ASSERT_TRUE(want) << want.Error() << " (see the top of this file to regenerate)";
   auto d = vitrine::testing::ComparePictures(now, *want);
   EXPECT_TRUE(vitrine::testing::SameScreen(d))
       << d.share * 100 << "% of the pixels and " << d.worstTile * 100 << "% of one tile's differ from " << kept

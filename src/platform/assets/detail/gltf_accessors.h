@@ -8,7 +8,9 @@
 //   std::vector<float> p = ReadFloats(model, fix, budget, accessor, 3, "POSITION");  // throws Skipped
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/assets/detail/gltf_budget.h"
@@ -21,7 +23,8 @@ class Model;
 namespace vitrine::assets_detail::gltf {
 
 // A primitive that cannot be used; it is skipped with a warning.
-struct Skipped {
+struct Skipped : std::runtime_error {
+  explicit Skipped(std::string reason) : std::runtime_error(reason), why(std::move(reason)) {}
   std::string why;
 };
 
