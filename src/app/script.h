@@ -89,10 +89,10 @@ std::optional<int> ParseFrameCount(std::string_view text);
 // a pipe or a terminal is read until its end, and refused as soon as it holds more. A folder,
 // another device or a socket is refused at once without reading from it; a named pipe is
 // waited on until a writer opens it. `error` says why, in words for a person, and is empty
-// when `text` holds the whole script.
+// when `text` holds the whole script. (The rules are files::ReadBounded's, with streams.)
 struct ScriptFile {
   std::string text;
-  std::string error;  // "cannot be read: it is a folder, not a file", ...
+  std::string error;  // "cannot be read: is a folder, not a file", ...
 };
 ScriptFile ReadScriptFile(const std::filesystem::path& path);
 
