@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/testing.h"
+#include "support/unreadable_folder.h"
 
 namespace vitrine::testing {
 namespace {
@@ -119,12 +120,14 @@ TEST_F(ReadFileTest, RefusesWhatIsNotAFileItReadsInOneWordingWhateverTheCaller) 
 }
 
 TEST_F(ReadFileTest, AFileItMayNotOpenIsRefusedAsSuch) {
-  auto file = dir_.Write("locked", "secret");
-  fs::permissions(file, fs::perms::none);
-  if (::access(file.c_str(), R_OK) == 0) GTEST_SKIP() << "running with the right to read any file";
+  // A file in a folder that cannot be searched: refused by the system, whoever runs the test.
+  auto file = dir_.Write("locked/file", "secret");
+  UnreadableFolder locked(dir_ / "locked");
+  if (!locked.Works()) GTEST_SKIP() << "cannot make a folder unreadable here";
   auto got = ReadBounded(file.string(), {});
   EXPECT_EQ(got.kind, Kind::Refused);
   EXPECT_EQ(got.reason, "permission denied");
+  EXPECT_TRUE(got.bytes.empty());
 }
 
 TEST_F(ReadFileTest, StreamsAreReadToTheirEndButNeverPastTheBound) {
