@@ -2,7 +2,7 @@
 
 #include "app/scene_parts.h"
 
-#include "catalogue/about_page.h"
+#include "catalogue/loading_circle.h"
 #include "localization/localized_text.h"
 #include "platform/assets/assets.h"
 #include "platform/media/video_player.h"

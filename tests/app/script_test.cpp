@@ -254,12 +254,12 @@ TEST_F(ScriptFileTest, RefusesWhatIsNotAReadableRegularFileOfBoundedSize) {
     const char* why;
   };
   const Case cases[] = {
-      {dir / "folder", "cannot be read: it is a folder, not a file"},
-      {"/dev/null", "cannot be read: it is not a regular file, a pipe or a terminal"},
-      {dir / "missing.vtscript", "cannot be read: there is no such file"},
-      {dir / "folder/missing/a.vtscript", "cannot be read: there is no such file"},
+      {dir / "folder", "cannot be read: is a folder, not a file"},
+      {"/dev/null", "cannot be read: not a regular file, a pipe or a terminal"},
+      {dir / "missing.vtscript", "cannot be read: no such file"},
+      {dir / "folder/missing/a.vtscript", "cannot be read: no such file"},
       {dir / "loop", "cannot be read: its symbolic links go round in a loop"},
-      {dir / "big.vtscript", "is 16777217 bytes; a script may hold at most 16777216 bytes"},
+      {dir / "big.vtscript", "cannot be read: holds 16777217 bytes, more than the 16777216 allowed; a script may hold at most 16777216 bytes"},
   };
   for (const Case& c : cases) {
     Result<std::string> f = ReadScriptFile(c.path);
@@ -325,7 +325,7 @@ TEST_F(ScriptFileTest, ReadsAPipeAndStandardInputUpToTheLimit) {
       }
       const std::string what = std::to_string(c.text.size()) + " bytes" + (standardInput ? " on standard input" : "");
       if (c.refused) {
-        EXPECT_EQ(f.Error(), "cannot be read: it holds more than 16777216 bytes; a script may hold at most 16777216 bytes")
+        EXPECT_EQ(f.Error(), "cannot be read: holds more than the 16777216 bytes allowed; a script may hold at most 16777216 bytes")
             << what;
         EXPECT_FALSE(f) << what;
       } else {

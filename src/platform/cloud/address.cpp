@@ -227,17 +227,4 @@ std::string Describe(const BucketAddress& root, std::string_view objectPath) {
   return out;
 }
 
-std::string RedactAddress(std::string_view url) {
-  std::string_view cut = url.substr(0, url.find_first_of("?#"));
-  std::size_t schemeEnd = cut.find("://");
-  if (schemeEnd == std::string_view::npos) return std::string(cut);
-  std::size_t hostStart = schemeEnd + 3;
-  std::size_t pathStart = cut.find('/', hostStart);
-  std::string_view authority = cut.substr(hostStart, pathStart == std::string_view::npos ? std::string_view::npos : pathStart - hostStart);
-  std::size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(cut);
-  return std::string(cut.substr(0, hostStart)) + std::string(authority.substr(at + 1)) +
-         (pathStart == std::string_view::npos ? std::string() : std::string(cut.substr(pathStart)));
-}
-
 }  // namespace vitrine::cloud

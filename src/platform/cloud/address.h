@@ -72,7 +72,5 @@ Result<ServiceEndpoint> ParseServiceEndpoint(std::string_view address);
 // user part, a query or a signature.
 std::string Describe(const BucketAddress& root, std::string_view objectPath = {});
 
-// The text of a resolved address with any query and user part removed (for messages).
-std::string RedactAddress(std::string_view url);
 
 }  // namespace vitrine::cloud

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/base/redact.h"
+#include "platform/base/timestamp.h"
 #include "platform/cloud/http.h"
 #include "platform/log/log.h"
 
@@ -114,7 +116,7 @@ std::string ResolveS3(const BucketAddress& root, const std::string& objectPath, 
   if (std::string problem = s.Problem(); !problem.empty()) throw std::runtime_error(what + ": " + problem);
   Endpoint ep = S3Endpoint(root, s);
   std::string path = ep.pathPrefix + "/" + EncodePath(JoinObjectPath(root.prefix, objectPath));
-  SigningScope scope{s.region, "s3", AmzTimestamp(Now(o))};
+  SigningScope scope{s.region, "s3", UtcTimestamp(Now(o))};
   int lifetime = std::clamp(o.presignedLifetimeSeconds, 1, 7 * 24 * 3600);
   // Made before the HEAD, so that an address too long to play costs no request.
   std::string address = PresignUrl("GET", ep.scheme, ep.host, path, s.keys, scope, lifetime);

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/redact.h"
 #include "platform/media/video_player.h"
 #include "platform/scene/engine.h"
 

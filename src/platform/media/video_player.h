@@ -135,8 +135,5 @@ struct PictureSize {
 };
 PictureSize BoundPicture(double width, double height);
 
-// `text` with every address in it cut to scheme, host and path: no user part, query or
-// fragment (a presigned signature lives in the query).
-std::string RedactAddresses(const std::string& text);
 
 }  // namespace vitrine::media

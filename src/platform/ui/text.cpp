@@ -33,29 +33,9 @@ std::string_view Unquote(std::string_view s) {
   return Trim(s);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<Color> ParseColor(std::string_view value) {
   value = Unquote(value);
-  if (!value.empty() && value.front() == '#') {
-    std::string_view hex = value.substr(1);
-    for (char c : hex)
-      if (HexDigit(c) < 0) return std::nullopt;
-    auto byte = [&](std::size_t i) { return float(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])) / 255.0f; };
-    auto nibble = [&](std::size_t i) { return float(HexDigit(hex[i]) * 17) / 255.0f; };
-    switch (hex.size()) {
-      case 3: return Color{nibble(0), nibble(1), nibble(2), 1};
-      case 4: return Color{nibble(0), nibble(1), nibble(2), nibble(3)};
-      case 6: return Color{byte(0), byte(2), byte(4), 1};
-      case 8: return Color{byte(0), byte(2), byte(4), byte(6)};
-      default: return std::nullopt;
-    }
-  }
+  if (!value.empty() && value.front() == '#') return ParseHexColor(value);
   struct Named {
     const char* name;
     Color color;

@@ -67,9 +67,6 @@ TEST(BucketAddressTest, WhatAMessageShowsHoldsNoCredentialsOrQuery) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->userInfo, "user:hunter2@");
   EXPECT_EQ(Describe(*a, "English/x.mp4"), "https://cdn.example.org/v/English/x.mp4");
-  EXPECT_EQ(RedactAddress("http://127.0.0.1:9/b/x.mp4?X-Amz-Signature=abc&X-Amz-Credential=AKID"),
-            "http://127.0.0.1:9/b/x.mp4");
-  EXPECT_EQ(RedactAddress("https://u:p@host/x#frag"), "https://host/x");
 }
 
 TEST(BucketAddressTest, ObjectPathsThatServersWouldResolveOtherwiseAreNamedAsProblems) {

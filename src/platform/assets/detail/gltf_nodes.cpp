@@ -37,26 +37,6 @@ constexpr std::size_t kMaxDraws = 4096;
 // ---------------------------------------------------------------------------------------
 // 1. Poses
 
-// A rotation matrix (rows r[i][j], acting on column vectors) as a unit quaternion.
-Quaternion FromRotationMatrix(const double r[3][3]) {
-  double x, y, z, w;
-  double trace = r[0][0] + r[1][1] + r[2][2];
-  if (trace > 0) {
-    double s = std::sqrt(trace + 1.0) * 2;
-    w = s / 4, x = (r[2][1] - r[1][2]) / s, y = (r[0][2] - r[2][0]) / s, z = (r[1][0] - r[0][1]) / s;
-  } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
-    double s = std::sqrt(1.0 + r[0][0] - r[1][1] - r[2][2]) * 2;
-    w = (r[2][1] - r[1][2]) / s, x = s / 4, y = (r[0][1] + r[1][0]) / s, z = (r[0][2] + r[2][0]) / s;
-  } else if (r[1][1] > r[2][2]) {
-    double s = std::sqrt(1.0 + r[1][1] - r[0][0] - r[2][2]) * 2;
-    w = (r[0][2] - r[2][0]) / s, x = (r[0][1] + r[1][0]) / s, y = s / 4, z = (r[1][2] + r[2][1]) / s;
-  } else {
-    double s = std::sqrt(1.0 + r[2][2] - r[0][0] - r[1][1]) * 2;
-    w = (r[1][0] - r[0][1]) / s, x = (r[0][2] + r[2][0]) / s, y = (r[1][2] + r[2][1]) / s, z = s / 4;
-  }
-  return Quaternion(float(x), float(y), float(z), float(w)).Normalized();
-}
-
 struct Pose {
   Vector3 position;
   Quaternion rotation;
@@ -96,7 +76,7 @@ Pose NodePose(const tinygltf::Node& n, int index, Builder& b) {
       double rot[3][3];
       for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r) rot[r][c] = col[c][r] / len[c];
-      pose.rotation = FromRotationMatrix(rot);
+      pose.rotation = Quaternion::FromRotationMatrix(rot);
     }
     return pose;
   }

@@ -14,21 +14,14 @@
 #include <set>
 #include <vector>
 
+#include "platform/base/read_file.h"
+#include "platform/base/timestamp.h"
 #include "platform/log/log.h"
 
 namespace vitrine::prefs_detail {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string UtcStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
-  return buffer;
-}
 
 // Renames `from` to `to` unless `to` exists. Returns 0 or the OS error (EEXIST when taken).
 int RenameNoReplace(const fs::path& from, const fs::path& to) {
@@ -206,43 +199,18 @@ mode_t ModeFor(const fs::path& target) {
 }
 
 ReadResult ReadWhole(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    // ENOTDIR: some parent is a regular file, so there is no file here either.
-    if (errno == ENOENT || errno == ENOTDIR) return {ReadResult::Kind::Absent, {}, {}};
-    return {ReadResult::Kind::Unreadable, {}, OsReason(errno)};
+  files::ReadResult got = files::ReadBounded(file.string(), {.maxBytes = kMaxFileBytes});
+  switch (got.kind) {
+    case files::ReadResult::Kind::Read: return {ReadResult::Kind::Read, std::move(got.bytes), {}};
+    case files::ReadResult::Kind::Absent: return {ReadResult::Kind::Absent, {}, {}};
+    case files::ReadResult::Kind::TooLarge: return {ReadResult::Kind::TooLarge, {}, std::move(got.reason)};
+    case files::ReadResult::Kind::Refused: break;
   }
-  ReadResult result{ReadResult::Kind::Read, {}, {}};
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    result = {ReadResult::Kind::Unreadable, {}, OsReason(errno)};
-  } else if (S_ISDIR(st.st_mode)) {
-    result = {ReadResult::Kind::Unreadable, {}, "it is a folder, not a file"};
-  } else if (!S_ISREG(st.st_mode)) {
-    result = {ReadResult::Kind::Unreadable, {}, "it is not a regular file"};
-  } else {
-    char buffer[8192];
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result = {ReadResult::Kind::Unreadable, {}, OsReason(errno)};
-        break;
-      }
-      if (n == 0) break;
-      if (result.bytes.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
-        result = {ReadResult::Kind::TooLarge, {}, {}};
-        break;
-      }
-      result.bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  return result;
+  return {ReadResult::Kind::Unreadable, {}, std::move(got.reason)};
 }
 
 int RenameAside(const fs::path& from, fs::path& aside, const fs::path& target) {
-  const std::string base = (target.empty() ? from : target).string() + ".damaged-" + UtcStamp();
+  const std::string base = (target.empty() ? from : target).string() + ".damaged-" + UtcTimestampNow();
   int error = 0;
   for (int attempt = 1; attempt <= 100; ++attempt) {
     aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);

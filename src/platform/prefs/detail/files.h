@@ -63,7 +63,8 @@ mode_t ModeFor(const std::filesystem::path& target);
 // whole would only cost memory.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{8} << 20;
 
-// Outcome of reading the file: its bytes, or that it is absent, or why it could not be read.
+// Outcome of reading the file (by the rules of files::ReadBounded, platform/base/read_file.h):
+// its bytes, or that it is absent, or why it could not be read.
 struct ReadResult {
   enum class Kind { Absent, Read, TooLarge, Unreadable } kind;
   std::string bytes;
