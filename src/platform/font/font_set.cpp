@@ -1,3 +1,13 @@
+// The font set: faces found through fontconfig, shaped with HarfBuzz, drawn with FreeType.
+//
+// Sections, in file order:
+//   1. style names and pixel sizes
+//   2. faces: one loaded face per style (FaceSlot), matching a family through fontconfig,
+//      whether a face has a character
+//   3. FontSet::Impl: the faces, fallback candidates in fontconfig's order and the fallback
+//      faces mapped from them, the shaping cache and the shaping of one run
+//   4. discovery (FontSet::Discover) and the public calls: metrics, shaping, fallback paths
+//   5. rasterizing a glyph into a bitmap (a box for a glyph no face has)
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
