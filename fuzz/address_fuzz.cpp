@@ -7,12 +7,11 @@
 #include <string>
 
 #include "platform/cloud/address.h"
-#include "platform/media/video_player.h"
+#include "platform/base/redact.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  std::string error;
-  if (auto root = vitrine::cloud::ParseBucketAddress(text, &error)) {
+  if (auto root = vitrine::cloud::ParseBucketAddress(text)) {
     // The host part of what is shown never carries a user part (the path may hold an '@').
     const std::string shown = vitrine::cloud::Describe(*root, "English-Short/a b.mp4");
     const std::size_t host = shown.find("://") + 3;
@@ -21,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string encoded = vitrine::cloud::EncodePath(text);
   auto decoded = vitrine::cloud::DecodeComponent(encoded);
   if (text.find('\0') == std::string::npos && (!decoded || *decoded != text)) std::abort();
-  const std::string redacted = vitrine::cloud::RedactAddress(text);
+  const std::string redacted = vitrine::RedactAddress(text);
   if (redacted.find('?') != std::string::npos) std::abort();
-  (void)vitrine::media::RedactAddresses(text);
+  (void)vitrine::RedactAddresses(text);
   (void)vitrine::cloud::JoinObjectPath(text, text);
   return 0;
 }

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/input/input.h"
-#include "platform/render/desktop_input.h"
+#include "platform/desktop/desktop_input.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ bool Finite(vitrine::Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vitrine;
   Reader in{data, size};
-  render::DesktopInput desktop;
+  desktop::DesktopInput desktop;
   desktop.SetSurface({540, 960}, {1080, 1920});
   Input input;
   std::set<int> endedLastFrame;

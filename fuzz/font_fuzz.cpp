@@ -16,6 +16,7 @@
 
 #include "platform/font/atlas.h"
 #include "platform/font/layout.h"
+#include "platform/ui/font_measure.h"
 
 using namespace vitrine;
 
@@ -65,9 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (glyphs != t.glyphs.size()) std::abort();
   font::LayoutOptions measureOnly;
   measureOnly.maxWidth = maxWidth;
-  font::InstallTextMeasure(std::shared_ptr<font::FontSet>(&Fonts(), [](font::FontSet*) {}));
-  if (!(ui::MeasureText(runs, maxWidth) == font::LayoutText(Fonts(), runs, measureOnly).size)) std::abort();
-  ui::SetTextMeasure({});
+  auto measure = ui::MakeFontMeasure(std::shared_ptr<font::FontSet>(&Fonts(), [](font::FontSet*) {}));
+  if (!(measure->Size(runs, maxWidth) == font::LayoutText(Fonts(), runs, measureOnly).size)) std::abort();
 
   font::GlyphAtlas atlas(32, 256);
   std::size_t drawn = 0;

@@ -38,8 +38,8 @@ float FloatAt(const std::uint8_t* p) {
 }
 
 void CheckMeasure(const std::vector<TextRun>& runs, float maxWidth) {
-  Vector2 wrapped = MeasureText(runs, maxWidth);
-  Vector2 unwrapped = MeasureText(runs, 0);
+  Vector2 wrapped = TextMeasure::Estimate().Size(runs, maxWidth);
+  Vector2 unwrapped = TextMeasure::Estimate().Size(runs, 0);
   for (Vector2 v : {wrapped, unwrapped}) Check(std::isfinite(v.x) && std::isfinite(v.y) && v.x >= 0 && v.y >= 0);
   Check(runs.empty() == (unwrapped.y == 0));
   // Wrapping only breaks lines: no line grows, and there are no fewer of them.

@@ -1,8 +1,8 @@
 // Record files: the model and language parsers on any bytes, through the loader's own path
 // from text to record (Assets::ParseRecord), on the sample resources so that references can
 // resolve. Every input must give a record or one error that is a single bounded line of valid
-// UTF-8 in our own words, and the walk that explains JSON errors must agree with the JSON
-// reader on which texts are valid.
+// UTF-8 in our own words, and the wording of JSON errors must find a fault in exactly the
+// texts the JSON reader refuses (and a NUL byte), at a place inside the text, in words.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fault(valid ? "a valid JSON text said to be broken" : "a broken JSON text said to be valid",
           problem ? problem->what : std::string(text));
   if (problem && problem->offset > size) Fault("a fault past the end of the text", problem->what);
+  if (problem && problem->what.empty()) Fault("a fault without words", std::string(text));
 
   std::string why;
   auto model = Loader().ParseRecord<vitrine::Model>("ModelData/English/fuzz.model.json", text, &why);

@@ -27,8 +27,8 @@
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/offscreen.h"
-#include "platform/render/window.h"
-#include "platform/render/window_loop.h"
+#include "platform/desktop/window.h"
+#include "platform/desktop/window_loop.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/text.h"
 #include "window_frames.h"
@@ -122,12 +122,12 @@ void FramesArPlaced(benchmark::State& state) {
 }
 
 void TapToFirstFrame(benchmark::State& state, bool warm) {
-  std::string error;
-  auto offscreen = vitrine::render::OffscreenRenderer::Create(error);
-  if (!offscreen) {
-    state.SkipWithError(error.c_str());
+  auto made = vitrine::render::OffscreenRenderer::Create(nullptr)  /* text as bars */;
+  if (!made) {
+    state.SkipWithError(made.Error().c_str());
     return;
   }
+  auto& offscreen = *made;
   for (auto _ : state) {
     state.PauseTiming();
     App app;

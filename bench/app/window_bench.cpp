@@ -36,8 +36,8 @@
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
-#include "platform/render/window.h"
-#include "platform/render/window_loop.h"
+#include "platform/desktop/window.h"
+#include "platform/desktop/window_loop.h"
 #include "window_frames.h"
 
 extern char** environ;

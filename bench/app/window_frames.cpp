@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "platform/render/window_loop.h"
+#include "platform/desktop/window_loop.h"
 
 namespace vitrine::bench {
 
@@ -29,25 +29,25 @@ TempDir::~TempDir() {
   fs::remove_all(path, ec);
 }
 
-std::unique_ptr<render::Window> OpenBenchWindow(benchmark::State& state) {
+std::unique_ptr<desktop::Window> OpenBenchWindow(benchmark::State& state) {
   if (!HaveDisplay()) {
     state.SkipWithError("no display: run under xvfb-run -a");
     return nullptr;
   }
   std::string error;
-  auto window = render::Window::Open({"bench", 540, 960}, error);
+  auto window = desktop::Window::Open({"bench", 540, 960}, error);
   if (!window) state.SkipWithError(error.c_str());
   return window;
 }
 
-void CountWindowFrames(benchmark::State& state, Engine& engine, render::Window& window, Motion motion, int y) {
+void CountWindowFrames(benchmark::State& state, Engine& engine, desktop::Window& window, Motion motion, int y) {
   using Clock = std::chrono::steady_clock;
   const bool drag = motion != Motion::Hover;
   const int x = motion == Motion::DragUpAndDown ? 270 : 100;
   double fps = 0;
   for (auto _ : state) {
     int turn = 0;
-    render::WindowLoopOptions options;
+    desktop::WindowLoopOptions options;
     options.maxFrames = 120;
     options.paced = false;
     options.beforeFrame = [&] {
@@ -76,7 +76,7 @@ void CountWindowFrames(benchmark::State& state, Engine& engine, render::Window& 
       ++turn;
     };
     auto start = Clock::now();
-    render::WindowLoopResult r = render::RunWindowLoop(engine, window, options);
+    desktop::WindowLoopResult r = desktop::RunWindowLoop(engine, window, options);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     fps = double(r.drawn) / seconds;

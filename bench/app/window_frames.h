@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/render/window.h"
+#include "platform/desktop/window.h"
 
 namespace vitrine {
 class Engine;
@@ -26,7 +26,7 @@ struct TempDir {
 };
 
 // A 540x960 window, or nullptr with the benchmark skipped (no display, or no window).
-std::unique_ptr<render::Window> OpenBenchWindow(benchmark::State& state);
+std::unique_ptr<desktop::Window> OpenBenchWindow(benchmark::State& state);
 
 // How the pointer moves while frames are counted: over the screen with no button held; a
 // horizontal drag (turns a 3D view); a vertical drag up and down (scrolls a list).
@@ -35,7 +35,7 @@ enum class Motion { Hover, DragAcross, DragUpAndDown };
 // Frames per second of the real loop, unpaced, 120 frames an iteration, with the pointer's
 // input pushed before every frame at height `y` (window pixels from the top). Sets the
 // iteration time and the "frames_per_second" counter.
-void CountWindowFrames(benchmark::State& state, Engine& engine, render::Window& window, Motion motion,
+void CountWindowFrames(benchmark::State& state, Engine& engine, desktop::Window& window, Motion motion,
                        int y = 480);
 
 }  // namespace vitrine::bench

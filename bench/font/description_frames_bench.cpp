@@ -12,6 +12,7 @@
 #include "platform/log/log.h"
 #include "platform/render/font_text_painter.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/font_measure.h"
 #include "platform/ui/ui.h"
 
 namespace vitrine {
@@ -27,12 +28,14 @@ std::string HugeDescription() {
 }
 
 struct DescriptionScreen {
+  std::shared_ptr<font::FontSet> fonts = font::DiscoverFonts();
+  std::unique_ptr<ui::TextMeasure> measure = ui::MakeFontMeasure(fonts);  // outlives the engine
   Engine engine;
-  std::shared_ptr<font::FontSet> fonts = font::InstallTextMeasure();
   std::unique_ptr<render::TextPainter> painter = render::MakeTextPainter(fonts);
   ui::RectLayout* content = nullptr;
 
   DescriptionScreen() {
+    engine.SetService<ui::TextMeasure>(measure.get());
     engine.SetScreenSize({1080, 1920});
     engine.LoadScene([&](Scene& s) {
       SceneObject& canvas = s.CreateObject("Canvas");
@@ -51,7 +54,6 @@ struct DescriptionScreen {
       label.SetText(HugeDescription());
     });
   }
-  ~DescriptionScreen() { ui::SetTextMeasure({}); }
 
   // One frame: the engine's frame (layout included), then the text of the draw list painted.
   std::size_t Frame() {

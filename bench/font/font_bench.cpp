@@ -15,6 +15,7 @@
 #include "platform/font/atlas.h"
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
+#include "platform/ui/font_measure.h"
 
 namespace vitrine::font {
 namespace {
@@ -50,23 +51,20 @@ BENCHMARK(Discovery)->Unit(benchmark::kMillisecond)->UseRealTime();
 void StartMeasure(benchmark::State& state) {
   log::Capture quiet;
   for (auto _ : state) {
-    auto fonts = InstallTextMeasure();
+    auto measure = ui::MakeFontMeasure(DiscoverFonts());
     for (const char* label : kStartScreen)
-      benchmark::DoNotOptimize(ui::MeasureText(ui::ParseMarkup(label), 900));
+      benchmark::DoNotOptimize(measure->Size(ui::ParseMarkup(label), 900));
   }
-  ui::SetTextMeasure({});
 }
 BENCHMARK(StartMeasure)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void MeasureSeenLabels(benchmark::State& state) {
-  auto fonts = Fonts();
-  InstallTextMeasure(fonts);
+  auto measure = ui::MakeFontMeasure(Fonts());
   std::vector<std::vector<ui::TextRun>> runs;
   for (const char* label : kStartScreen) runs.push_back(ui::ParseMarkup(label));
   for (auto _ : state)
-    for (const auto& r : runs) benchmark::DoNotOptimize(ui::MeasureText(r, 900));
+    for (const auto& r : runs) benchmark::DoNotOptimize(measure->Size(r, 900));
   state.SetItemsProcessed(state.iterations() * std::int64_t(runs.size()));
-  ui::SetTextMeasure({});
 }
 BENCHMARK(MeasureSeenLabels)->Unit(benchmark::kMicrosecond);
 

@@ -96,12 +96,12 @@ void Draw(benchmark::State& state) {
     state.SkipWithError(r.error.c_str());
     return;
   }
-  std::string error;
-  auto offscreen = render::OffscreenRenderer::Create(error);
-  if (!offscreen) {
-    state.SkipWithError(error.c_str());
+  auto made = render::OffscreenRenderer::Create(nullptr)  /* text as bars */;
+  if (!made) {
+    state.SkipWithError(made.Error().c_str());
     return;
   }
+  auto& offscreen = *made;
   Engine engine;
   engine.SetScreenSize({540, 960});
   engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *r.root, {540, 960}); }, "View");
@@ -129,11 +129,11 @@ void Screenshot(benchmark::State& state) {
   engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *r.root, {540, 960}); }, "View");
   engine.Step();
   fs::path out = fs::temp_directory_path() / ("vitrine-render-bench-" + std::to_string(::getpid()) + ".png");
-  if (app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out) != 0) {
+  if (app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out, nullptr) != 0) {
     state.SkipWithError("the first screenshot failed");
     return;
   }
-  for (auto _ : state) app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out);
+  for (auto _ : state) app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out, nullptr);
   std::error_code ec;
   fs::remove(out, ec);
 }

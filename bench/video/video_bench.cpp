@@ -249,12 +249,12 @@ void Resolutions(benchmark::State& state, Backend backend) {
   state.counters["resolutions/s"] = double(done) / seconds;
 }
 void VideoPicture(benchmark::State& state) {
-  std::string error;
-  auto offscreen = render::OffscreenRenderer::Create(error);
-  if (!offscreen) {
-    state.SkipWithError(("no offscreen GL: " + error).c_str());
+  auto made = render::OffscreenRenderer::Create(nullptr)  /* text as bars */;
+  if (!made) {
+    state.SkipWithError(("no offscreen GL: " + made.Error()).c_str());
     return;
   }
+  auto& offscreen = *made;
   constexpr int kW = 960, kH = 540;
   auto frame = std::make_shared<Texture>();
   frame->SetPixels(1, 1, {0, 0, 0, 255});

@@ -5,8 +5,6 @@
 #include <memory>
 #include <ostream>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -19,6 +17,7 @@
 #include "catalogue/records.h"
 #include "localization/locales_parser.h"
 #include "platform/assets/assets.h"
+#include "platform/base/read_file.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
@@ -265,12 +264,9 @@ class Checker {
   // The descriptionVideoURL a record file names, read as plain JSON (not as a record, which
   // failed); none when the file is not JSON or names none.
   std::optional<std::string> DescriptionVideoOf(const std::string& file) const {
-    std::error_code ec;
-    const fs::path path = root_ / file;
-    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > kMaxRecordBytes || ec) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    files::ReadResult got = files::ReadBounded((root_ / file).string(), {.maxBytes = kMaxRecordBytes});
+    if (!got.Ok()) return std::nullopt;
+    nlohmann::json j = nlohmann::json::parse(got.bytes, nullptr, false);
     if (!j.is_object()) return std::nullopt;
     auto it = j.find("descriptionVideoURL");
     if (it == j.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;

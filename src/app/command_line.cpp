@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "platform/cloud/storage.h"
-#include "platform/media/video_player.h"
 
 #include <charconv>
 #include <iostream>
 #include <system_error>
 
+#include "app/backends.h"
 #include "app/check.h"
 #include "app/inspect.h"
 #include "app/runner.h"
@@ -16,9 +16,7 @@
 #include "app/script.h"
 #include "app/view.h"
 #include "platform/font/layout.h"
-#include "app/window_app.h"
 #include "platform/log/log.h"
-#include "platform/prefs/prefs.h"
 #include "platform/scene/scene.h"
 #include "platform/text/text.h"
 
@@ -207,18 +205,19 @@ std::string BucketAddress(const std::optional<std::string>& given, const fs::pat
 
 namespace {
 
-int RunHeadless(const CommandLine& c, const fs::path& resources) {
+int RunHeadless(const CommandLine& c, const fs::path& resources, const Backends& backends,
+                std::shared_ptr<font::FontSet> fonts) {
   // The script is read and every line of it checked before the app starts: a script that
   // cannot run changes nothing, not even what the start scene would store.
   ParsedScript script;
   if (c.script) {
     const std::string name = *c.script == "-" ? std::string("(standard input)") : c.script->string();
-    ScriptFile file = ReadScriptFile(*c.script);
-    if (!file.error.empty()) {
-      std::cerr << "script " << log::Excerpt(name, 1024) << ": " << file.error << std::endl;
+    Result<std::string> file = ReadScriptFile(*c.script);
+    if (!file) {
+      std::cerr << "script " << log::Excerpt(name, 1024) << ": " << file.Error() << std::endl;
       return 2;
     }
-    script = ParseScript(file.text);
+    script = ParseScript(*file);
     if (script.error) {
       std::cerr << ScriptErrorLine(name, script.error->line, script.error->what) << std::endl;
       return 2;
@@ -227,8 +226,8 @@ int RunHeadless(const CommandLine& c, const fs::path& resources) {
 
   RunnerOptions options;
   options.resources = resources;
-  options.prefsFile = c.prefs ? *c.prefs : Prefs::DefaultPath();
-  HeadlessRunner runner(options);
+  options.prefsFile = backends.prefsFile;
+  HeadlessRunner runner(options, fonts);
   Vector2 size{float(c.width), float(c.height)};
   runner.GetEngine().SetScreenSize(size);
   if (!runner.Start()) return 1;
@@ -236,30 +235,33 @@ int RunHeadless(const CommandLine& c, const fs::path& resources) {
   // The picture of the last frame; only a run that asks for one makes a GL context.
   auto shoot = [&](int status) {
     if (status != 0 || !c.screenshot || !runner.ActiveScene()) return status;
-    return WriteScreenshot(*runner.ActiveScene(), size, *c.screenshot);
+    return WriteScreenshot(*runner.ActiveScene(), size, *c.screenshot, fonts);
   };
   if (!c.script) return shoot(0);
   return shoot(RunScript(runner, script, c.script->string(), std::cout, std::cerr));
 }
 
-int RunWindow(const CommandLine& c, const fs::path& resources) {
+int RunWindow(const CommandLine& c, const fs::path& resources, const Backends& backends,
+              std::shared_ptr<font::FontSet> fonts) {
   RunnerOptions options;
   options.resources = resources;
-  options.prefsFile = c.prefs ? *c.prefs : Prefs::DefaultPath();
+  options.prefsFile = backends.prefsFile;
   // The runner's engine, stepped at real time by the window instead of its fixed frame time.
   // A resources folder the app cannot start on is refused before a window opens.
-  HeadlessRunner runner(options);
+  HeadlessRunner runner(options, fonts);
   if (!runner.CanStart()) return 1;
-  auto window = OpenAppWindow("Vitrine", {float(c.width), float(c.height)});
+  auto window = OpenWindow(backends.openWindow, "Vitrine", {float(c.width), float(c.height)});
   if (!window) return 1;
   runner.GetEngine().SetScreenSize(window->DrawableSize());
   if (!runner.Start()) return 1;
-  return RunInWindow(runner.GetEngine(), *window);
+  return window->Run(runner.GetEngine(), fonts);
 }
 
 }  // namespace
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv) { return Main(argc, argv, HeadlessBackends); }
+
+int Main(int argc, char** argv, const BackendChooser& choose) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.error.empty()) {
@@ -277,23 +279,21 @@ int Main(int argc, char** argv) {
   }
   fs::path resources = c.resources ? *c.resources : DefaultResources(ExecutablePath(argc > 0 ? argv[0] : nullptr));
   if (c.culture) text::SetCultureOverride(*c.culture);
-  if (c.mode == CommandLine::Mode::Headless || c.mode == CommandLine::Mode::Window) {
-    cloud::StorageClient::DefaultInstance().SetBucketRoot(
-        BucketAddress(c.bucket, ExecutablePath(argc > 0 ? argv[0] : nullptr)));
-    // Headless runs are tests and scripts: no sound.
-    if (c.mode == CommandLine::Mode::Headless) media::VideoPlayer::SetDefaultAudioOutput("null");
-  }
-  // Text is measured with the fonts it is drawn in, headless too (the estimate when none is found).
-  if (c.mode != CommandLine::Mode::Check) font::InstallTextMeasure();
+  const Backends backends = choose(c, ExecutablePath(argc > 0 ? argv[0] : nullptr));
+  InstallBackends(backends, c.mode);
+  // Text is measured with the fonts it is drawn in, headless too (the estimate when none is
+  // found): these fonts go to the runner's text measure and to every renderer.
+  std::shared_ptr<font::FontSet> fonts;
+  if (c.mode != CommandLine::Mode::Check) fonts = font::DiscoverFonts();
 
   int status = 0;
   switch (c.mode) {
     case CommandLine::Mode::Check: status = RunCheck(resources, std::cout); break;
-    case CommandLine::Mode::Headless: status = RunHeadless(c, resources); break;
+    case CommandLine::Mode::Headless: status = RunHeadless(c, resources, backends, fonts); break;
     case CommandLine::Mode::View:
-      status = RunView({c.viewFile, {float(c.width), float(c.height)}, c.screenshot});
+      status = RunView({c.viewFile, {float(c.width), float(c.height)}, c.screenshot, fonts, backends.openWindow});
       break;
-    default: status = RunWindow(c, resources); break;
+    default: status = RunWindow(c, resources, backends, fonts); break;
   }
   // No worker of the storage client may outlive main: exit() tears down the libraries its
   // requests run in.

@@ -8,12 +8,14 @@
 //   vitrine --version | --help
 //   vitrine [--resources DIR] [--prefs FILE] [--culture NAME] [--size WxH]    (the window)
 //
-//   int status = app::Main(argc, argv);
+//   int status = app::Main(argc, argv, app::DesktopBackends);   // the executable
+//   int status = app::Main(argc, argv);                          // no window (tests)
 //
 // Exit status: 0 success; 1 `check` found errors, or the app could not start; 2 a bad command
 // line or a failed script (bad line, unknown path, failed expect); 3 the --screenshot picture
 // could not be made or written (app/screenshot.h).
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +63,11 @@ std::string BucketAddress(const std::optional<std::string>& given, const std::fi
 // This process's executable (from /proc/self/exe, else argv[0]).
 std::filesystem::path ExecutablePath(const char* argv0);
 
+struct Backends;
+using BackendChooser = std::function<Backends(const CommandLine& line, const std::filesystem::path& executable)>;
+// Runs the command line on the backends `choose` picks for it (backends.h).
+int Main(int argc, char** argv, const BackendChooser& choose);
+// The same on HeadlessBackends: a window cannot be opened.
 int Main(int argc, char** argv);
 
 }  // namespace vitrine::app

@@ -46,21 +46,10 @@ std::optional<bool> ParseBool(std::string_view v) {
   return std::nullopt;
 }
 
+// The two forms FormatColor writes, so an expected colour names every channel exactly.
 std::optional<Color> ParseColor(std::string_view v) {
-  if (v.empty() || v.front() != '#' || (v.size() != 7 && v.size() != 9)) return std::nullopt;
-  unsigned bytes[4] = {0, 0, 0, 255};
-  for (std::size_t i = 0; i * 2 + 1 < v.size(); ++i) {
-    unsigned value = 0;
-    for (char ch : v.substr(1 + i * 2, 2)) {
-      value <<= 4;
-      if (ch >= '0' && ch <= '9') value |= unsigned(ch - '0');
-      else if (ch >= 'a' && ch <= 'f') value |= unsigned(ch - 'a' + 10);
-      else if (ch >= 'A' && ch <= 'F') value |= unsigned(ch - 'A' + 10);
-      else return std::nullopt;
-    }
-    bytes[i] = value;
-  }
-  return Color{bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
+  if (v.size() != 7 && v.size() != 9) return std::nullopt;
+  return ParseHexColor(v);
 }
 
 // A plain decimal number ("0.5", "-1", "1e-3"): no sign '+', no spaces, no hexadecimal, and

@@ -10,11 +10,13 @@
 #include "app/start_scene.h"
 #include "catalogue/records.h"
 #include "platform/ar/session.h"
+#include "platform/font/layout.h"
 #include "platform/log/log.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/pointer_dispatcher.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/font_measure.h"
 
 namespace vitrine::app {
 namespace fs = std::filesystem;
@@ -24,12 +26,17 @@ namespace {
 std::string Shown(std::string_view path) { return log::Excerpt(path); }
 }  // namespace
 
-HeadlessRunner::HeadlessRunner(RunnerOptions options)
-    : options_(std::move(options)), assets_(options_.resources), prefs_(options_.prefsFile) {
+HeadlessRunner::HeadlessRunner(RunnerOptions options, std::shared_ptr<font::FontSet> fonts)
+    : options_(std::move(options)),
+      assets_(options_.resources),
+      prefs_(options_.prefsFile),
+      fonts_(std::move(fonts)),
+      textMeasure_(ui::MakeFontMeasure(fonts_)) {
   RegisterCatalogueRecords(assets_);
   engine_.SetFixedFrameTime(1.0f / 60.0f);
   engine_.SetService<Assets>(&assets_);
   engine_.SetService<Prefs>(&prefs_);
+  engine_.SetService<ui::TextMeasure>(textMeasure_.get());
   engine_.sceneLoaded.Subscribe([this](Scene&, SceneLoadMode) { ++loads_; });
   RegisterStartScene(engine_);
 }
@@ -248,7 +255,7 @@ int RunScript(HeadlessRunner& runner, const ParsedScript& script, std::string_vi
         Scene* scene = runner.ActiveScene();
         if (!scene) {
           error = "no scene is loaded";
-        } else if (WriteScreenshot(*scene, runner.GetEngine().ScreenSize(), c.path) != 0) {
+        } else if (WriteScreenshot(*scene, runner.GetEngine().ScreenSize(), c.path, runner.Fonts()) != 0) {
           error = "screenshot " + Shown(c.path) + " was not written (the line before says why)";
         }
         break;

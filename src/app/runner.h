@@ -22,6 +22,11 @@
 #include "platform/assets/assets.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/text_measure.h"
+
+namespace vitrine::font {
+class FontSet;
+}
 
 namespace vitrine::ui {
 class TextField;
@@ -38,7 +43,9 @@ struct RunnerOptions {
 
 class HeadlessRunner {
  public:
-  explicit HeadlessRunner(RunnerOptions options);
+  // The engine's UI measures text with `fonts` (and a script's screenshots draw it in them);
+  // none: the estimate.
+  explicit HeadlessRunner(RunnerOptions options, std::shared_ptr<font::FontSet> fonts = nullptr);
   ~HeadlessRunner();
   HeadlessRunner(const HeadlessRunner&) = delete;
   HeadlessRunner& operator=(const HeadlessRunner&) = delete;
@@ -55,6 +62,7 @@ class HeadlessRunner {
   Engine& GetEngine() { return engine_; }
   Assets& GetAssets() { return assets_; }
   Prefs& GetPrefs() { return prefs_; }
+  const std::shared_ptr<font::FontSet>& Fonts() const { return fonts_; }
   Scene* ActiveScene() const { return engine_.ActiveScene(); }
   SceneObject* Find(std::string_view path) const;
   // How many times a scene has been loaded (1 after Start).
@@ -86,6 +94,8 @@ class HeadlessRunner {
   RunnerOptions options_;
   Assets assets_;
   Prefs prefs_;
+  std::shared_ptr<font::FontSet> fonts_;
+  std::unique_ptr<ui::TextMeasure> textMeasure_;  // over fonts_
   Engine engine_;  // last: its scene goes before the services its components use
   int loads_ = 0;
   bool lastFrameLoaded_ = false;  // the latest frame ended by loading a scene

@@ -14,17 +14,21 @@ namespace {
 // 0.2 s; a script may take hundreds of pictures). It stays until the process ends: tearing a
 // context down while the driver unloads is what crashes, and its GPU objects are released as
 // their assets are (Renderer's sweep).
-render::OffscreenRenderer* SharedRenderer(std::string& error) {
+render::OffscreenRenderer* SharedRenderer(std::string& error, const std::shared_ptr<font::FontSet>& fonts) {
   static render::OffscreenRenderer* shared = nullptr;
-  if (!shared) shared = render::OffscreenRenderer::Create(error).release();
+  if (!shared) {
+    if (auto made = render::OffscreenRenderer::Create(fonts)) shared = std::move(*made).release();
+    else error = made.Error();
+  }
   return shared;
 }
 
 }  // namespace
 
-int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::path& file) {
+int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::path& file,
+                    const std::shared_ptr<font::FontSet>& fonts) {
   std::string error;
-  render::OffscreenRenderer* offscreen = SharedRenderer(error);
+  render::OffscreenRenderer* offscreen = SharedRenderer(error, fonts);
   if (!offscreen) {
     log::Error("screenshot " + log::Quote(file.string()) + ": no offscreen GL context: " + error);
     return kScreenshotFailed;
@@ -36,8 +40,8 @@ int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::pat
     log::Error("screenshot " + log::Quote(file.string()) + ": drawing failed: " + e.what());
     return kScreenshotFailed;
   }
-  if (!render::WritePng(file, picture, error)) {
-    log::Error(error);
+  if (Result<void> written = render::WritePng(file, picture); !written) {
+    log::Error(written.Error());
     return kScreenshotFailed;
   }
   return 0;

@@ -2,11 +2,16 @@
 // Pictures of a running app with no window: the current frame of a scene drawn offscreen and
 // written as a PNG. Only a run that asks for a screenshot makes a GL context, and only one.
 #include <filesystem>
+#include <memory>
 
 #include "platform/math/math.h"
 
 namespace vitrine {
 class Scene;
+}
+
+namespace vitrine::font {
+class FontSet;
 }
 
 namespace vitrine::app {
@@ -18,6 +23,9 @@ inline constexpr int kScreenshotFailed = 3;
 // kScreenshotFailed with one error line (naming the file, or saying that no offscreen GL could
 // be made) otherwise. The first call makes the run's one offscreen GL context; later calls
 // draw in it.
-int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::path& file);
+// Text is drawn in `fonts` (those the scene's text measure uses); the first call's fonts stay
+// with the context.
+int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::path& file,
+                    const std::shared_ptr<font::FontSet>& fonts);
 
 }  // namespace vitrine::app

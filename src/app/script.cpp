@@ -1,11 +1,6 @@
 #include "app/script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +8,7 @@
 
 #include "app/inspect.h"
 #include "platform/ar/tracking.h"
+#include "platform/base/read_file.h"
 #include "platform/log/log.h"
 
 namespace vitrine::app {
@@ -307,80 +303,13 @@ std::optional<int> ParseFrameCount(std::string_view text) {
   return value;
 }
 
-ScriptFile ReadScriptFile(const std::filesystem::path& path) {
-  ScriptFile out;
-  auto refuse = [&out](std::string why) {
-    out.text.clear();
-    out.error = "cannot be read: " + std::move(why);
-    return std::move(out);
-  };
-  const std::string tooBig = "a script may hold at most " + std::to_string(kMaxScriptBytes) + " bytes";
-  // "-" is standard input (a copy of it, so that closing ours leaves the process's own).
-  // Anything else is opened non-blocking, so that a device or a pipe with no writer never
-  // holds the open up; the type is then read from the open file itself, so nothing can swap
-  // the file between check and read.
-  const bool standardInput = path == "-";
-  int fd = standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                         : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    int e = errno;
-    if (standardInput) return refuse(std::string("standard input is not open (") + std::strerror(e) + ")");
-    if (e == ENOENT || e == ENOTDIR) return refuse("there is no such file");
-    if (e == EACCES || e == EPERM) return refuse("permission denied");
-    if (e == ELOOP) return refuse("its symbolic links go round in a loop");
-    return refuse(std::string("it cannot be opened (") + std::strerror(e) + ")");
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return refuse("its type cannot be read");
-  if (S_ISDIR(st.st_mode)) return refuse("it is a folder, not a file");
-  const bool stream = S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && ::isatty(fd));
-  if (!S_ISREG(st.st_mode) && !stream)
-    return refuse("it is not a regular file, a pipe or a terminal (a device or a socket)");
-  if (S_ISREG(st.st_mode) && std::uintmax_t(st.st_size) > kMaxScriptBytes)
-    return refuse("it is " + std::to_string(st.st_size) + " bytes; " + tooBig);
-  if (S_ISFIFO(st.st_mode) && !standardInput) {
-    // A named pipe opened without waiting has no writer yet, and reads from it would end at
-    // once: open it again through our own descriptor, which waits for a writer as any
-    // reader of a pipe does. An anonymous pipe (/dev/stdin, <(...)) already has its writer.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    int waited = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (waited >= 0) {
-      ::close(fd);
-      closer.fd = fd = waited;
-    }
-  }
-  if (stream) {
-    // Read as it comes: blocking, so a pipe or a terminal is read until its end.
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  }
-
-  // Read until the end, never past the limit, whatever the size said: the file may grow, and
-  // a pipe says nothing. One byte past the limit is enough to refuse; the rest is not read.
-  out.text.resize(S_ISREG(st.st_mode) ? std::size_t(st.st_size) + 1 : std::size_t(64) << 10);
-  std::size_t have = 0;
-  auto overLimit = [&] {
-    return refuse(stream ? "it holds more than " + std::to_string(kMaxScriptBytes) + " bytes; " + tooBig
-                         : "it grew past the limit while read; " + tooBig);
-  };
-  for (;;) {
-    if (have == out.text.size()) {
-      if (have > kMaxScriptBytes) return overLimit();
-      out.text.resize(std::min(out.text.size() * 2, kMaxScriptBytes + 1));
-    }
-    ssize_t n = ::read(fd, out.text.data() + have, out.text.size() - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return refuse("reading failed after " + std::to_string(have) + " bytes");
-    if (n == 0) break;
-    have += std::size_t(n);
-  }
-  if (have > kMaxScriptBytes) return overLimit();
-  out.text.resize(have);
-  return out;
+Result<std::string> ReadScriptFile(const std::filesystem::path& path) {
+  files::ReadResult got = files::ReadBounded(path.string(), {.maxBytes = kMaxScriptBytes, .streams = true});
+  if (got.Ok()) return std::move(got.bytes);
+  std::string error = "cannot be read: " + got.reason;
+  if (got.kind == files::ReadResult::Kind::TooLarge)
+    error += "; a script may hold at most " + std::to_string(kMaxScriptBytes) + " bytes";
+  return Fail(std::move(error));
 }
 
 std::string ScriptErrorLine(std::string_view fileName, int line, std::string_view what) {

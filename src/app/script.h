@@ -41,6 +41,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/log/result.h"
+
 namespace vitrine::app {
 
 inline constexpr std::size_t kMaxScriptBytes = 16u << 20;
@@ -88,13 +90,10 @@ std::optional<int> ParseFrameCount(std::string_view text);
 // one, /dev/stdin, <(...)), a terminal, or "-" for standard input, of at most kMaxScriptBytes;
 // a pipe or a terminal is read until its end, and refused as soon as it holds more. A folder,
 // another device or a socket is refused at once without reading from it; a named pipe is
-// waited on until a writer opens it. `error` says why, in words for a person, and is empty
-// when `text` holds the whole script.
-struct ScriptFile {
-  std::string text;
-  std::string error;  // "cannot be read: it is a folder, not a file", ...
-};
-ScriptFile ReadScriptFile(const std::filesystem::path& path);
+// waited on until a writer opens it (the rules are files::ReadBounded's, with streams). The
+// whole script, or a failure that says why in words for a person ("cannot be read: is a
+// folder, not a file", ...).
+Result<std::string> ReadScriptFile(const std::filesystem::path& path);
 
 // The one line a failed script prints: "script FILE:LINE: what", bounded and on one line
 // whatever the file name and the message hold.

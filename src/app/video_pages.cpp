@@ -2,10 +2,9 @@
 
 #include "app/scene_parts.h"
 
-#include "catalogue/about_page.h"
+#include "catalogue/loading_circle.h"
 #include "localization/localized_text.h"
 #include "platform/assets/assets.h"
-#include "platform/cloud/http.h"
 #include "platform/media/video_player.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_object.h"
@@ -63,9 +62,6 @@ void BuildVideoPage(SceneObject& pageRoot, const VideoTabs& tabs, Assets* assets
   image.texture = frame;
   image.preserveAspect = true;
   image.raycastTarget = false;
-  // The player trusts the certificates the storage look-ups trust (asked for only when an
-  // https video plays, so libcurl still loads only at the first HTTP request).
-  media::VideoPlayer::SetTrustedCertificates([] { return cloud::detail::DefaultCaLocation(); });
   auto& player = picture.AddComponent<media::VideoPlayer>();
   player.targetTexture = frame;
   page.videoPlayer = player.GetHandle<media::VideoPlayer>();

@@ -5,12 +5,13 @@
 #include <iostream>
 
 #include "app/screenshot.h"
-#include "app/window_app.h"
 #include "platform/assets/gltf_loader.h"
+#include "platform/font/layout.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/font_measure.h"
 #include "viewer/find_pivot.h"
 #include "viewer/free_look_camera.h"
 
@@ -120,19 +121,23 @@ int RunView(const ViewOptions& options) {
     return 1;
   }
   if (!options.screenshot) {
-    auto window = OpenAppWindow("Vitrine: " + options.file.filename().string(), options.size);
+    auto window = OpenWindow(options.openWindow, "Vitrine: " + options.file.filename().string(), options.size);
     if (!window) return 1;
+    auto measure = ui::MakeFontMeasure(options.fonts);
     Engine engine;
+    engine.SetService<ui::TextMeasure>(measure.get());
     Vector2 pixels = window->DrawableSize();
     engine.SetScreenSize(pixels);
     engine.LoadScene([&](Scene& s) { BuildViewScene(s, object, pixels); }, "View");
-    return RunInWindow(engine, *window);
+    return window->Run(engine, options.fonts);
   }
+  auto measure = ui::MakeFontMeasure(options.fonts);
   Engine engine;
+  engine.SetService<ui::TextMeasure>(measure.get());
   engine.SetScreenSize(options.size);
   engine.LoadScene([&](Scene& s) { BuildViewScene(s, object, options.size); }, "View");
   engine.Step();
-  return WriteScreenshot(*engine.ActiveScene(), options.size, *options.screenshot);
+  return WriteScreenshot(*engine.ActiveScene(), options.size, *options.screenshot, options.fonts);
 }
 
 }  // namespace vitrine::app

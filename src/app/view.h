@@ -4,15 +4,18 @@
 //
 //   Scene& scene = engine.LoadScene([&](Scene& s) { BuildViewScene(s, *loaded.root); });
 //   int status = RunView({.file = "Objects/globe.glb", .screenshot = "globe.png"});
+//   int status = RunView({.file = "Objects/globe.glb", .openWindow = backends.openWindow});
 //
 // Framing: the object is placed so that the centre of its bounds sits at the free-look
 // camera's starting height, a little below its eye line, and the camera starts in front of it
 // (the object's front faces +z) at the distance that fits the front of its box into both the
 // vertical and the horizontal field of view with a margin.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/backends.h"
 #include "platform/math/math.h"
 
 namespace vitrine {
@@ -20,12 +23,18 @@ class Scene;
 class SceneObject;
 }  // namespace vitrine
 
+namespace vitrine::font {
+class FontSet;
+}
+
 namespace vitrine::app {
 
 struct ViewOptions {
   std::filesystem::path file;
   Vector2 size{540, 960};
   std::optional<std::filesystem::path> screenshot;
+  std::shared_ptr<font::FontSet> fonts;  // what text is measured and drawn in; none: the estimate
+  WindowOpener openWindow;  // the platform's window (backends.h); empty: none
 };
 
 // Adds the pivot, a copy of `object`, the camera and its free-look controller to `scene`,

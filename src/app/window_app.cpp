@@ -3,28 +3,43 @@
 #include <chrono>
 #include <exception>
 
+#include "platform/desktop/window.h"
+#include "platform/desktop/window_loop.h"
 #include "platform/log/log.h"
-#include "platform/render/window_loop.h"
 #include "platform/scene/engine.h"
 
 namespace vitrine::app {
 
-std::string NoWindowMessage(const std::string& why) {
-  return "vitrine: no window can be opened: " + why +
-         "; render offscreen instead with `vitrine --headless --screenshot OUT.png` "
-         "(or `vitrine view FILE --screenshot OUT.png`)";
-}
+namespace {
 
-std::unique_ptr<render::Window> OpenAppWindow(const std::string& title, Vector2 size) {
+class DesktopAppWindow : public AppWindow {
+ public:
+  explicit DesktopAppWindow(std::unique_ptr<desktop::Window> window) : window_(std::move(window)) {}
+  Vector2 DrawableSize() const override { return window_->DrawableSize(); }
+  int Run(Engine& engine, std::shared_ptr<font::FontSet> fonts) override {
+    return RunInWindow(engine, *window_, std::move(fonts));
+  }
+
+ private:
+  std::unique_ptr<desktop::Window> window_;
+};
+
+}  // namespace
+
+std::unique_ptr<AppWindow> OpenAppWindow(const std::string& title, Vector2 size) {
   std::string error;
-  auto window = render::Window::Open({title, int(size.x), int(size.y)}, error);
-  if (!window) log::Error(NoWindowMessage(error));
-  return window;
+  auto window = desktop::Window::Open({title, int(size.x), int(size.y)}, error);
+  if (!window) {
+    log::Error(NoWindowMessage(error));
+    return nullptr;
+  }
+  return std::make_unique<DesktopAppWindow>(std::move(window));
 }
 
-int RunInWindow(Engine& engine, render::Window& window) {
+int RunInWindow(Engine& engine, desktop::Window& window, std::shared_ptr<font::FontSet> fonts) {
   auto opened = std::chrono::steady_clock::now();
-  render::WindowLoopOptions options;
+  desktop::WindowLoopOptions options;
+  options.fonts = std::move(fonts);
   options.firstFrameShown = [&] {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count();
     Vector2 d = window.DrawableSize();
@@ -32,7 +47,7 @@ int RunInWindow(Engine& engine, render::Window& window) {
               " pixels, " + std::to_string(int(ms)) + " ms after the window opened (" + window.Description() + ")");
   };
   try {
-    render::RunWindowLoop(engine, window, options);
+    desktop::RunWindowLoop(engine, window, options);
   } catch (const std::exception& e) {
     log::Error(std::string("vitrine: the window cannot draw: ") + e.what());
     return 1;

@@ -1,33 +1,40 @@
 #pragma once
-// Running the app in its window: opening it (or saying in one line why there is none and how
-// to render offscreen instead) and running an engine's scene in it until the user quits.
+// Running the app in its desktop window: opening it (or saying in one line why there is none
+// and how to render offscreen instead) and running an engine's scene in it until the user
+// quits. The desktop's AppWindow (backends.h); desktop_backends.cpp hands it to the app.
 //
 //   auto window = OpenAppWindow("Vitrine", {540, 960});       // null: the line is logged
 //   if (!window) return 1;
 //   engine.SetScreenSize(window->DrawableSize());
 //   engine.LoadScene(kStartScene);
-//   return RunInWindow(engine, *window);                      // 0 once the user closes it
+//   return window->Run(engine, fonts);                        // 0 once the user closes it
 #include <memory>
 #include <string>
 
+#include "app/backends.h"
 #include "platform/math/math.h"
-#include "platform/render/window.h"
 
 namespace vitrine {
 class Engine;
 }
 
+namespace vitrine::font {
+class FontSet;
+}
+
+namespace vitrine::desktop {
+class Window;
+}
+
 namespace vitrine::app {
 
-// The error line when no window can be opened, naming the offscreen form.
-std::string NoWindowMessage(const std::string& why);
-
 // `size` in logical pixels (points). Null with NoWindowMessage logged when it cannot be opened.
-std::unique_ptr<render::Window> OpenAppWindow(const std::string& title, Vector2 size);
+std::unique_ptr<AppWindow> OpenAppWindow(const std::string& title, Vector2 size);
 
 // Runs the engine's active scene in the window until it is closed or Ctrl+Q is pressed: 0.
 // 1, with an error line, when the renderer cannot be made in the window's context. Logs one
 // info line when the first picture is shown (the window tests wait for it).
-int RunInWindow(Engine& engine, render::Window& window);
+// Text is drawn in `fonts` (those the engine's text measure uses).
+int RunInWindow(Engine& engine, desktop::Window& window, std::shared_ptr<font::FontSet> fonts);
 
 }  // namespace vitrine::app

@@ -1,9 +1,7 @@
 #include "catalogue/about_page.h"
 
 #include "platform/log/log.h"
-#include "platform/math/math.h"
 #include "platform/scene/scene_object.h"
-#include "platform/scene/transform.h"
 #include "platform/ui/group.h"
 
 namespace vitrine {
@@ -24,11 +22,6 @@ void AboutPage::Set(float alpha, bool blocks) {
   }
   group->alpha = alpha;
   group->blocksPointer = blocks;
-}
-
-void LoadingCircle::OnUpdate() {
-  Transform& t = GetTransform();
-  t.SetLocalRotation(t.LocalRotation() * Quaternion::AngleAxis(kDegreesPerSecond * DeltaTime(), {0, 0, 1}));
 }
 
 }  // namespace vitrine

@@ -27,15 +27,4 @@ class AboutPage : public Component {
   void Set(float alpha, bool blocks);
 };
 
-// Turns its object about its local z axis at a steady 250 degrees a second, clockwise on a
-// screen with x to the right and y up (a spinning loading indicator).
-class LoadingCircle : public Component {
-  VITRINE_COMPONENT(LoadingCircle)
- public:
-  static constexpr float kDegreesPerSecond = -250;
-
- protected:
-  void OnUpdate() override;
-};
-
 }  // namespace vitrine

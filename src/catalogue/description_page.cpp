@@ -38,17 +38,7 @@ void DescriptionPage::ResetToTop() {
 }
 
 void DescriptionPage::SetButton(bool isActive) {
-  ui::Button* b = button.Get();
-  if (!b) {
-    log::Warning("DescriptionPage on " + log::Quote(Object().Path()) + ": no tab button is set");
-    return;
-  }
-  b->SetInteractable(!isActive);
-  if (auto* label = b->Object().GetComponentInChildren<ui::RichLabel>())
-    label->color = isActive ? selectedColor : Color::White();
-  const auto& children = b->Object().Children();
-  if (auto* icon = children.empty() ? nullptr : children[0]->GetComponent<ui::Image>())
-    icon->sprite = isActive ? selectedSprite : defaultSprite;
+  SetTabLook(button.Get(), isActive, defaultSprite, selectedSprite, selectedColor);
 }
 
 }  // namespace vitrine

@@ -39,8 +39,7 @@ class DescriptionPage : public BasePage {
   void HidePage() override;
 
  private:
-  // Not interactable while selected; the first active rich label on the button or below in
-  // `selectedColor` (else white); the image on the button's first child in the matching sprite.
+  // The tab button's look (BasePage::SetTabLook) with this page's sprites and colour.
   void SetButton(bool isActive);
   // A frame task in two steps: the first only waits, the second (next frame) scrolls to the top.
   void ResetToTop();

@@ -2,6 +2,8 @@
 
 #include "platform/log/log.h"
 #include "platform/scene/scene_object.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
 
 namespace vitrine {
 
@@ -17,6 +19,20 @@ void BasePage::Init() {
 void BasePage::ShowPage(const std::shared_ptr<const Model>&) { SetGroup(1, true); }
 
 void BasePage::HidePage() { SetGroup(0, false); }
+
+void BasePage::SetTabLook(ui::Button* button, bool isActive, const std::shared_ptr<const Sprite>& defaultSprite,
+                          const std::shared_ptr<const Sprite>& selectedSprite, Color selectedColor) {
+  if (!button) {
+    log::Warning(std::string(TypeName()) + " on " + log::Quote(Object().Path()) + ": no tab button is set");
+    return;
+  }
+  button->SetInteractable(!isActive);
+  if (auto* label = button->Object().GetComponentInChildren<ui::TextGraphic>())
+    label->color = isActive ? selectedColor : Color::White();
+  const auto& children = button->Object().Children();
+  if (auto* icon = children.empty() ? nullptr : children[0]->GetComponent<ui::Image>())
+    icon->sprite = isActive ? selectedSprite : defaultSprite;
+}
 
 void BasePage::SetGroup(float alpha, bool on) {
   ui::Group* group = _canvasGroup.Get();

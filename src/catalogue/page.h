@@ -17,8 +17,11 @@
 #include <memory>
 
 #include "catalogue/records.h"
+#include "platform/math/math.h"
 #include "platform/scene/component.h"
+#include "platform/scene/graphics.h"
 #include "platform/scene/handle.h"
+#include "platform/ui/button.h"
 #include "platform/ui/group.h"
 
 namespace vitrine {
@@ -47,6 +50,16 @@ class BasePage : public Component, public IPage {
  protected:
   // A page always has a group on its object: adding one to an object without adds one.
   void OnAttach() override;
+
+  // The look of a page's tab button, selected (`isActive`) or not, the same for every page:
+  // 1. not interactable while selected, so the tab on show cannot be pressed again;
+  // 2. the first text label (plain or rich) found depth first on the button and below, among
+  //    active objects, in `selectedColor` when selected, else opaque white;
+  // 3. the image on the button's first child shows `selectedSprite` when selected, else
+  //    `defaultSprite`.
+  // Without a button, a warning names the page and nothing changes.
+  void SetTabLook(ui::Button* button, bool isActive, const std::shared_ptr<const Sprite>& defaultSprite,
+                  const std::shared_ptr<const Sprite>& selectedSprite, Color selectedColor);
 
  private:
   void SetGroup(float alpha, bool on);

@@ -1,32 +1,11 @@
 #include "catalogue/records.h"
 
 namespace vitrine {
-namespace {
-
-// "ModelData/English/SteamEngine.model.json" -> "SteamEngine": the record's name when its
-// file does not give one.
-std::string NameFromPath(const std::string& path, std::string_view suffix) {
-  std::string name = path.substr(path.find_last_of('/') + 1);  // npos + 1 == 0
-  const std::string ending = "." + std::string(suffix) + ".json";
-  if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
-    name.resize(name.size() - ending.size());
-  return name;
-}
-
-}  // namespace
-
 void RegisterCatalogueRecords(Assets& assets) {
-  assets.RegisterRecordType<LanguageInfo>("language", [](RecordReader& r) {
-    LanguageInfo info;
-    info.name = r.OptionalString("name", NameFromPath(r.Path(), "language"));
-    info.languageCode = r.OptionalString("languageCode");
-    info.englishName = r.String("englishName");  // the language's identifier: required
-    info.nativeName = r.OptionalString("nativeName");
-    return info;
-  });
+  RegisterLanguageRecords(assets);
   assets.RegisterRecordType<Model>("model", [](RecordReader& r) {
     Model model;
-    model.name = r.OptionalString("name", NameFromPath(r.Path(), "model"));
+    model.name = r.OptionalString("name", RecordNameFromPath(r.Path(), "model"));
     model.languageInfo = r.Record<LanguageInfo>("languageInfo");
     // The title names the model everywhere and must be present (it may be empty). The other
     // texts read as empty when absent, with a remark for the author: an absent video name

@@ -1,8 +1,9 @@
 #pragma once
-// The two packaged record types of the catalogue: one model, and one supported language.
+// The catalogue's packaged record: one model. Its language is the localization folder's
+// language record (localization/language_info.h).
 //
 //   Assets assets(root);
-//   RegisterCatalogueRecords(assets);   // "*.model.json" and "*.language.json"
+//   RegisterCatalogueRecords(assets);   // "*.model.json", and "*.language.json" it refers to
 //   auto english = assets.LoadAll<Model>("ModelData/English");
 //   english[0]->title;                  // "Old Steam Engine"
 //   english[0]->prefab.Get();           // the 3D object template, loaded on first use
@@ -15,25 +16,15 @@
 //    "title": "Old Steam Engine", "prefab": "Objects/steam_engine.glb",
 //    "description": "<b>...</b>", "shortVideoURL": "steam_engine_short",
 //    "descriptionVideoURL": "steam_engine", "icon": "Icons/steam_engine.png"}
-//   {"languageCode": "en", "englishName": "English", "nativeName": "English"}
 #include <memory>
 #include <string>
 
+#include "localization/language_info.h"
 #include "platform/assets/assets.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/scene_object.h"
 
 namespace vitrine {
-
-// One supported language. `englishName` identifies the language everywhere: its catalogue
-// folder under "ModelData/", the stored preference "CurrentLanguage", the stem of its locale
-// table ("<englishName>_Locales") and its folder in cloud storage.
-struct LanguageInfo {
-  std::string name;          // the record's own name (authoring data)
-  std::string languageCode;  // authoring data, read by no code
-  std::string englishName;
-  std::string nativeName;    // authoring data, read by no code
-};
 
 // One catalogue entry.
 struct Model {
@@ -48,7 +39,8 @@ struct Model {
   AssetRef<Sprite> icon;            // list entry icon
 };
 
-// Registers the record types "model" (Model) and "language" (LanguageInfo) with the loader.
+// Registers the record types "model" (Model) and, through RegisterLanguageRecords,
+// "language" (LanguageInfo) with the loader.
 void RegisterCatalogueRecords(Assets& assets);
 
 }  // namespace vitrine

@@ -7,60 +7,11 @@
 #include <tuple>
 
 #include "platform/log/log.h"
+#include "platform/text/text.h"
 #include "platform/xml/xml.h"
 
 namespace vitrine {
 namespace {
-
-// Unicode White_Space: what a key loses at both ends.
-bool IsUnicodeWhiteSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-// The code point starting at s[i] and its length in bytes; a malformed byte reads as itself
-// (length 1), which is never white space above 0x7F, so malformed text is never cut.
-char32_t DecodeAt(std::string_view s, std::size_t i, std::size_t* length) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || i + n > s.size()) {
-    *length = 1;
-    return 0xFFFD;
-  }
-  char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) {
-      *length = 1;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  *length = n;
-  return cp;
-}
-
-std::string_view TrimUnicodeWhiteSpace(std::string_view s) {
-  std::size_t begin = 0;
-  while (begin < s.size()) {
-    std::size_t n = 0;
-    if (!IsUnicodeWhiteSpace(DecodeAt(s, begin, &n))) break;
-    begin += n;
-  }
-  // From the end: step back over continuation bytes to the start of the last code point.
-  std::size_t end = s.size();
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4)
-      --start;
-    std::size_t n = 0;
-    char32_t c = DecodeAt(s, start, &n);
-    if (start + n != end || !IsUnicodeWhiteSpace(c)) break;
-    end = start;
-  }
-  return s.substr(begin, end - begin);
-}
 
 std::string Prefix(std::string_view name) {
   return name.empty() ? std::string() : std::string(name) + ": ";
@@ -125,7 +76,7 @@ LocaleTable ReadTable(std::string_view text, std::string_view resourceName, std:
                              " (in document order) has no Name attribute",
                          0);
     // Trimmed in place: the attribute's own string becomes the key, with no further copy.
-    const std::string_view trimmed = TrimUnicodeWhiteSpace(*name);
+    const std::string_view trimmed = text::TrimWhiteSpace(*name);
     if (trimmed.empty()) continue;
     const std::size_t begin = std::size_t(trimmed.data() - name->data()), length = trimmed.size();
     name->erase(begin + length);

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/records.h"
+#include "localization/language_info.h"
 #include "localization/locales_parser.h"
 #include "platform/scene/component.h"
 #include "platform/scene/engine.h"

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/base/redact.h"
 #include "platform/cloud/address.h"
 #include "platform/cloud/storage.h"
 #include "platform/log/log.h"
@@ -101,7 +102,7 @@ void CloudServiceManager::ReportUnavailable(std::int32_t status) {
   if (_reported) return;
   _reported = true;
   const std::string root = cloud::StorageClient::DefaultInstance().BucketRoot();
-  log::Warning("cloud: the storage bucket " + log::Quote(cloud::RedactAddress(root), 400) +
+  log::Warning("cloud: the storage bucket " + log::Quote(RedactAddress(root), 400) +
                " cannot serve videos: " + cloud::DependencyProblem(status, root));
 }
 

@@ -14,6 +14,7 @@ void VideoManager::OnCreate() {
   Instance = GetHandle<VideoManager>();
   _storage = &cloud::StorageClient::DefaultInstance();
   _storageReference = _storage->GetReferenceFromUrl(_storage->BucketRoot());
+  _addresses.SetStorage(_storage);
   if (_loadingCirclePrefab && GetScene())
     _loadingCircle = GetScene()->Instantiate(*_loadingCirclePrefab, &GetTransform()).GetHandle();
   if (media::VideoPlayer* p = _videoPlayer.Get()) {
@@ -29,7 +30,6 @@ void VideoManager::OnCreate() {
 void VideoManager::ShowVideoPlayer(const std::string& videoTitle) { DownloadVideo(videoTitle); }
 
 void VideoManager::DownloadVideo(const std::string& videoTitle) {
-  const std::uint64_t request = ++_request;
   SetActive(_loadingCircle, true);
   Object().SetActive(true);
   SetActive(_internetPanel, false);
@@ -38,9 +38,9 @@ void VideoManager::DownloadVideo(const std::string& videoTitle) {
   const std::string english = l && l->currentLanguage ? l->currentLanguage->englishName : std::string();
   cloud::StorageReference reference = _storageReference.Child(english).Child(videoTitle);
   // The whole object path is the key: the same name below two languages is two objects.
-  const std::string key = reference.Path();
-  if (HasFreshAddress(key)) {
-    if (player) player->SetUrl(_videoUrlCache.at(key));
+  const VideoLookUp lookUp = _addresses.Begin(reference);
+  if (const std::string* url = _addresses.Fresh(lookUp.key)) {
+    if (player) player->SetUrl(*url);
     SetActive(_loadingCircle, false);
     if (player) player->Play();
     return;
@@ -48,40 +48,24 @@ void VideoManager::DownloadVideo(const std::string& videoTitle) {
   Engine* engine = GetEngine();
   if (!engine) return;
   Handle<VideoManager> self = GetHandle<VideoManager>();
-  const std::optional<std::int64_t> refreshAt =
-      _storage ? _storage->RefreshTime(reference, _storage->Now()) : std::nullopt;
-  reference.GetDownloadUrlAsync().ContinueOnMainThread(
-      engine->MainQueue(), [self, key, request, refreshAt](const cloud::PendingResult<std::string>& r) {
-        VideoManager* m = self.Get();
-        if (!m) return;
-        const bool current = request == m->_request && m->Object().ActiveSelf();
-        if (!r.Succeeded()) {
-          if (!current) return;
-          m->SetActive(m->_internetPanel, true);
-          m->SetActive(m->_loadingCircle, false);
-          return;
-        }
-        const std::string url = r.Value();
-        m->Remember(key, url, refreshAt);  // an entry still valid stays
-        if (!current) return;  // late: cached, the player left alone
-        media::VideoPlayer* p = m->_videoPlayer.Get();
-        if (p) p->SetUrl(url);
-        m->SetActive(m->_loadingCircle, false);
-        if (p) p->Play();
-      });
-}
-
-bool VideoManager::HasFreshAddress(const std::string& key) const {
-  if (!_videoUrlCache.count(key)) return false;
-  auto refresh = _videoUrlRefresh.find(key);
-  return refresh == _videoUrlRefresh.end() || !_storage || _storage->Now() < refresh->second;
-}
-
-void VideoManager::Remember(const std::string& key, const std::string& url, std::optional<std::int64_t> refreshAt) {
-  if (HasFreshAddress(key)) return;
-  _videoUrlCache[key] = url;
-  if (refreshAt) _videoUrlRefresh[key] = *refreshAt;
-  else _videoUrlRefresh.erase(key);
+  _addresses.Resolve(*engine, reference, lookUp, [self](const VideoLookUp& l, const cloud::PendingResult<std::string>& r) {
+    VideoManager* m = self.Get();
+    if (!m) return;
+    const bool current = m->_addresses.IsCurrent(l) && m->Object().ActiveSelf();
+    if (!r.Succeeded()) {
+      if (!current) return;
+      m->SetActive(m->_internetPanel, true);
+      m->SetActive(m->_loadingCircle, false);
+      return;
+    }
+    const std::string url = r.Value();
+    m->_addresses.Remember(l, url);  // an entry still valid stays
+    if (!current) return;            // late: cached, the player left alone
+    media::VideoPlayer* p = m->_videoPlayer.Get();
+    if (p) p->SetUrl(url);
+    m->SetActive(m->_loadingCircle, false);
+    if (p) p->Play();
+  }, "VideoManager showing " + reference.Describe());
 }
 
 void VideoManager::VideoStarted(media::VideoPlayer&) {
@@ -96,7 +80,7 @@ void VideoManager::VideoFailed(media::VideoPlayer&, const std::string&) {
 }
 
 void VideoManager::HideVideoPlayer() {
-  ++_request;
+  _addresses.Supersede();
   Object().SetActive(false);
   if (media::VideoPlayer* p = _videoPlayer.Get()) p->Stop();
   SetActive(_internetPanel, false);

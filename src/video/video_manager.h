@@ -25,6 +25,7 @@
 #include "platform/media/video_player.h"
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
+#include "video/video_addresses.h"
 
 namespace vitrine {
 
@@ -42,11 +43,8 @@ class VideoManager : public Component {
 
   // Resolved addresses by object path below the bucket root ("English/intro.mp4"); entries
   // set from outside are taken as valid for ever.
-  std::map<std::string, std::string>& VideoUrlCache() { return _videoUrlCache; }
-  void SetVideoUrlCache(std::map<std::string, std::string> cache) {
-    _videoUrlCache = std::move(cache);
-    _videoUrlRefresh.clear();
-  }
+  std::map<std::string, std::string>& VideoUrlCache() { return _addresses.Cache(); }
+  void SetVideoUrlCache(std::map<std::string, std::string> cache) { _addresses.Replace(std::move(cache)); }
   SceneObject* LoadingCircle() const { return _loadingCircle.Get(); }
 
  protected:
@@ -57,15 +55,11 @@ class VideoManager : public Component {
   void VideoStarted(media::VideoPlayer& player);
   void VideoFailed(media::VideoPlayer& player, const std::string& message);
   void SetActive(const Handle<SceneObject>& object, bool active);
-  bool HasFreshAddress(const std::string& key) const;
-  void Remember(const std::string& key, const std::string& url, std::optional<std::int64_t> refreshAt);
 
   cloud::StorageClient* _storage = nullptr;
   cloud::StorageReference _storageReference;
   Handle<SceneObject> _loadingCircle;
-  std::map<std::string, std::string> _videoUrlCache;
-  std::map<std::string, std::int64_t> _videoUrlRefresh;  // when to resolve again; absent: never
-  std::uint64_t _request = 0;
+  VideoAddresses _addresses;  // resolved addresses and the request token
 };
 
 }  // namespace vitrine

@@ -33,26 +33,16 @@ void VideoPage::Init() {
   }
   SetActive(loadingPanel, false);
   SetActive(errorPanel, false);
-  _videoUrlCache.clear();
-  _videoUrlRefresh.clear();
+  _addresses.SetStorage(_storage);
+  _addresses.Clear();
   BasePage::Init();
 }
 
 void VideoPage::SetButton(bool isActive) {
-  const bool description = DescriptionVideo();
-  ui::Button* b = (description ? descriptionButton : button).Get();
-  if (!b) {
-    log::Warning("VideoPage on " + log::Quote(Object().Path()) + ": no tab button is set");
-    return;
-  }
-  b->SetInteractable(!isActive);
-  if (auto* label = b->Object().GetComponentInChildren<ui::TextGraphic>())
-    label->color = isActive ? selectedColor : Color::White();
-  const auto& children = b->Object().Children();
-  if (auto* icon = children.empty() ? nullptr : children[0]->GetComponent<ui::Image>()) {
-    if (description) icon->sprite = isActive ? descriptionSelectedSprite : descriptionDefaultSprite;
-    else icon->sprite = isActive ? selectedSprite : defaultSprite;
-  }
+  if (DescriptionVideo())
+    SetTabLook(descriptionButton.Get(), isActive, descriptionDefaultSprite, descriptionSelectedSprite, selectedColor);
+  else
+    SetTabLook(button.Get(), isActive, defaultSprite, selectedSprite, selectedColor);
 }
 
 void VideoPage::ShowPage(const std::shared_ptr<const Model>& currentModel) {
@@ -67,7 +57,6 @@ void VideoPage::ShowPage(const std::shared_ptr<const Model>& currentModel) {
 
 void VideoPage::DownloadVideo(const std::string& videoTitle) {
   const std::string name = videoTitle + ".mp4";
-  const std::uint64_t request = ++_request;
   SetActive(loadingPanel, true);
   SetActive(errorPanel, false);
   ClearPicture();
@@ -75,11 +64,11 @@ void VideoPage::DownloadVideo(const std::string& videoTitle) {
   const std::string folder = DescriptionVideo() ? english : english + "-Short";
   cloud::StorageReference reference = _storageReference.Child(folder).Child(name);
   // The whole object path is the key: the two videos of a model may share a name.
-  const std::string key = reference.Path();
+  const VideoLookUp lookUp = _addresses.Begin(reference);
   media::VideoPlayer* player = videoPlayer.Get();
-  if (HasFreshAddress(key)) {
+  if (const std::string* url = _addresses.Fresh(lookUp.key)) {
     if (player) {
-      player->SetUrl(_videoUrlCache.at(key));
+      player->SetUrl(*url);
       player->Play();
     }
     return;
@@ -88,13 +77,11 @@ void VideoPage::DownloadVideo(const std::string& videoTitle) {
   if (!engine) return;
   Handle<VideoPage> self = GetHandle<VideoPage>();
   const std::string where = reference.Describe();
-  const std::optional<std::int64_t> refreshAt =
-      _storage ? _storage->RefreshTime(reference, _storage->Now()) : std::nullopt;
-  cloud::PendingResult<cloud::Done> after = reference.GetDownloadUrlAsync().ContinueOnMainThread(
-      engine->MainQueue(), [self, key, request, where, refreshAt](const cloud::PendingResult<std::string>& r) {
+  _addresses.Resolve(
+      *engine, reference, lookUp, [self, where](const VideoLookUp& l, const cloud::PendingResult<std::string>& r) {
         VideoPage* page = self.Get();
         if (!page) return;
-        const bool current = page->_shown && request == page->_request;
+        const bool current = page->_shown && page->_addresses.IsCurrent(l);
         if (!r.Succeeded()) {
           if (r.IsFaulted()) log::Warning("VideoPage: " + r.Error());
           else log::Warning("VideoPage: the look-up of " + where + " was cancelled");
@@ -104,37 +91,18 @@ void VideoPage::DownloadVideo(const std::string& videoTitle) {
           return;
         }
         const std::string url = r.Value();
-        if (!current) {
-          // Late: keep the address for the next showing, leave the player alone.
-          page->Remember(key, url, refreshAt);
-          return;
-        }
-        page->Remember(key, url, refreshAt);
-        page->ShowVideo(key, url);
-      });
-  // The routine ends after its wait; an error inside the continuation ends it, and the page
-  // handles nothing of it: the log says what it was (this runs on the main thread, where the
-  // continuation ended).
-  after.WhenDone([where](const cloud::PendingResult<cloud::Done>& done) {
-    if (done.IsFaulted()) log::Error("VideoPage: showing " + where + " failed: " + done.Error());
-  });
-}
-
-bool VideoPage::HasFreshAddress(const std::string& key) const {
-  if (!_videoUrlCache.count(key)) return false;
-  auto refresh = _videoUrlRefresh.find(key);
-  return refresh == _videoUrlRefresh.end() || !_storage || _storage->Now() < refresh->second;
-}
-
-void VideoPage::Remember(const std::string& key, const std::string& url, std::optional<std::int64_t> refreshAt) {
-  if (HasFreshAddress(key)) return;  // an entry still valid stays unchanged
-  _videoUrlCache[key] = url;
-  if (refreshAt) _videoUrlRefresh[key] = *refreshAt;
-  else _videoUrlRefresh.erase(key);
+        // Late or not, the address is kept for the next showing; a late one leaves the player alone.
+        page->_addresses.Remember(l, url);
+        if (!current) return;
+        page->ShowVideo(l.key, url);
+      },
+      // An error inside the continuation ends the routine and the page handles nothing of it:
+      // the log line names what it was.
+      "VideoPage showing " + where);
 }
 
 void VideoPage::ShowVideo(const std::string& videoTitle, const std::string& url) {
-  _videoUrlCache.emplace(videoTitle, url);  // an entry already there stays unchanged
+  _addresses.Cache().emplace(videoTitle, url);  // an entry already there stays unchanged
   if (media::VideoPlayer* player = videoPlayer.Get()) {
     player->SetUrl(url);
     player->Play();
@@ -187,7 +155,7 @@ void VideoPage::SetVideoState() {
 
 void VideoPage::HidePage() {
   SetButton(false);
-  ++_request;  // whatever is still being resolved is late from now on
+  _addresses.Supersede();  // whatever is still being resolved is late from now on
   _shown = false;
   if (media::VideoPlayer* player = videoPlayer.Get()) player->Stop();
   BasePage::HidePage();

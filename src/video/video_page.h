@@ -32,6 +32,7 @@
 #include "platform/scene/graphics.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
+#include "video/video_addresses.h"
 
 namespace vitrine {
 
@@ -66,11 +67,8 @@ class VideoPage : public BasePage {
 
   // Resolved addresses by object path below the bucket root ("English-Short/globe_short.mp4").
   // Entries set from outside are taken as valid for ever.
-  std::map<std::string, std::string>& VideoUrlCache() { return _videoUrlCache; }
-  void SetVideoUrlCache(std::map<std::string, std::string> cache) {
-    _videoUrlCache = std::move(cache);
-    _videoUrlRefresh.clear();
-  }
+  std::map<std::string, std::string>& VideoUrlCache() { return _addresses.Cache(); }
+  void SetVideoUrlCache(std::map<std::string, std::string> cache) { _addresses.Replace(std::move(cache)); }
 
  protected:
   void OnUpdate() override;
@@ -79,11 +77,6 @@ class VideoPage : public BasePage {
   void SetButton(bool isActive);
   void DownloadVideo(const std::string& videoTitle);
   void ShowVideo(const std::string& videoTitle, const std::string& url);
-  // Whether the cache holds an address for `key` that needs no new look-up yet.
-  bool HasFreshAddress(const std::string& key) const;
-  // Caches `url` for `key` unless a fresh entry is there; `refreshAt`: when to resolve again
-  // (the storage client's time), nullopt for never.
-  void Remember(const std::string& key, const std::string& url, std::optional<std::int64_t> refreshAt);
   void VideoStarted(media::VideoPlayer& player);
   void VideoFailed(media::VideoPlayer& player, const std::string& message);
   void VideoEnded(media::VideoPlayer& player);
@@ -94,11 +87,9 @@ class VideoPage : public BasePage {
 
   cloud::StorageClient* _storage = nullptr;
   cloud::StorageReference _storageReference;
-  std::map<std::string, std::string> _videoUrlCache;
-  // When a cached address must be resolved again (the client's time); absent: never.
-  std::map<std::string, std::int64_t> _videoUrlRefresh;
-  // Counts requests and hidings: a resolution whose number is no longer current is late.
-  std::uint64_t _request = 0;
+  // Resolved addresses, and the token of requests and hidings: a resolution begun before the
+  // latest of them is late.
+  VideoAddresses _addresses;
   bool _shown = false;
 };
 

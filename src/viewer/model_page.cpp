@@ -59,18 +59,7 @@ void ModelPage::HidePage() {
 }
 
 void ModelPage::SetButton(bool isActive) {
-  ui::Button* b = button.Get();
-  if (!b) {
-    log::Warning("ModelPage on " + log::Quote(Object().Path()) + ": no tab button is set");
-    return;
-  }
-  b->SetInteractable(!isActive);
-  // The first text label of the button's own hierarchy, plain or rich.
-  if (auto* label = b->Object().GetComponentInChildren<ui::TextGraphic>(true))
-    label->color = isActive ? selectedColor : Color::White();
-  const auto& children = b->Object().Children();
-  if (auto* icon = children.empty() ? nullptr : children[0]->GetComponent<ui::Image>())
-    icon->sprite = isActive ? selectedSprite : defaultSprite;
+  SetTabLook(button.Get(), isActive, defaultSprite, selectedSprite, selectedColor);
 }
 
 void ModelPage::SetFullScreen(bool active) {

@@ -48,7 +48,7 @@ class AppTest : public ::testing::Test {
   // A runner on `resources` and the test's preferences file, started and run one frame.
   HeadlessRunner& Run() {
     runner.reset();  // the previous run's scene goes first
-    runner = std::make_unique<HeadlessRunner>(RunnerOptions{resources, prefsFile});
+    runner = std::make_unique<HeadlessRunner>(RunnerOptions{resources, prefsFile}, fonts);
     EXPECT_TRUE(runner->Start());
     runner->Step();
     return *runner;
@@ -73,6 +73,8 @@ class AppTest : public ::testing::Test {
   testing::TempDir dir;
   std::filesystem::path resources;
   std::filesystem::path prefsFile = dir / "prefs.json";
+  // The fonts the next Run measures with; none: the estimate.
+  std::shared_ptr<font::FontSet> fonts;
   log::Capture logs;  // keeps the test output quiet; read by the tests
   std::unique_ptr<HeadlessRunner> runner;
 };

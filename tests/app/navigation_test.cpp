@@ -205,7 +205,8 @@ TEST_F(NavigationTest, PickingAnotherLanguageFromTheStartScreenReloadsEveryLabel
 // Measured with the fonts the app draws in, no word of a control's label is wider than the
 // label: a word that does not fit is broken inside itself ("Zurüc" over "k"), in any language.
 TEST_F(NavigationTest, EveryWordOfEveryControlLabelFitsItsLabelInEveryLanguage) {
-  if (!font::InstallTextMeasure()) GTEST_SKIP() << "no fonts: only the estimate measures text";
+  fonts = font::DiscoverFonts();
+  if (!fonts) GTEST_SKIP() << "no fonts: only the estimate measures text";
   for (const char* language : {"English", "German", "Turkish"}) {
     StoreLanguage(language);
     Run().Step(30);  // pages and fades settle
@@ -218,7 +219,7 @@ TEST_F(NavigationTest, EveryWordOfEveryControlLabelFitsItsLabelInEveryLanguage) 
         std::istringstream split(run.text);
         for (std::string word; split >> word; ++words) {
           run.text = word;
-          EXPECT_LE(ui::MeasureText({run}, 0).x, width + 0.5f)
+          EXPECT_LE(ui::TextMeasureOf(*label).Size({run}, 0).x, width + 0.5f)
               << o.Path() << " in " << language << ": \"" << word << "\" is wider than its label";
         }
       }
@@ -226,7 +227,6 @@ TEST_F(NavigationTest, EveryWordOfEveryControlLabelFitsItsLabelInEveryLanguage) 
     });
     EXPECT_GT(words, 10) << language;
   }
-  ui::SetTextMeasure({});
 }
 
 TEST_F(NavigationTest, EveryKeyTheSceneUsesIsInEveryTableAndTheFirstStartShowsNoKey) {

@@ -58,11 +58,10 @@ TEST_P(ReferenceImage, MatchesTheKeptPicture) {
     fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
     GTEST_SKIP() << "wrote " << kept;
   }
-  std::string error;
-  auto now = render::ReadPicture(shot, error);
-  ASSERT_TRUE(now) << error;
-  auto want = render::ReadPicture(kept, error);
-  ASSERT_TRUE(want) << error << " (see the top of this file to regenerate)";
+  auto now = render::ReadPicture(shot);
+  ASSERT_TRUE(now) << now.Error();
+  auto want = render::ReadPicture(kept);
+  ASSERT_TRUE(want) << want.Error() << " (see the top of this file to regenerate)";
   double share = DifferentShare(*now, *want);
   if (share > kDifferentShare) {
     ADD_FAILURE() << c.name << ": " << share * 100 << "% of the pixels differ from " << kept << "; the new picture is "
@@ -84,9 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReferenceComparison, ToleratesNoiseButNotAMissingObject) {
   // The comparison itself: a picture with a missing part must fail it, noise must not.
-  std::string error;
-  auto globe = render::ReadPicture(kReference / "globe.png", error);
-  ASSERT_TRUE(globe) << error;
+  auto globe = render::ReadPicture(kReference / "globe.png");
+  ASSERT_TRUE(globe) << globe.Error();
   render::Picture noisy = *globe;
   for (std::size_t i = 0; i < noisy.rgba.size(); i += 7) noisy.rgba[i] = std::uint8_t(std::min(255, noisy.rgba[i] + 12));
   EXPECT_LE(DifferentShare(noisy, *globe), kDifferentShare);
@@ -165,11 +163,10 @@ TEST_P(ScreenReference, MatchesTheKeptPicture) {
     fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
     GTEST_SKIP() << "wrote " << kept;
   }
-  std::string error;
-  auto now = render::ReadPicture(shot, error);
-  ASSERT_TRUE(now) << error;
-  auto want = render::ReadPicture(kept, error);
-  ASSERT_TRUE(want) << error << " (see the top of this file to regenerate)";
+  auto now = render::ReadPicture(shot);
+  ASSERT_TRUE(now) << now.Error();
+  auto want = render::ReadPicture(kept);
+  ASSERT_TRUE(want) << want.Error() << " (see the top of this file to regenerate)";
   auto d = vitrine::testing::ComparePictures(*now, *want, c.ignored);
   EXPECT_TRUE(vitrine::testing::SameScreen(d))
       << c.name << ": " << d.share * 100 << "% of the pixels and " << d.worstTile * 100
@@ -198,18 +195,19 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenReference,
 // its reference, and the same screen with any one short label missing does not.
 TEST(ScreenComparison, FailsWhenOneLabelIsMissing) {
   if (vitrine::testing::UpdatingReferences()) GTEST_SKIP() << "references are being written";
-  std::string error;
-  auto want = render::ReadPicture(kReference / "screens/start_german.png", error);
-  ASSERT_TRUE(want) << error;
-  ASSERT_TRUE(font::InstallTextMeasure());
+  auto want = render::ReadPicture(kReference / "screens/start_german.png");
+  ASSERT_TRUE(want) << want.Error();
+  std::shared_ptr<font::FontSet> fonts = font::DiscoverFonts();
+  ASSERT_TRUE(fonts);
   vitrine::testing::TempDir dir;
-  HeadlessRunner runner({kSource / "resources", dir / "prefs.json"});
+  HeadlessRunner runner({kSource / "resources", dir / "prefs.json"}, fonts);
   runner.GetEngine().SetScreenSize({540, 960});
   ASSERT_TRUE(runner.Start());
   runner.Step();
   ASSERT_EQ(runner.Click("Canvas/LanguagePage/Buttons/German"), "");
-  auto offscreen = render::OffscreenRenderer::Create(error);
-  ASSERT_TRUE(offscreen) << error;
+  auto made = render::OffscreenRenderer::Create(fonts);
+  ASSERT_TRUE(made) << made.Error();
+  auto& offscreen = *made;
   auto shoot = [&] { return offscreen->Capture(*runner.ActiveScene(), 540, 960); };
   EXPECT_TRUE(vitrine::testing::SameScreen(vitrine::testing::ComparePictures(shoot(), *want)));
   // The shortest title, the button's label and the screen's title, each left out in turn.

@@ -102,11 +102,10 @@ TEST_F(RunnerTypingTest, ScreenshotsShowTheFrameAtTheirLineAtTheScreenSize) {
                          "screenshot " + after + "\n",
                          "s.vtscript", out, err);
   ASSERT_EQ(status, 0) << err.str();
-  std::string error;
-  auto a = render::ReadPicture(before, error);
-  ASSERT_TRUE(a) << error;
-  auto b = render::ReadPicture(after, error);
-  ASSERT_TRUE(b) << error;
+  auto a = render::ReadPicture(before);
+  ASSERT_TRUE(a) << a.Error();
+  auto b = render::ReadPicture(after);
+  ASSERT_TRUE(b) << b.Error();
   EXPECT_EQ(a->width, 270);
   EXPECT_EQ(a->height, 480);
   EXPECT_NE(a->rgba, b->rgba) << "the typed text is not in the second picture";

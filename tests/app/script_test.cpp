@@ -230,15 +230,15 @@ class ScriptFileTest : public ::testing::Test {
 TEST_F(ScriptFileTest, ReadsARegularFileWholeAndThroughASymbolicLink) {
   std::string text = "frames 1\n" + std::string(100'000, '#') + "\nexpect A text \xc3\xa9\n";
   dir.Write("a.vtscript", text);
-  ScriptFile f = ReadScriptFile(dir / "a.vtscript");
-  EXPECT_EQ(f.error, "");
-  EXPECT_EQ(f.text, text);
+  Result<std::string> f = ReadScriptFile(dir / "a.vtscript");
+  EXPECT_EQ(f.Error(), "");
+  EXPECT_EQ(*f, text);
   std::filesystem::create_symlink(dir / "a.vtscript", dir / "link.vtscript");
-  EXPECT_EQ(ReadScriptFile(dir / "link.vtscript").text, text);
+  EXPECT_EQ(*ReadScriptFile(dir / "link.vtscript"), text);
   dir.Write("empty.vtscript", "");
-  ScriptFile empty = ReadScriptFile(dir / "empty.vtscript");
-  EXPECT_EQ(empty.error, "");
-  EXPECT_EQ(empty.text, "");
+  Result<std::string> empty = ReadScriptFile(dir / "empty.vtscript");
+  EXPECT_EQ(empty.Error(), "");
+  EXPECT_EQ(*empty, "");
 }
 
 TEST_F(ScriptFileTest, RefusesWhatIsNotAReadableRegularFileOfBoundedSize) {
@@ -254,17 +254,17 @@ TEST_F(ScriptFileTest, RefusesWhatIsNotAReadableRegularFileOfBoundedSize) {
     const char* why;
   };
   const Case cases[] = {
-      {dir / "folder", "cannot be read: it is a folder, not a file"},
-      {"/dev/null", "cannot be read: it is not a regular file, a pipe or a terminal"},
-      {dir / "missing.vtscript", "cannot be read: there is no such file"},
-      {dir / "folder/missing/a.vtscript", "cannot be read: there is no such file"},
+      {dir / "folder", "cannot be read: is a folder, not a file"},
+      {"/dev/null", "cannot be read: not a regular file, a pipe or a terminal"},
+      {dir / "missing.vtscript", "cannot be read: no such file"},
+      {dir / "folder/missing/a.vtscript", "cannot be read: no such file"},
       {dir / "loop", "cannot be read: its symbolic links go round in a loop"},
-      {dir / "big.vtscript", "is 16777217 bytes; a script may hold at most 16777216 bytes"},
+      {dir / "big.vtscript", "cannot be read: holds 16777217 bytes, more than the 16777216 allowed; a script may hold at most 16777216 bytes"},
   };
   for (const Case& c : cases) {
-    ScriptFile f = ReadScriptFile(c.path);
-    EXPECT_NE(f.error.find(c.why), std::string::npos) << c.path << ": '" << f.error << "'";
-    EXPECT_TRUE(f.text.empty()) << c.path;
+    Result<std::string> f = ReadScriptFile(c.path);
+    EXPECT_NE(f.Error().find(c.why), std::string::npos) << c.path << ": '" << f.Error() << "'";
+    EXPECT_FALSE(f) << c.path;
   }
 }
 
@@ -313,7 +313,7 @@ TEST_F(ScriptFileTest, ReadsAPipeAndStandardInputUpToTheLimit) {
   for (const Case& c : cases) {
     for (bool standardInput : {false, true}) {
       PipeWriter pipe(c.text);
-      ScriptFile f;
+      Result<std::string> f = Fail("not read");
       if (standardInput) {
         int saved = ::dup(STDIN_FILENO);
         ASSERT_EQ(::dup2(pipe.ReadEnd(), STDIN_FILENO), STDIN_FILENO);
@@ -325,12 +325,12 @@ TEST_F(ScriptFileTest, ReadsAPipeAndStandardInputUpToTheLimit) {
       }
       const std::string what = std::to_string(c.text.size()) + " bytes" + (standardInput ? " on standard input" : "");
       if (c.refused) {
-        EXPECT_EQ(f.error, "cannot be read: it holds more than 16777216 bytes; a script may hold at most 16777216 bytes")
+        EXPECT_EQ(f.Error(), "cannot be read: holds more than the 16777216 bytes allowed; a script may hold at most 16777216 bytes")
             << what;
-        EXPECT_TRUE(f.text.empty()) << what;
+        EXPECT_FALSE(f) << what;
       } else {
-        EXPECT_EQ(f.error, "") << what;
-        EXPECT_TRUE(f.text == c.text) << what;
+        EXPECT_EQ(f.Error(), "") << what;
+        EXPECT_TRUE(f && *f == c.text) << what;
       }
     }
   }
@@ -344,17 +344,17 @@ TEST_F(ScriptFileTest, ANamedPipeIsReadOnceAWriterOpensIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ofstream(dir / "fifo", std::ios::binary) << "frames 2\n";
   });
-  ScriptFile f = ReadScriptFile(dir / "fifo");
+  Result<std::string> f = ReadScriptFile(dir / "fifo");
   writer.join();
-  EXPECT_EQ(f.error, "");
-  EXPECT_EQ(f.text, "frames 2\n");
+  EXPECT_EQ(f.Error(), "");
+  EXPECT_EQ(*f, "frames 2\n");
 }
 
 TEST_F(ScriptFileTest, AFileWithoutReadPermissionIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   dir.Write("locked.vtscript", "frames 1\n");
   std::filesystem::permissions(dir / "locked.vtscript", std::filesystem::perms::none);
-  EXPECT_EQ(ReadScriptFile(dir / "locked.vtscript").error, "cannot be read: permission denied");
+  EXPECT_EQ(ReadScriptFile(dir / "locked.vtscript").Error(), "cannot be read: permission denied");
 }
 
 }  // namespace

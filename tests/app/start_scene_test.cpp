@@ -262,7 +262,7 @@ TEST_F(StartSceneTest, ALongSearchTermStaysInsideTheFieldAndScrollsToTheCaret) {
   // The caret, at the end, is in view: the text's start is scrolled out to the left.
   float scale = item->scale;
   auto caretOnScreen = [&] {
-    return ui::ScreenRectOf(label.Object()).x + ui::MeasureCaret(label.Runs(), field.Caret()) * scale;
+    return ui::ScreenRectOf(label.Object()).x + ui::TextMeasureOf(label).Caret(label.Runs(), field.Caret()) * scale;
   };
   EXPECT_GT(field.Scroll(), 0);
   EXPECT_LE(caretOnScreen(), area.x + area.width);

@@ -51,9 +51,8 @@ TEST(View, WritesAPictureOfTheObjectFramedInTheMiddle) {
   ASSERT_EQ(RunMain({"view", (kSource / "resources/Objects/globe.glb").string(), "--size", "120x200", "--screenshot",
                  out.string()}),
             0);
-  std::string error;
-  auto p = render::ReadPicture(out, error);
-  ASSERT_TRUE(p) << error;
+  auto p = render::ReadPicture(out);
+  ASSERT_TRUE(p) << p.Error();
   EXPECT_EQ(p->width, 120);
   EXPECT_EQ(p->height, 200);
   int lit = Foreground(*p);
@@ -143,9 +142,8 @@ TEST(View, AnObjectThatOverflowsAFloatIsRefusedWithTheReason) {
   // Large but framed: drawn.
   fs::path big = object("big.gltf", unit, R"(,"scale":[1e15,1e15,1e15])");
   EXPECT_EQ(RunMain({"view", big.string(), "--size", "60x100", "--screenshot", (dir / "big.png").string()}), 0);
-  std::string error;
-  auto p = render::ReadPicture(dir / "big.png", error);
-  ASSERT_TRUE(p) << error;
+  auto p = render::ReadPicture(dir / "big.png");
+  ASSERT_TRUE(p) << p.Error();
   EXPECT_GT(Foreground(*p), 60 * 100 / 20);
 }
 

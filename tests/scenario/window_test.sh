@@ -11,8 +11,8 @@
 #    sends). Pictures of the screen are left in OUTDIR (window-*.png) to look at.
 # Exits 77 (skipped) when xvfb-run, xdotool or ImageMagick's import is missing.
 set -u
-# In the sanitizer build: a library's own leak on the no-display path (see the file).
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-dbus.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# In the sanitizer build: the system libraries' own leaks (see the file).
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/../support/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 vitrine=$1
 resources=$2

@@ -66,8 +66,7 @@ inline bool UpdatingReferences() { return std::getenv("VITRINE_UPDATE_REFERENCES
 // Keeps a picture that failed its comparison in the temporary folder, for a look; its path.
 inline std::filesystem::path KeepForInspection(const render::Picture& p, const std::string& name) {
   std::filesystem::path keep = std::filesystem::temp_directory_path() / ("vitrine-reference-" + name + ".png");
-  std::string error;
-  render::WritePng(keep, p, error);
+  (void)render::WritePng(keep, p);  // a failure shows as a missing file at the path given
   return keep;
 }
 

@@ -1,6 +1,8 @@
 // The overlay video manager, on a storage the test answers and the scripted video.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/log/log.h"
 #include "video/video_manager.h"
 #include "video_stage.h"
@@ -137,6 +139,20 @@ TEST_F(VideoManagerExpiryTest, APresignedAddressIsResolvedAgainFiveMinutesBefore
   Resolve(1, "https://store/intro?sig=2");
   EXPECT_EQ(video->url, "https://store/intro?sig=2");
   EXPECT_EQ(M().VideoUrlCache().at("English/intro.mp4"), "https://store/intro?sig=2");
+}
+
+// What the continuation of a look-up throws is logged naming the manager and the object, and
+// the frame goes on.
+TEST_F(VideoManagerTest, AThrowingContinuationIsLoggedNamingWhatItWasFor) {
+  M().ShowVideoPlayer("a.mp4");
+  media::VideoPlayer::SetBackendFactory(
+      [](const media::BackendConfig&) -> std::unique_ptr<media::VideoBackend> { throw std::runtime_error("no decoder"); });
+  log::Capture capture;
+  Resolve(0, "file:///a");
+  EXPECT_EQ(capture.Texts(log::Level::Error),
+            std::vector<std::string>{"exception in VideoManager showing file:///bucket/English/a.mp4: no decoder"});
+  engine.Step();
+  EXPECT_EQ(capture.Count(log::Level::Error), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The video page in a detail menu, on a storage the test answers and the scripted video.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/log/log.h"
 #include "video/video_page.h"
 #include "video_stage.h"
@@ -344,6 +346,18 @@ TEST_F(VideoPageTest, AFileAddressNeverExpires) {
   Menu().ButtonClick(3);
   EXPECT_EQ(storage->requests.size(), 1u);
   cloud::StorageClient::DefaultInstance().SetClock(nullptr);
+}
+
+// What the continuation of a look-up throws is logged naming the page and the object.
+TEST_F(VideoPageTest, AThrowingContinuationIsLoggedNamingWhatItWasFor) {
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  media::VideoPlayer::SetBackendFactory(
+      [](const media::BackendConfig&) -> std::unique_ptr<media::VideoBackend> { throw std::runtime_error("no decoder"); });
+  log::Capture capture;
+  Resolve(0, "file:///bucket/English-Short/a.mp4");
+  EXPECT_EQ(capture.Texts(log::Level::Error),
+            std::vector<std::string>{"exception in VideoPage showing file:///bucket/English-Short/a.mp4: no decoder"});
 }
 
 }  // namespace

@@ -32,11 +32,7 @@ const char* SchemeText(Scheme s) {
 
 }  // namespace
 
-std::optional<BucketAddress> ParseBucketAddress(std::string_view address, std::string* error) {
-  auto fail = [&](std::string why) -> std::optional<BucketAddress> {
-    if (error) *error = std::move(why);
-    return std::nullopt;
-  };
+Result<BucketAddress> ParseBucketAddress(std::string_view address) {
   BucketAddress a;
   std::string_view rest;
   if (StartsWith(address, "file://")) {
@@ -52,20 +48,20 @@ std::optional<BucketAddress> ParseBucketAddress(std::string_view address, std::s
     a.scheme = Scheme::S3;
     rest = address.substr(5);
   } else {
-    return fail(address.find("://") == std::string_view::npos
+    return Fail(address.find("://") == std::string_view::npos
                     ? "is not an address (file://, http://, https:// or s3://)"
                     : "names a scheme that is not supported (file://, http://, https:// or s3://)");
   }
-  if (rest.find_first_of("?#") != std::string_view::npos) return fail("holds a query or a fragment");
+  if (rest.find_first_of("?#") != std::string_view::npos) return Fail("holds a query or a fragment");
   for (unsigned char c : rest)
-    if (c < 0x20 || c == 0x7f) return fail("holds a control character");
+    if (c < 0x20 || c == 0x7f) return Fail("holds a control character");
 
   if (a.scheme == Scheme::File) {
     // file:///abs/path or file://localhost/abs/path
     if (StartsWith(rest, "localhost/")) rest.remove_prefix(9);
-    if (rest.empty() || rest.front() != '/') return fail("must name an absolute folder (file:///path)");
+    if (rest.empty() || rest.front() != '/') return Fail("must name an absolute folder (file:///path)");
     auto decoded = DecodeComponent(rest);
-    if (!decoded) return fail("has a malformed percent escape");
+    if (!decoded) return Fail("has a malformed percent escape");
     a.authority = *decoded;
     while (a.authority.size() > 1 && a.authority.back() == '/') a.authority.pop_back();
     return a;
@@ -75,18 +71,18 @@ std::optional<BucketAddress> ParseBucketAddress(std::string_view address, std::s
   std::string_view authority = rest.substr(0, slash);
   std::string_view path = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
   if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-    if (a.scheme == Scheme::S3) return fail("must not hold credentials (they come from AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY)");
+    if (a.scheme == Scheme::S3) return Fail("must not hold credentials (they come from AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY)");
     a.userInfo = std::string(authority.substr(0, at + 1));
     authority.remove_prefix(at + 1);
   }
-  if (authority.empty()) return fail(a.scheme == Scheme::S3 ? "names no bucket" : "names no host");
+  if (authority.empty()) return Fail(a.scheme == Scheme::S3 ? "names no bucket" : "names no host");
   for (unsigned char c : authority)
     if (!(std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']'))
-      return fail(a.scheme == Scheme::S3 ? "has a bucket name with a character S3 does not allow"
+      return Fail(a.scheme == Scheme::S3 ? "has a bucket name with a character S3 does not allow"
                                          : "has a host with a character that does not belong there");
   a.authority = std::string(authority);
   auto decoded = DecodeComponent(path);
-  if (!decoded) return fail("has a malformed percent escape");
+  if (!decoded) return Fail("has a malformed percent escape");
   a.prefix = Trimmed(*decoded);
   return a;
 }
@@ -169,11 +165,7 @@ std::string ObjectPathProblem(std::string_view path) {
   return "";
 }
 
-std::optional<ServiceEndpoint> ParseServiceEndpoint(std::string_view address, std::string* error) {
-  auto fail = [&](std::string why) -> std::optional<ServiceEndpoint> {
-    if (error) *error = std::move(why);
-    return std::nullopt;
-  };
+Result<ServiceEndpoint> ParseServiceEndpoint(std::string_view address) {
   ServiceEndpoint e;
   std::string_view rest;
   if (StartsWith(address, "http://")) {
@@ -183,15 +175,15 @@ std::optional<ServiceEndpoint> ParseServiceEndpoint(std::string_view address, st
     e.scheme = "https";
     rest = address.substr(8);
   } else {
-    return fail("is not an http:// or https:// address");
+    return Fail("is not an http:// or https:// address");
   }
   for (unsigned char c : rest)
-    if (c < 0x20 || c == 0x7f) return fail("holds a control character");
-  if (rest.find_first_of("?#") != std::string_view::npos) return fail("holds a query or a fragment");
+    if (c < 0x20 || c == 0x7f) return Fail("holds a control character");
+  if (rest.find_first_of("?#") != std::string_view::npos) return Fail("holds a query or a fragment");
   std::size_t slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);
   std::string_view path = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
-  if (authority.find('@') != std::string_view::npos) return fail("must not hold a user part");
+  if (authority.find('@') != std::string_view::npos) return Fail("must not hold a user part");
   // host, [v6 address] or either with :port
   std::string_view host = authority, port;
   std::size_t colon = authority.rfind(':');
@@ -200,25 +192,25 @@ std::optional<ServiceEndpoint> ParseServiceEndpoint(std::string_view address, st
     host = authority.substr(0, colon);
     port = authority.substr(colon + 1);
   }
-  if (host.empty()) return fail("names no host");
+  if (host.empty()) return Fail("names no host");
   for (unsigned char c : host)
     if (!(std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']'))
-      return fail("has a host with a character that does not belong there");
-  if (hasPort && port.empty()) return fail("has an empty port");
+      return Fail("has a host with a character that does not belong there");
+  if (hasPort && port.empty()) return Fail("has an empty port");
   long number = 0;
   for (char c : port) {
-    if (c < '0' || c > '9' || number > 65535) return fail("has a port that is not a number from 1 to 65535");
+    if (c < '0' || c > '9' || number > 65535) return Fail("has a port that is not a number from 1 to 65535");
     number = number * 10 + (c - '0');
   }
-  if (!port.empty() && (number < 1 || number > 65535)) return fail("has a port that is not a number from 1 to 65535");
+  if (!port.empty() && (number < 1 || number > 65535)) return Fail("has a port that is not a number from 1 to 65535");
   e.host = std::string(host);
   const long defaultPort = e.scheme == "http" ? 80 : 443;
   if (!port.empty() && number != defaultPort) e.host += ":" + std::to_string(number);
   for (const std::string& segment : SplitPath(path)) {
     auto decoded = DecodeComponent(segment);
-    if (!decoded) return fail("has a malformed percent escape");
+    if (!decoded) return Fail("has a malformed percent escape");
     if (std::string why = ObjectPathProblem(*decoded); !why.empty() || decoded->find('/') != std::string::npos)
-      return fail("has a path with a \".\" or \"..\" segment, a control character or an encoded slash");
+      return Fail("has a path with a \".\" or \"..\" segment, a control character or an encoded slash");
     e.path += "/" + EncodeComponent(*decoded);
   }
   return e;
@@ -233,19 +225,6 @@ std::string Describe(const BucketAddress& root, std::string_view objectPath) {
     out += path;
   }
   return out;
-}
-
-std::string RedactAddress(std::string_view url) {
-  std::string_view cut = url.substr(0, url.find_first_of("?#"));
-  std::size_t schemeEnd = cut.find("://");
-  if (schemeEnd == std::string_view::npos) return std::string(cut);
-  std::size_t hostStart = schemeEnd + 3;
-  std::size_t pathStart = cut.find('/', hostStart);
-  std::string_view authority = cut.substr(hostStart, pathStart == std::string_view::npos ? std::string_view::npos : pathStart - hostStart);
-  std::size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(cut);
-  return std::string(cut.substr(0, hostStart)) + std::string(authority.substr(at + 1)) +
-         (pathStart == std::string_view::npos ? std::string() : std::string(cut.substr(pathStart)));
 }
 
 }  // namespace vitrine::cloud

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/log/result.h"
+
 namespace vitrine::cloud {
 
 enum class Scheme { File, Http, Https, S3 };
@@ -26,9 +28,9 @@ struct BucketAddress {
   std::string userInfo;
 };
 
-// Parses the bucket root address; nullopt with `error` set (naming no secret) when it is not
-// an absolute file://, http://, https:// or s3://BUCKET[/PREFIX] address.
-std::optional<BucketAddress> ParseBucketAddress(std::string_view address, std::string* error);
+// Parses the bucket root address; fails with a message (naming no secret) when it is not an
+// absolute file://, http://, https:// or s3://BUCKET[/PREFIX] address.
+Result<BucketAddress> ParseBucketAddress(std::string_view address);
 
 // `base` and `child` joined by one slash, with empty segments dropped ("a/" + "/b" -> "a/b").
 // Nothing else changes: no case, no trimming, no escaping.
@@ -62,15 +64,13 @@ struct ServiceEndpoint {
   // live below it.
   std::string path;
 };
-// Parses `address` (http:// or https://, no user part, query or fragment); nullopt with
-// `error` set when it is none.
-std::optional<ServiceEndpoint> ParseServiceEndpoint(std::string_view address, std::string* error);
+// Parses `address` (http:// or https://, no user part, query or fragment); fails with a
+// message when it is none.
+Result<ServiceEndpoint> ParseServiceEndpoint(std::string_view address);
 
 // The bucket and object as a log line may name them: scheme, host or bucket, and path; never a
 // user part, a query or a signature.
 std::string Describe(const BucketAddress& root, std::string_view objectPath = {});
 
-// The text of a resolved address with any query and user part removed (for messages).
-std::string RedactAddress(std::string_view url);
 
 }  // namespace vitrine::cloud

@@ -31,8 +31,6 @@ struct SigningScope {
 std::string Sha256Hex(std::string_view data);
 std::string HmacSha256(std::string_view key, std::string_view data);  // raw bytes
 std::string ToHex(std::string_view bytes);
-// The timestamp form of a UTC time in seconds since 1970.
-std::string AmzTimestamp(std::int64_t unixSeconds);
 
 // The signature of a canonical request under the scope (lower-case hex).
 std::string SignCanonicalRequest(std::string_view canonicalRequest, const Credentials& keys,

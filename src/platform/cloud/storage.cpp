@@ -6,10 +6,13 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
+#include "platform/base/redact.h"
+#include "platform/base/timestamp.h"
 #include "platform/cloud/http.h"
 #include "platform/log/log.h"
 
@@ -74,7 +77,9 @@ std::string ResolveFile(const BucketAddress& root, const std::string& objectPath
 
 // --- http(s)://
 // Thrown when Shutdown aborted a request: the look-up is cancelled, not faulted.
-struct Stopped {};
+struct Stopped : std::exception {
+  const char* what() const noexcept override { return "the storage client was shut down"; }
+};
 
 std::string ResolveHttp(const BucketAddress& root, const std::string& objectPath, const StorageOptions& o,
                         const std::atomic<bool>& stop) {
@@ -98,9 +103,8 @@ struct Endpoint {
 Endpoint S3Endpoint(const BucketAddress& root, const S3Settings& s) {
   if (s.endpoint.empty())
     return {"https", root.authority + ".s3." + s.region + ".amazonaws.com", ""};
-  std::string why;
-  auto e = ParseServiceEndpoint(s.endpoint, &why);
-  if (!e) throw std::runtime_error("AWS_ENDPOINT_URL " + why);  // Problem() has refused it already
+  auto e = ParseServiceEndpoint(s.endpoint);
+  if (!e) throw std::runtime_error("AWS_ENDPOINT_URL " + e.Error());  // Problem() has refused it already
   return {e->scheme, e->host, e->path + "/" + EncodeComponent(root.authority)};
 }
 
@@ -112,7 +116,7 @@ std::string ResolveS3(const BucketAddress& root, const std::string& objectPath, 
   if (std::string problem = s.Problem(); !problem.empty()) throw std::runtime_error(what + ": " + problem);
   Endpoint ep = S3Endpoint(root, s);
   std::string path = ep.pathPrefix + "/" + EncodePath(JoinObjectPath(root.prefix, objectPath));
-  SigningScope scope{s.region, "s3", AmzTimestamp(Now(o))};
+  SigningScope scope{s.region, "s3", UtcTimestamp(Now(o))};
   int lifetime = std::clamp(o.presignedLifetimeSeconds, 1, 7 * 24 * 3600);
   // Made before the HEAD, so that an address too long to play costs no request.
   std::string address = PresignUrl("GET", ep.scheme, ep.host, path, s.keys, scope, lifetime);
@@ -125,12 +129,6 @@ std::string ResolveS3(const BucketAddress& root, const std::string& objectPath, 
   return address;
 }
 
-// Cancels `promise` when the last copy goes, unless it has ended by then: a job the pool drops
-// at shutdown still ends its result.
-std::shared_ptr<void> CancelWhenDropped(Promise<std::string> promise) {
-  return std::shared_ptr<void>(nullptr, [promise](void*) mutable { promise.Cancel(); });
-}
-
 // The real backends, on the worker pool.
 class RealBackend : public StorageBackend {
  public:
@@ -141,8 +139,8 @@ class RealBackend : public StorageBackend {
     // libcurl's global set-up, on this (the main) thread, before a worker can race it.
     if (root.scheme != Scheme::File) detail::LoadHttpLibrary();
     StorageOptions options = options_;  // the client's, as they are now (a test may change its clock)
-    std::shared_ptr<void> guard = CancelWhenDropped(promise);
-    pool_.Run([root, objectPath, promise, options, s3, stop = stop_, guard]() mutable {
+    // A job the pool drops at shutdown takes the last copy of the promise: the look-up is cancelled.
+    pool_.Run([root, objectPath, promise, options, s3, stop = stop_]() mutable {
       if (stop->load()) {
         promise.Cancel();
         return;
@@ -198,8 +196,7 @@ std::string S3Settings::Problem() const {
     if (!(std::isalnum(c) || c == '-'))
       return "AWS_REGION (or AWS_DEFAULT_REGION) holds a character other than letters, digits and '-'";
   if (!endpoint.empty()) {
-    std::string why;
-    if (!ParseServiceEndpoint(endpoint, &why)) return "AWS_ENDPOINT_URL " + why;
+    if (auto e = ParseServiceEndpoint(endpoint); !e) return "AWS_ENDPOINT_URL " + e.Error();
   }
   return "";
 }
@@ -258,9 +255,9 @@ std::optional<std::int64_t> StorageClient::RefreshTime(const StorageReference& r
 StorageReference StorageClient::GetReferenceFromUrl(std::string_view address) {
   StorageReference r;
   r.client_ = this;
-  std::string why;
-  r.root_ = ParseBucketAddress(address, &why);
-  if (!r.root_) r.error_ = "storage: the bucket address " + log::Quote(RedactAddress(address)) + " " + why;
+  auto root = ParseBucketAddress(address);
+  if (root) r.root_ = std::move(*root);
+  else r.error_ = "storage: the bucket address " + log::Quote(RedactAddress(address)) + " " + root.Error();
   return r;
 }
 
@@ -285,9 +282,8 @@ PendingResult<std::string> StorageClient::GetDownloadUrl(const StorageReference&
 
 // --- dependencies
 std::int32_t CheckDependencies(const std::string& bucketRoot) {
-  std::string why;
-  auto root = ParseBucketAddress(bucketRoot, &why);
-  if (!root) return bucketRoot.find("://") == std::string::npos || why.find("scheme") == std::string::npos
+  auto root = ParseBucketAddress(bucketRoot);
+  if (!root) return bucketRoot.find("://") == std::string::npos || root.Error().find("scheme") == std::string::npos
                         ? kDependencyBadAddress
                         : kDependencyUnsupportedScheme;
   if (root->scheme == Scheme::File) {
@@ -316,21 +312,19 @@ PendingResult<std::int32_t> CheckAndFixDependenciesAsync() {
   std::string root = client.BucketRoot();
   // libcurl's global set-up is not safe beside another thread's use of its TLS library: it
   // runs here, on the calling (main) thread, and the check on the pool only reads from it.
-  if (auto address = ParseBucketAddress(root, nullptr); address && address->scheme != Scheme::File)
+  if (auto address = ParseBucketAddress(root); address && address->scheme != Scheme::File)
     detail::LoadHttpLibrary();
   // On the pool, so the app's exit joins it (Shutdown); a check the pool drops is cancelled.
-  auto guard = std::shared_ptr<void>(nullptr, [promise](void*) mutable { promise.Cancel(); });
-  client.Pool().Run([promise, root, guard]() mutable { promise.Complete(CheckDependencies(root)); });
+  client.Pool().Run([promise, root]() mutable { promise.Complete(CheckDependencies(root)); });
   return promise.Result();
 }
 
 std::string DependencyProblem(std::int32_t status, const std::string& bucketRoot) {
-  std::string why;
-  auto root = ParseBucketAddress(bucketRoot, &why);
+  auto root = ParseBucketAddress(bucketRoot);
   switch (status) {
     case kDependencyAvailable: return "";
     case kDependencyBadAddress:
-    case kDependencyUnsupportedScheme: return root ? "it is not an address the client can use" : "it " + why;
+    case kDependencyUnsupportedScheme: return root ? "it is not an address the client can use" : "it " + root.Error();
     case kDependencyFolderMissing: return "the folder does not exist";
     case kDependencyFolderUnreadable: return "the folder cannot be read";
     case kDependencyHttpMissing: return "the HTTP library (libcurl) cannot be loaded or cannot serve this scheme";

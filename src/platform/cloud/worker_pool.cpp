@@ -1,5 +1,9 @@
 #include "platform/cloud/worker_pool.h"
 
+#include <exception>
+
+#include "platform/log/log.h"
+
 namespace vitrine::cloud {
 
 WorkerPool::WorkerPool(int threads) {
@@ -17,9 +21,11 @@ void WorkerPool::Stop() {
     dropped.swap(jobs_);
   }
   wake_.notify_all();
+  // Destroyed outside the lock (what they hold may run code: a promise cancels its result) and
+  // before the join, so their results end while the running jobs finish.
+  dropped.clear();
   for (auto& t : threads_)
     if (t.joinable()) t.join();
-  // The dropped jobs are destroyed here, outside the lock: what they hold may run code.
 }
 
 void WorkerPool::Run(std::function<void()> job) {
@@ -45,7 +51,14 @@ void WorkerPool::Work() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job();
+    try {
+      job();
+    } catch (const std::exception& e) {
+      log::Error(std::string("exception in a worker job: ") + e.what());
+    } catch (...) {
+      log::Error("exception in a worker job: unknown exception");
+    }
+    job = nullptr;  // what the job holds (a promise) goes here, on this worker, before the next wait
   }
 }
 

@@ -2,6 +2,8 @@
 // A small pool of worker threads for blocking work (storage look-ups): jobs run in the order
 // they were given, on whichever worker is free. Stop (and the destructor) lets running jobs
 // finish, drops the ones not started and joins the threads; a job given after that is dropped.
+// A dropped job is destroyed unrun, so a promise it holds cancels its result. What a job
+// throws is logged as one error line and the worker goes on.
 //
 //   WorkerPool pool(4);
 //   pool.Run([] { ... blocking call ... });

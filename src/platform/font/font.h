@@ -32,7 +32,7 @@
 // with the bidirectional algorithm: layout.h).
 //
 // Ownership: a FontSet owns its mapped faces and its FreeType instance; share it by
-// shared_ptr (the installed text measure and a renderer hold the same one). It is not
+// shared_ptr (the UI's text measure and a renderer are handed the same one). It is not
 // thread-safe: use it from the main thread.
 #include <cstdint>
 #include <memory>
@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "platform/math/math.h"
-#include "platform/ui/text.h"
+#include "platform/text/styled_text.h"
 
 namespace vitrine::font {
 
@@ -52,10 +52,11 @@ constexpr FaceStyle StyleOf(bool bold, bool italic) {
 }
 std::string_view StyleName(FaceStyle style);  // "regular", "bold", "italic", "bold italic"
 
-// Text sizes are held to the UI's range (ui/text.h), so that the measure and the drawing agree.
-inline constexpr float kMinSize = ui::kMinTextSize;
-inline constexpr float kMaxSize = ui::kMaxTextSize;
-inline float ClampSize(float size) { return ui::ClampTextSize(size); }
+// Text sizes are held to the range of styled text (text/styled_text.h), the one the UI keeps
+// too, so that the measure and the drawing agree.
+inline constexpr float kMinSize = text::kMinTextSize;
+inline constexpr float kMaxSize = text::kMaxTextSize;
+inline float ClampSize(float size) { return text::ClampTextSize(size); }
 // Bitmaps are rasterized at most this many pixels to the em (a 1024-pixel glyph is about a
 // megabyte); a renderer drawing larger text scales the bitmap up.
 inline constexpr float kMaxPixelSize = 1024;

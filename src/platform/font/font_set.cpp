@@ -1,3 +1,13 @@
+// The font set: faces found through fontconfig, shaped with HarfBuzz, drawn with FreeType.
+//
+// Sections, in file order:
+//   1. style names and pixel sizes
+//   2. faces: one loaded face per style (FaceSlot), matching a family through fontconfig,
+//      whether a face has a character
+//   3. FontSet::Impl: the faces, fallback candidates in fontconfig's order and the fallback
+//      faces mapped from them, the shaping cache and the shaping of one run
+//   4. discovery (FontSet::Discover) and the public calls: metrics, shaping, fallback paths
+//   5. rasterizing a glyph into a bitmap (a box for a glyph no face has)
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,7 +20,7 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include "platform/font/detail/utf8.h"
+#include "platform/text/utf8.h"
 #include "platform/font/font.h"
 #include "platform/log/log.h"
 
@@ -410,7 +420,7 @@ struct FontSet::Impl {
                  std::size_t endByte, bool rtl, std::vector<UnitGlyph>& out) {
     codePoints.clear();
     offsets.clear();
-    detail::DecodeUtf8(text, codePoints, offsets);
+    text::DecodeUtf8(text, codePoints, offsets);
     for (char32_t& c : codePoints)
       if (c == '\t') c = ' ';
     const std::size_t count = codePoints.size();
@@ -542,7 +552,7 @@ ShapedText FontSet::Shape(std::string_view utf8, std::size_t begin, std::size_t 
   // whole: a text cut into many parts (directions alternating) then costs what its length does.
   std::size_t from = 0;
   if (begin != 0 || end != utf8.size()) {
-    auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80; };
+    auto continuation = [&](std::size_t i) { return text::IsUtf8Continuation(utf8[i]); };
     from = begin > kShapeContext ? begin - kShapeContext : 0;
     while (from > 0 && continuation(from)) --from;
     std::size_t to = std::min(utf8.size(), end + kShapeContext);

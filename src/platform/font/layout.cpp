@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/font/detail/utf8.h"
+#include "platform/text/utf8.h"
 #include "platform/log/log.h"
 #include "platform/text/bidi.h"
 
@@ -26,18 +26,18 @@ struct Paragraph {
   std::vector<Cluster> clusters;
 };
 
-float AlignFactor(ui::HorizontalAlign a) {
-  return a == ui::HorizontalAlign::Center ? 0.5f : a == ui::HorizontalAlign::Right ? 1.0f : 0.0f;
+float AlignFactor(text::HorizontalAlign a) {
+  return a == text::HorizontalAlign::Center ? 0.5f : a == text::HorizontalAlign::Right ? 1.0f : 0.0f;
 }
-float AlignFactor(ui::VerticalAlign a) {
-  return a == ui::VerticalAlign::Middle ? 0.5f : a == ui::VerticalAlign::Bottom ? 1.0f : 0.0f;
+float AlignFactor(text::VerticalAlign a) {
+  return a == text::VerticalAlign::Middle ? 0.5f : a == text::VerticalAlign::Bottom ? 1.0f : 0.0f;
 }
 
-FaceStyle StyleOfRun(const ui::TextRun& r) { return StyleOf(r.bold, r.italic); }
+FaceStyle StyleOfRun(const text::TextRun& r) { return StyleOf(r.bold, r.italic); }
 
 class Layouter {
  public:
-  Layouter(FontSet& fonts, const std::vector<ui::TextRun>& runs, const LayoutOptions& options, bool place)
+  Layouter(FontSet& fonts, const std::vector<text::TextRun>& runs, const LayoutOptions& options, bool place)
       : fonts_(fonts), runs_(runs), options_(options), place_(place) {
     wrap_ = options.maxWidth > 0 && std::isfinite(options.maxWidth);
   }
@@ -46,7 +46,7 @@ class Layouter {
     if (place_) {
       // About a glyph a byte at most (fewer for letters of more than one byte): one allocation.
       std::size_t bytes = 0;
-      for (const ui::TextRun& r : runs_) bytes += r.text.size();
+      for (const text::TextRun& r : runs_) bytes += r.text.size();
       out_.glyphs.reserve(bytes);
     }
     std::size_t begin = 0;
@@ -72,7 +72,7 @@ class Layouter {
   };
 
   LineMetrics MetricsOf(std::uint32_t run) {
-    const ui::TextRun& r = runs_[run];
+    const text::TextRun& r = runs_[run];
     return fonts_.Metrics(StyleOfRun(r), r.size);
   }
 
@@ -94,12 +94,12 @@ class Layouter {
     if (mayBeRightToLeft) {
       for (std::size_t r = begin; r < end; ++r) {
         runFirst_.push_back(codePoints_.size());
-        detail::DecodeUtf8(runs_[r].text, codePoints_, offsets_);
+        text::DecodeUtf8(runs_[r].text, codePoints_, offsets_);
       }
       levels = text::BidiLevels(codePoints_);
     }
     for (std::size_t r = begin; r < end; ++r) {
-      const ui::TextRun& run = runs_[r];
+      const text::TextRun& run = runs_[r];
       if (run.text.empty()) continue;
       if (levels.empty()) {
         AddShaped(r, fonts_.Shape(run.text, StyleOfRun(run), run.size), 0);
@@ -131,7 +131,7 @@ class Layouter {
   // stretch comes back from shaping in visual order: its clusters are turned round, each
   // keeping its glyphs in their order).
   void AddShaped(std::size_t r, const ShapedText& shaped, std::uint8_t level) {
-    const ui::TextRun& run = runs_[r];
+    const text::TextRun& run = runs_[r];
     std::uint32_t base = std::uint32_t(para_.glyphs.size());
     std::size_t firstCluster = para_.clusters.size();
     for (std::size_t g = 0; g < shaped.glyphs.size(); ++g) {
@@ -221,7 +221,7 @@ class Layouter {
       float pen = 0;
       for (std::size_t k = 0; k < n; ++k) {
         const Cluster& c = cs[at(k)];
-        const ui::TextRun& run = runs_[c.run];
+        const text::TextRun& run = runs_[c.run];
         for (std::uint32_t g = c.firstGlyph; g < c.firstGlyph + c.glyphCount; ++g) {
           const ShapedGlyph& sg = para_.glyphs[g];
           PlacedGlyph p;
@@ -249,7 +249,7 @@ class Layouter {
         float w = 0;
         bool drawn = i < inked;
         while (j < n && cs[at(j)].run == cs[i].run && (at(j) < inked) == drawn) w += cs[at(j++)].advance;
-        const ui::TextRun& run = runs_[cs[i].run];
+        const text::TextRun& run = runs_[cs[i].run];
         if (run.underline && drawn) {
           LineMetrics m = MetricsOf(cs[i].run);
           underlines_.push_back({out_.lines.size(), {x, m.underlinePosition, w, m.underlineThickness, run.color}});
@@ -300,7 +300,7 @@ class Layouter {
   }
 
   FontSet& fonts_;
-  const std::vector<ui::TextRun>& runs_;
+  const std::vector<text::TextRun>& runs_;
   const LayoutOptions& options_;
   bool place_;
   bool wrap_ = false;
@@ -316,32 +316,21 @@ class Layouter {
   TextLayout out_;
 };
 
-// The fonts behind the installed measure; main thread only, like the measure itself.
-std::shared_ptr<FontSet>& Installed() {
-  static std::shared_ptr<FontSet> fonts;
-  return fonts;
-}
-
 }  // namespace
 
-TextLayout LayoutText(FontSet& fonts, const std::vector<ui::TextRun>& runs, const LayoutOptions& options) {
+TextLayout LayoutText(FontSet& fonts, const std::vector<text::TextRun>& runs, const LayoutOptions& options) {
   return Layouter(fonts, runs, options, true).Run();
 }
 
-TextLayout LayoutLabel(FontSet& fonts, const ui::TextGraphic& label) {
-  Rect rect = label.WorldRect();
+Vector2 MeasureText(FontSet& fonts, const std::vector<text::TextRun>& runs, float maxWidth) {
   LayoutOptions o;
-  o.maxWidth = label.wrap ? rect.width : 0;
-  o.boxWidth = rect.width;
-  o.boxHeight = rect.height;
-  o.horizontalAlign = label.horizontalAlign;
-  o.verticalAlign = label.verticalAlign;
-  return LayoutText(fonts, label.Runs(), o);
+  o.maxWidth = maxWidth;
+  return Layouter(fonts, runs, o, false).Run().size;
 }
 
-std::vector<float> CaretStops(const TextLayout& layout, const std::vector<ui::TextRun>& runs) {
+std::vector<float> CaretStops(const TextLayout& layout, const std::vector<text::TextRun>& runs) {
   std::size_t length = 0;
-  for (const ui::TextRun& r : runs) length += r.lineBreak ? 1 : r.text.size();
+  for (const text::TextRun& r : runs) length += r.lineBreak ? 1 : r.text.size();
   if (layout.lines.empty()) return std::vector<float>(length + 1, 0.0f);
   const LineBox& line = layout.lines.front();
   // The first line's clusters by (run, byte), each with its left and right edge.
@@ -388,38 +377,16 @@ std::vector<float> CaretStops(const TextLayout& layout, const std::vector<ui::Te
   return stops;
 }
 
-float CaretX(const TextLayout& layout, const std::vector<ui::TextRun>& runs, std::size_t offset) {
+float CaretX(const TextLayout& layout, const std::vector<text::TextRun>& runs, std::size_t offset) {
   std::vector<float> stops = CaretStops(layout, runs);
   return stops[std::min(offset, stops.size() - 1)];
 }
 
-std::shared_ptr<FontSet> InstalledFonts() { return Installed(); }
-
-std::shared_ptr<FontSet> InstallTextMeasure(const DiscoverOptions& options) {
+std::shared_ptr<FontSet> DiscoverFonts(const DiscoverOptions& options) {
   std::string error;
   std::shared_ptr<FontSet> fonts = FontSet::Discover(options, &error);
-  if (!fonts) {
-    log::Warning("font: " + error + "; text is measured by an estimate and cannot be drawn");
-    InstallTextMeasure(nullptr);
-    return nullptr;
-  }
-  InstallTextMeasure(fonts);
+  if (!fonts) log::Warning("font: " + error + "; text is measured by an estimate and cannot be drawn");
   return fonts;
-}
-
-void InstallTextMeasure(std::shared_ptr<FontSet> fonts) {
-  Installed() = fonts;
-  if (!fonts) {
-    ui::SetTextMeasure({});
-    return;
-  }
-  auto measure = [fonts](const std::vector<ui::TextRun>& runs, float maxWidth) {
-    LayoutOptions o;
-    o.maxWidth = maxWidth;
-    return Layouter(*fonts, runs, o, false).Run().size;
-  };
-  auto caret = [fonts](const std::vector<ui::TextRun>& runs) { return CaretStops(LayoutText(*fonts, runs), runs); };
-  ui::SetTextMeasure(std::move(measure), std::move(caret));
 }
 
 }  // namespace vitrine::font

@@ -1,10 +1,12 @@
 #pragma once
-// Laying out styled text runs into lines, and the text measure the UI uses.
+// Laying out styled text runs into lines (the UI's font-backed measure, ui/font_measure.h, is
+// this layout's size).
 //
-//   auto fonts = font::InstallTextMeasure();   // at start, headless too; nullptr: the estimate
-//   ...
-//   // A renderer drawing a label (positions in canvas units, y down from the rect's top-left):
-//   font::TextLayout t = font::LayoutLabel(*fonts, label);
+//   auto fonts = font::DiscoverFonts();              // at start, headless too; nullptr: none
+//   font::MeasureText(*fonts, runs, 300);             // the size alone (what the UI measures)
+//
+//   // A renderer drawing runs (positions in canvas units, y down from the box's top-left):
+//   font::TextLayout t = font::LayoutText(*fonts, runs, {300, 300, 100});
 //   for (const font::PlacedGlyph& g : t.glyphs) {
 //     font::GlyphKey key{g.style, g.glyph, font::PixelSize(g.size * item.scale)};
 //     // atlas.Find(*fonts, key); draw its bitmap with the pen at g.origin * item.scale
@@ -18,7 +20,7 @@
 // in its width (nor for alignment) nor under an underline.
 // A line is as tall as its tallest run (ascender + descender + line gap of each run's size);
 // an empty line takes the height of the line break's size. A line break at the very end
-// starts no new line (the estimate in ui/text.cpp counts lines the same way).
+// starts no new line (the UI's estimate, ui/text_measure.cpp, counts lines the same way).
 //
 // Direction: each paragraph's characters get their levels from the bidirectional algorithm
 // (text/bidi.h; the paragraph's direction from its first strong character); every stretch of
@@ -33,7 +35,7 @@
 #include <vector>
 
 #include "platform/font/font.h"
-#include "platform/ui/text.h"
+#include "platform/text/styled_text.h"
 
 namespace vitrine::font {
 
@@ -44,8 +46,8 @@ struct LayoutOptions {
   // The box aligned in. A width or height <= 0 means the text's own extent on that axis.
   float boxWidth = 0;
   float boxHeight = 0;
-  ui::HorizontalAlign horizontalAlign = ui::HorizontalAlign::Left;
-  ui::VerticalAlign verticalAlign = ui::VerticalAlign::Top;
+  text::HorizontalAlign horizontalAlign = text::HorizontalAlign::Left;
+  text::VerticalAlign verticalAlign = text::VerticalAlign::Top;
 };
 
 struct PlacedGlyph {
@@ -83,32 +85,25 @@ struct TextLayout {
   std::vector<PlacedGlyph> glyphs;
   std::vector<UnderlineSpan> underlines;
   std::vector<LineBox> lines;
-  Vector2 size;  // the widest line and the sum of the line heights (what MeasureText reports)
+  Vector2 size;  // the widest line and the sum of the line heights (what the UI's text measure reports)
 };
 
-TextLayout LayoutText(FontSet& fonts, const std::vector<ui::TextRun>& runs,
+TextLayout LayoutText(FontSet& fonts, const std::vector<text::TextRun>& runs,
                       const LayoutOptions& options = {});
-// A label's runs in its rect, with its wrapping and alignment.
-TextLayout LayoutLabel(FontSet& fonts, const ui::TextGraphic& label);
+// The size of LayoutText's layout (unaligned), without placing any glyph.
+Vector2 MeasureText(FontSet& fonts, const std::vector<text::TextRun>& runs, float maxWidth);
 
-// Where a caret before the byte `offset` of the runs' joined text (ui::JoinRuns) stands on the
-// first line of their layout, x from the box's left: at the leading edge of the character
+// Where a caret before the byte `offset` of the runs' joined text (every run's text, a line
+// break as one byte: ui::JoinRuns) stands on the first line of their layout, x from the box's left: at the leading edge of the character
 // after it (its left edge when that reads left to right, its right edge otherwise), or at the
 // trailing edge of the last character when it is at the end. An empty line gives its x.
-float CaretX(const TextLayout& layout, const std::vector<ui::TextRun>& runs, std::size_t offset);
+float CaretX(const TextLayout& layout, const std::vector<text::TextRun>& runs, std::size_t offset);
 // The same for every byte offset 0..N of the joined text at once (N + 1 values; the bytes inside
 // a character give its trailing edge), in O(N log N): the caret stops the UI's measure gives.
-std::vector<float> CaretStops(const TextLayout& layout, const std::vector<ui::TextRun>& runs);
+std::vector<float> CaretStops(const TextLayout& layout, const std::vector<text::TextRun>& runs);
 
-// Finds the fonts and installs their measure with ui::SetTextMeasure, so that the UI's layout
-// is the layout a renderer draws. Without a usable font it installs the estimate, logs one
-// warning that says why, and returns nullptr. Call it once at start (a second call discovers
-// again). The measure keeps the returned font set alive.
-std::shared_ptr<FontSet> InstallTextMeasure(const DiscoverOptions& options = {});
-// Installs the measure of fonts already found.
-void InstallTextMeasure(std::shared_ptr<FontSet> fonts);
-// The fonts of the installed measure (nullptr while the estimate is installed), so that a
-// renderer draws text with the very fonts it was measured with.
-std::shared_ptr<FontSet> InstalledFonts();
+// Finds the system's fonts (FontSet::Discover). Without a usable font it logs one warning that
+// says why (text is then measured by the estimate and cannot be drawn) and returns nullptr.
+std::shared_ptr<FontSet> DiscoverFonts(const DiscoverOptions& options = {});
 
 }  // namespace vitrine::font

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+
+#include "platform/text/utf8.h"
 
 namespace vitrine::log {
 namespace {
+// Guards activeCapture and the captures' lines: a worker may log (a continuation that threw).
+std::mutex captureMutex;
 Capture* activeCapture = nullptr;
 
 void AppendHex(std::string& out, unsigned char c) {
@@ -64,30 +69,7 @@ bool IsClean(std::string_view text) {
 
 }  // namespace
 
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = at(i);
-  if (c < 0x80) return 1;
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  if (at(i + 1) < lo || at(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k)
-    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-  return n;
-}
+std::size_t Utf8Length(std::string_view s, std::size_t i) { return text::Utf8SequenceLength(s, i); }
 
 
 std::string_view LevelName(Level level) {
@@ -109,9 +91,12 @@ void Write(Level level, std::string_view message) {
     cleaned = Excerpt(message, kMaxLineBytes);
     message = cleaned;
   }
-  if (activeCapture) {
-    activeCapture->lines_.push_back({level, std::string(message)});
-    return;
+  {
+    std::lock_guard<std::mutex> lock(captureMutex);
+    if (activeCapture) {
+      activeCapture->lines_.push_back({level, std::string(message)});
+      return;
+    }
   }
   // One write per line so that lines from a child process or thread do not interleave mid-line.
   std::string line;
@@ -120,8 +105,15 @@ void Write(Level level, std::string_view message) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-Capture::Capture() : previous_(activeCapture) { activeCapture = this; }
-Capture::~Capture() { activeCapture = previous_; }
+Capture::Capture() {
+  std::lock_guard<std::mutex> lock(captureMutex);
+  previous_ = activeCapture;
+  activeCapture = this;
+}
+Capture::~Capture() {
+  std::lock_guard<std::mutex> lock(captureMutex);
+  activeCapture = previous_;
+}
 
 std::vector<std::string> Capture::Texts(Level level) const {
   std::vector<std::string> out;

@@ -53,7 +53,7 @@ struct Line {
 };
 
 // Collects every line written while it lives (nested captures: the innermost gets them).
-// Only the main thread writes to the log, so no locking is needed.
+// Any thread may write; read the lines once the threads that log have finished.
 class Capture {
  public:
   Capture();

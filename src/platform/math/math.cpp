@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -38,12 +39,17 @@ float Vector3::Angle(Vector3 a, Vector3 b) {
   return float(std::acos(c) * 180.0 / 3.14159265358979323846);
 }
 
+namespace {
+glm::quat ToGlm(Quaternion q) { return glm::quat(q.w, q.x, q.y, q.z); }
+Quaternion FromGlm(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+glm::vec3 ToGlm(Vector3 v) { return {v.x, v.y, v.z}; }
+Vector3 FromGlm(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+}  // namespace
+
 Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
   Vector3 n = axis.Normalized();
   if (n.SquaredLength() == 0) return Identity();
-  float half = degrees * kDegToRad * 0.5f;
-  float s = std::sin(half);
-  return {n.x * s, n.y * s, n.z * s, std::cos(half)};
+  return FromGlm(glm::angleAxis(degrees * kDegToRad, ToGlm(n)));
 }
 
 Quaternion Quaternion::Euler(float ex, float ey, float ez) {
@@ -52,32 +58,29 @@ Quaternion Quaternion::Euler(float ex, float ey, float ez) {
          AngleAxis(ez, Vector3::Forward());
 }
 
-Quaternion Quaternion::operator*(Quaternion o) const {
-  return {w * o.x + x * o.w + y * o.z - z * o.y,
-          w * o.y - x * o.z + y * o.w + z * o.x,
-          w * o.z + x * o.y - y * o.x + z * o.w,
-          w * o.w - x * o.x - y * o.y - z * o.z};
-}
+Quaternion Quaternion::operator*(Quaternion o) const { return FromGlm(ToGlm(*this) * ToGlm(o)); }
 
-Vector3 Quaternion::operator*(Vector3 v) const {
-  // v' = v + 2w(q x v) + 2(q x (q x v))
-  Vector3 q{x, y, z};
-  Vector3 t = Vector3::Cross(q, v) * 2.0f;
-  return v + t * w + Vector3::Cross(q, t);
-}
+Vector3 Quaternion::operator*(Vector3 v) const { return FromGlm(ToGlm(*this) * ToGlm(v)); }
 
 Quaternion Quaternion::Normalized() const {
-  float len = std::sqrt(x * x + y * y + z * z + w * w);
+  float len = glm::length(ToGlm(*this));
   if (len < 1e-12f || !std::isfinite(len)) return Identity();
-  return {x / len, y / len, z / len, w / len};
+  return FromGlm(ToGlm(*this) / len);
 }
 
 Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
   t = Clamp01(t);
-  if (Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
-  Quaternion r{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-               a.w + (b.w - a.w) * t};
-  return r.Normalized();
+  glm::quat ga = ToGlm(a), gb = ToGlm(b);
+  if (glm::dot(ga, gb) < 0) gb = -gb;
+  return FromGlm(glm::lerp(ga, gb, t)).Normalized();
+}
+
+Quaternion Quaternion::FromRotationMatrix(const double rows[3][3]) {
+  glm::dmat3 m;  // glm indexes by column, then row
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) m[col][row] = rows[row][col];
+  glm::dquat q = glm::quat_cast(m);
+  return Quaternion(float(q.x), float(q.y), float(q.z), float(q.w)).Normalized();
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
@@ -90,51 +93,24 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
   }
   r = r.Normalized();
   Vector3 u = Vector3::Cross(f, r);
-  // Rotation matrix with columns r, u, f to a quaternion.
-  float m00 = r.x, m01 = u.x, m02 = f.x;
-  float m10 = r.y, m11 = u.y, m12 = f.y;
-  float m20 = r.z, m21 = u.z, m22 = f.z;
-  float trace = m00 + m11 + m22;
-  Quaternion q;
-  if (trace > 0) {
-    float s = std::sqrt(trace + 1.0f) * 2;
-    q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
-  } else if (m00 > m11 && m00 > m22) {
-    float s = std::sqrt(1.0f + m00 - m11 - m22) * 2;
-    q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
-  } else if (m11 > m22) {
-    float s = std::sqrt(1.0f + m11 - m00 - m22) * 2;
-    q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
-  } else {
-    float s = std::sqrt(1.0f + m22 - m00 - m11) * 2;
-    q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
-  }
-  return q.Normalized();
+  // The rotation whose matrix has the columns r, u, f.
+  const double rows[3][3] = {{r.x, u.x, f.x}, {r.y, u.y, f.y}, {r.z, u.z, f.z}};
+  return FromRotationMatrix(rows);
 }
 
 Vector3 Quaternion::EulerAngles() const {
-  // Matrix of this rotation; for q = qy * qx * qz, m12 = -sin(x).
-  Quaternion q = Normalized();
-  float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-  float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-  float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-  float m00 = 1 - 2 * (yy + zz);
-  float m02 = 2 * (xz + wy);
-  float m10 = 2 * (xy + wz);
-  float m11 = 1 - 2 * (xx + zz);
-  float m12 = 2 * (yz - wx);
-  float m20 = 2 * (xz - wy);
-  float m22 = 1 - 2 * (xx + yy);
-  float sx = Clamp(-m12, -1, 1);
+  // Matrix of this rotation (glm: m[column][row]); for q = qy * qx * qz, row 1 column 2 is -sin(x).
+  glm::mat3 m = glm::mat3_cast(ToGlm(Normalized()));
+  float sx = Clamp(-m[2][1], -1, 1);
   float ex, ey, ez;
   if (std::fabs(sx) < 0.9999f) {
     ex = std::asin(sx);
-    ey = std::atan2(m02, m22);
-    ez = std::atan2(m10, m11);
+    ey = std::atan2(m[2][0], m[2][2]);
+    ez = std::atan2(m[0][1], m[1][1]);
   } else {
     // Looking straight up or down: fold the roll into the yaw.
     ex = sx > 0 ? kPi / 2 : -kPi / 2;
-    ey = std::atan2(-m20, m00);
+    ey = std::atan2(-m[0][2], m[0][0]);
     ez = 0;
   }
   return {Repeat360(ex * kRadToDeg), Repeat360(ey * kRadToDeg), Repeat360(ez * kRadToDeg)};
@@ -157,12 +133,9 @@ Matrix4x4 FromGlm(const glm::mat4& g) {
 }  // namespace
 
 Matrix4x4 Matrix4x4::TRS(Vector3 p, Quaternion q, Vector3 s) {
-  // Columns: the rotated and scaled axes, then the position.
-  Vector3 x = q * Vector3(s.x, 0, 0), y = q * Vector3(0, s.y, 0), z = q * Vector3(0, 0, s.z);
-  Matrix4x4 out;
-  float cols[16] = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, p.x, p.y, p.z, 1};
-  std::memcpy(out.m, cols, sizeof cols);
-  return out;
+  // Scale first, then rotate, then move.
+  return FromGlm(glm::translate(glm::mat4(1), ToGlm(p)) * glm::mat4_cast(ToGlm(q)) *
+                 glm::scale(glm::mat4(1), ToGlm(s)));
 }
 
 Matrix4x4 Matrix4x4::Perspective(float fieldOfView, float aspect, float nearClip, float farClip) {
@@ -206,6 +179,30 @@ bool Matrix4x4::IsFinite() const {
   for (float v : m)
     if (!std::isfinite(v)) return false;
   return true;
+}
+
+std::optional<Color> ParseHexColor(std::string_view text) {
+  if (text.empty() || text.front() != '#') return std::nullopt;
+  std::string_view hex = text.substr(1);
+  if (hex.size() != 3 && hex.size() != 4 && hex.size() != 6 && hex.size() != 8) return std::nullopt;
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  float channels[4] = {1, 1, 1, 1};
+  const std::size_t width = hex.size() <= 4 ? 1 : 2;  // one digit stands for two alike
+  for (std::size_t i = 0; i * width < hex.size(); ++i) {
+    int value = 0;
+    for (char c : hex.substr(i * width, width)) {
+      int d = digit(c);
+      if (d < 0) return std::nullopt;
+      value = value * 16 + d;
+    }
+    channels[i] = float(width == 1 ? value * 17 : value) / 255.0f;
+  }
+  return Color{channels[0], channels[1], channels[2], channels[3]};
 }
 
 std::string FormatFloat(float v) {

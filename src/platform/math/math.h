@@ -6,7 +6,9 @@
 //   Quaternion q = Quaternion::Euler(30, 0, 0);         // pitched down by 30 degrees
 //   Vector3 behind = target + q * Vector3(0, 0, -d);    // stands above and behind the target
 #include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vitrine {
 
@@ -76,6 +78,8 @@ struct Quaternion {
   static Quaternion Euler(Vector3 e) { return Euler(e.x, e.y, e.z); }
   // A rotation whose forward (+z) is `forward` and whose up is as close to `up` as it can be.
   static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::Up());
+  // The rotation of a 3x3 rotation matrix given by rows (acting on column vectors).
+  static Quaternion FromRotationMatrix(const double rows[3][3]);
   // Normalised linear interpolation along the shorter arc, t clamped to [0, 1].
   static Quaternion Lerp(Quaternion a, Quaternion b, float t);
   static constexpr float Dot(Quaternion a, Quaternion b) {
@@ -104,6 +108,10 @@ struct Color {
   static constexpr Color Black() { return {0, 0, 0, 1}; }
   static constexpr Color Clear() { return {0, 0, 0, 0}; }
 };
+
+// A colour written in hexadecimal, in any letter case: "#RGB", "#RGBA", "#RRGGBB" or
+// "#RRGGBBAA" (alpha 1 when absent; "#F80" is "#FF8800"). Nothing else: no spaces, no sign.
+std::optional<Color> ParseHexColor(std::string_view text);
 
 // Axis-aligned box by centre and half-size.
 struct Bounds {

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/redact.h"
 #include "platform/media/video_player.h"
 #include "platform/scene/engine.h"
 
@@ -389,6 +390,7 @@ class MpvBackend : public VideoBackend {
     paused_ = false;
     playing_ = false;
     certificateRefused_ = false;
+    failure_.reset();
     values_[0] = values_[1] = 0;
   }
 
@@ -435,14 +437,12 @@ class MpvBackend : public VideoBackend {
         values_[0] = values_[1];  // it ran to its end
         notify_({BackendNotice::Ended, {}});
         break;
-      case MPV_END_FILE_REASON_ERROR: {
-        std::string why = mpv_.errorString(end.error);
-        if (certificateRefused_) why += ": the server's certificate is not trusted";
-        notify_({BackendNotice::Log, where + " could not be played: " + why +
-                                         " (redirects and other protocols are refused)"});
-        notify_({BackendNotice::Failed, "the video could not be played: " + why});
+      case MPV_END_FILE_REASON_ERROR:
+        // libmpv's log lines reach us apart from its events and may come after the end: the
+        // failure waits a moment for the line that says why (a refused certificate).
+        failure_ = FailureToSay{mpv_.errorString(end.error), Clock::now() + std::chrono::milliseconds(300)};
+        SayFailure();
         break;
-      }
       case MPV_END_FILE_REASON_REDIRECT:  // it named other resources: none of them is opened
         notify_({BackendNotice::Log, where + " refers to other resources, which are never opened"});
         notify_({BackendNotice::Failed, "the video could not be played: it is a reference to other resources"});
@@ -451,7 +451,24 @@ class MpvBackend : public VideoBackend {
     }
   }
 
+  // The failure of the file that ended with an error, once its reason is known or the wait
+  // for it is over.
+  void SayFailure() {
+    if (!failure_ || (!certificateRefused_ && Clock::now() < failure_->deadline)) return;
+    std::string why = failure_->what;
+    failure_.reset();
+    if (certificateRefused_) why += ": the server's certificate is not trusted";
+    notify_({BackendNotice::Log, RedactAddresses(loadedUrl_) + " could not be played: " + why +
+                                     " (redirects and other protocols are refused)"});
+    notify_({BackendNotice::Failed, "the video could not be played: " + why});
+  }
+
   void Drain() {
+    DrainEvents();
+    SayFailure();
+  }
+
+  void DrainEvents() {
     while (handle_) {
       mpv_event* e = mpv_.waitEvent(handle_, 0);
       if (!e || e->event_id == MPV_EVENT_NONE) break;
@@ -515,23 +532,24 @@ class MpvBackend : public VideoBackend {
   bool paused_ = false;
   bool playing_ = false;
   bool certificateRefused_ = false;
+  struct FailureToSay {
+    std::string what;
+    Clock::time_point deadline;
+  };
+  std::optional<FailureToSay> failure_;
   double values_[4] = {0, 0, 0, 0};  // time-pos, duration, dwidth, dheight
 };
 
 }  // namespace
 
-std::unique_ptr<VideoBackend> MakeMpvBackend(const BackendConfig& config, std::string* error) {
+Result<std::unique_ptr<VideoBackend>> MakeMpvBackend(const BackendConfig& config) {
   ThePreloader().Join();
   const Mpv& mpv = Library();
-  if (!mpv.error.empty()) {
-    if (error) *error = mpv.error;
-    return nullptr;
-  }
+  if (!mpv.error.empty()) return Fail(mpv.error);
   try {
-    return std::make_unique<MpvBackend>(mpv, config);
+    return std::unique_ptr<VideoBackend>(std::make_unique<MpvBackend>(mpv, config));
   } catch (const std::exception& e) {
-    if (error) *error = e.what();
-    return nullptr;
+    return Fail(e.what());
   }
 }
 

@@ -1,6 +1,5 @@
 #include "platform/media/video_player.h"
 
-#include <cctype>
 
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
@@ -63,8 +62,10 @@ bool VideoPlayer::EnsureBackend() {
   if (Factory()) {
     made = Factory()(config);
     if (!made) error = "no video backend";
+  } else if (Result<std::unique_ptr<VideoBackend>> mpv = MakeMpvBackend(config)) {
+    made = std::move(*mpv);
   } else {
-    made = MakeMpvBackend(config, &error);
+    error = mpv.Error();
   }
   if (!made) {
     config.notify({BackendNotice::Failed, error});
@@ -115,37 +116,6 @@ void VideoPlayer::OnUpdate() {
 void VideoPlayer::OnDestroy() {
   backend_.reset();
   FinishVideoPreload();  // no loading thread outlives the players
-}
-
-std::string RedactAddresses(const std::string& text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t mark = text.find("://", i);
-    if (mark == std::string::npos) {
-      out.append(text, i, std::string::npos);
-      break;
-    }
-    std::size_t start = mark;
-    while (start > i && (std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '+' ||
-                         text[start - 1] == '-' || text[start - 1] == '.'))
-      --start;
-    std::size_t end = mark + 3;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '\'' &&
-           text[end] != '"')
-      ++end;
-    out.append(text, i, start - i);
-    std::string address = text.substr(start, end - start);
-    std::string cut = address.substr(0, address.find_first_of("?#"));
-    std::size_t host = cut.find("://") + 3;
-    std::size_t slash = cut.find('/', host);
-    std::size_t at = cut.rfind('@', slash == std::string::npos ? std::string::npos : slash);
-    if (at != std::string::npos && at >= host) cut.erase(host, at + 1 - host);
-    out += cut;
-    if (cut.size() < address.size() && address.find_first_of("?#") != std::string::npos) out += "?...";
-    i = end;
-  }
-  return out;
 }
 
 }  // namespace vitrine::media

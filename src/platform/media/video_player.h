@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/log/result.h"
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
 #include "platform/scene/graphics.h"
@@ -112,8 +113,8 @@ class VideoPlayer : public Component {
   std::shared_ptr<VideoBackend> backend_;
 };
 
-// The real backend (libmpv through dlopen); nullptr with `error` set when it cannot load.
-std::unique_ptr<VideoBackend> MakeMpvBackend(const BackendConfig& config, std::string* error);
+// The real backend (libmpv through dlopen), or a failure saying why it cannot load.
+Result<std::unique_ptr<VideoBackend>> MakeMpvBackend(const BackendConfig& config);
 // Whether libmpv has been loaded into this process.
 bool MpvLoaded();
 // Starts loading libmpv on a thread (once); whether the load has finished (or failed);
@@ -134,8 +135,5 @@ struct PictureSize {
 };
 PictureSize BoundPicture(double width, double height);
 
-// `text` with every address in it cut to scheme, host and path: no user part, query or
-// fragment (a presigned signature lives in the query).
-std::string RedactAddresses(const std::string& text);
 
 }  // namespace vitrine::media

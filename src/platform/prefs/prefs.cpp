@@ -13,6 +13,7 @@
 
 #include "platform/log/log.h"
 #include "platform/prefs/detail/files.h"
+#include "platform/text/utf8.h"
 
 namespace vitrine {
 namespace {
@@ -21,42 +22,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using namespace prefs_detail;
 
-// Offset of the first byte that does not belong to well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or nothing when the whole text is well-formed.
-std::optional<std::size_t> FirstBadUtf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;   // overlong
-      if (c == 0xED) high = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;   // overlong
-      if (c == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-      return i;
-    }
-    if (i + length > n) return i;
-    if (s[i + 1] < low || s[i + 1] > high) return i;
-    for (std::size_t k = 2; k < length; ++k) {
-      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return i;
-    }
-    i += length;
-  }
-  return std::nullopt;
-}
 
 void CleanUpBeside(const fs::path& target) {
   if (std::size_t n = RemoveStaleTemps(target); n > 0) {
@@ -85,7 +50,7 @@ std::string WithArticle(std::string_view type) {
 
 Parsed Parse(const std::string& bytes) {
   Parsed parsed;
-  if (auto bad = FirstBadUtf8(bytes)) {
+  if (auto bad = text::FirstInvalidUtf8(bytes)) {
     parsed.damage = "not UTF-8 text: invalid byte at offset " + std::to_string(*bad);
     return parsed;
   }
@@ -167,12 +132,12 @@ bool Prefs::HasKey(std::string_view key) const { return values_.find(key) != val
 void Prefs::SetString(std::string_view key, std::string_view value) {
   // The file is JSON, which holds only Unicode text; refusing here keeps every later save
   // possible instead of failing each one.
-  if (FirstBadUtf8(key)) {
+  if (text::FirstInvalidUtf8(key)) {
     log::Error("prefs: refused key " + log::Quote(key) + " for " + Shown(file_) +
                ": the key is not valid UTF-8");
     return;
   }
-  if (FirstBadUtf8(value)) {
+  if (text::FirstInvalidUtf8(value)) {
     log::Error("prefs: refused the value of key " + log::Quote(key) + " for " + Shown(file_) +
                ": the value is not valid UTF-8");
     return;
@@ -189,13 +154,14 @@ void Prefs::DeleteKey(std::string_view key) {
 }
 
 void Prefs::Load() {
-  const Target target = FollowLinks(file_);
-  if (!target.error.empty()) {
-    keep_file_reason_ = "what is there cannot be followed (" + target.error + ")";
-    log::Error("prefs: cannot read " + Shown(file_) + ": " + target.error +
+  const Result<Target> followed = FollowLinks(file_);
+  if (!followed) {
+    keep_file_reason_ = "what is there cannot be followed (" + followed.Error() + ")";
+    log::Error("prefs: cannot read " + Shown(file_) + ": " + followed.Error() +
                "; starting with empty preferences, kept for this run only");
     return;
   }
+  const Target& target = *followed;
   CleanUpBeside(target.path);
   ReadResult read = ReadWhole(target.path);
   switch (read.kind) {
@@ -251,8 +217,8 @@ void Prefs::SetAsideWhole(const fs::path& target, const std::string& what) {
 bool Prefs::KeepCopyAside(const fs::path& target, const std::string& bytes) {
   // The copy is written as a temporary file first and then given its name, so that a copy is
   // either whole or absent; the damaged file stays in place until the copy is safe.
-  std::string failure;
-  std::optional<TempFile> temp = WriteTemp(target, bytes, ModeFor(target), failure);
+  Result<TempFile> temp = WriteTemp(target, bytes, ModeFor(target));
+  std::string failure = temp.Error();
   fs::path aside;
   if (temp) {
     if (const int error = RenameAside(temp->path, aside, target); error != 0) {
@@ -280,8 +246,8 @@ void Prefs::Save() {
   const std::string kept = "; the change is kept for this run only";
   if (damaged_in_place_) {
     // Try again to put the damaged file out of the way before writing a fresh one.
-    const Target target = FollowLinks(file_);
-    if (target.error.empty()) {
+    if (const Result<Target> followed = FollowLinks(file_)) {
+      const Target& target = *followed;
       ReadResult read = ReadWhole(target.path);
       if (read.kind == ReadResult::Kind::TooLarge) {
         SetAsideWhole(target.path, "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
@@ -306,12 +272,13 @@ void Prefs::Save() {
   }
 
   // Through a symbolic link, the file at the end of the chain is replaced and the links stay.
-  const Target target = FollowLinks(file_);
-  if (!target.error.empty()) {
+  const Result<Target> followed = FollowLinks(file_);
+  if (!followed) {
     unsaved_ = true;
-    log::Error("prefs: cannot save " + Shown(file_) + ": " + target.error + kept);
+    log::Error("prefs: cannot save " + Shown(file_) + ": " + followed.Error() + kept);
     return;
   }
+  const Target& target = *followed;
   const fs::path folder = FolderOf(target.path);
   if (!target.via_link) {
     std::error_code ec;
@@ -338,8 +305,8 @@ void Prefs::Save() {
 
   // Write a temporary file beside the target and rename it over: a reader (or a crash) sees
   // either the old file or the new one, never half of one.
-  std::string failure;
-  std::optional<TempFile> temp = WriteTemp(target.path, text, ModeFor(target.path), failure);
+  Result<TempFile> temp = WriteTemp(target.path, text, ModeFor(target.path));
+  std::string failure = temp.Error();
   if (temp && std::rename(temp->path.c_str(), target.path.c_str()) != 0) {
     failure = "replacing the file failed (" + OsReason(errno) + ")";
     ::unlink(temp->path.c_str());

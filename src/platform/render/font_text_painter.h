@@ -3,7 +3,7 @@
 // the UI measured), each glyph a quad cut from one glyph atlas, underlines as solid quads cut
 // from a blank-free corner of the same atlas.
 //
-//   auto fonts = font::InstalledFonts();                  // the fonts the UI measures with
+//   auto fonts = font::DiscoverFonts();                   // the fonts the UI measures with too
 //   renderer.SetTextPainter(MakeTextPainter(fonts));      // the placeholder when there are none
 //
 // Sharpness: glyphs are rasterized at the pixel size they are drawn at (the run's size times
@@ -37,6 +37,7 @@
 #include "platform/font/font.h"
 #include "platform/font/layout.h"
 #include "platform/render/text_painter.h"
+#include "platform/ui/text.h"
 
 namespace vitrine::render {
 

@@ -19,15 +19,15 @@ namespace vitrine::render {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(std::string& error) {
+Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::Create(std::shared_ptr<font::FontSet> fonts) {
+  std::string error;
   auto context = OffscreenContext::Create(error);
-  if (!context) return nullptr;
+  if (!context) return Fail(error);
   std::unique_ptr<OffscreenRenderer> out(new OffscreenRenderer());
   try {
-    out->renderer_ = std::make_unique<Renderer>(context->Flavor());
+    out->renderer_ = std::make_unique<Renderer>(context->Flavor(), std::move(fonts));
   } catch (const std::exception& e) {
-    error = e.what();
-    return nullptr;
+    return Fail(e.what());
   }
   out->context_ = std::move(context);
   return out;
@@ -40,7 +40,8 @@ OffscreenRenderer::~OffscreenRenderer() {
 
 Picture OffscreenRenderer::Capture(const Scene& scene, int width, int height) {
   context_->MakeCurrent();
-  renderer_->Draw(scene, drawList_.Build(scene), width, height);
+  drawList_.Build(scene);
+  renderer_->Draw(drawList_.Frame(), width, height);
   Picture p;
   p.rgba = renderer_->ReadPixels();
   if (!p.rgba.empty()) {
@@ -120,41 +121,28 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-bool WritePng(const fs::path& path, const Picture& picture, std::string& error) {
+Result<void> WritePng(const fs::path& path, const Picture& picture) {
   namespace files = prefs_detail;
   const std::string shown = "screenshot " + log::Quote(path.string());
   if (picture.width <= 0 || picture.height <= 0 ||
-      picture.rgba.size() != std::size_t(picture.width) * std::size_t(picture.height) * 4) {
-    error = shown + ": there is no picture to write";
-    return false;
-  }
+      picture.rgba.size() != std::size_t(picture.width) * std::size_t(picture.height) * 4)
+    return Fail(shown + ": there is no picture to write");
   // A link is followed to where it leads, as the preferences store does; whatever is at the
   // end must be a regular file or nothing: a device, a FIFO or a folder is never replaced.
-  const files::Target target = files::FollowLinks(path);
-  if (!target.error.empty()) {
-    error = shown + ": " + target.error;
-    return false;
-  }
+  const Result<files::Target> followed = files::FollowLinks(path);
+  if (!followed) return Fail(shown + ": " + followed.Error());
+  const files::Target& target = *followed;
   const std::string via = target.via_link ? " (where the link leads, " + files::Shown(target.path) + ")" : "";
-  if (std::string why = NotAFileToReplace(target.path); !why.empty()) {
-    error = shown + via + ": " + why;
-    return false;
-  }
+  if (std::string why = NotAFileToReplace(target.path); !why.empty())
+    return Fail(shown + via + ": " + why);
   std::string bytes;
-  if (!EncodePng(picture, &bytes)) {
-    error = shown + ": the picture could not be encoded as PNG";
-    return false;
-  }
+  if (!EncodePng(picture, &bytes)) return Fail(shown + ": the picture could not be encoded as PNG");
   // The temporary file is made exclusively beside the target (never through a link), filled
   // and flushed, and only then renamed over it: a failure leaves the old picture as it was.
   files::RemoveStaleTemps(target.path);
   const mode_t mode = fs::is_regular_file(target.path) ? files::ModeFor(target.path) : NewFileMode();
-  std::string failure;
-  std::optional<files::TempFile> temp = files::WriteTemp(target.path, bytes, mode, failure);
-  if (!temp) {
-    error = shown + via + ": cannot be written: " + failure;
-    return false;
-  }
+  Result<files::TempFile> temp = files::WriteTemp(target.path, bytes, mode);
+  if (!temp) return Fail(shown + via + ": cannot be written: " + temp.Error());
   // Looked at again just before the rename: what took the name meanwhile is not replaced.
   std::string why = NotAFileToReplace(target.path);
   if (why.empty() && std::rename(temp->path.c_str(), target.path.c_str()) != 0)
@@ -162,21 +150,17 @@ bool WritePng(const fs::path& path, const Picture& picture, std::string& error) 
   if (!why.empty()) {
     ::unlink(temp->path.c_str());
     ::close(temp->fd);
-    error = shown + via + ": " + why;
-    return false;
+    return Fail(shown + via + ": " + why);
   }
   ::close(temp->fd);
   files::SyncFolder(files::FolderOf(target.path));
-  return true;
+  return {};
 }
 
-std::optional<Picture> ReadPicture(const fs::path& path, std::string& error) {
+Result<Picture> ReadPicture(const fs::path& path) {
   int w = 0, h = 0, channels = 0;
   stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
-  if (!data) {
-    error = "picture " + log::Quote(path.string()) + ": cannot be read as an image";
-    return std::nullopt;
-  }
+  if (!data) return Fail("picture " + log::Quote(path.string()) + ": cannot be read as an image");
   Picture p;
   p.width = w;
   p.height = h;

@@ -2,13 +2,13 @@
 // Drawing frames with no window: an offscreen GL context, the renderer and the frame's draw
 // list together, and PNG files of the pictures.
 //
-//   std::string error;
-//   auto offscreen = OffscreenRenderer::Create(error);   // null when no GL is to be had
-//   Picture shot = offscreen->Capture(*engine.ActiveScene(), 540, 960);
-//   if (!WritePng("shot.png", shot, error)) log::Error(error);
+//   auto offscreen = OffscreenRenderer::Create(fonts);   // fails when no GL is to be had
+//   if (!offscreen) { log::Error(offscreen.Error()); return; }
+//   Picture shot = (*offscreen)->Capture(*engine.ActiveScene(), 540, 960);
+//   if (Result<void> written = WritePng("shot.png", shot); !written) log::Error(written.Error());
 //
 // Nothing here opens a display: the context is EGL's surfaceless one. Text is drawn in the
-// fonts of the installed text measure (font::InstalledFonts), as bars when there are none.
+// fonts handed to Create (those the UI measures with), as bars when there are none.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/result.h"
 #include "platform/render/offscreen_context.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/graphic.h"
@@ -35,8 +36,9 @@ struct Picture {
 
 class OffscreenRenderer {
  public:
-  // Null, with `error` saying why, when no context or no renderer can be made.
-  static std::unique_ptr<OffscreenRenderer> Create(std::string& error);
+  // Fails, saying why, when no context or no renderer can be made. Text is drawn in `fonts`
+  // (the UI's measure's), as bars without them.
+  static Result<std::unique_ptr<OffscreenRenderer>> Create(std::shared_ptr<font::FontSet> fonts);
   ~OffscreenRenderer();
 
   // Draws the scene as it is now (layout brought up to date, the draw list kept as the
@@ -57,9 +59,9 @@ class OffscreenRenderer {
 // flushed and renamed into place only when complete, so a failure never leaves a half-written
 // or damaged file at `path`. A symbolic link at `path` is followed; what it ends at must be a
 // regular file or nothing: a folder, a device, a FIFO or a socket there is refused and left
-// alone. False with `error` naming the file and the problem.
-bool WritePng(const std::filesystem::path& path, const Picture& picture, std::string& error);
-// Reads a PNG (or any picture stb_image reads) as RGBA; nothing, with `error`, when it cannot.
-std::optional<Picture> ReadPicture(const std::filesystem::path& path, std::string& error);
+// alone. A failure names the file and the problem.
+Result<void> WritePng(const std::filesystem::path& path, const Picture& picture);
+// Reads a PNG (or any picture stb_image reads) as RGBA; a failure names the file.
+Result<Picture> ReadPicture(const std::filesystem::path& path);
 
 }  // namespace vitrine::render

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/text.h"
+#include "platform/ui/text_measure.h"
 
 namespace vitrine::render {
 
@@ -39,12 +40,13 @@ float TopOfText(ui::VerticalAlign align, const Rect& rect, float height) {
 TextPicture PlaceholderTextPainter::Paint(const ui::TextGraphic& label, const Rect& rect, float scale, Color color) {
   TextPicture out;
   float maxWidth = label.wrap && scale > 0 ? rect.width / scale : 0;
+  const ui::TextMeasure& measure = ui::TextMeasureOf(label);
   auto lines = Lines(label.Runs());
   std::vector<Vector2> sizes;
   float total = 0;
   for (const auto& line : lines) {
-    Vector2 size = ui::MeasureText(line, maxWidth) * scale;
-    if (line.empty()) size.y = ui::MeasureText({ui::TextRun{"x", false, false, false, {}, label.fontSize}}, 0).y * scale;
+    Vector2 size = measure.Size(line, maxWidth) * scale;
+    if (line.empty()) size.y = measure.Size({ui::TextRun{"x", false, false, false, {}, label.fontSize}}, 0).y * scale;
     sizes.push_back(size);
     total += size.y;
   }
@@ -65,8 +67,9 @@ TextPicture PlaceholderTextPainter::Paint(const ui::TextGraphic& label, const Re
 }
 
 Rect PlaceholderTextPainter::Caret(const ui::TextGraphic& label, const Rect& rect, float scale, std::size_t offset) {
+  const ui::TextMeasure& measure = ui::TextMeasureOf(label);
   auto width = [&](const std::string& text) {
-    return ui::MeasureText({ui::TextRun{text, false, false, false, {}, label.fontSize}}, 0).x * scale;
+    return measure.Size({ui::TextRun{text, false, false, false, {}, label.fontSize}}, 0).x * scale;
   };
   float x = width(label.Text().substr(0, std::min(offset, label.Text().size())));
   float lineStart = AlignedX(label.horizontalAlign, rect, label.Text().empty() ? 0 : width(label.Text()));

@@ -5,7 +5,7 @@
 // where no font was found, PlaceholderTextPainter draws each line as a plain translucent bar of
 // the measured width, so a screenshot still shows where text is.
 //
-//   renderer.SetTextPainter(MakeTextPainter(font::InstalledFonts()));
+//   renderer.SetTextPainter(MakeTextPainter(fonts));   // Renderer(flavor, fonts) does this
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -47,7 +47,8 @@ class TextPainter {
   virtual Rect Caret(const ui::TextGraphic& label, const Rect& screenRect, float scale, std::size_t offset) = 0;
 };
 
-// The fallback without fonts: one bar per line, measured with ui::MeasureText.
+// The fallback without fonts: one bar per line, measured by the label's text measure
+// (ui::TextMeasureOf).
 class PlaceholderTextPainter : public TextPainter {
  public:
   TextPicture Paint(const ui::TextGraphic& label, const Rect& screenRect, float scale, Color color) override;

@@ -22,35 +22,6 @@ Engine::~Engine() {
   mainQueue_->Close();
 }
 
-bool MainThreadQueue::Post(std::function<void()> fn) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (closed_) return false;
-  queue_.push_back(std::move(fn));
-  return true;
-}
-
-bool MainThreadQueue::Closed() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return closed_;
-}
-
-std::vector<std::function<void()>> MainThreadQueue::Take() {
-  std::vector<std::function<void()>> run;
-  std::lock_guard<std::mutex> lock(mutex_);
-  run.swap(queue_);
-  return run;
-}
-
-void MainThreadQueue::Close() {
-  std::vector<std::function<void()>> dropped;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-    dropped.swap(queue_);
-  }
-  // `dropped` is destroyed here, outside the lock: a closure's captures may post again.
-}
-
 void Engine::RegisterScene(int buildIndex, std::string name, SceneBuilder builder) {
   registry_[buildIndex] = {std::move(name), std::move(builder)};
 }

@@ -16,7 +16,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <typeindex>
@@ -25,30 +24,12 @@
 
 #include "platform/input/input.h"
 #include "platform/scene/event.h"
+#include "platform/scene/main_thread_queue.h"
 #include "platform/scene/scene.h"
 
 namespace vitrine {
 
 enum class SceneLoadMode { Single };
-
-// The engine's main-thread queue as other threads hold it: work posted here runs on the main
-// thread at the start of the engine's next frame. Threads that may outlive the engine (a
-// download, a video decoder) keep the shared queue rather than the engine; once the engine
-// is gone the queue is closed and Post drops the work and returns false.
-class MainThreadQueue {
- public:
-  bool Post(std::function<void()> fn);
-  bool Closed() const;
-
- private:
-  friend class Engine;
-  std::vector<std::function<void()>> Take();
-  void Close();
-
-  mutable std::mutex mutex_;
-  std::vector<std::function<void()>> queue_;
-  bool closed_ = false;
-};
 
 class Engine {
  public:

@@ -60,9 +60,11 @@ bool Camera::Sees(const Bounds& b, float aspect) const {
   return true;
 }
 
-std::vector<Camera*> CamerasInDrawOrder(const Scene& scene) {
+std::vector<Camera*> CamerasInDrawOrder(const Scene& scene) { return CamerasInDrawOrder(scene.FindAll<Camera>()); }
+
+std::vector<Camera*> CamerasInDrawOrder(std::vector<Camera*> found) {
   std::vector<Camera*> out;
-  for (Camera* c : scene.FindAll<Camera>()) {
+  for (Camera* c : found) {
     if (!c->IsActiveAndEnabled()) continue;
     if (!(c->nearClip > 0 && c->farClip > c->nearClip && std::isfinite(c->farClip))) continue;
     if (!(c->fieldOfView > 0 && c->fieldOfView < 180)) continue;

@@ -66,6 +66,9 @@ class Camera : public Component {
 // non-empty viewport and sane clip planes (0 < near < far, 0 < field of view < 180), in
 // ascending depth, equal depths in scene tree order.
 std::vector<Camera*> CamerasInDrawOrder(const Scene& scene);
+// The same rule over cameras already found in scene tree order (a walk that finds them with
+// other things).
+std::vector<Camera*> CamerasInDrawOrder(std::vector<Camera*> found);
 
 class MeshRenderer : public Component {
   VITRINE_COMPONENT(MeshRenderer)

@@ -4,9 +4,11 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/log/log.h"
+#include "platform/text/utf8.h"
 
 namespace vitrine::text {
 namespace {
@@ -188,6 +190,28 @@ std::string SystemLanguageName() {
   // ICU answers with the code itself when it has no name for the language.
   if (name.empty() || name == language) return "Unknown";
   return name;
+}
+
+std::string_view TrimWhiteSpace(std::string_view s) {
+  auto white = [](char32_t c, bool wellFormed) { return wellFormed && u_isUWhiteSpace(UChar32(c)); };
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    std::size_t next = begin;
+    bool ok = false;
+    char32_t c = NextCodePoint(s, next, &ok);
+    if (!white(c, ok)) break;
+    begin = next;
+  }
+  std::size_t end = s.size();
+  while (end > begin) {
+    std::size_t start = std::max(begin, PreviousCharacterBoundary(s, end));
+    std::size_t next = start;
+    bool ok = false;
+    char32_t c = NextCodePoint(s, next, &ok);
+    if (next != end || !white(c, ok)) break;
+    end = start;
+  }
+  return s.substr(begin, end - begin);
 }
 
 }  // namespace vitrine::text

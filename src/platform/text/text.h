@@ -41,6 +41,11 @@ std::string ToUpper(std::string_view s);
 // - Everything outside words is copied unchanged.
 std::string ToTitleCase(std::string_view s);
 
+// The text without the Unicode White_Space characters at either end (space, tab, line breaks,
+// no-break and ideographic spaces, ...; not U+200B, which is a format character). Bytes that are
+// not UTF-8 are never white space: an overlong form of a space stays.
+std::string_view TrimWhiteSpace(std::string_view s);
+
 // English name of the current culture's language: "English", "German", "Turkish", ...;
 // "Unknown" when the culture names no language ICU knows. "en_US_POSIX" (the C locale) is
 // English.

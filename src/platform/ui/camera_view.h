@@ -20,6 +20,7 @@ class CameraView : public Graphic {
   VITRINE_COMPONENT(CameraView)
  public:
   Handle<Camera> camera;
+  void Describe(DrawItem& item) const override;
 };
 
 }  // namespace vitrine::ui

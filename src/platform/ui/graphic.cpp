@@ -1,12 +1,17 @@
 #include "platform/ui/graphic.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/scene/engine.h"
+#include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/camera_view.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/group.h"
 #include "platform/ui/rect_layout.h"
+#include "platform/ui/text.h"
+#include "platform/ui/text_field.h"
 
 namespace vitrine::ui {
 
@@ -40,68 +45,128 @@ struct Layer {
   std::vector<DrawItem> items;
 };
 
-void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& layers) {
+// What the walk finds besides the graphics when a whole frame is built: the cameras, the mesh
+// renderers and the focused text fields.
+struct Found {
+  bool sceneParts = false;
+  std::vector<Camera*> cameras;
+  std::vector<MeshRenderer*> meshRenderers;
+  std::vector<const TextField*> focusedFields;
+};
+
+DrawItem MakeItem(Graphic& g, const Inherited& state) {
+  DrawItem item;
+  item.graphic = &g;
+  item.handle = g.GetHandle<Graphic>();
+  item.transform = state.transform;
+  item.canvas = state.canvas;
+  item.screenRect = Scaled(state.rect, state.scale);
+  item.scale = state.scale;
+  Color color = Multiply(g.color, g.Tint());
+  color.a *= state.group.alpha;
+  item.color = color;
+  item.clip = state.clip;
+  item.blocksPointer = state.group.blocksPointer;
+  item.interactable = state.group.interactable;
+  g.Describe(item);
+  return item;
+}
+
+// `hidden`: below a disabled canvas, where nothing draws but the scene's parts are still found.
+void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& layers, Found& found, bool hidden) {
   if (!object.ActiveSelf()) return;
+  const Canvas* canvas = nullptr;
+  const RectLayout* layout = nullptr;
   for (const auto& c : object.Components()) {
-    if (auto* canvas = dynamic_cast<const Canvas*>(c.get())) {
-      if (!canvas->Enabled()) return;  // hides everything below it
+    Component* part = c.get();
+    if (!canvas && (canvas = dynamic_cast<const Canvas*>(part))) continue;
+    if (!layout && (layout = dynamic_cast<const RectLayout*>(part))) continue;
+    if (!found.sceneParts) continue;
+    if (auto* camera = dynamic_cast<Camera*>(part)) {
+      if (camera->Enabled()) found.cameras.push_back(camera);
+    } else if (auto* renderer = dynamic_cast<MeshRenderer*>(part)) {
+      if (renderer->Enabled() && renderer->mesh) found.meshRenderers.push_back(renderer);
+    } else if (auto* field = dynamic_cast<const TextField*>(part)) {
+      if (field->Enabled() && field->IsFocused()) found.focusedFields.push_back(field);
+    }
+  }
+  if (canvas && !hidden) {
+    if (!canvas->Enabled()) {  // hides everything below it
+      if (!found.sceneParts) return;
+      hidden = true;
+    } else {
       state.canvas = canvas;
       state.layer = int(layers.size());
       layers.push_back({canvas->sortOrder, {}});
       state.scale = canvas->ScaleFactor();
       state.rect = canvas->CanvasRect();
-      break;
     }
   }
-  if (!object.GetComponent<Canvas>()) {
-    const RectLayout* r = object.GetComponent<RectLayout>();
-    if (r) state.rect = r->RectIn(state.rect);
-    const Transform& t = object.GetTransform();
-    bool turned = !Quaternion::Same(t.LocalRotation(), Quaternion::Identity());
-    if (state.layer >= 0 && (turned || t.LocalScale() != Vector3::One())) {
-      Vector2 pivot = r ? r->pivot : Vector2{0.5f, 0.5f};
-      Rect px = Scaled(state.rect, state.scale);
-      Vector3 p{px.x + pivot.x * px.width, px.y + pivot.y * px.height, 0};
-      state.transform = state.transform * Matrix4x4::Translate(p) *
-                        Matrix4x4::TRS({}, t.LocalRotation(), t.LocalScale()) * Matrix4x4::Translate(-p);
+  if (!hidden) {
+    if (!canvas) {
+      if (layout) state.rect = layout->RectIn(state.rect);
+      const Transform& t = object.GetTransform();
+      bool turned = !Quaternion::Same(t.LocalRotation(), Quaternion::Identity());
+      if (state.layer >= 0 && (turned || t.LocalScale() != Vector3::One())) {
+        Vector2 pivot = layout ? layout->pivot : Vector2{0.5f, 0.5f};
+        Rect px = Scaled(state.rect, state.scale);
+        Vector3 p{px.x + pivot.x * px.width, px.y + pivot.y * px.height, 0};
+        state.transform = state.transform * Matrix4x4::Translate(p) *
+                          Matrix4x4::TRS({}, t.LocalRotation(), t.LocalScale()) * Matrix4x4::Translate(-p);
+      }
     }
-  }
-  CombineGroupsOf(object, state.group);
-  if (state.layer >= 0) {
-    for (const auto& c : object.Components()) {
-      auto* g = dynamic_cast<Graphic*>(c.get());
-      if (!g || !g->Enabled()) continue;
-      DrawItem item;
-      item.graphic = g;
-      item.handle = g->GetHandle<Graphic>();
-      item.transform = state.transform;
-      item.canvas = state.canvas;
-      item.screenRect = Scaled(state.rect, state.scale);
-      item.scale = state.scale;
-      Color color = Multiply(g->color, g->Tint());
-      color.a *= state.group.alpha;
-      item.color = color;
-      item.clip = state.clip;
-      item.blocksPointer = state.group.blocksPointer;
-      item.interactable = state.group.interactable;
-      layers[std::size_t(state.layer)].items.push_back(item);
+    CombineGroupsOf(object, state.group);
+    if (state.layer >= 0) {
+      for (const auto& c : object.Components()) {
+        auto* g = dynamic_cast<Graphic*>(c.get());
+        if (!g || !g->Enabled()) continue;
+        layers[std::size_t(state.layer)].items.push_back(MakeItem(*g, state));
+      }
     }
+    if (layout && layout->clipsChildren) state.clip = Intersect(state.clip, Scaled(state.rect, state.scale));
   }
-  if (auto* r = object.GetComponent<RectLayout>(); r && r->clipsChildren)
-    state.clip = Intersect(state.clip, Scaled(state.rect, state.scale));
-  for (const auto& child : object.Children()) Collect(*child, state, layers);
+  for (const auto& child : object.Children()) Collect(*child, state, layers, found, hidden);
+}
+
+std::vector<DrawItem> Build(const Scene& scene, Found& found) {
+  std::vector<Layer> layers;
+  for (const auto& root : scene.Roots()) Collect(*root, Inherited{}, layers, found, false);
+  std::stable_sort(layers.begin(), layers.end(),
+                   [](const Layer& a, const Layer& b) { return a.sortOrder < b.sortOrder; });
+  std::vector<DrawItem> out;
+  std::size_t total = 0;
+  for (const auto& layer : layers) total += layer.items.size();
+  out.reserve(total);
+  for (auto& layer : layers) std::move(layer.items.begin(), layer.items.end(), std::back_inserter(out));
+  // The caret belongs to the label that shows a focused field's text.
+  for (const TextField* field : found.focusedFields) {
+    const TextGraphic* label = field->textLabel.Get();
+    if (!label) continue;
+    for (DrawItem& item : out)
+      if (item.graphic == label) {
+        item.caret = field->Caret();
+        item.caretColor = label->color;
+        item.caretColor.a = std::max(item.caretColor.a, 0.9f);
+      }
+  }
+  return out;
 }
 
 }  // namespace
 
 std::vector<DrawItem> BuildDrawList(const Scene& scene) {
-  std::vector<Layer> layers;
-  for (const auto& root : scene.Roots()) Collect(*root, Inherited{}, layers);
-  std::stable_sort(layers.begin(), layers.end(),
-                   [](const Layer& a, const Layer& b) { return a.sortOrder < b.sortOrder; });
-  std::vector<DrawItem> out;
-  for (auto& layer : layers) out.insert(out.end(), layer.items.begin(), layer.items.end());
-  return out;
+  Found found;
+  return Build(scene, found);
+}
+
+DrawFrame BuildDrawFrame(const Scene& scene) {
+  Found found;
+  found.sceneParts = true;
+  DrawFrame frame;
+  frame.items = Build(scene, found);
+  frame.cameras = CamerasInDrawOrder(std::move(found.cameras));
+  frame.meshRenderers = std::move(found.meshRenderers);
+  return frame;
 }
 
 const DrawItem* HitTest(const std::vector<DrawItem>& list, Vector2 p) {
@@ -123,18 +188,36 @@ const DrawItem* HitTest(const std::vector<DrawItem>& list, Vector2 p) {
 
 const std::vector<DrawItem>& FrameDrawList::Build(const Scene& scene) {
   for (const auto& root : scene.Roots()) RefreshLayout(*root);
-  items_ = BuildDrawList(scene);
+  drawn_ = BuildDrawFrame(scene);
   sceneSerial_ = scene.Serial();
   Engine* engine = scene.GetEngine();
   frame_ = engine ? engine->FrameNumber() : -1;
-  return items_;
+  return drawn_.items;
 }
 
 const std::vector<DrawItem>* FrameDrawList::Latest(const Scene& scene) const {
   Engine* engine = scene.GetEngine();
   if (!engine || frame_ < 0 || sceneSerial_ != scene.Serial()) return nullptr;
   if (frame_ < engine->FrameNumber() - 1) return nullptr;
-  return &items_;
+  return &drawn_.items;
+}
+
+void Image::Describe(DrawItem& item) const {
+  item.kind = DrawKind::Quad;
+  item.texture = texture;
+  if (!item.texture && sprite) item.texture = sprite->texture;
+  item.picture = PictureRect(item.screenRect);
+}
+
+void CameraView::Describe(DrawItem& item) const {
+  item.kind = DrawKind::CameraView;
+  const Camera* shown = camera.Get();
+  if (shown && shown->IsActiveAndEnabled()) item.camera = shown;
+}
+
+void TextGraphic::Describe(DrawItem& item) const {
+  item.kind = DrawKind::Text;
+  item.text = this;
 }
 
 const Texture* Image::ShownTexture() const {

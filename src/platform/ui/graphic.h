@@ -7,7 +7,12 @@
 //   icon.sprite = assets.Sprite("Icons/Model");      // shared with the asset cache
 //   icon.raycastTarget = false;                      // hits go to what lies beneath
 //
-//   for (const ui::DrawItem& item : ui::BuildDrawList(scene)) renderer.Draw(item);
+//   ui::FrameDrawList frame;                         // the draw step's, once a frame:
+//   frame.Build(scene);                              //   the UI, the cameras, the meshes
+//   renderer.Draw(frame.Frame(), width, height);
+//
+// Each item says what to draw (DrawKind) with what it needs, resolved when the list is
+// built: the renderer draws a list without knowing the widgets behind it.
 //
 // A graphic fills its object's rect (rect_layout.h), turned and scaled about the rect's pivot
 // by the rotation and scale of its transform and of every transform between it and its canvas
@@ -23,14 +28,19 @@
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
 #include "platform/scene/graphics.h"
+#include "platform/scene/handle.h"
 
 namespace vitrine {
 class Scene;
-}
+class Camera;
+class MeshRenderer;
+}  // namespace vitrine
 
 namespace vitrine::ui {
 
 class Canvas;
+class TextGraphic;
+struct DrawItem;
 
 class Graphic : public Component {
  public:
@@ -55,6 +65,10 @@ class Graphic : public Component {
   // The screen rect that clips it (the intersection of the clipping rects above it), if any.
   std::optional<Rect> ClipRect() const;
 
+  // Says what it draws: sets the item's kind and what that kind needs (the item's rect, colour
+  // and the rest are resolved already). A graphic that draws nothing leaves it alone.
+  virtual void Describe(DrawItem& /*item*/) const {}
+
  private:
   Color tint_ = Color::White();
 };
@@ -73,11 +87,32 @@ class Image : public Graphic {
   // Where the picture goes inside `rect`: the whole rect, or with preserveAspect the largest
   // rect of the picture's shape centred in it.
   Rect PictureRect(const Rect& rect) const;
+  void Describe(DrawItem& item) const override;
+};
+
+// What a draw item asks the renderer for.
+enum class DrawKind {
+  Nothing,     // a graphic that does not draw (it still catches hits)
+  Quad,        // `picture` filled in `color`, with `texture` over it when there is one
+  Text,        // `text` laid out in screenRect by the text painter, and `caret` when set
+  CameraView,  // `camera`'s picture in screenRect, cleared as it says; none: nothing at all
 };
 
 // One graphic as the renderer draws it, with everything inherited from above it resolved.
 struct DrawItem {
   Graphic* graphic = nullptr;
+  DrawKind kind = DrawKind::Nothing;
+  // Quad: where the picture goes (an image's PictureRect) and its texture, if any.
+  Rect picture;
+  std::shared_ptr<const Texture> texture;
+  // Text: the label, the painter's input (its runs, alignment and size).
+  const TextGraphic* text = nullptr;
+  // Text shown by a focused text field: the byte of the text the caret stands before, and
+  // its colour (the label's, at least 0.9 opaque).
+  std::optional<std::size_t> caret;
+  Color caretColor;
+  // CameraView: the camera when it is active and enabled.
+  const Camera* camera = nullptr;
   Handle<Graphic> handle;       // reads as absent once the graphic is destroyed
   const Canvas* canvas = nullptr;
   Rect screenRect;              // pixels
@@ -92,13 +127,24 @@ struct DrawItem {
   Matrix4x4 transform;
 };
 
-// Every drawn graphic of the scene, back to front.
+// Every drawn graphic of the scene, back to front, for hit tests and draw order: no item has
+// a caret (BuildDrawFrame marks them, for drawing).
 std::vector<DrawItem> BuildDrawList(const Scene& scene);
 
 // The topmost item of a draw list that catches a hit at the screen point: a raycast target,
 // under groups that all block, whose rect (through its transform) and clip contain the point,
 // and whose graphic still exists. nullptr when none does.
 const DrawItem* HitTest(const std::vector<DrawItem>& list, Vector2 screenPoint);
+
+// Everything one frame draws, found in one walk of the scene.
+struct DrawFrame {
+  std::vector<DrawItem> items;                // the user interface, back to front
+  std::vector<Camera*> cameras;               // CamerasInDrawOrder (shown in views too)
+  std::vector<MeshRenderer*> meshRenderers;   // active and enabled, with a mesh
+};
+// The draw list with the focused fields' carets, the cameras and the mesh renderers, in the
+// same walk.
+DrawFrame BuildDrawFrame(const Scene& scene);
 
 // The frame's one draw list, shared by the renderer and the pointer dispatch. The draw step
 // builds it once a frame, after the late updates, and draws it; the next frame's pointer
@@ -108,8 +154,11 @@ const DrawItem* HitTest(const std::vector<DrawItem>& list, Vector2 screenPoint);
 // Without one (headless runs that draw nothing) the dispatch builds its own list each frame.
 class FrameDrawList {
  public:
-  // Brings the layout up to date, builds the scene's list and keeps it for the next frame.
+  // Brings the layout up to date, builds the scene's frame (BuildDrawFrame) and keeps it for
+  // the next frame; returns its draw list.
   const std::vector<DrawItem>& Build(const Scene& scene);
+  // The frame the last Build made.
+  const DrawFrame& Frame() const { return drawn_; }
   // The kept list when it was built for this scene in this frame or the one before; else
   // nullptr (nothing drawn yet, a newly loaded scene, a frame without drawing).
   const std::vector<DrawItem>* Latest(const Scene& scene) const;
@@ -117,7 +166,7 @@ class FrameDrawList {
  private:
   std::uint64_t sceneSerial_ = 0;
   std::int64_t frame_ = -1;
-  std::vector<DrawItem> items_;
+  DrawFrame drawn_;
 };
 
 }  // namespace vitrine::ui

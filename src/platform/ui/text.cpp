@@ -7,14 +7,12 @@
 #include <limits>
 #include <optional>
 
-#include "platform/ui/detail/utf8.h"
 #include "platform/ui/rect_layout.h"
+#include "platform/ui/text_measure.h"
 
 namespace vitrine::ui {
 
 namespace {
-
-using detail::CodePoints;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -35,29 +33,9 @@ std::string_view Unquote(std::string_view s) {
   return Trim(s);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<Color> ParseColor(std::string_view value) {
   value = Unquote(value);
-  if (!value.empty() && value.front() == '#') {
-    std::string_view hex = value.substr(1);
-    for (char c : hex)
-      if (HexDigit(c) < 0) return std::nullopt;
-    auto byte = [&](std::size_t i) { return float(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])) / 255.0f; };
-    auto nibble = [&](std::size_t i) { return float(HexDigit(hex[i]) * 17) / 255.0f; };
-    switch (hex.size()) {
-      case 3: return Color{nibble(0), nibble(1), nibble(2), 1};
-      case 4: return Color{nibble(0), nibble(1), nibble(2), nibble(3)};
-      case 6: return Color{byte(0), byte(2), byte(4), 1};
-      case 8: return Color{byte(0), byte(2), byte(4), byte(6)};
-      default: return std::nullopt;
-    }
-  }
+  if (!value.empty() && value.front() == '#') return ParseHexColor(value);
   struct Named {
     const char* name;
     Color color;
@@ -215,158 +193,6 @@ struct Styler {
   }
 };
 
-// A whole count of at least 1 no larger than `most`, from a double that is at least 1.
-std::size_t CountUpTo(double count, std::size_t most) {
-  return count >= double(most) ? most : std::max<std::size_t>(1, std::size_t(count));
-}
-
-// The estimate used without font metrics: every character half an em wide, lines 1.2 em high,
-// lines broken between words (a word wider than the line is broken where it overflows).
-// Spaces never break a line: at its end they hang (up to the line's width), and spaces that
-// push the first word of a line out of it vanish. A line is as high as its words; a line of
-// spaces alone as high as its spaces. So wrapping can only add lines, never lower one.
-// Widths are counted in characters and summed in double, so every step is bounded by the
-// text's length whatever the sizes and the width: a run's size is clamped to the text size
-// range, and a width that is not a positive finite number means no wrapping.
-Vector2 EstimateText(const std::vector<TextRun>& runs, float maxWidthIn) {
-  const bool wrap = std::isfinite(maxWidthIn) && maxWidthIn > 0;
-  const double maxWidth = wrap ? maxWidthIn : 0;
-  double widest = 0, height = 0;
-  double lineWidth = 0, lineHeight = 0, spaceHeight = 0;
-  bool lineEmpty = true, ink = false;  // nothing on the line yet; a word on it
-  auto endLine = [&](double lineHeightIfEmpty) {
-    if (lineEmpty) lineHeight = std::max(lineHeight, lineHeightIfEmpty);
-    if (!ink) lineHeight = std::max(lineHeight, spaceHeight);
-    widest = std::max(widest, lineWidth);
-    height += lineHeight;
-    lineWidth = lineHeight = spaceHeight = 0;
-    lineEmpty = true;
-    ink = false;
-  };
-  double lastLineHeight = runs.empty() ? 0 : ClampTextSize(runs.front().size) * 1.2;
-  for (const TextRun& run : runs) {
-    const double size = ClampTextSize(run.size);
-    const double em = size * 0.5;
-    const double runLineHeight = size * 1.2;
-    lastLineHeight = runLineHeight;
-    if (run.lineBreak) {
-      endLine(runLineHeight);
-      continue;
-    }
-    auto mark = [&] {
-      lineEmpty = false;
-      ink = true;
-      lineHeight = std::max(lineHeight, runLineHeight);
-    };
-    auto markSpaces = [&] {
-      lineEmpty = false;
-      spaceHeight = std::max(spaceHeight, runLineHeight);
-    };
-    std::string_view text = run.text;
-    while (!text.empty()) {
-      // One word with the spaces before it.
-      std::size_t start = 0;
-      while (start < text.size() && text[start] == ' ') ++start;
-      std::size_t end = text.find(' ', start);
-      if (end == std::string_view::npos) end = text.size();
-      double spaces = double(start) * em;
-      std::size_t chars = CodePoints(text.substr(start, end - start));
-      text = text.substr(end);
-      if (wrap && chars > 0 && lineWidth + spaces + double(chars) * em > maxWidth) {
-        if (ink) {
-          endLine(runLineHeight);
-        } else {
-          lineWidth = spaceHeight = 0;  // only spaces so far: they vanish, the word starts the line
-        }
-        spaces = 0;  // spaces at a wrap vanish
-      }
-      if (wrap && chars == 0) spaces = std::min(spaces, std::max(0.0, maxWidth - lineWidth));  // they hang
-      lineWidth += spaces;
-      if (start > 0) markSpaces();
-      if (wrap && double(chars) * em > maxWidth && lineWidth + double(chars) * em > maxWidth) {
-        // A word longer than the line: fill what is left of this line (at least one
-        // character), then whole lines, and the rest goes on the last one.
-        double room = std::floor((maxWidth - lineWidth) / em);
-        std::size_t first = room < 1 ? 1 : CountUpTo(room, chars);
-        lineWidth += double(first) * em;
-        mark();
-        endLine(runLineHeight);
-        chars -= first;
-        double perLineRoom = std::floor(maxWidth / em);
-        if (perLineRoom < 1) {
-          // Not even one character fits: one character a line, and the line after is empty.
-          if (chars > 0) {
-            widest = std::max(widest, em);
-            height += double(chars) * runLineHeight;
-          }
-          chars = 0;
-        } else if (double(chars) * em > maxWidth) {
-          std::size_t perLine = CountUpTo(perLineRoom, chars);
-          std::size_t fullLines = (chars - 1) / perLine;
-          widest = std::max(widest, double(perLine) * em);
-          height += double(fullLines) * runLineHeight;
-          chars -= fullLines * perLine;
-        }
-      }
-      if (chars > 0) {
-        lineWidth += double(chars) * em;
-        mark();
-      }
-    }
-  }
-  if (!lineEmpty || height == 0) endLine(lastLineHeight);
-  auto out = [](double v) { return float(std::min(v, double(std::numeric_limits<float>::max()))); };
-  return {out(widest), out(height)};
-}
-
-TextMeasureFn& Measure() {
-  static TextMeasureFn fn;
-  return fn;
-}
-CaretStopsFn& CaretStops() {
-  static CaretStopsFn fn;
-  return fn;
-}
-
-// The estimate's stops: half an em a character, back to 0 after a line break; the bytes inside
-// a character share its stop.
-std::vector<float> EstimateCaretStops(const std::vector<TextRun>& runs) {
-  std::vector<float> stops;
-  double x = 0;
-  auto value = [](double v) { return float(std::min(v, double(std::numeric_limits<float>::max()))); };
-  for (const TextRun& r : runs) {
-    if (r.lineBreak) {
-      stops.push_back(value(x));
-      x = 0;
-      continue;
-    }
-    const double em = ClampTextSize(r.size) * 0.5;
-    for (char c : r.text) {
-      if (detail::IsContinuation(c) && !stops.empty()) {
-        stops.push_back(stops.back());
-      } else {
-        stops.push_back(value(x));
-        x += em;
-      }
-    }
-  }
-  stops.push_back(value(x));
-  return stops;
-}
-
-std::vector<float> Stops(const std::vector<TextRun>& runs) {
-  std::size_t length = 0;
-  for (const TextRun& r : runs) length += r.lineBreak ? 1 : r.text.size();
-  std::vector<float> stops = CaretStops() ? CaretStops()(runs) : std::vector<float>{};
-  if (stops.size() != length + 1) stops = EstimateCaretStops(runs);
-  for (float& v : stops)
-    if (!(std::isfinite(v) && v > 0)) v = 0;
-  return stops;
-}
-std::uint64_t& Generation() {
-  static std::uint64_t generation = 1;
-  return generation;
-}
 // Versions of runs, shared by all labels so that no two runs ever carry the same one.
 std::uint64_t NextRunsVersion() {
   static std::uint64_t last = 0;
@@ -418,46 +244,6 @@ std::string JoinRuns(const std::vector<TextRun>& runs) {
   return out;
 }
 
-void SetTextMeasure(TextMeasureFn measure, CaretStopsFn caretStops) {
-  Measure() = std::move(measure);
-  CaretStops() = std::move(caretStops);
-  ++Generation();
-}
-
-std::uint64_t TextMeasureGeneration() { return Generation(); }
-
-float ClampTextSize(float size) {
-  if (!(size >= kMinTextSize)) return kMinTextSize;  // zero, negative, NaN, too small
-  return std::min(size, kMaxTextSize);
-}
-
-Vector2 MeasureText(const std::vector<TextRun>& runs, float maxWidth) {
-  if (!Measure()) return EstimateText(runs, maxWidth);
-  // An installed measure may be handed any width and may answer anything; what goes on into
-  // the layout is a finite size that is not negative.
-  Vector2 size = Measure()(runs, maxWidth);
-  auto sane = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
-  return {sane(size.x), sane(size.y)};
-}
-
-float MeasureCaret(const std::vector<TextRun>& runs, std::size_t offset) {
-  std::vector<float> stops = Stops(runs);
-  return stops[std::min(offset, stops.size() - 1)];
-}
-
-std::size_t CaretOffsetAt(const std::vector<TextRun>& runs, float x) {
-  std::vector<float> stops = Stops(runs);
-  std::string text = JoinRuns(runs);
-  std::size_t best = 0;
-  float bestDistance = INFINITY;
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    if (i < text.size() && detail::IsContinuation(text[i])) continue;
-    float d = std::fabs(stops[i] - x);
-    if (d < bestDistance) best = i, bestDistance = d;
-  }
-  return best;
-}
-
 void TextGraphic::SetText(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
@@ -494,12 +280,11 @@ std::uint64_t TextGraphic::RunsVersion() const {
 Vector2 TextGraphic::PreferredSize() const {
   float width = wrap ? WorldRect().width : 0;
   std::uint64_t version = RunsVersion();
-  if (version == measuredVersion_ && Generation() == measuredGeneration_ &&
-      Same(width, measuredWidth_))
-    return measured_;
-  measured_ = MeasureText(runs_, width);
+  TextMeasure& measure = TextMeasureOf(*this);
+  if (version == measuredVersion_ && measure.Id() == measuredBy_ && Same(width, measuredWidth_)) return measured_;
+  measured_ = measure.Size(runs_, width);
   measuredVersion_ = version;
-  measuredGeneration_ = Generation();
+  measuredBy_ = measure.Id();
   measuredWidth_ = width;
   return measured_;
 }

@@ -24,38 +24,25 @@
 // Sizes are in canvas units, always within [kMinTextSize, kMaxTextSize]: a <size> value or a
 // label's fontSize outside it is clamped (zero, negative and NaN font sizes to the minimum;
 // a <size> tag whose value is not a finite number, or that works out at zero or below, is a
-// bad value and shown as text). Without font metrics (headless) text is measured by an estimate,
-// which a renderer replaces with SetTextMeasure.
+// bad value and shown as text). Text is measured by the engine's text measure service
+// (text_measure.h); without one, by an estimate.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/text/styled_text.h"
 #include "platform/ui/graphic.h"
 
 namespace vitrine::ui {
 
-// The range of text sizes. A canvas unit is about a pixel at the reference resolution, and
-// text smaller than one cannot be read; keeping every size above zero also means that every
-// character has a width, so wrapping always moves on. Text taller than the tallest reference
-// canvas (1920 units) is never wanted, and the bound keeps every measured width finite: a
-// text of N characters is at most N × kMaxTextSize / 2 wide.
-inline constexpr float kMinTextSize = 1;
-inline constexpr float kMaxTextSize = 2048;
-// The size brought into that range.
-float ClampTextSize(float size);
-
-struct TextRun {
-  std::string text;  // UTF-8, no line breaks inside
-  bool bold = false;
-  bool italic = false;
-  bool underline = false;
-  Color color = Color::White();
-  float size = 32;
-  bool lineBreak = false;  // a run that stands for one line break (its text is empty)
-  bool operator==(const TextRun&) const = default;
-};
+// Runs, sizes and alignment are the styled-text words the font module shares.
+using text::ClampTextSize;
+using text::HorizontalAlign;
+using text::kMaxTextSize;
+using text::kMinTextSize;
+using text::TextRun;
+using text::VerticalAlign;
 
 // The style text starts in: the label's colour and font size.
 struct TextStyle {
@@ -68,32 +55,6 @@ struct TextStyle {
 std::vector<TextRun> ParseMarkup(std::string_view markup, const TextStyle& base = {});
 // The text of runs, line breaks as '\n'.
 std::string JoinRuns(const std::vector<TextRun>& runs);
-
-// Measures laid-out runs: the width of the widest line and the total height, in canvas units,
-// always finite and not negative. A maxWidth that is not a positive finite number (0, below,
-// NaN, infinite) means no wrapping. The estimate takes time in proportion to the text.
-using TextMeasureFn = std::function<Vector2(const std::vector<TextRun>& runs, float maxWidth)>;
-// Where a caret stands before each byte offset 0..N of the runs' joined text (JoinRuns, N its
-// length) on the first line, in canvas units from the text's left end, laid out unwrapped and
-// left-aligned: N + 1 values. A caret before a character stands at its leading edge (the left
-// edge of left-to-right text, the right edge of right-to-left text); one at the end at the
-// trailing edge of the last character.
-using CaretStopsFn = std::function<std::vector<float>(const std::vector<TextRun>& runs)>;
-// Installs a measure and its caret stops (empty: back to the estimate: 0.5 em per character,
-// lines 1.2 em high, wrapping between words; the caret after the characters before it). Every
-// label measures again after a new measure is installed.
-void SetTextMeasure(TextMeasureFn measure, CaretStopsFn caretStops = {});
-Vector2 MeasureText(const std::vector<TextRun>& runs, float maxWidth);
-// The caret's x before the byte `offset` (past the end: at the end).
-float MeasureCaret(const std::vector<TextRun>& runs, std::size_t offset);
-// The character boundary of the joined text whose caret stands nearest to x (the first of
-// equally near ones), for placing the caret where the user pressed.
-std::size_t CaretOffsetAt(const std::vector<TextRun>& runs, float x);
-// Counts up each time a measure is installed.
-std::uint64_t TextMeasureGeneration();
-
-enum class HorizontalAlign { Left, Center, Right };
-enum class VerticalAlign { Top, Middle, Bottom };
 
 // What both labels share.
 class TextGraphic : public Graphic {
@@ -116,8 +77,10 @@ class TextGraphic : public Graphic {
   // A number that differs whenever Runs() may have changed, unique among all labels: a
   // renderer keeps what it made from a label's runs under it.
   std::uint64_t RunsVersion() const;
-  // The text's size when laid out in the current rect's width; measured again only when the
-  // runs, that width or the installed measure changed.
+  // Drawn as text (graphic.h: DrawKind::Text): the painter reads this label.
+  void Describe(DrawItem& item) const override;
+  // The text's size when laid out in the current rect's width, by the engine's text measure
+  // (TextMeasureOf); measured again only when the runs, that width or the measure changed.
   Vector2 PreferredSize() const;
 
  protected:
@@ -133,7 +96,7 @@ class TextGraphic : public Graphic {
   mutable bool textChanged_ = true;
   mutable Color runsColor_;
   mutable float runsSize_ = 0;
-  mutable std::uint64_t measuredVersion_ = 0, measuredGeneration_ = 0;
+  mutable std::uint64_t measuredVersion_ = 0, measuredBy_ = 0;  // runs version, measure Id
   mutable float measuredWidth_ = 0;
   mutable Vector2 measured_;
 };

@@ -2,9 +2,10 @@
 
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
-#include "platform/ui/detail/utf8.h"
 #include "platform/ui/pointer_dispatcher.h"
 #include "platform/ui/rect_layout.h"
+#include "platform/ui/text_measure.h"
+#include "platform/text/utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,22 +14,9 @@ namespace vitrine::ui {
 
 namespace {
 
-using detail::CodePoints;
-using detail::IsContinuation;
-
-std::size_t PreviousBoundary(const std::string& s, std::size_t at) {
-  if (at == 0) return 0;
-  std::size_t i = at - 1;
-  while (i > 0 && IsContinuation(s[i])) --i;
-  return i;
-}
-
-std::size_t NextBoundary(const std::string& s, std::size_t at) {
-  if (at >= s.size()) return s.size();
-  std::size_t i = at + 1;
-  while (i < s.size() && IsContinuation(s[i])) ++i;
-  return i;
-}
+std::size_t PreviousBoundary(const std::string& s, std::size_t at) { return text::PreviousCharacterBoundary(s, at); }
+std::size_t NextBoundary(const std::string& s, std::size_t at) { return text::NextCharacterBoundary(s, at); }
+std::size_t CodePoints(const std::string& s) { return text::CountCodePoints(s); }
 
 // Typed text without control characters (a field holds one line).
 std::string Printable(const std::string& typed) {
@@ -73,7 +61,7 @@ void TextField::OnPointerDown(const PointerEvent& e) {
   Rect rect = ScreenRectOf(label->Object());
   float scale = ScaleOf(label->Object());
   if (!(scale > 0)) return;
-  caret_ = std::min(CaretOffsetAt(label->Runs(), (e.position.x - rect.x) / scale), text_.size());
+  caret_ = std::min(TextMeasureOf(*label).OffsetAt(label->Runs(), (e.position.x - rect.x) / scale), text_.size());
   KeepCaretInView();
 }
 
@@ -187,19 +175,20 @@ void TextField::KeepCaretInView() {
   const float view = LayoutValue(rect->ParentRect().width);
   const float scale = ScaleOf(label->Object());
   const std::uint64_t runs = label->RunsVersion();
+  const TextMeasure& measure = TextMeasureOf(*label);
   if (runs == scrolledRuns_ && caret_ == scrolledCaret_ && view == scrolledWidth_ && scale == scrolledScale_ &&
-      TextMeasureGeneration() == scrolledGeneration_)
+      measure.Id() == scrolledBy_)
     return;
   scrolledRuns_ = runs;
   scrolledCaret_ = caret_;
   scrolledWidth_ = view;
   scrolledScale_ = scale;
-  scrolledGeneration_ = TextMeasureGeneration();
+  scrolledBy_ = measure.Id();
   // Room for the caret itself past the last character: two units, and at least two pixels on
   // screen (a renderer draws it at least a pixel wide, on a whole pixel).
   const float caretRoom = scale > 0 && std::isfinite(scale) ? std::max(2.0f, 2.0f / scale) : 2.0f;
-  float textWidth = MeasureText(label->Runs(), 0).x + caretRoom;
-  float caretX = MeasureCaret(label->Runs(), caret_);
+  float textWidth = measure.Size(label->Runs(), 0).x + caretRoom;
+  float caretX = measure.Caret(label->Runs(), caret_);
   float most = std::max(0.0f, textWidth - view);
   if (caretX + caretRoom - scroll_ > view) scroll_ = caretX + caretRoom - view;
   if (caretX < scroll_) scroll_ = caretX;

@@ -85,7 +85,7 @@ class TextField : public Control, public PointerDownHandler, public FocusHandler
   float scroll_ = 0;
   std::int64_t focusFrame_ = -1;  // the frame the focus was gained in
   // What the scroll was worked out for.
-  std::uint64_t scrolledRuns_ = 0, scrolledGeneration_ = 0;
+  std::uint64_t scrolledRuns_ = 0, scrolledBy_ = 0;  // runs version, measure Id
   std::size_t scrolledCaret_ = std::size_t(-1);
   float scrolledWidth_ = -1, scrolledScale_ = 0;
 };

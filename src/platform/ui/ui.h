@@ -33,4 +33,5 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/text_measure.h"
 #include "platform/ui/vertical_list.h"

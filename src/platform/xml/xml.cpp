@@ -1,3 +1,12 @@
+// The XML reader (xml.h) on libxml2. In this file, in order:
+//   Parser set-up     options, the external-resource loader that refuses everything, the
+//                     expansion budget, the error collector (its wording is detail/messages.*)
+//   References        the attribute-reference filter and ReferenceResolver, which puts the
+//                     values of internal entities where libxml2 left references, within one
+//                     budget; CollectUnread (external and undeclared entities, inclusions)
+//   Encoding          a byte-order mark against the declared encoding
+//   Element           name, attributes, text, children, unread content
+//   Document          Parse (the checks in order), unread references, the external DTD, Select (XPath)
 #include "platform/xml/xml.h"
 
 #include <libxml/entities.h>
@@ -20,6 +29,8 @@
 
 namespace vitrine::xml {
 namespace {
+
+// ---- Parser set-up ----------------------------------------------------------------------
 
 // Only these options: no network, whitespace-only text between elements dropped. Never
 // NOENT (it reads SYSTEM entities from the file system), DTDLOAD, DTDATTR, XINCLUDE, HUGE (it
@@ -121,6 +132,8 @@ std::string TakeString(xmlChar* s) {
   xmlFree(s);
   return out;
 }
+
+// ---- References -------------------------------------------------------------------------
 
 // libxml2 passes on a reference to an undeclared entity (allowed when an external DTD may
 // declare it) as a reference node even when it stands in an attribute value; the node then
@@ -412,6 +425,8 @@ void CollectUnread(const xmlDoc* doc, const xmlNode* node, std::vector<Unread>& 
     }
   }
 }
+
+// ---- Encoding ---------------------------------------------------------------------------
 
 // A byte-order mark fixes the encoding, and a declaration naming another one is a fatal error
 // that libxml2 lets pass (after a UTF-8 mark it even decodes the rest as the declared

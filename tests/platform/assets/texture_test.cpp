@@ -115,7 +115,7 @@ TEST(AssetsTexture, DamagedPicturesAreRefusedOnceWithTheReason) {
       {"nothing.png", claiming(0, 16), "0 x 16 pixels is no picture"},
       {"empty.png", "", "empty"},
       {"text.png", "hello, not a picture", "not a readable image"},
-      {"folder.png/x", "x", "not a regular file"},
+      {"folder.png/x", "x", "is a folder, not a file"},
   };
   for (auto& c : cases) root.Write(c.file, c.bytes);
   Assets assets(root.Path());

@@ -1,10 +1,15 @@
 // Pending results and their continuations on the engine's main thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/cloud/pending.h"
+#include "platform/cloud/worker_pool.h"
+#include "platform/log/log.h"
 #include "platform/scene/engine.h"
 
 namespace vitrine::cloud {
@@ -86,6 +91,140 @@ TEST(PendingResultTest, ResultEndingAfterTheEngineIsGoneCancelsTheContinuation) 
   p.Complete(1);  // the queue is closed: nothing is posted to a dead engine
   EXPECT_FALSE(called);
   EXPECT_TRUE(after.IsCancelled());
+}
+
+
+TEST(PendingResultTest, LastPromiseGoingWithoutAnEndCancelsTheResult) {
+  Engine engine;
+  std::optional<Promise<int>> promise{std::in_place};
+  PendingResult<int> result = promise->Result();
+  std::string seen;
+  auto after = result.ContinueOnMainThread(engine.MainQueue(), [&](const PendingResult<int>& r) {
+    seen = r.IsCancelled() ? "cancelled" : "other";
+  });
+  {
+    Promise<int> copy = *promise;  // a copy going leaves the result pending
+  }
+  EXPECT_TRUE(result.IsPending());
+  promise.reset();
+  EXPECT_TRUE(result.IsCancelled());
+  EXPECT_EQ(seen, "");  // still only in a frame
+  engine.Step();
+  EXPECT_EQ(seen, "cancelled");
+  EXPECT_TRUE(after.Succeeded());
+
+  // One that has ended stays as it ended.
+  PendingResult<int> completed;
+  {
+    Promise<int> p;
+    completed = p.Result();
+    p.Complete(3);
+  }
+  EXPECT_EQ(completed.Value(), 3);
+}
+
+TEST(PendingResultTest, JobsTheWorkerPoolDropsCancelTheirResults) {
+  Engine engine;
+  WorkerPool pool(1);
+  std::promise<void> started, release;
+  std::shared_future<void> released = release.get_future().share();
+  pool.Run([&started, released] {
+    started.set_value();
+    released.wait();
+  });
+  started.get_future().wait();
+
+  Promise<std::string> queued;  // waits behind the running job when the pool stops
+  PendingResult<std::string> queuedResult = queued.Result();
+  pool.Run([queued]() mutable { queued.Complete("ran"); });
+  queued = Promise<std::string>();  // the job holds the only copy now
+  std::string seen;
+  queuedResult.ContinueOnMainThread(engine.MainQueue(), [&](const PendingResult<std::string>& r) {
+    seen = r.IsCancelled() ? "cancelled" : "other";
+  });
+
+  std::promise<void> dropped;
+  queuedResult.WhenDone([&dropped](const PendingResult<std::string>&) { dropped.set_value(); });
+  std::thread stopper([&pool] { pool.Stop(); });
+  // Ended while the running job still runs (the bound only keeps a broken build from hanging).
+  const std::future_status ended = dropped.get_future().wait_for(std::chrono::seconds(60));
+  release.set_value();
+  stopper.join();
+  EXPECT_EQ(ended, std::future_status::ready);
+  EXPECT_TRUE(queuedResult.IsCancelled());
+  engine.Step();
+  EXPECT_EQ(seen, "cancelled");
+
+  // A job given after the stop is dropped at once.
+  Promise<int> late;
+  PendingResult<int> lateResult = late.Result();
+  pool.Run([late]() mutable { late.Complete(1); });
+  late = Promise<int>();
+  EXPECT_TRUE(lateResult.IsCancelled());
+}
+
+TEST(PendingResultTest, ContinuationPostedToAnEngineThatGoesIsCancelled) {
+  Promise<int> p;
+  PendingResult<Done> after;
+  bool called = false;
+  {
+    Engine engine;
+    after = p.Result().ContinueOnMainThread(engine.MainQueue(), [&](const PendingResult<int>&) { called = true; });
+    p.Complete(1);  // posted, never run: the engine goes before its next frame
+  }
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(after.IsCancelled());
+}
+
+TEST(PendingResultTest, ThrowingContinuationIsLoggedWhereverItRuns) {
+  log::Capture logs;
+  Engine engine;
+  Promise<int> p;
+  auto named = p.Result().ContinueOnMainThread(
+      engine.MainQueue(), [](const PendingResult<int>&) { throw std::runtime_error("no panel"); },
+      "the look-up of 'intro.mp4'");
+  auto unnamed = p.Result().ContinueOnMainThread(engine.MainQueue(), [](const PendingResult<int>&) { throw 7; });
+  // On the worker that ends the result: logged there, the other waiters still run.
+  bool laterWaiterRan = false;
+  p.Result().WhenDone([](const PendingResult<int>&) { throw std::runtime_error("waiter broke"); }, "the size check");
+  p.Result().WhenDone([&](const PendingResult<int>&) { laterWaiterRan = true; });
+  std::thread worker([&] { EXPECT_TRUE(p.Complete(1)); });
+  worker.join();
+  EXPECT_TRUE(laterWaiterRan);
+  EXPECT_TRUE(logs.Contains(log::Level::Error, "exception in the size check: waiter broke"));
+
+  engine.Step();
+  EXPECT_TRUE(named.IsFaulted());
+  EXPECT_EQ(named.Error(), "no panel");
+  EXPECT_TRUE(unnamed.IsFaulted());
+  EXPECT_EQ(unnamed.Error(), "an exception that is not a std::exception");
+  EXPECT_EQ(logs.Texts(log::Level::Error),
+            (std::vector<std::string>{"exception in the size check: waiter broke",
+                                      "exception in the look-up of 'intro.mp4': no panel",
+                                      "exception in a main-thread continuation: unknown exception"}));
+
+  // Attached after the end: the call runs inside WhenDone, and is guarded there too.
+  logs.Clear();
+  p.Result().WhenDone([](const PendingResult<int>&) { throw std::runtime_error("late"); });
+  EXPECT_EQ(logs.Texts(log::Level::Error),
+            (std::vector<std::string>{"exception in a continuation of a pending result: late"}));
+}
+
+TEST(WorkerPoolTest, AThrowingJobIsLoggedAndTheWorkerGoesOn) {
+  log::Capture logs;
+  Promise<int> after;
+  PendingResult<int> result = after.Result();
+  {
+    WorkerPool pool(1);
+    pool.Run([] { throw std::runtime_error("disk gone"); });
+    pool.Run([after]() mutable { after.Complete(2); });
+    after = Promise<int>();
+    std::promise<void> done;
+    result.WhenDone([&done](const PendingResult<int>&) { done.set_value(); });
+    done.get_future().wait();
+  }
+  EXPECT_EQ(result.Value(), 2);
+  EXPECT_EQ(logs.Texts(log::Level::Error), (std::vector<std::string>{"exception in a worker job: disk gone"}));
 }
 
 }  // namespace

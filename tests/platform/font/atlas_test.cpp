@@ -6,6 +6,7 @@
 
 #include "font_fixture.h"
 #include "platform/font/layout.h"
+#include "platform/ui/text.h"
 
 namespace vitrine::font {
 namespace {

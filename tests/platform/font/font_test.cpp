@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "font_fixture.h"
-#include "platform/font/detail/utf8.h"
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
 
@@ -138,36 +137,6 @@ TEST(FontSet, BitmapsSitOnTheBaselineAndAdvanceLikeTheShape) {
   EXPECT_EQ(blank.width * blank.height, 0);
   EXPECT_TRUE(blank.coverage.empty());
   EXPECT_GT(blank.advance, 5);
-}
-
-struct Utf8Case {
-  const char* name;
-  std::string text;
-  std::vector<char32_t> codePoints;
-  std::vector<std::uint32_t> offsets;
-};
-
-TEST(Utf8, InvalidSequencesBecomeOneReplacementEach) {
-  const char32_t R = detail::kReplacement;
-  const Utf8Case cases[] = {
-      {"ascii and letters", "aßğ€\xF0\x9F\x98\x80", {'a', 0xDF, 0x11F, 0x20AC, 0x1F600}, {0, 1, 3, 5, 8}},
-      {"stray continuation", "a\x80z", {'a', R, 'z'}, {0, 1, 2}},
-      {"invalid lead bytes", "\xC0\xFF", {R, R}, {0, 1}},
-      {"truncated three-byte", "\xE2\x82z", {R, 'z'}, {0, 2}},
-      {"truncated at the end", "z\xF0\x9F\x98", {'z', R}, {0, 1}},
-      {"overlong slash", "\xC0\xAF", {R, R}, {0, 1}},
-      {"overlong three-byte", "\xE0\x80\xAF", {R, R, R}, {0, 1, 2}},
-      {"surrogate", "\xED\xA0\x80", {R, R, R}, {0, 1, 2}},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}, {0, 1, 2, 3}},
-      {"NUL kept", std::string("a\0b", 3), {'a', 0, 'b'}, {0, 1, 2}},
-  };
-  for (const Utf8Case& c : cases) {
-    std::vector<char32_t> cps;
-    std::vector<std::uint32_t> offsets;
-    detail::DecodeUtf8(c.text, cps, offsets);
-    EXPECT_EQ(cps, c.codePoints) << c.name;
-    EXPECT_EQ(offsets, c.offsets) << c.name;
-  }
 }
 
 TEST(FontSet, InvalidUtf8IsShapedAsReplacementCharacters) {

@@ -469,13 +469,6 @@ TEST_F(RealPlayerTest, AtItsEndTheClipReportsEndedAtItsFullLengthAndPlaysAgainFr
   EXPECT_LT(player->Time(), 1.0);
 }
 
-TEST(RedactAddressesTest, CutsEveryAddressToSchemeHostAndPath) {
-  EXPECT_EQ(RedactAddresses("Opening failed: http://u:p@127.0.0.1:9/a%20b.mp4?X-Amz-Signature=abc: refused"),
-            "Opening failed: http://127.0.0.1:9/a%20b.mp4?... refused");
-  EXPECT_EQ(RedactAddresses("'https://h/x#t' and file:///tmp/y.mp4"), "'https://h/x?...' and file:///tmp/y.mp4");
-  EXPECT_EQ(RedactAddresses("no address here"), "no address here");
-}
-
 TEST(ScriptedVideoTest, DeliversItsEventsOnTheNextFrame) {
   auto script = ScriptedVideo::Install();
   Engine engine;

@@ -57,9 +57,9 @@ struct Rgba {
 class RenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    offscreen_ = OffscreenRenderer::Create(error).release();
-    if (!offscreen_) setupError_ = error;
+    auto made = OffscreenRenderer::Create(nullptr)  /* text as bars */;
+    if (made) offscreen_ = std::move(*made).release();
+    else setupError_ = made.Error();
   }
   static void TearDownTestSuite() {
     delete offscreen_;
@@ -516,18 +516,19 @@ TEST_F(UiRenderTest, LabelsAndTheFocusedFieldsCaretShowWhereTheTextIs) {
 TEST(Png, AWriteThatFailsLeavesNothingBehindAndAGoodOneReadsBack) {
   vitrine::testing::TempDir dir;
   Picture p{2, 1, {1, 2, 3, 255, 4, 5, 6, 128}};
-  std::string error;
-  ASSERT_TRUE(WritePng(dir / "ok.png", p, error)) << error;
-  auto back = ReadPicture(dir / "ok.png", error);
+  Result<void> written = WritePng(dir / "ok.png", p);
+  ASSERT_TRUE(written) << written.Error();
+  auto back = ReadPicture(dir / "ok.png");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->rgba, p.rgba);
-  EXPECT_FALSE(WritePng(dir / "missing/folder.png", p, error));
-  EXPECT_NE(error.find("missing/folder.png"), std::string::npos);
+  Result<void> missing = WritePng(dir / "missing/folder.png", p);
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.Error().find("missing/folder.png"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
   Picture bad{2, 2, {0, 0, 0, 0}};
-  EXPECT_FALSE(WritePng(dir / "bad.png", bad, error));
+  EXPECT_FALSE(WritePng(dir / "bad.png", bad));
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.png"));
-  EXPECT_FALSE(ReadPicture(dir / "missing.png", error));
+  EXPECT_FALSE(ReadPicture(dir / "missing.png"));
 }
 
 // What is at the picture's path decides what a write may do: a regular file (or nothing) is
@@ -554,8 +555,9 @@ TEST(Png, OnlyARegularFileOrNothingIsReplacedAndLinksAreFollowedNotReplaced) {
       {"loop.png", "loops back", fs::file_type::symlink},
   };
   for (auto& c : refused) {
-    std::string error;
-    EXPECT_FALSE(WritePng(dir / c.name, p, error)) << c.name;
+    Result<void> written = WritePng(dir / c.name, p);
+    const std::string error = written.Error();
+    EXPECT_FALSE(written) << c.name;
     EXPECT_NE(error.find(c.name), std::string::npos) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_EQ(fs::symlink_status(dir / c.name).type(), c.left) << c.name;
@@ -570,11 +572,11 @@ TEST(Png, OnlyARegularFileOrNothingIsReplacedAndLinksAreFollowedNotReplaced) {
   // A link planted where a fixed temporary name would be is never written through.
   fs::path planted = elsewhere.Write("planted", "keep");
   fs::create_symlink(planted, dir / "link.png.part");
-  std::string error;
-  ASSERT_TRUE(WritePng(dir / "link.png", p, error)) << error;
+  Result<void> written = WritePng(dir / "link.png", p);
+  ASSERT_TRUE(written) << written.Error();
   EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
-  auto back = ReadPicture(real, error);
-  ASSERT_TRUE(back) << error;
+  auto back = ReadPicture(real);
+  ASSERT_TRUE(back) << back.Error();
   EXPECT_EQ(back->rgba, p.rgba);
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0640));
   EXPECT_EQ(vitrine::testing::ReadFile(planted), "keep");

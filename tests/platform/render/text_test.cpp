@@ -12,6 +12,7 @@
 #include "platform/render/font_text_painter.h"
 #include "platform/render/offscreen.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/font_measure.h"
 #include "platform/ui/ui.h"
 #include "support/mouse.h"
 #include "support/pictures.h"
@@ -25,19 +26,22 @@ namespace fs = std::filesystem;
 class TextTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    fonts_ = new std::shared_ptr<font::FontSet>(font::InstallTextMeasure());
+    fonts_ = new std::shared_ptr<font::FontSet>(font::DiscoverFonts());
     std::string error;
-    if (*fonts_) offscreen_ = OffscreenRenderer::Create(error).release();
+    if (*fonts_) {
+      if (auto made = OffscreenRenderer::Create(*fonts_)) offscreen_ = std::move(*made).release();
+      else error = made.Error();
+    }
     setupError_ = *fonts_ ? error : "no system font (is fonts-dejavu-core installed?)";
   }
   static void TearDownTestSuite() {
     delete offscreen_;
     offscreen_ = nullptr;
-    font::InstallTextMeasure(nullptr);
     delete fonts_;
   }
   void SetUp() override {
     if (!offscreen_) GTEST_FAIL() << setupError_;
+    engine.SetService<ui::TextMeasure>(measure_.get());
     engine.SetScreenSize({float(width), float(height)});
   }
 
@@ -90,6 +94,9 @@ class TextTest : public ::testing::Test {
   }
 
   int width = 128, height = 64;
+  // The UI measures with the fonts the renderer draws in (declared before the engine, which it
+  // outlives).
+  std::unique_ptr<ui::TextMeasure> measure_ = ui::MakeFontMeasure(*fonts_);
   Engine engine;
   static inline std::shared_ptr<font::FontSet>* fonts_ = nullptr;
   static inline OffscreenRenderer* offscreen_ = nullptr;
@@ -421,7 +428,7 @@ TEST_F(TextTest, ThePressAndTheCaretAgreeInMixedLeftToRightAndRightToLeftText) {
   ASSERT_TRUE(field->IsFocused());
   EXPECT_EQ(field->Caret(), text.size()) << "the focusing press puts the caret at the end";
   // The Hebrew word's edges on screen, as the caret stops give them.
-  auto stops = [&](std::size_t offset) { return ui::MeasureCaret(shown->Runs(), offset); };
+  auto stops = [&](std::size_t offset) { return ui::TextMeasureOf(*shown).Caret(shown->Runs(), offset); };
   float wordRight = stops(3), wordLeft = stops(text.size());
   ASSERT_GT(wordRight, wordLeft + 20) << "the word's start is its right end";
   struct Case {
@@ -491,14 +498,13 @@ TEST_F(TextTest, ARichLabelWithEveryTagMatchesTheKeptPicture) {
   Picture now = Shoot();
   fs::path kept = fs::path(VITRINE_SOURCE_DIR) / "tests/render/reference/text/rich_label.png";
   if (vitrine::testing::UpdatingReferences()) {
-    std::string error;
     fs::create_directories(kept.parent_path());
-    ASSERT_TRUE(WritePng(kept, now, error)) << error;
+    Result<void> written = WritePng(kept, now);
+    ASSERT_TRUE(written) << written.Error();
     GTEST_SKIP() << "wrote " << kept;
   }
-  std::string error;
-  auto want = ReadPicture(kept, error);
-  ASSERT_TRUE(want) << error << " (see the top of this file to regenerate)";
+  auto want = ReadPicture(kept);
+  ASSERT_TRUE(want) << want.Error() << " (see the top of this file to regenerate)";
   auto d = vitrine::testing::ComparePictures(now, *want);
   EXPECT_TRUE(vitrine::testing::SameScreen(d))
       << d.share * 100 << "% of the pixels and " << d.worstTile * 100 << "% of one tile's differ from " << kept

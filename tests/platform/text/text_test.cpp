@@ -216,5 +216,19 @@ TEST_F(TextCulture, SystemLanguageNameIsTheLanguageInEnglish) {
   EXPECT_EQ(SystemLanguageName(), "German");
 }
 
+TEST(TextWhiteSpace, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" \t\n\r\v\fName\t", "Name"},
+      {"\xE3\x80\x80\xC2\xA0" "Dampf maschine\xE2\x80\xA8\xC2\x85", "Dampf maschine"},  // U+3000 U+00A0 | U+2028 U+0085
+      {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"},  // U+200B is not white space
+      {"  \xE3\x80\x80 ", ""},
+      {"", ""},
+      {"\xC0\xA0x\xC0\xA0", "\xC0\xA0x\xC0\xA0"},  // an overlong space is no space
+      {" x \xE2\x82", "x \xE2\x82"},                 // a cut character at the end stays whole
+      {"\x80 ", "\x80"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(TrimWhiteSpace(in), out) << log::Quote(in);
+}
+
 }  // namespace
 }  // namespace vitrine::text

@@ -375,16 +375,41 @@ TEST_F(Typing, EditsWholeCharactersAtTheCaret) {
   EXPECT_EQ(field().Text(), "aüy");
 }
 
+// Bytes that are not UTF-8 are edited as the characters they are drawn as: one U+FFFD for each
+// maximal invalid subsequence (a stray continuation byte alone, a cut sequence whole).
+TEST_F(Typing, BytesThatAreNotUtf8AreEditedAsTheReplacementsDrawn) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<Key> keys;
+    std::string left;
+    std::size_t caret;
+  };
+  const Case cases[] = {
+      {"two stray continuation bytes: one each", "a\x80\x80", {Key::Backspace}, "a\x80", 2},
+      {"a cut three-byte sequence: whole", "a\xE2\x82", {Key::Backspace}, "a", 1},
+      {"a cut sequence before a letter", "\xE2\x82z", {Key::Home, Key::Delete}, "z", 0},
+      {"stepping right over a cut sequence", "\xF0\x9F\x98\x80\x80", {Key::Home, Key::Right, Key::Right}, "\xF0\x9F\x98\x80\x80", 5},
+  };
+  Tap({500, 1050});
+  for (const Case& c : cases) {
+    field().SetText(c.text);
+    Type("", c.keys);
+    EXPECT_EQ(field().Text(), c.left) << c.what;
+    EXPECT_EQ(field().Caret(), c.caret) << c.what;
+  }
+}
+
 TEST_F(Typing, ALongTextScrollsSoTheCaretStaysInView) {
   // The estimate measures 16 units a character at size 32: 50 fill the 800-unit field.
   const Rect view = Obj("Canvas/Field").GetComponent<RectLayout>()->WorldRect();
   auto check = [&](const char* step) {
     Rect shownRect = shown().WorldRect();
-    float caret = shownRect.x + MeasureCaret(shown().Runs(), field().Caret());
+    float caret = shownRect.x + TextMeasureOf(shown()).Caret(shown().Runs(), field().Caret());
     EXPECT_GE(caret, view.x) << step;
     EXPECT_LE(caret + 2, view.x + view.width) << step << ": the caret and its width are inside";
     // Never empty room at the end while the start is hidden.
-    float end = shownRect.x + MeasureText(shown().Runs(), 0).x + 2;
+    float end = shownRect.x + TextMeasureOf(shown()).Size(shown().Runs(), 0).x + 2;
     if (field().Scroll() > 0) {
       EXPECT_GE(end, view.x + view.width - 0.01f) << step;
     }

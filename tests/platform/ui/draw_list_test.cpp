@@ -1,7 +1,10 @@
 // The draw list as the renderer and the pointer dispatch read it: turned and scaled graphics,
-// the frame's shared list, pictures fitted to their rects.
+// the frame's shared list, pictures fitted to their rects, what each item asks to be drawn and
+// the cameras and meshes found with it.
 #include <gtest/gtest.h>
 
+#include "platform/scene/render_components.h"
+#include "platform/ui/camera_view.h"
 #include "ui_fixture.h"
 #include "support/near.h"
 
@@ -116,6 +119,113 @@ TEST_F(SharedList, AListIsForItsOwnSceneAndOnlyUntilTheFrameAfterIt) {
   Idle();
   Scene& other = engine_.LoadScene([](Scene& s) { AddCanvas(s); });
   EXPECT_EQ(shown.Latest(other), nullptr);
+}
+
+std::shared_ptr<Texture> Pixels(int w, int h) {
+  auto t = std::make_shared<Texture>();
+  t->SetPixels(w, h, std::vector<std::uint8_t>(std::size_t(w * h * 4), 255));
+  return t;
+}
+
+TEST_F(UiTest, EachItemSaysWhatItDrawsWithWhatItNeeds) {
+  auto wide = Pixels(4, 2);
+  Camera* camera = nullptr;
+  Build([&](Scene& s) {
+    camera = &s.CreateObject("Camera").AddComponent<Camera>();
+    camera->shownInView = true;
+    SceneObject& canvas = AddCanvas(s);
+    AddBox(s, canvas, "Solid", {0, 0, 100, 100});
+    Image& icon = AddObject(s, canvas, "Icon", {0, 0, 100, 100}).AddComponent<Image>();
+    auto sprite = std::make_shared<Sprite>();
+    sprite->texture = wide;
+    icon.sprite = sprite;
+    icon.preserveAspect = true;
+    AddObject(s, canvas, "Title", {0, 200, 300, 50}).AddComponent<Label>().SetText("Hello");
+    AddObject(s, canvas, "View", {0, 300, 300, 300}).AddComponent<CameraView>().camera = camera->GetHandle<Camera>();
+    AddObject(s, canvas, "Empty", {0, 300, 300, 300}).AddComponent<CameraView>();
+  });
+  auto list = BuildDrawList(GetScene());
+  const DrawItem& solid = ItemOf(list, Obj("Canvas/Solid"));
+  EXPECT_EQ(solid.kind, DrawKind::Quad);
+  EXPECT_EQ(solid.texture, nullptr);
+  EXPECT_EQ(solid.picture, solid.screenRect);
+  const DrawItem& icon = ItemOf(list, Obj("Canvas/Icon"));
+  EXPECT_EQ(icon.kind, DrawKind::Quad);
+  EXPECT_EQ(icon.texture, wide);  // the sprite's, when the image has none of its own
+  EXPECT_EQ(icon.picture, (Rect{0, 25, 100, 50}));
+  const DrawItem& title = ItemOf(list, Obj("Canvas/Title"));
+  EXPECT_EQ(title.kind, DrawKind::Text);
+  EXPECT_EQ(title.text, Obj("Canvas/Title").GetComponent<Label>());
+  EXPECT_FALSE(title.caret);
+  EXPECT_EQ(ItemOf(list, Obj("Canvas/View")).kind, DrawKind::CameraView);
+  EXPECT_EQ(ItemOf(list, Obj("Canvas/View")).camera, camera);
+  EXPECT_EQ(ItemOf(list, Obj("Canvas/Empty")).camera, nullptr);
+  // A disabled camera, or one on an inactive object, shows nothing in its view.
+  camera->SetEnabled(false);
+  EXPECT_EQ(ItemOf(BuildDrawList(GetScene()), Obj("Canvas/View")).camera, nullptr);
+  camera->SetEnabled(true);
+  camera->Object().SetActive(false);
+  EXPECT_EQ(ItemOf(BuildDrawList(GetScene()), Obj("Canvas/View")).camera, nullptr);
+}
+
+TEST_F(UiTest, TheCaretGoesWithTheLabelOfTheFocusedEnabledFieldOnly) {
+  TextField* field = nullptr;
+  Label* label = nullptr;
+  Build([&](Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    SceneObject& box = AddBox(s, canvas, "Field", {0, 0, 400, 60});
+    label = &AddObject(s, box, "Text", {0, 0, 400, 60}).AddComponent<Label>();
+    label->color = {0.2f, 0.3f, 0.4f, 0.5f};
+    field = &box.AddComponent<TextField>();
+    field->textLabel = label->GetHandle<TextGraphic>();
+    AddObject(s, canvas, "Other", {0, 100, 400, 60}).AddComponent<Label>();
+  });
+  EXPECT_FALSE(ItemOf(BuildDrawFrame(GetScene()).items, label->Object()).caret);  // not focused
+  field->Focus();
+  field->SetText("abc");
+  auto list = BuildDrawFrame(GetScene()).items;
+  const DrawItem& shown = ItemOf(list, label->Object());
+  EXPECT_FALSE(ItemOf(BuildDrawList(GetScene()), label->Object()).caret);  // a list for hits has none
+  ASSERT_TRUE(shown.caret);
+  EXPECT_EQ(*shown.caret, field->Caret());
+  EXPECT_EQ(shown.caretColor, (Color{0.2f, 0.3f, 0.4f, 0.9f}));  // the label's, kept visible
+  EXPECT_FALSE(ItemOf(list, Obj("Canvas/Other")).caret);
+  field->SetEnabled(false);
+  EXPECT_FALSE(ItemOf(BuildDrawFrame(GetScene()).items, label->Object()).caret);
+}
+
+TEST_F(UiTest, AFrameFindsTheDrawingCamerasAndMeshesInTheSameWalk) {
+  auto mesh = std::make_shared<Mesh>();
+  std::vector<MeshRenderer*> expected;
+  Camera *late = nullptr, *early = nullptr;
+  Build([&](Scene& s) {
+    late = &s.CreateObject("Late").AddComponent<Camera>();
+    late->depth = 5;
+    early = &s.CreateObject("Early").AddComponent<Camera>();
+    early->depth = -1;
+    s.CreateObject("Off").AddComponent<Camera>().SetEnabled(false);
+    s.CreateObject("Broken").AddComponent<Camera>().nearClip = 0;
+    SceneObject& model = s.CreateObject("Model");
+    expected.push_back(&model.AddComponent<MeshRenderer>());
+    expected.back()->mesh = mesh;
+    model.AddComponent<MeshRenderer>();  // nothing to draw
+    SceneObject& hidden = s.CreateObject("Hidden", &model.GetTransform());
+    hidden.AddComponent<MeshRenderer>().mesh = mesh;
+    hidden.SetActive(false);
+    SceneObject& canvas = AddCanvas(s);
+    canvas.GetComponent<Canvas>()->SetEnabled(false);  // hides its graphics, not the 3D below it
+    SceneObject& under = s.CreateObject("Under", &canvas.GetTransform());
+    expected.push_back(&under.AddComponent<MeshRenderer>());
+    expected.back()->mesh = mesh;
+    AddBox(s, canvas, "Box", {0, 0, 10, 10});
+    s.CreateObject("Off renderer").AddComponent<MeshRenderer>().SetEnabled(false);
+  });
+  DrawFrame frame = BuildDrawFrame(GetScene());
+  EXPECT_EQ(frame.cameras, (std::vector<Camera*>{early, late}));
+  EXPECT_EQ(frame.cameras, CamerasInDrawOrder(GetScene()));
+  EXPECT_EQ(frame.meshRenderers, expected);
+  EXPECT_TRUE(frame.items.empty());
+  EXPECT_EQ(frame.items.size(), BuildDrawList(GetScene()).size());
 }
 
 TEST(ImagePicture, PreserveAspectFitsThePictureCentredInsideTheRect) {

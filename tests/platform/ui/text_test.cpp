@@ -193,7 +193,7 @@ TEST(TextMeasure, TheEstimateWrapsBetweenWords) {
       {"   ", 0, {30, 24}},               // a line of spaces alone is as high as they are
   };
   for (const MeasureCase& c : cases) {
-    Vector2 got = MeasureText(ParseMarkup(c.markup, {Color::White(), 20}), c.maxWidth);
+    Vector2 got = TextMeasure::Estimate().Size(ParseMarkup(c.markup, {Color::White(), 20}), c.maxWidth);
     EXPECT_NEAR(got.x, c.size.x, 1e-3) << c.markup;
     EXPECT_NEAR(got.y, c.size.y, 1e-3) << c.markup;
   }
@@ -202,7 +202,7 @@ TEST(TextMeasure, TheEstimateWrapsBetweenWords) {
 TEST(TextMeasure, WordsWiderThanTheLineAtHugeSizesEnd) {
   // A character (1024 units at the largest size) wider than the line: one character a line.
   // This once looped for ever, the word's width being infinite.
-  Vector2 got = MeasureText(ParseMarkup("<size=3e38>abc</size>"), 500);
+  Vector2 got = TextMeasure::Estimate().Size(ParseMarkup("<size=3e38>abc</size>"), 500);
   EXPECT_NEAR(got.x, 1024, 1e-3);
   EXPECT_NEAR(got.y, 3 * 2048 * 1.2f, 1e-2);
 }
@@ -217,9 +217,9 @@ TEST(TextMeasure, EndsAndStaysFiniteWhateverTheSizesAndWidths) {
   for (float base : {32.0f, nan, inf, -inf, 0.0f, -3.0f, 3e38f}) {
     for (const char* text : texts) {
       auto runs = ParseMarkup(text, {Color::White(), base});
-      Vector2 unwrapped = MeasureText(runs, 0);
+      Vector2 unwrapped = TextMeasure::Estimate().Size(runs, 0);
       for (float width : widths) {
-        Vector2 got = MeasureText(runs, width);
+        Vector2 got = TextMeasure::Estimate().Size(runs, width);
         EXPECT_TRUE(std::isfinite(got.x) && std::isfinite(got.y) && got.x >= 0 && got.y > 0)
             << text << " base " << base << " width " << width;
         if (!(width > 0) || width == inf) {
@@ -236,7 +236,7 @@ TEST(TextMeasure, EndsAndStaysFiniteWhateverTheSizesAndWidths) {
   runs[1].size = inf;
   runs[2].lineBreak = true;
   runs[2].size = -1;
-  Vector2 got = MeasureText(runs, 100);
+  Vector2 got = TextMeasure::Estimate().Size(runs, 100);
   // "ab" at size 1 on the first line; "cd" at 2048 wraps, a character a line; the break at
   // size 1 ends an empty line.
   EXPECT_NEAR(got.x, 1024, 1e-3);
@@ -250,26 +250,56 @@ TEST(TextMeasure, AHugeWordTakesTimeInProportionToItsLength) {
   std::vector<TextRun> runs(1);
   runs[0].text.assign(n, 'a');
   runs[0].size = 1;
-  Vector2 got = MeasureText(runs, 0.75f);
+  Vector2 got = TextMeasure::Estimate().Size(runs, 0.75f);
   EXPECT_NEAR(got.x, 0.5f, 1e-6);
   EXPECT_NEAR(got.y, double(n) * 1.2, double(n) * 1e-6);
 }
 
-TEST(TextMeasure, AnInstalledMeasureCannotHandTheLayoutNaN) {
-  SetTextMeasure([](const std::vector<TextRun>&, float) {
+TEST(TextMeasure, AMeasureOfItsOwnCannotHandTheLayoutNaN) {
+  TextMeasure bad([](const std::vector<TextRun>&, float) {
     return Vector2{std::nanf(""), -std::numeric_limits<float>::infinity()};
   });
-  EXPECT_EQ(MeasureText(ParseMarkup("a"), 100), (Vector2{0, 0}));
-  SetTextMeasure(nullptr);
+  EXPECT_EQ(bad.Size(ParseMarkup("a"), 100), (Vector2{0, 0}));
 }
 
-TEST(TextMeasure, ARendererCanInstallRealMetrics) {
-  SetTextMeasure([](const std::vector<TextRun>& runs, float maxWidth) {
+// Each engine's labels ask that engine's measure; a label outside any engine, and one in an
+// engine without the service, get the estimate.
+TEST(TextMeasure, EachEngineMeasuresWithItsOwn) {
+  auto fixed = [](float height) {
+    return [height](const std::vector<TextRun>&, float maxWidth) { return Vector2{maxWidth, height}; };
+  };
+  TextMeasure tall(fixed(300)), short_(fixed(20));
+  Engine a, b, none;
+  a.SetService<TextMeasure>(&tall);
+  b.SetService<TextMeasure>(&short_);
+  auto fittedLabel = [](Engine& engine) {
+    RichLabel* label = nullptr;
+    engine.LoadScene([&](Scene& s) {
+      SceneObject& box = testing::AddObject(s, testing::AddCanvas(s), "Box", {0, 0, 400, 10});
+      label = &box.AddComponent<RichLabel>();
+      label->fitHeight = true;
+      label->SetText("ab");
+    });
+    engine.Step();
+    return label;
+  };
+  RichLabel* inA = fittedLabel(a);
+  RichLabel* inB = fittedLabel(b);
+  RichLabel* inNone = fittedLabel(none);
+  EXPECT_FLOAT_EQ(Layout(inA->Object()).Size().y, 300);
+  EXPECT_FLOAT_EQ(Layout(inB->Object()).Size().y, 20);
+  EXPECT_FLOAT_EQ(Layout(inNone->Object()).Size().y, 32 * 1.2f) << "the estimate";
+  SceneObject outside("Template");
+  EXPECT_EQ(&TextMeasureOf(outside.AddComponent<RichLabel>()), &TextMeasure::Estimate());
+}
+
+TEST(TextMeasure, AMeasureOfItsOwnAnswersForItselfOnly) {
+  TextMeasure metrics([](const std::vector<TextRun>& runs, float maxWidth) {
     return Vector2{maxWidth, float(runs.size()) * 100};
   });
-  EXPECT_EQ(MeasureText(ParseMarkup("a<br>b"), 300), (Vector2{300, 300}));
-  SetTextMeasure(nullptr);
-  EXPECT_NEAR(MeasureText(ParseMarkup("ab"), 0).x, 32, 1e-3);
+  EXPECT_EQ(metrics.Size(ParseMarkup("a<br>b"), 300), (Vector2{300, 300}));
+  EXPECT_NEAR(TextMeasure::Estimate().Size(ParseMarkup("ab"), 0).x, 32, 1e-3);
+  EXPECT_NE(metrics.Id(), TextMeasure::Estimate().Id());
 }
 
 }  // namespace
@@ -284,10 +314,7 @@ using namespace testing;
 class MeasuredOnce : public UiTest {
  public:
   void SetUp() override {
-    SetTextMeasure([this](const std::vector<TextRun>& runs, float maxWidth) {
-      ++measures;
-      return Vector2{maxWidth, 40.0f * float(runs.size())};
-    });
+    Install(counting_);
     Build([](Scene& s) {
       SceneObject& canvas = AddCanvas(s);
       SceneObject& box = AddObject(s, canvas, "Box", {0, 0, 600, 100});
@@ -296,7 +323,10 @@ class MeasuredOnce : public UiTest {
       label.SetText("<b>Steam</b> engine");
     });
   }
-  void TearDown() override { SetTextMeasure(nullptr); }
+  // The measure lives in the fixture, which goes before the engine: the scene goes back to the
+  // estimate first.
+  void TearDown() override { engine_.SetService<TextMeasure>(nullptr); }
+  void Install(TextMeasure& m) { engine_.SetService<TextMeasure>(&m); }
   RichLabel& label() { return *Obj("Canvas/Box").GetComponent<RichLabel>(); }
   RectLayout& box() { return Layout(Obj("Canvas/Box")); }
   int MeasuresOver(int frames) {
@@ -305,6 +335,11 @@ class MeasuredOnce : public UiTest {
     return measures - before;
   }
   int measures = 0;
+  TextMeasure counting_{[this](const std::vector<TextRun>& runs, float maxWidth) {
+    ++measures;
+    return Vector2{maxWidth, 40.0f * float(runs.size())};
+  }};
+  std::unique_ptr<TextMeasure> another_;
 };
 
 TEST_F(MeasuredOnce, ALabelIsMeasuredOnlyWhenItsTextOrBoxChanges) {
@@ -324,11 +359,12 @@ TEST_F(MeasuredOnce, ALabelIsMeasuredOnlyWhenItsTextOrBoxChanges) {
       {"the colour (the runs change)", [](MeasuredOnce& t) { t.label().color = Color{1, 0, 0, 1}; }, 1},
       {"the box's width", [](MeasuredOnce& t) { t.box().SetWidth(300); }, 1},
       {"the box's height (the fitted height is the text's)", [](MeasuredOnce& t) { t.box().SetHeight(10); }, 0},
-      {"a new measure installed", [](MeasuredOnce& t) {
-         SetTextMeasure([&t](const std::vector<TextRun>& runs, float maxWidth) {
+      {"another measure installed", [](MeasuredOnce& t) {
+         t.another_ = std::make_unique<TextMeasure>([&t](const std::vector<TextRun>& runs, float maxWidth) {
            ++t.measures;
            return Vector2{maxWidth, 50.0f * float(runs.size())};
          });
+         t.Install(*t.another_);
        }, 1},
   };
   for (const Change& c : changes) {

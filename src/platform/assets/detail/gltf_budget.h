@@ -12,13 +12,16 @@
 //   budget.Charge(Times(count, 12), "accessor 3");   // throws GltfRefused past the budget
 //   std::vector<float> data(count * 3);
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vitrine::assets_detail {
 
 // A reason to refuse the whole file.
-struct GltfRefused {
+struct GltfRefused : std::runtime_error {
+  explicit GltfRefused(std::string reason) : std::runtime_error(reason), why(std::move(reason)) {}
   std::string why;
 };
 

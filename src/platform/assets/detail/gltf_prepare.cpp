@@ -1,3 +1,8 @@
+// Before tinygltf sees a file (detail/gltf_prepare.h). In this file, in order:
+//   helpers     little-endian words, base64, percent-decoding, the model's size estimate
+//   ScanJson    nesting and value count, without recursion
+//   the GLB     SplitGlb (the container rules) and JoinGlb
+//   the JSON    PrepareGltfJson: the corrections, the charges to the budget
 #include "platform/assets/detail/gltf_prepare.h"
 
 #include <algorithm>

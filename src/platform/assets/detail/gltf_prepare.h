@@ -1,6 +1,6 @@
 #pragma once
 // Before tinygltf sees a file: the GLB container check and a pre-pass over the JSON. Used by
-// gltf_loader.cpp only.
+// the glTF loader's files only.
 //
 // tinygltf reads the first two GLB chunks and trusts their order; the container rules are
 // checked here so that a damaged header, a truncated or unaligned chunk, or duplicate chunks

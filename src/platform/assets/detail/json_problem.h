@@ -1,11 +1,15 @@
 #pragma once
 // Saying why a record's text is not JSON, in words an author can act on. Used by assets.cpp
-// once the JSON reader has refused a text: the reader's own messages name its internals, so
-// the text is walked again here to find the first fault and describe it, with its line and
-// column. The walk accepts exactly what the JSON reader accepts (UTF-8 with an optional byte
-// order mark; numbers that fit a double; no comments), except that it refuses a NUL byte
-// anywhere (the reader takes one outside a text for the end of the input, and the loader
-// refuses such texts too); the record fuzz target checks that they agree.
+// once the JSON reader has refused a text. The reader (nlohmann-json) stays the one judge of
+// what is valid; its own messages name its internals, so the text is handed to it once more
+// with an event handler that keeps only its parse error, and where it stopped and which of its
+// rules failed are said here in our words, with the line and column of the fault (the start of
+// the token, text or escape at fault, not the byte after it). A NUL byte is refused wherever it
+// stands (the reader alone takes one outside a text for the end of the input, and the loader
+// refuses such texts too).
+//
+//   if (auto p = FindJsonProblem(R"({"a": 1,})"))
+//     Say(p->line, p->column, p->what);  // 1, 9, "a comma before '}'"
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -3,10 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+
+#include "platform/base/read_file.h"
 
 namespace vitrine::assets_detail {
 
@@ -201,42 +202,10 @@ Entry RootPaths::Lookup(const std::string& key) const {
 
 std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow,
                                          std::uint64_t maxBytes) {
-  auto fail = [&](std::string reason) -> std::optional<std::string> {
-    if (why) *why = std::move(reason);
-    return std::nullopt;
-  };
-  // Non-blocking, so that opening a FIFO or device does not wait; regular files ignore it.
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
-  if (fd < 0) {
-    if (errno == ENOENT) return fail("no such file");
-    if (errno == ELOOP && noFollow) return fail("is a symbolic link");
-    return fail(std::generic_category().message(errno));
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return fail(std::generic_category().message(errno));
-  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-  if (std::uint64_t(st.st_size) > maxBytes)
-    return fail("holds " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
-                " allowed");
-  // One read of the size the file has now (a file that changes meanwhile reads short, which
-  // the parsers then refuse as truncated).
-  std::string data(std::size_t(st.st_size), '\0');
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(std::string("read error: ") + std::generic_category().message(errno));
-    }
-    if (n == 0) break;
-    done += std::size_t(n);
-  }
-  data.resize(done);
-  return data;
+  files::ReadResult got = files::ReadBounded(p, {.maxBytes = maxBytes, .noFollow = noFollow});
+  if (got.Ok()) return std::move(got.bytes);
+  if (why) *why = std::move(got.reason);
+  return std::nullopt;
 }
 
 }  // namespace vitrine::assets_detail

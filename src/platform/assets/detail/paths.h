@@ -81,9 +81,10 @@ class RootPaths {
   Entry Follow(const std::string& key) const;
 };
 
-// Reads a whole file; nothing (with the OS reason in `why`) when it cannot be read, is not
-// a regular file or holds more than `maxBytes`. With `noFollow`, a symbolic link as the last
-// element is refused. (A std::filesystem::path converts to the string it holds.)
+// Reads a whole file by the rules of files::ReadBounded (platform/base/read_file.h); nothing,
+// with the reason in `why`, when it cannot be read, is not a regular file or holds more than
+// `maxBytes`. With `noFollow`, a symbolic link as the last element is refused. (A
+// std::filesystem::path converts to the string it holds.)
 std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow = false,
                                          std::uint64_t maxBytes = UINT64_MAX);
 

@@ -14,21 +14,14 @@
 #include <set>
 #include <vector>
 
+#include "platform/base/read_file.h"
+#include "platform/base/timestamp.h"
 #include "platform/log/log.h"
 
 namespace vitrine::prefs_detail {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string UtcStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
-  return buffer;
-}
 
 // Renames `from` to `to` unless `to` exists. Returns 0 or the OS error (EEXIST when taken).
 int RenameNoReplace(const fs::path& from, const fs::path& to) {
@@ -77,8 +70,8 @@ std::string OsReason(int error) { return std::strerror(error); }
 
 std::string Shown(const fs::path& path) { return log::Quote(path.string(), 1024); }
 
-Target FollowLinks(const fs::path& file) {
-  Target target{file, false, {}};
+Result<Target> FollowLinks(const fs::path& file) {
+  Target target{file, false};
   // A relative link resolves from the folder it sits in, so a link seen a second time through
   // the same folder means the chain goes round for ever.
   std::set<std::array<std::uint64_t, 4>> seen;
@@ -87,29 +80,24 @@ Target FollowLinks(const fs::path& file) {
     if (::lstat(target.path.c_str(), &link) != 0) {
       // Absent (ENOTDIR: some folder on the way is a file): a file would be made here.
       if (errno == ENOENT || errno == ENOTDIR) return target;
-      target.error = "cannot look at " + Shown(target.path) + " (" + OsReason(errno) + ")";
-      return target;
+      return Fail("cannot look at " + Shown(target.path) + " (" + OsReason(errno) + ")");
     }
     if (!S_ISLNK(link.st_mode)) return target;
     fs::path folder = target.path.parent_path();
     struct stat in;
     if (::stat(folder.empty() ? "." : folder.c_str(), &in) != 0) {
-      target.error = "cannot look at the folder of " + Shown(target.path) + " (" + OsReason(errno) + ")";
-      return target;
+      return Fail("cannot look at the folder of " + Shown(target.path) + " (" + OsReason(errno) + ")");
     }
     if (!seen.insert({link.st_dev, link.st_ino, in.st_dev, in.st_ino}).second) {
-      target.error = "it is a symbolic link whose chain loops back to " + Shown(target.path);
-      return target;
+      return Fail("it is a symbolic link whose chain loops back to " + Shown(target.path));
     }
     if (hops == kMaxLinks) {
-      target.error = "it is a chain of more than " + std::to_string(kMaxLinks) + " symbolic links";
-      return target;
+      return Fail("it is a chain of more than " + std::to_string(kMaxLinks) + " symbolic links");
     }
     std::error_code ec;
     fs::path next = fs::read_symlink(target.path, ec);
     if (ec) {
-      target.error = "cannot read the symbolic link " + Shown(target.path) + " (" + ec.message() + ")";
-      return target;
+      return Fail("cannot read the symbolic link " + Shown(target.path) + " (" + ec.message() + ")");
     }
     target.path = next.is_absolute() || folder.empty() ? next : folder / next;
     target.via_link = true;
@@ -160,8 +148,7 @@ std::size_t RemoveStaleTemps(const fs::path& target) {
   return removed;
 }
 
-std::optional<TempFile> WriteTemp(const fs::path& target, std::string_view bytes, mode_t mode,
-                                  std::string& failure) {
+Result<TempFile> WriteTemp(const fs::path& target, std::string_view bytes, mode_t mode) {
   const fs::path folder = FolderOf(target);
   TempFile temp;
   // A clean-up in another instance may open and lock a fresh file before its writer does,
@@ -170,8 +157,7 @@ std::optional<TempFile> WriteTemp(const fs::path& target, std::string_view bytes
     std::string name = (folder / TempPrefix(target)).string() + std::string(kTempRandomChars, 'X');
     temp.fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (temp.fd < 0) {
-      failure = "cannot create a temporary file in " + Shown(folder) + " (" + OsReason(errno) + ")";
-      return std::nullopt;
+      return Fail("cannot create a temporary file in " + Shown(folder) + " (" + OsReason(errno) + ")");
     }
     temp.path = name;
     while (::flock(temp.fd, LOCK_EX) != 0 && errno == EINTR) {
@@ -180,8 +166,7 @@ std::optional<TempFile> WriteTemp(const fs::path& target, std::string_view bytes
     if (::fstat(temp.fd, &st) == 0 && st.st_nlink > 0) break;
     ::close(temp.fd);
     if (attempt == 8) {
-      failure = "its temporary files in " + Shown(folder) + " kept being removed";
-      return std::nullopt;
+      return Fail("its temporary files in " + Shown(folder) + " kept being removed");
     }
   }
   ::fchmod(temp.fd, mode);
@@ -192,10 +177,10 @@ std::optional<TempFile> WriteTemp(const fs::path& target, std::string_view bytes
     step = "flushing";
   }
   if (!step.empty()) {
-    failure = step + " failed (" + OsReason(errno) + ")";
+    const std::string failure = step + " failed (" + OsReason(errno) + ")";
     ::unlink(temp.path.c_str());
     ::close(temp.fd);
-    return std::nullopt;
+    return Fail(failure);
   }
   return temp;
 }
@@ -214,43 +199,18 @@ mode_t ModeFor(const fs::path& target) {
 }
 
 ReadResult ReadWhole(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    // ENOTDIR: some parent is a regular file, so there is no file here either.
-    if (errno == ENOENT || errno == ENOTDIR) return {ReadResult::Kind::Absent, {}, {}};
-    return {ReadResult::Kind::Unreadable, {}, OsReason(errno)};
+  files::ReadResult got = files::ReadBounded(file.string(), {.maxBytes = kMaxFileBytes});
+  switch (got.kind) {
+    case files::ReadResult::Kind::Read: return {ReadResult::Kind::Read, std::move(got.bytes), {}};
+    case files::ReadResult::Kind::Absent: return {ReadResult::Kind::Absent, {}, {}};
+    case files::ReadResult::Kind::TooLarge: return {ReadResult::Kind::TooLarge, {}, std::move(got.reason)};
+    case files::ReadResult::Kind::Refused: break;
   }
-  ReadResult result{ReadResult::Kind::Read, {}, {}};
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    result = {ReadResult::Kind::Unreadable, {}, OsReason(errno)};
-  } else if (S_ISDIR(st.st_mode)) {
-    result = {ReadResult::Kind::Unreadable, {}, "it is a folder, not a file"};
-  } else if (!S_ISREG(st.st_mode)) {
-    result = {ReadResult::Kind::Unreadable, {}, "it is not a regular file"};
-  } else {
-    char buffer[8192];
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result = {ReadResult::Kind::Unreadable, {}, OsReason(errno)};
-        break;
-      }
-      if (n == 0) break;
-      if (result.bytes.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
-        result = {ReadResult::Kind::TooLarge, {}, {}};
-        break;
-      }
-      result.bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  return result;
+  return {ReadResult::Kind::Unreadable, {}, std::move(got.reason)};
 }
 
 int RenameAside(const fs::path& from, fs::path& aside, const fs::path& target) {
-  const std::string base = (target.empty() ? from : target).string() + ".damaged-" + UtcStamp();
+  const std::string base = (target.empty() ? from : target).string() + ".damaged-" + UtcTimestampNow();
   int error = 0;
   for (int attempt = 1; attempt <= 100; ++attempt) {
     aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);

@@ -2,7 +2,7 @@
 // The file-system steps of the preferences store (prefs.cpp is the only user): following a
 // chain of symbolic links, writing a locked temporary file beside the target, removing the
 // ones killed saves left, reading a file whole with a size limit, and setting a damaged file
-// aside under a free name. None of them logs; failures come back as values.
+// aside under a free name. None of them logs; failures come back as values (Result).
 #include <sys/types.h>
 
 #include <cstddef>
@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/log/result.h"
 
 namespace vitrine::prefs_detail {
 
@@ -27,13 +29,12 @@ std::filesystem::path FolderOf(const std::filesystem::path& file);
 struct Target {
   std::filesystem::path path;
   bool via_link = false;
-  std::string error;  // why the chain cannot be followed; `path` is then meaningless
 };
 
 // Follows `file` through any chain of symbolic links, each relative one from its own folder.
 // A chain that comes back to a link it has passed, or is longer than the kernel would follow,
-// is an error.
-Target FollowLinks(const std::filesystem::path& file);
+// fails, as does one that cannot be followed; the message says why.
+Result<Target> FollowLinks(const std::filesystem::path& file);
 
 // Temporary files are written beside the file they become, as ".<name>.tmp-XXXXXX", and hold
 // an exclusive lock while their writer lives. A writer killed mid-way leaves one behind; its
@@ -45,9 +46,8 @@ struct TempFile {
 };
 
 // Writes `bytes` to a new temporary file beside `target` with the given permissions and
-// flushes it. On failure nothing is left behind and `failure` says what went wrong.
-std::optional<TempFile> WriteTemp(const std::filesystem::path& target, std::string_view bytes,
-                                  mode_t mode, std::string& failure);
+// flushes it. On failure nothing is left behind and the message says what went wrong.
+Result<TempFile> WriteTemp(const std::filesystem::path& target, std::string_view bytes, mode_t mode);
 
 // Removes what killed saves left beside `target`: only regular files of this user whose name
 // has the exact pattern above and that no live writer holds locked. Returns how many.
@@ -63,7 +63,8 @@ mode_t ModeFor(const std::filesystem::path& target);
 // whole would only cost memory.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{8} << 20;
 
-// Outcome of reading the file: its bytes, or that it is absent, or why it could not be read.
+// Outcome of reading the file (by the rules of files::ReadBounded, platform/base/read_file.h):
+// its bytes, or that it is absent, or why it could not be read.
 struct ReadResult {
   enum class Kind { Absent, Read, TooLarge, Unreadable } kind;
   std::string bytes;

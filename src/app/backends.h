@@ -1,0 +1,71 @@
+#pragma once
+// What the app runs on: its window (or none), the video player's backends, the storage
+// client's bucket and the preferences store. One platform's composition root chooses them
+// (desktop_backends.h for this one); Main installs them, and nothing else in the app picks a
+// backend, so another platform brings its own chooser and leaves the rest untouched.
+//
+//   Backends chosen = HeadlessBackends(line, executable);      // no window: tests, scripts
+//   InstallBackends(chosen, line.mode);                       // storage and video, process-wide
+//   auto window = OpenWindow(chosen.openWindow, "Vitrine", {540, 960});   // null: logged
+//   if (window) status = window->Run(engine, fonts);
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "platform/math/math.h"
+#include "platform/media/video_player.h"
+
+namespace vitrine {
+class Engine;
+}
+
+namespace vitrine::font {
+class FontSet;
+}
+
+namespace vitrine::app {
+
+// A window the app draws its scene in, at real time.
+class AppWindow {
+ public:
+  virtual ~AppWindow() = default;
+  virtual Vector2 DrawableSize() const = 0;  // pixels
+  // Runs the engine's active scene until the user closes the window, drawing text in `fonts`
+  // (those the engine's text measure uses; none: bars): 0; 1 with an error line when it cannot
+  // draw.
+  virtual int Run(Engine& engine, std::shared_ptr<font::FontSet> fonts) = 0;
+};
+
+struct Backends {
+  // Opens a window of `size` points, or null with the reason logged. Empty where there is no
+  // window (a run that asks for one then says so and how to render offscreen instead).
+  std::function<std::unique_ptr<AppWindow>(const std::string& title, Vector2 size)> openWindow;
+  std::filesystem::path prefsFile;    // the preferences store's file
+  std::string bucket;                 // the storage client's bucket root address
+  media::BackendFactory video;        // null: the real player backend
+  std::string audioOutput;            // "" the default output, "null" none
+  // The trusted certificates for https videos (a PEM file), asked for when one plays.
+  std::function<std::string()> certificates;
+};
+
+// A BackendChooser (command_line.h) chooses them for one run of the command line; its
+// `executable` locates the bundled data.
+
+// The backends of a build without windows: the bucket and preferences as the desktop finds
+// them, the real video backend (silent), no window.
+Backends HeadlessBackends(const CommandLine& line, const std::filesystem::path& executable);
+
+// The line logged when no window can be opened, naming the offscreen form.
+std::string NoWindowMessage(const std::string& why);
+
+using WindowOpener = std::function<std::unique_ptr<AppWindow>(const std::string& title, Vector2 size)>;
+// `open`'s window, or null with NoWindowMessage logged (by `open`, or here when there is none).
+std::unique_ptr<AppWindow> OpenWindow(const WindowOpener& open, const std::string& title, Vector2 size);
+
+// For a run of the app (the window or --headless; not `check` or `view`): sets the storage
+// client's bucket and the video player's backend factory, audio output and certificates.
+void InstallBackends(const Backends& backends, CommandLine::Mode mode);
+
+}  // namespace vitrine::app

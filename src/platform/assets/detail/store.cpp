@@ -1,0 +1,341 @@
+// The asset cache of one Assets object (detail/store.h).
+//   1. Problems and record types
+//   2. Record files    (resolving paths, finding a file in the listings, reading, parsing its JSON)
+//   3. Records         (parsed once per key, failures kept)
+//   4. Assets          (textures, sprites and 3D objects, decoded on first use)
+#include "platform/assets/detail/store.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/assets/detail/image_decode.h"
+#include "platform/assets/detail/json_problem.h"
+#include "platform/assets/gltf_loader.h"
+
+namespace vitrine::assets_detail {
+
+namespace fs = std::filesystem;
+using JsonValue = nlohmann::json;
+
+namespace {
+
+// Why a text is no JSON object, in our words: the first fault with its line and column.
+std::string JsonError(std::string_view text, std::optional<std::size_t> readerOffset) {
+  if (auto problem = FindJsonProblem(text))
+    return "is not valid JSON at line " + std::to_string(problem->line) + ", column " +
+           std::to_string(problem->column) + ": " + problem->what;
+  // The reader refused without a parse error to word (it should not happen): say where, at least.
+  if (!readerOffset) return "is not valid JSON";
+  int line, column;
+  LineAndColumn(text, *readerOffset, line, column);
+  return "is not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
+const char* KindOfValue(const JsonValue& v) {
+  switch (v.type()) {
+    case JsonValue::value_t::object: return "an object";
+    case JsonValue::value_t::array: return "a list";
+    case JsonValue::value_t::string: return "a text";
+    case JsonValue::value_t::boolean: return "true or false";
+    case JsonValue::value_t::number_integer:
+    case JsonValue::value_t::number_unsigned:
+    case JsonValue::value_t::number_float: return "a number";
+    default: return "null";
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// 1. Problems and record types
+
+std::string Store::Display(const std::string& key) const { return paths.Full(key); }
+
+void Store::Report(log::Level level, const std::string& file, const std::string& what, std::string_view line) const {
+  if (!reported.emplace(file, what).second) return;
+  problems.push_back({level, file, what});
+  log::Write(level, line);
+}
+
+void Store::Remark(const std::string& file, const std::string& what) const {
+  if (reported.emplace(file, what).second) problems.push_back({log::Level::Warning, file, what});
+}
+
+const Store::RecordType* Store::TypeOfFile(std::string_view fileName) const {
+  fileName = fileName.substr(fileName.rfind('/') + 1);  // npos + 1 == 0
+  const RecordType* best = nullptr;
+  for (auto& t : types) {
+    const std::string& ending = t.ending;
+    if (fileName.size() > ending.size() && fileName.substr(fileName.size() - ending.size()) == ending &&
+        (!best || t.suffix.size() > best->suffix.size()))
+      best = &t;
+  }
+  return best;
+}
+
+const Store::RecordType* Store::FindType(std::type_index type) const {
+  for (auto& t : types)
+    if (t.type == type) return &t;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// 2. Record files (the resolving of asset paths first)
+
+std::optional<fs::path> Store::ResolveAsset(const std::string& relative, const char* what, std::string* key) {
+  if (auto it = resolved.find(relative); it != resolved.end()) {
+    *key = it->second.first;
+    return it->second.second;
+  }
+  auto p = ResolveLogged(relative, what, key);
+  if (p) resolved.emplace(relative, std::make_pair(*key, *p));
+  return p;
+}
+
+std::optional<fs::path> Store::ResolveLogged(std::string_view relative, const char* what, std::string* key) const {
+  std::string why;
+  auto p = paths.Resolve(relative, &why, key);
+  if (!p) {
+    const std::string problem = "refused: it " + why;
+    Report(log::Level::Error, std::string(relative), problem,
+           "assets: " + std::string(what) + " " + log::Quote(relative) + " " + problem);
+  }
+  return p;
+}
+
+void Store::FolderUnreadable(const std::string& folderKey, const std::string& why) const {
+  const std::string problem = "folder cannot be read: " + why + "; the records in it are not loaded";
+  Report(log::Level::Error, folderKey, problem, "assets: " + Display(folderKey) + ": " + problem);
+}
+
+void Store::NotARecordFile(const std::string& key, const Entry& entry) const {
+  std::string problem = "is named like a record but ";
+  if (entry.kind == EntryKind::Folder && !entry.link) problem += "is a folder; it is searched, not read as a record";
+  else if (entry.kind == EntryKind::Folder) problem += "is a symbolic link to a folder; it is not read";
+  else if (entry.kind == EntryKind::None) problem += "is a symbolic link that leads nowhere; it is not read";
+  else problem += "is not a regular file (a pipe, a device or a socket); it is not read";
+  Report(log::Level::Warning, key, problem, "assets: " + Display(key) + " " + problem);
+}
+
+void Store::CollectRecords(const std::string& folderKey, const RecordType& type, std::vector<std::string>& keys) {
+  std::string why;
+  const RootPaths::Listing& listing = paths.List(folderKey, &why);
+  if (!listing.readable) {
+    if (!listing.missing) FolderUnreadable(folderKey, why);  // else gone since it was listed
+    return;
+  }
+  // A copy (entering a subfolder or following a link may add to the cached listings), in
+  // name order so that what the walk reports comes in the same order every time.
+  std::vector<std::pair<std::string, Entry>> entries(listing.entries.begin(), listing.entries.end());
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [name, entry] : entries) {
+    std::string key = folderKey.empty() ? name : folderKey + "/" + name;
+    const bool named = TypeOfFile(name) == &type;
+    if (entry.kind == EntryKind::Folder && !entry.link) {
+      if (named) NotARecordFile(key, entry);
+      CollectRecords(key, type, keys);
+      continue;
+    }
+    if (!named) continue;
+    if (entry.link) entry = paths.Lookup(key);
+    if (entry.kind == EntryKind::File) keys.push_back(std::move(key));
+    else NotARecordFile(key, entry);
+  }
+}
+
+std::vector<std::string> Store::RecordKeys(const RecordType& type, std::string_view folder) {
+  std::vector<std::string> keys;
+  std::string folderKey;
+  if (!ResolveLogged(folder, "folder", &folderKey)) return keys;
+  const Entry at = paths.Lookup(folderKey);
+  if (at.unlisted) {
+    // The folder above cannot be read: say so rather than find nothing in silence.
+    std::string parent = folderKey.substr(0, folderKey.rfind('/') == std::string::npos ? 0 : folderKey.rfind('/'));
+    std::string why;
+    const RootPaths::Listing& above = paths.List(parent, &why);
+    if (!above.readable && !above.missing) FolderUnreadable(parent, why);
+  }
+  if (at.kind != EntryKind::Folder) return keys;
+  CollectRecords(folderKey, type, keys);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+Store::RecordFile Store::LocateRecord(const std::string& key) const {
+  RecordFile f;
+  const Entry at = paths.Lookup(key);
+  if (!at.inside) f.error = "leads out of the resource folder through a symbolic link";
+  else if (at.unlisted) f.error = "cannot be read: the folder holding it cannot be read";
+  else if (at.kind == EntryKind::None) f.error = "cannot be read: no such file";
+  else if (at.kind != EntryKind::File) f.error = "cannot be read: not a regular file";
+  f.full = paths.Full(key);
+  f.noFollow = !at.link;
+  return f;
+}
+
+void Store::ReadRecordFile(RecordFile& f) noexcept {
+  if (!f.error.empty()) return;  // refused where it lies
+  try {
+    std::string why;
+    auto text = ReadWholeFile(f.full, &why, f.noFollow, kMaxRecordBytes);
+    if (!text) {
+      f.error = "cannot be read: " + why;
+      return;
+    }
+    ParseRecordText(f, *text);
+  } catch (const std::bad_alloc&) {
+    f.error = "cannot be read: out of memory";
+  } catch (...) {  // nothing else is expected; a reader must not end the program
+    f.error = "cannot be read";
+  }
+}
+
+void Store::ParseRecordText(RecordFile& f, std::string_view text) noexcept {
+  try {
+    if (text.size() > kMaxRecordBytes) {
+      f.error = "cannot be read: holds " + std::to_string(text.size()) + " bytes, more than the " +
+                std::to_string(kMaxRecordBytes) + " allowed";
+      return;
+    }
+    // The JSON reader takes a NUL byte outside a text for the end of the input and would
+    // accept what follows unread; no JSON text holds one, so such a file is refused.
+    if (text.find('\0') != std::string_view::npos) {
+      f.error = JsonError(text, text.find('\0'));
+      return;
+    }
+    try {
+      f.json = JsonValue::parse(text.begin(), text.end());
+    } catch (const JsonValue::parse_error& pe) {
+      f.error = JsonError(text, pe.byte > 0 ? pe.byte - 1 : 0);
+      return;
+    } catch (const JsonValue::exception&) {  // a number too large, and whatever else it refuses
+      f.error = JsonError(text, std::nullopt);
+      return;
+    }
+    if (!f.json.is_object())
+      f.error = std::string("is not a JSON object (it holds ") + KindOfValue(f.json) + ")";
+  } catch (const std::bad_alloc&) {
+    f.json = JsonValue();
+    f.error = "cannot be read: out of memory";
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// 3. Records
+
+std::shared_ptr<const void> Store::Parse(const RecordType& type, const std::string& key, const RecordFile& file,
+                                         std::string& error, std::vector<std::string>* remarks) {
+  if (!file.error.empty()) {
+    error = file.error;
+    return nullptr;
+  }
+  try {
+    RecordReader reader(*this, key, file.json, remarks);
+    return type.parse(reader);
+  } catch (const std::bad_alloc&) {
+    error = "cannot be read: out of memory";
+  } catch (const std::exception& ex) {
+    error = ex.what();
+  }
+  return nullptr;
+}
+
+const Store::RecordEntry& Store::LoadRecord(const std::string& key, const RecordType& type, RecordFile* file) {
+  auto [it, fresh] = records.try_emplace(key);
+  RecordEntry& e = it->second;
+  if (!fresh) return e;
+  e.type = type.type;
+  e.loading = true;
+  RecordFile own;
+  if (!file) {
+    own = LocateRecord(key);
+    ReadRecordFile(own);
+    file = &own;
+  }
+  std::vector<std::string> remarks;
+  std::string error;
+  std::shared_ptr<const void> value = Parse(type, key, *file, error, &remarks);
+  e.value = std::move(value);  // std::map: `e` stays valid while references load records
+  e.loading = false;
+  if (!e.value) {
+    e.error = error;
+    Report(log::Level::Error, key, error, "assets: record " + Display(key) + " skipped: " + error);
+  } else {
+    for (const std::string& remark : remarks) Remark(key, remark);
+  }
+  return e;
+}
+
+// ---------------------------------------------------------------------------------------
+// 4. Assets
+
+std::shared_ptr<const vitrine::Texture> Store::TextureAt(const std::string& relative) {
+  std::string key;
+  auto full = ResolveAsset(relative, "texture", &key);
+  if (!full) return nullptr;
+  auto [it, fresh] = textures.try_emplace(key);
+  if (!fresh) return it->second;
+  std::string why;
+  auto bytes = ReadWholeFile(*full, &why);
+  std::optional<DecodedImage> image;
+  if (bytes) image = DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), &why);
+  if (!image) {
+    const std::string problem = "could not be loaded: " + why;
+    Report(log::Level::Error, key, problem, "assets: texture " + full->string() + " " + problem);
+    return nullptr;
+  }
+  auto t = std::make_shared<vitrine::Texture>();
+  t->name = key;
+  t->width = image->width;
+  t->height = image->height;
+  t->rgba = std::move(image->rgba);
+  it->second = std::move(t);
+  return it->second;
+}
+
+std::shared_ptr<const vitrine::Sprite> Store::SpriteAt(const std::string& relative) {
+  std::string key;
+  if (!ResolveAsset(relative, "sprite", &key)) return nullptr;
+  auto [it, fresh] = sprites.try_emplace(key);
+  if (!fresh) return it->second;
+  if (auto texture = TextureAt(key)) {
+    auto s = std::make_shared<vitrine::Sprite>();
+    s->name = key;
+    s->texture = std::move(texture);
+    it->second = std::move(s);
+  }
+  return it->second;
+}
+
+std::shared_ptr<const SceneObject> Store::TemplateAt(const std::string& relative) {
+  std::string key;
+  auto full = ResolveAsset(relative, "3D object", &key);
+  if (!full) return nullptr;
+  auto [it, fresh] = templates.try_emplace(key);
+  if (!fresh) return it->second;
+  GltfLoadResult r = LoadGltf(*full, paths.root);
+  // The glTF loader's texts start with the file as it was given; the problem names it by key.
+  const std::string label = full->string() + ": ";
+  auto unlabelled = [&](const std::string& text) {
+    return text.compare(0, label.size(), label) == 0 ? text.substr(label.size()) : text;
+  };
+  for (auto& w : r.warnings) Report(log::Level::Warning, key, unlabelled(w), "assets: 3D object " + w);
+  if (!r.root) {
+    Report(log::Level::Error, key, "could not be loaded: " + unlabelled(r.error),
+           "assets: 3D object could not be loaded: " + r.error);
+    return nullptr;
+  }
+  it->second = std::shared_ptr<const SceneObject>(std::move(r.root));
+  return it->second;
+}
+std::shared_ptr<const Texture> LoadShared(Store& store, const std::string& path, const Texture*) {
+  return store.TextureAt(path);
+}
+std::shared_ptr<const Sprite> LoadShared(Store& store, const std::string& path, const Sprite*) {
+  return store.SpriteAt(path);
+}
+std::shared_ptr<const SceneObject> LoadShared(Store& store, const std::string& path, const SceneObject*) {
+  return store.TemplateAt(path);
+}
+
+}  // namespace vitrine::assets_detail

@@ -1,0 +1,169 @@
+#include "platform/desktop/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/desktop/desktop_input.h"
+#include "platform/render/renderer.h"
+
+namespace vitrine::desktop {
+
+namespace {
+
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+std::string SdlError() {
+  std::string e = SDL_GetError();
+  return e.empty() ? "no reason given" : e;
+}
+
+// The event type of a wake-up, registered with SDL once video is up; 0 before that.
+std::atomic<Uint32> wakeEvent{0};
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
+  // SDL would quietly fall back to an invisible window with no display at all; a person who
+  // starts the app must hear that there is none instead.
+  if (!Set("SDL_VIDEODRIVER")) {
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+      error = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      return nullptr;
+    }
+    // Named explicitly: left to itself SDL tries Wayland first and warns when it is absent.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, Set("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+  }
+  // SDL's own signal handlers stay: SIGINT and SIGTERM arrive as a quit, so a terminal's
+  // Ctrl+C or a session's end closes the app as its window's close button does.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = "the display cannot be opened (" + SdlError() + ")";
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // what SDL set up on the way
+    return nullptr;
+  }
+  // Loaded once and kept: SDL unloads the GL driver with the last GL window otherwise, and the
+  // driver's allocations are left unreachable (as the offscreen context keeps its display).
+  static bool glLoaded = false;
+  if (!glLoaded && SDL_GL_LoadLibrary(nullptr) != 0) {
+    error = "the display offers no OpenGL (" + SdlError() + ")";
+    return nullptr;
+  }
+  glLoaded = true;
+  if (wakeEvent == 0) {
+    Uint32 type = SDL_RegisterEvents(1);
+    if (type == Uint32(-1)) {
+      error = "SDL has no event type left for the main thread's wake-up";
+      return nullptr;
+    }
+    wakeEvent = type;
+  }
+  std::unique_ptr<Window> out(new Window());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The renderer draws into its own multisampled framebuffer and copies the result here: the
+  // window's own buffer needs neither depth nor samples.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+  // An sRGB-capable buffer takes the renderer's picture in one blit (renderer.h: Present);
+  // where the display has none, a plain one takes the picture's bytes as they are.
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
+  out->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width, options.height, flags);
+  if (!out->window_) {
+    SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 0);
+    out->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    options.width, options.height, flags);
+  }
+  if (!out->window_) {
+    error = "the display refused an OpenGL window (" + SdlError() + ")";
+    return nullptr;
+  }
+  out->context_ = SDL_GL_CreateContext(out->window_);
+  if (!out->context_) {
+    error = "the display refused an OpenGL 3.3 context (" + SdlError() + ")";
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(out->window_, out->context_);
+  // Wait for the display's refresh where the driver offers it; the frame loop paces itself
+  // where it does not.
+  if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  SDL_StartTextInput();
+  return out;
+}
+
+Window::~Window() {
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  // SDL's video stays initialised for the rest of the process (Open again only counts up):
+  // quitting it unloads the GL driver, which leaves what the driver allocated unreachable.
+}
+
+Vector2 Window::WindowSize() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {float(w), float(h)};
+}
+
+Vector2 Window::DrawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {float(w), float(h)};
+}
+
+std::string Window::Description() const {
+  auto text = [](GLenum what) {
+    const GLubyte* s = glGetString(what);
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+  };
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return std::string(driver ? driver : "?") + ", " + text(GL_VERSION) + " on " + text(GL_RENDERER);
+}
+
+std::function<void()> Window::WakeUp() const {
+  return [] {
+    SDL_Event e{};
+    e.type = wakeEvent;
+    // Thread-safe in SDL; a full queue drops it, and then there are events to wake for anyway.
+    SDL_PushEvent(&e);
+  };
+}
+
+bool Window::WaitEvents(double timeoutSeconds, DesktopInput& input) {
+  input.SetSurface(WindowSize(), DrawableSize());
+  SDL_Event e;
+  bool got = false, woken = false;
+  if (timeoutSeconds > 0) {
+    int ms = int(std::ceil(timeoutSeconds * 1000));
+    got = SDL_WaitEventTimeout(&e, ms) != 0;
+  } else {
+    got = SDL_PollEvent(&e) != 0;
+  }
+  while (got) {
+    if (e.type == wakeEvent) {
+      woken = true;
+    } else {
+      if (e.type == SDL_WINDOWEVENT) input.SetSurface(WindowSize(), DrawableSize());
+      input.Feed(e);
+    }
+    got = SDL_PollEvent(&e) != 0;
+  }
+  return woken;
+}
+
+void Window::Present(render::Renderer& renderer) {
+  renderer.Present(0);
+  SDL_GL_SwapWindow(window_);
+}
+
+}  // namespace vitrine::desktop

@@ -1,0 +1,67 @@
+#pragma once
+// The GPU copies of shared assets: one texture per (Texture, colour encoding) and one vertex
+// array with its buffers per Mesh, made on first use and keyed by the asset's identity (clones
+// of an object share them). Each entry watches its asset: Sweep frees the ones whose asset is
+// gone, and an entry found at the address of a different asset is made again. A Texture whose
+// version changed is uploaded again: into the same storage, without mipmaps, when it changes
+// often and keeps its size. Main thread only, its context current.
+//
+//   GpuCache cache;
+//   cache.Sweep();                                    // once a frame, before drawing
+//   glActiveTexture(GL_TEXTURE0);
+//   unsigned id = cache.TextureFor(texture, true);    // bound to the active unit; 0: none
+//   if (const GpuMesh* m = cache.MeshFor(mesh)) glBindVertexArray(m->vao.Id());
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "platform/render/gl_objects.h"
+#include "platform/scene/graphics.h"
+
+namespace vitrine::render {
+
+// A mesh's vertices (position, normal, uv: 8 floats) and 32-bit indices, bound in its array.
+struct GpuMesh {
+  std::weak_ptr<const Mesh> owner;
+  GlVertexArray vao;
+  GlBuffer vertices, indices;
+};
+
+class GpuCache {
+ public:
+  GpuCache();  // makes the white texture
+
+  // The texture's GL name, bound to GL_TEXTURE_2D of the active unit, uploaded when new or of
+  // a new version; 0 (and nothing bound) for none, an empty one or one short of its pixels.
+  // `srgb`: its pixels are colour, decoded to linear light when sampled.
+  unsigned TextureFor(const std::shared_ptr<const Texture>& texture, bool srgb);
+  // The mesh's buffers; null for none or an empty one.
+  const GpuMesh* MeshFor(const std::shared_ptr<const Mesh>& mesh);
+  // One opaque white texel: what an untextured draw samples.
+  unsigned White() const { return white_.Id(); }
+  // Frees what belongs to assets that are gone.
+  void Sweep();
+
+  std::size_t Textures() const { return textures_.size(); }
+  std::size_t Meshes() const { return meshes_.size(); }
+  std::size_t Uploads() const { return uploads_; }
+  std::size_t InPlaceUploads() const { return inPlaceUploads_; }
+
+ private:
+  struct Entry {
+    std::weak_ptr<const Texture> owner;
+    GlTexture texture;
+    std::uint64_t version = 0;
+    int width = 0, height = 0;  // of the last upload
+    bool changes = false;       // uploaded more than once: a changeable texture, no mipmaps
+  };
+
+  GlTexture white_;
+  std::map<std::pair<const Texture*, bool>, Entry> textures_;
+  std::map<const Mesh*, GpuMesh> meshes_;
+  std::size_t uploads_ = 0, inPlaceUploads_ = 0;
+};
+
+}  // namespace vitrine::render

@@ -1,0 +1,37 @@
+#pragma once
+// The renderer's two GL programs, built from shaders.h and with every uniform's location looked
+// up once, when the program is linked (a frame sets uniforms by location, never by name).
+//
+//   MeshProgram mesh(GlslFlavor::Desktop330);    // throws when it does not build
+//   glUseProgram(mesh.program.Id());
+//   glUniform1f(mesh.metallic, 0.5f);
+//
+// A uniform the driver optimised away has location -1, which GL ignores when set.
+#include "platform/render/gl_objects.h"
+#include "platform/render/shaders.h"
+
+namespace vitrine::render {
+
+// Compiles and links one program; throws std::runtime_error naming the shader, the stage and
+// GL's message when it does not build.
+GlProgram LinkProgram(const ShaderSource& source);
+
+// Surfaces lit by one light and an ambient; its five samplers are bound to units 0..4
+// (base colour, metal-rough, normal, occlusion, emissive).
+struct MeshProgram {
+  explicit MeshProgram(GlslFlavor flavor);
+  GlProgram program;
+  int model = -1, viewProjection = -1, normalMatrix = -1;
+  int baseColor = -1, metallic = -1, roughness = -1, emissive = -1, normalScale = -1, occlusionStrength = -1;
+  int textures = -1, alphaMode = -1, alphaCutoff = -1;
+  int cameraPos = -1, lightDirection = -1, lightColor = -1, skyColor = -1, groundColor = -1;
+};
+
+// Flat quads of the user interface; its one sampler is on unit 0.
+struct UiProgram {
+  explicit UiProgram(GlslFlavor flavor);
+  GlProgram program;
+  int projection = -1, textured = -1;
+};
+
+}  // namespace vitrine::render

@@ -1,0 +1,162 @@
+// The renderer's GL parts on their own: names that delete themselves, programs whose uniforms
+// are all found at link time, and the cache of shared assets.
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include "platform/render/gl_objects.h"
+#include "platform/render/gpu_cache.h"
+#include "platform/render/gpu_program.h"
+#include "platform/render/offscreen_context.h"
+
+namespace vitrine::render {
+namespace {
+
+class Gpu : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    context_ = OffscreenContext::Create(error).release();
+    if (!context_) setupError_ = error;
+  }
+  static void TearDownTestSuite() {
+    delete context_;
+    context_ = nullptr;
+  }
+  void SetUp() override {
+    if (!context_) GTEST_FAIL() << "no offscreen GL: " << setupError_;
+    context_->MakeCurrent();
+  }
+  static inline OffscreenContext* context_ = nullptr;
+  static inline std::string setupError_;
+};
+
+std::shared_ptr<Texture> Pixels(int w, int h, std::uint8_t value = 255) {
+  auto t = std::make_shared<Texture>();
+  t->SetPixels(w, h, std::vector<std::uint8_t>(std::size_t(w * h * 4), value));
+  return t;
+}
+
+TEST_F(Gpu, AGlNameIsDeletedWithItsLastOwnerAndAMoveLeavesNothingBehind) {
+  unsigned id = 0;
+  {
+    GlTexture a = GlTexture::Make();
+    glBindTexture(GL_TEXTURE_2D, a.Id());  // a name is a texture once bound
+    id = a.Id();
+    ASSERT_NE(id, 0u);
+    GlTexture b = std::move(a);
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b.Id(), id);
+    a.Reset();  // owns nothing: deletes nothing
+    EXPECT_TRUE(glIsTexture(id));
+    GlTexture c;
+    c = std::move(b);
+    EXPECT_TRUE(glIsTexture(id));
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  EXPECT_FALSE(glIsTexture(id));
+
+  GlBuffer buffer = GlBuffer::Make();
+  glBindBuffer(GL_ARRAY_BUFFER, buffer.Id());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  const unsigned bufferId = buffer.Id();
+  GlBuffer other = GlBuffer::Make();
+  buffer = std::move(other);  // the name it held is deleted
+  EXPECT_FALSE(glIsBuffer(bufferId));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Gpu, EveryUniformOfBothProgramsIsFoundWhenTheyAreLinked) {
+  MeshProgram mesh(GlslFlavor::Desktop330);
+  const std::pair<const char*, int> uniforms[] = {
+      {"model", mesh.model},           {"viewProjection", mesh.viewProjection},
+      {"normalMatrix", mesh.normalMatrix}, {"baseColor", mesh.baseColor},
+      {"metallic", mesh.metallic},     {"roughness", mesh.roughness},
+      {"emissive", mesh.emissive},     {"normalScale", mesh.normalScale},
+      {"occlusionStrength", mesh.occlusionStrength}, {"textures", mesh.textures},
+      {"alphaMode", mesh.alphaMode},   {"alphaCutoff", mesh.alphaCutoff},
+      {"cameraPos", mesh.cameraPos},   {"lightDirection", mesh.lightDirection},
+      {"lightColor", mesh.lightColor}, {"skyColor", mesh.skyColor},
+      {"groundColor", mesh.groundColor}};
+  for (auto [name, location] : uniforms) EXPECT_GE(location, 0) << name;
+  UiProgram ui(GlslFlavor::Desktop330);
+  EXPECT_GE(ui.projection, 0);
+  EXPECT_GE(ui.textured, 0);
+}
+
+TEST_F(Gpu, AProgramThatDoesNotBuildNamesTheShaderAndTheStage) {
+  ShaderSource broken{"broken", Shader(GlslFlavor::Desktop330, "ui").vertex, "#version 330 core\nvoid main() { x; }\n"};
+  try {
+    LinkProgram(broken);
+    FAIL() << "a broken fragment shader was linked";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("broken fragment shader does not compile"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(Gpu, TheCacheMakesOneTexturePerAssetAndEncodingAndFreesItWithTheAsset) {
+  GpuCache cache;
+  auto picture = Pixels(2, 2);
+  const unsigned srgb = cache.TextureFor(picture, true);
+  ASSERT_NE(srgb, 0u);
+  EXPECT_EQ(cache.TextureFor(picture, true), srgb);
+  const unsigned linear = cache.TextureFor(picture, false);
+  EXPECT_NE(linear, srgb);
+  EXPECT_EQ(cache.Textures(), 2u);
+  EXPECT_EQ(cache.Uploads(), 2u);
+  // None, empty, or short of its pixels: nothing to sample.
+  auto shortOfPixels = std::make_shared<Texture>();
+  shortOfPixels->width = shortOfPixels->height = 4;
+  shortOfPixels->rgba.resize(4);
+  EXPECT_EQ(cache.TextureFor(nullptr, true), 0u);
+  EXPECT_EQ(cache.TextureFor(std::make_shared<Texture>(), true), 0u);
+  EXPECT_EQ(cache.TextureFor(shortOfPixels, true), 0u);
+
+  picture.reset();
+  EXPECT_TRUE(glIsTexture(srgb));  // until the sweep
+  cache.Sweep();
+  EXPECT_EQ(cache.Textures(), 0u);
+  EXPECT_FALSE(glIsTexture(srgb));
+  EXPECT_FALSE(glIsTexture(linear));
+}
+
+TEST_F(Gpu, AChangingTextureOfOneSizeIsWrittenInPlaceAndANewSizeGetsNewStorage) {
+  GpuCache cache;
+  auto video = Pixels(4, 4, 0);
+  cache.TextureFor(video, true);
+  video->SetPixels(4, 4, std::vector<std::uint8_t>(64, 10));  // the second picture: now it changes
+  cache.TextureFor(video, true);
+  EXPECT_EQ(cache.InPlaceUploads(), 0u);
+  video->SetPixels(4, 4, std::vector<std::uint8_t>(64, 20));
+  cache.TextureFor(video, true);
+  EXPECT_EQ(cache.InPlaceUploads(), 1u);
+  cache.TextureFor(video, true);  // same version: nothing
+  EXPECT_EQ(cache.Uploads(), 3u);
+  video->SetPixels(8, 2, std::vector<std::uint8_t>(64, 30));
+  cache.TextureFor(video, true);
+  EXPECT_EQ(cache.InPlaceUploads(), 1u);
+  GLint width = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  EXPECT_EQ(width, 8);
+}
+
+TEST_F(Gpu, AMeshGetsItsBuffersOnceAndLosesThemWithTheMesh) {
+  GpuCache cache;
+  auto mesh = std::make_shared<Mesh>();
+  EXPECT_EQ(cache.MeshFor(mesh), nullptr);  // empty
+  mesh->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  mesh->indices = {0, 1, 2};
+  const GpuMesh* gpu = cache.MeshFor(mesh);
+  ASSERT_NE(gpu, nullptr);
+  EXPECT_EQ(cache.MeshFor(mesh), gpu);
+  EXPECT_EQ(cache.Uploads(), 1u);
+  const unsigned vertices = gpu->vertices.Id();
+  EXPECT_TRUE(glIsBuffer(vertices));
+  mesh.reset();
+  cache.Sweep();
+  EXPECT_EQ(cache.Meshes(), 0u);
+  EXPECT_FALSE(glIsBuffer(vertices));
+}
+
+}  // namespace
+}  // namespace vitrine::render
