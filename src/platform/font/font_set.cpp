@@ -130,18 +130,26 @@ struct FaceSlot {
   }
 };
 
-// One fontconfig query: the best file for the family in this style.
-bool MatchFace(FcConfig* config, const std::string& family, FaceStyle style, FaceSlot& slot) {
+// The query for scalable faces of the family in this style, substituted as fontconfig would;
+// the caller destroys it. `normalWidth` also asks for the normal width (the face itself; the
+// fallback list leaves width free).
+FcPattern* StylePattern(FcConfig* config, const std::string& family, FaceStyle style, bool normalWidth) {
   bool bold = style == FaceStyle::Bold || style == FaceStyle::BoldItalic;
   bool italic = style == FaceStyle::Italic || style == FaceStyle::BoldItalic;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
-  FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
+  if (normalWidth) FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
+  return pattern;
+}
+
+// One fontconfig query: the best file for the family in this style.
+bool MatchFace(FcConfig* config, const std::string& family, FaceStyle style, FaceSlot& slot) {
+  FcPattern* pattern = StylePattern(config, family, style, true);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
@@ -246,15 +254,7 @@ struct FontSet::Impl {
     std::size_t s = std::size_t(style);
     if (sortTried[s] || !config) return candidates[s];
     sortTried[s] = true;
-    bool bold = style == FaceStyle::Bold || style == FaceStyle::BoldItalic;
-    bool italic = style == FaceStyle::Italic || style == FaceStyle::BoldItalic;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    FcPattern* pattern = StylePattern(config, family, style, false);
     FcResult result = FcResultNoMatch;
     sorted[s] = FcFontSort(config, pattern, FcFalse, nullptr, &result);
     FcPatternDestroy(pattern);
