@@ -198,13 +198,14 @@ TEST(FontSet, HugeTextsAreShapedInPiecesThatJoinUp) {
 
 TEST(FontDiscovery, NoFontsFoundIsAnErrorThatSaysSo) {
   vitrine::testing::TempDir dir;
-  std::string error;
-  EXPECT_EQ(FontSet::Discover({testing::WriteFontConfig(dir)}, &error), nullptr);
-  EXPECT_NE(error.find("no font"), std::string::npos) << error;
-  EXPECT_NE(error.find("DejaVu Sans"), std::string::npos) << error;
+  Result<std::shared_ptr<FontSet>> none = FontSet::Discover({testing::WriteFontConfig(dir)});
+  ASSERT_FALSE(none);
+  EXPECT_NE(none.Error().find("no font"), std::string::npos) << none.Error();
+  EXPECT_NE(none.Error().find("DejaVu Sans"), std::string::npos) << none.Error();
 
-  EXPECT_EQ(FontSet::Discover({(dir / "missing.conf").string()}, &error), nullptr);
-  EXPECT_NE(error.find("missing.conf"), std::string::npos) << error;
+  Result<std::shared_ptr<FontSet>> missing = FontSet::Discover({(dir / "missing.conf").string()});
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.Error().find("missing.conf"), std::string::npos) << missing.Error();
 }
 
 TEST(FontDiscovery, AStyleTheSystemLacksUsesTheRegularFace) {
@@ -213,8 +214,9 @@ TEST(FontDiscovery, AStyleTheSystemLacksUsesTheRegularFace) {
   std::filesystem::create_directories(dir / "fonts");
   std::filesystem::create_symlink(Fonts().FacePath(FaceStyle::Regular), dir / "fonts/Only.ttf");
   log::Capture capture;
-  auto only = FontSet::Discover({testing::WriteFontConfig(dir, (dir / "fonts").string())});
-  ASSERT_NE(only, nullptr);
+  auto found = FontSet::Discover({testing::WriteFontConfig(dir, (dir / "fonts").string())});
+  ASSERT_TRUE(found) << found.Error();
+  std::shared_ptr<FontSet> only = *found;
   for (FaceStyle style : kStyles) EXPECT_EQ(only->FacePath(style), only->FacePath(FaceStyle::Regular));
   ShapedText bold = only->Shape("Vitrine", FaceStyle::Bold, 32);
   EXPECT_FLOAT_EQ(bold.width, only->Shape("Vitrine", FaceStyle::Regular, 32).width);
