@@ -393,6 +393,15 @@ struct FontSet::Impl {
       std::size_t from = cuts[k], to = cuts[k + 1];
       hb_buffer_clear_contents(buffer);
       // The whole text is the context; clusters are indices into it.
+      //
+      // Decoded code points rather than hb_buffer_add_utf8 with byte clusters: HarfBuzz 6.0
+      // (Debian 12) puts one U+FFFD per byte of a sequence cut short ("a\xE2\x82(b" gives
+      // a, FFFD, FFFD, (, b; "a\xF0\x9F\x98" at the end three FFFDs), where this module
+      // promises one per maximal invalid subsequence (one FFFD in both). Stray bytes,
+      // overlongs, surrogates and sequences past U+10FFFF it replaces byte by byte, as the
+      // rule does. hb_buffer_set_replacement_codepoint chooses what is put in, not how many,
+      // so keeping the promise takes our own decoding, which the face and script choice read
+      // anyway.
       hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(codePoints.data()), int(count),
                           unsigned(from), int(to - from));
       hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);

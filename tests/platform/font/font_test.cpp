@@ -139,14 +139,41 @@ TEST(FontSet, BitmapsSitOnTheBaselineAndAdvanceLikeTheShape) {
   EXPECT_GT(blank.advance, 5);
 }
 
-TEST(FontSet, InvalidUtf8IsShapedAsReplacementCharacters) {
-  std::uint32_t replacement = GlyphOf("\xEF\xBF\xBD");
-  ShapedText t = Fonts().Shape("a\xFF\xE2\x82z", FaceStyle::Regular, 32);
-  ASSERT_EQ(t.glyphs.size(), 4u);
-  EXPECT_EQ(t.glyphs[1].glyph, replacement);
-  EXPECT_EQ(t.glyphs[2].glyph, replacement);
-  EXPECT_EQ(t.glyphs[2].cluster, 2u);
-  GlyphBitmap b = Fonts().Rasterize({FaceStyle::Regular, replacement, 32});
+// Bytes that are not UTF-8 shape as one U+FFFD per maximal invalid subsequence: a lead byte
+// with the continuation bytes that could still follow it counts once, and every other stray
+// byte once. Each case's glyphs are those of `as` (the same text written well-formed), and
+// the clusters are byte offsets into the text as given.
+TEST(FontSet, InvalidUtf8IsShapedAsOneReplacementPerMaximalInvalidSubsequence) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string as;
+    std::vector<std::uint32_t> clusters;
+  };
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const Case cases[] = {
+      {"lead byte before ASCII", "a\xC3(b", "a" + r + "(b", {0, 1, 2, 3}},
+      {"truncated three-byte sequence", "a\xE2\x82(b", "a" + r + "(b", {0, 1, 3, 4}},
+      {"truncated four-byte sequence at the end", "a\xF0\x9F\x98", "a" + r, {0, 1}},
+      {"stray byte, then a cut sequence", "a\xFF\xE2\x82z", "a" + r + r + "z", {0, 1, 2, 4}},
+      {"two-byte overlong", "a\xC0\xAF" "b", "a" + r + r + "b", {0, 1, 2, 3}},
+      {"three-byte overlong", "a\xE0\x80\xAF" "b", "a" + r + r + r + "b", {0, 1, 2, 3, 4}},
+      {"encoded surrogate", "a\xED\xA0\x80" "b", "a" + r + r + r + "b", {0, 1, 2, 3, 4}},
+      {"past U+10FFFF", "a\xF4\x90\x80\x80", "a" + r + r + r + r, {0, 1, 2, 3, 4}},
+      {"lone continuation bytes", "\x80\x80", r + r, {0, 1}},
+      {"a tab", "a\tb", "a b", {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    ShapedText shaped = Fonts().Shape(c.text, FaceStyle::Regular, 32);
+    ShapedText expected = Fonts().Shape(c.as, FaceStyle::Regular, 32);
+    ASSERT_EQ(shaped.glyphs.size(), c.clusters.size()) << c.name;
+    for (std::size_t i = 0; i < c.clusters.size(); ++i) {
+      EXPECT_EQ(shaped.glyphs[i].glyph, expected.glyphs[i].glyph) << c.name << ", glyph " << i;
+      EXPECT_EQ(shaped.glyphs[i].cluster, c.clusters[i]) << c.name << ", glyph " << i;
+    }
+    EXPECT_FLOAT_EQ(shaped.width, expected.width) << c.name;
+  }
+  GlyphBitmap b = Fonts().Rasterize({FaceStyle::Regular, GlyphOf(r), 32});
   EXPECT_GT(InkedPixels(b), 20) << "drawn, not dropped";
 }
 
