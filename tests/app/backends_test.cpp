@@ -68,7 +68,7 @@ TEST(Backends, TheWindowRunTakesThePlatformsWindowPreferencesAndBucket) {
   BackendChooser choose = [&](const CommandLine& line, const fs::path& executable) {
     bucketGiven = line.bucket;
     Backends b = HeadlessBackends(line, executable);
-    b.prefsStorage = [&] { return PrefsInFile(prefs); };  // not the --prefs default: the platform's own store
+    b.prefsStorage = [prefs] { return PrefsInFile(prefs); };  // not the --prefs default: the platform's own store
     b.bucket = "file:///chosen/bucket";
     b.openWindow = [&](const std::string& title, Vector2 size) -> std::unique_ptr<AppWindow> {
       seen.title = title;
