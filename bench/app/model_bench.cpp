@@ -25,6 +25,7 @@
 #include "catalogue/main_menu.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/offscreen.h"
 #include "platform/desktop/window.h"
@@ -55,7 +56,7 @@ std::string EntryPath(vitrine::app::HeadlessRunner& runner, const std::string& t
 struct App {
   vitrine::bench::TempDir dir{"vitrine-model-bench"};
   vitrine::log::Capture quiet;
-  vitrine::app::HeadlessRunner runner{{kResources, dir.path / "prefs.json"}};
+  vitrine::app::HeadlessRunner runner{{kResources, vitrine::PrefsInFile(dir.path / "prefs.json")}};
   bool Start(vitrine::Vector2 size) {
     runner.GetPrefs().SetString("CurrentLanguage", "English");
     runner.GetEngine().SetScreenSize(size);

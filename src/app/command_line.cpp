@@ -226,8 +226,8 @@ int RunHeadless(const CommandLine& c, const fs::path& resources, const Backends&
 
   RunnerOptions options;
   options.resources = resources;
-  options.prefsFile = backends.prefsFile;
-  HeadlessRunner runner(options, fonts);
+  if (backends.prefsStorage) options.prefs = backends.prefsStorage();
+  HeadlessRunner runner(std::move(options), fonts);
   Vector2 size{float(c.width), float(c.height)};
   runner.GetEngine().SetScreenSize(size);
   if (!runner.Start()) return 1;
@@ -245,10 +245,10 @@ int RunWindow(const CommandLine& c, const fs::path& resources, const Backends& b
               std::shared_ptr<font::FontSet> fonts) {
   RunnerOptions options;
   options.resources = resources;
-  options.prefsFile = backends.prefsFile;
+  if (backends.prefsStorage) options.prefs = backends.prefsStorage();
   // The runner's engine, stepped at real time by the window instead of its fixed frame time.
   // A resources folder the app cannot start on is refused before a window opens.
-  HeadlessRunner runner(options, fonts);
+  HeadlessRunner runner(std::move(options), fonts);
   if (!runner.CanStart()) return 1;
   auto window = OpenWindow(backends.openWindow, "Vitrine", {float(c.width), float(c.height)});
   if (!window) return 1;

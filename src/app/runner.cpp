@@ -9,6 +9,7 @@
 #include "app/script.h"
 #include "app/start_scene.h"
 #include "catalogue/records.h"
+#include "platform/prefs/memory_storage.h"
 #include "platform/ar/session.h"
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
@@ -29,7 +30,8 @@ std::string Shown(std::string_view path) { return log::Excerpt(path); }
 HeadlessRunner::HeadlessRunner(RunnerOptions options, std::shared_ptr<font::FontSet> fonts)
     : options_(std::move(options)),
       assets_(options_.resources),
-      prefs_(options_.prefsFile),
+      prefs_(options_.prefs ? std::move(options_.prefs)
+                            : std::make_unique<MemoryPrefsStorage>(std::make_shared<TextShelf>(), "prefs")),
       fonts_(std::move(fonts)),
       textMeasure_(ui::MakeFontMeasure(fonts_)) {
   RegisterCatalogueRecords(assets_);

@@ -2,7 +2,7 @@
 // The headless runner: the start scene on an engine with no window, a fixed frame time of
 // 1/60 s, and user actions fed through the engine's real input and pointer dispatch.
 //
-//   HeadlessRunner runner({.resources = "resources", .prefsFile = "/tmp/prefs.json"});
+//   HeadlessRunner runner({.resources = "resources", .prefs = PrefsInFile("/tmp/prefs.json")});
 //   if (!runner.Start()) return 1;                 // loads the start scene (creation only)
 //   runner.Step();                                 // its first frame
 //   std::string error = runner.Click("Canvas/LanguagePage/Buttons/German");
@@ -38,7 +38,8 @@ struct ScriptCommand;
 
 struct RunnerOptions {
   std::filesystem::path resources;
-  std::filesystem::path prefsFile;
+  // Where the preferences are kept (the runner's store takes it); none: in memory, for the run.
+  std::unique_ptr<PrefsStorage> prefs;
 };
 
 class HeadlessRunner {

@@ -2,7 +2,9 @@
 // Fonts: the faces the UI's text is set in, shaping text into glyphs, and glyph bitmaps.
 // No GL here; everything runs headless.
 //
-//   std::shared_ptr<font::FontSet> fonts = font::FontSet::Discover();   // nullptr: no font
+//   auto found = font::FontSet::Discover();      // or why no usable font was found
+//   if (!found) return Fail("font: " + found.Error());
+//   std::shared_ptr<font::FontSet> fonts = *found;
 //   font::ShapedText t = fonts->Shape("Straße", font::FaceStyle::Bold, 32);
 //   t.width;                                   // canvas units at size 32, kerning applied
 //   font::LineMetrics m = fonts->Metrics(font::FaceStyle::Regular, 32);
@@ -40,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/log/result.h"
 #include "platform/math/math.h"
 #include "platform/text/styled_text.h"
 
@@ -125,10 +128,9 @@ struct DiscoverOptions {
 
 class FontSet {
  public:
-  // Asks fontconfig for the family's four faces and maps the regular one. nullptr, with the
-  // reason in `error` when given, when no usable regular face is found. Logs nothing.
-  static std::shared_ptr<FontSet> Discover(const DiscoverOptions& options = {},
-                                           std::string* error = nullptr);
+  // Asks fontconfig for the family's four faces and maps the regular one (never null); the
+  // reason, when no usable regular face is found. Logs nothing.
+  static Result<std::shared_ptr<FontSet>> Discover(const DiscoverOptions& options = {});
   ~FontSet();
   FontSet(const FontSet&) = delete;
   FontSet& operator=(const FontSet&) = delete;

@@ -383,10 +383,12 @@ float CaretX(const TextLayout& layout, const std::vector<text::TextRun>& runs, s
 }
 
 std::shared_ptr<FontSet> DiscoverFonts(const DiscoverOptions& options) {
-  std::string error;
-  std::shared_ptr<FontSet> fonts = FontSet::Discover(options, &error);
-  if (!fonts) log::Warning("font: " + error + "; text is measured by an estimate and cannot be drawn");
-  return fonts;
+  Result<std::shared_ptr<FontSet>> fonts = FontSet::Discover(options);
+  if (!fonts) {
+    log::Warning("font: " + fonts.Error() + "; text is measured by an estimate and cannot be drawn");
+    return nullptr;
+  }
+  return *std::move(fonts);
 }
 
 }  // namespace vitrine::font
