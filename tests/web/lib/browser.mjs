@@ -94,7 +94,8 @@ export async function launchBrowser({ executable = findChromium(), timeoutMs = 3
     executable,
     close: async () => {
       await browser.close().catch(() => {});
-      await fsp.rm(userDataDir, { recursive: true, force: true });
+      // (retried: a helper process of the browser may still be writing to the profile)
+      await fsp.rm(userDataDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
     },
   };
 }
