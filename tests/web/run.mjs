@@ -12,7 +12,6 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { run } from 'node:test';
-import { spec } from 'node:test/reporters';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -48,22 +47,36 @@ const files = fs
 if (files.length === 0) stop(`no test file${only.length ? ` matching ${only.join(', ')}` : ''} in ${here}`);
 
 const counts = { passed: 0, failed: 0, skipped: 0 };
+const failures = [];
+const where = (event) => `${event.file ? path.relative(here, event.file) : '?'}: ${event.name}`;
 const stream = run({ files, concurrency: Math.max(1, Math.min(2, os.availableParallelism?.() ?? 2)), timeout: 120000 });
 stream.on('test:pass', (event) => {
   if (event.details?.type === 'suite') return;
-  if (event.skip || event.todo) ++counts.skipped;
+  const skipped = event.skip !== undefined || event.todo !== undefined;
+  if (skipped) ++counts.skipped;
   else ++counts.passed;
+  console.log(`${skipped ? 'skip' : 'ok  '} ${where(event)} (${Math.round(event.details?.duration_ms ?? 0)} ms)`);
 });
 // A suite counts only when it failed on its own (a hook), not for the tests inside it.
 stream.on('test:fail', (event) => {
-  if (event.details?.type !== 'suite' || event.details?.error?.failureType !== 'subtestsFailed') ++counts.failed;
+  const error = event.details?.error;
+  if (event.details?.type === 'suite' && error?.failureType === 'subtestsFailed') return;
+  ++counts.failed;
+  const cause = error?.cause ?? error;
+  const text = `${where(event)}\n${String(cause?.stack ?? cause?.message ?? cause).replace(/^/gm, '    ')}`;
+  failures.push(text);
+  console.log(`FAIL ${text}`);
 });
-stream.compose(spec).pipe(process.stdout);
+stream.on('test:diagnostic', (event) => {
+  if (event.nesting > 0) console.log(`     # ${event.message}`);
+});
+stream.on('test:stdout', (event) => process.stdout.write(event.message));
+stream.on('test:stderr', (event) => process.stderr.write(event.message));
 stream.on('end', () => {
+  if (failures.length) console.log(`\nfailed:\n${failures.map((f) => `  ${f.split('\n', 1)[0]}`).join('\n')}`);
   const skipped = counts.skipped ? `, ${counts.skipped} skipped` : '';
-  // after the reporter's own output, which ends once the stream has
-  setImmediate(() => {
-    console.log(`browser: ${counts.passed} passed, ${counts.failed} failed${skipped}`);
-    process.exitCode = counts.failed > 0 || counts.passed === 0 ? 1 : 0;
-  });
+  console.log(`browser: ${counts.passed} passed, ${counts.failed} failed${skipped}`);
+  process.exitCode = counts.failed > 0 || counts.passed === 0 ? 1 : 0;
 });
+// the stream must be read for its events to flow
+stream.resume();
