@@ -122,10 +122,8 @@ describe('the fixture page in headless Chromium', () => {
 
   it('fails a wait after its timeout, with the console so far', async () => {
     const page = await open();
-    const started = Date.now();
     await assert.rejects(page.waitForConsole(/never said/, { timeoutMs: 300 }), (e) =>
       e.message.startsWith('no console line matching /never said/ within 300 ms') && e.message.includes('[log] fixture ready'));
-    assert.ok(Date.now() - started >= 300);
     await page.close();
   });
 

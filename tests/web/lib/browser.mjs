@@ -125,8 +125,8 @@ export class TestPage {
 
   // Waits for a console line whose text matches `pattern` (a RegExp or a substring) and resolves
   // to that entry; lines that came before the call count. Fails after `timeoutMs` with the
-  // pattern and the whole console so far; with `failOn` (a RegExp), fails as soon as a line
-  // matches it instead.
+  // pattern and the whole console so far. With `failOn` (a RegExp or a substring), fails as soon
+  // as a line matches it or the page throws an uncaught exception, with that line and the console.
   waitForConsole(pattern, { timeoutMs = 20000, failOn = null } = {}) {
     const matches = (text, p) => (p instanceof RegExp ? p.test(text) : text.includes(p));
     return new Promise((resolve, reject) => {
