@@ -53,14 +53,10 @@ bool IsGltfFileName(const fs::path& file) {
   return ext == ".glb" || ext == ".gltf";
 }
 
-GltfLoadResult LoadGltf(const fs::path& file, const fs::path& resourceRoot, const GltfLoadOptions& options) {
-  GltfLoadResult result;
+Result<LoadedGltf> LoadGltf(const fs::path& file, const fs::path& resourceRoot, const GltfLoadOptions& options) {
+  LoadedGltf result;
   std::string label = file.string();
-  auto refuse = [&](const std::string& why) {
-    result.root.reset();
-    result.error = label + ": " + why;
-    return std::move(result);
-  };
+  auto refuse = [&](const std::string& why) { return Fail(label + ": " + why); };
   try {
     if (!IsGltfFileName(file)) return refuse("not a .glb or .gltf file");
     RootPaths root(resourceRoot);

@@ -313,19 +313,19 @@ std::shared_ptr<const SceneObject> Store::TemplateAt(const std::string& relative
   if (!full) return nullptr;
   auto [it, fresh] = templates.try_emplace(key);
   if (!fresh) return it->second;
-  GltfLoadResult r = LoadGltf(*full, paths.root);
+  Result<LoadedGltf> r = LoadGltf(*full, paths.root);
   // The glTF loader's texts start with the file as it was given; the problem names it by key.
   const std::string label = full->string() + ": ";
   auto unlabelled = [&](const std::string& text) {
     return text.compare(0, label.size(), label) == 0 ? text.substr(label.size()) : text;
   };
-  for (auto& w : r.warnings) Report(log::Level::Warning, key, unlabelled(w), "assets: 3D object " + w);
-  if (!r.root) {
-    Report(log::Level::Error, key, "could not be loaded: " + unlabelled(r.error),
-           "assets: 3D object could not be loaded: " + r.error);
+  if (!r) {
+    Report(log::Level::Error, key, "could not be loaded: " + unlabelled(r.Error()),
+           "assets: 3D object could not be loaded: " + r.Error());
     return nullptr;
   }
-  it->second = std::shared_ptr<const SceneObject>(std::move(r.root));
+  for (auto& w : r->warnings) Report(log::Level::Warning, key, unlabelled(w), "assets: 3D object " + w);
+  it->second = std::shared_ptr<const SceneObject>(std::move(r->root));
   return it->second;
 }
 std::shared_ptr<const Texture> LoadShared(Store& store, const std::string& path, const Texture*) {
