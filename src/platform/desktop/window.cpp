@@ -51,15 +51,11 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   // Loaded once and kept: SDL unloads the GL driver with the last GL window otherwise, and the
   // driver's allocations are left unreachable (as the offscreen context keeps its display).
   static bool glLoaded = false;
-  if (!glLoaded && SDL_GL_LoadLibrary(nullptr) != 0) {
-    return Fail("the display offers no OpenGL (" + SdlError() + ")");
-  }
+  if (!glLoaded && SDL_GL_LoadLibrary(nullptr) != 0) return Fail("the display offers no OpenGL (" + SdlError() + ")");
   glLoaded = true;
   if (wakeEvent == 0) {
     Uint32 type = SDL_RegisterEvents(1);
-    if (type == Uint32(-1)) {
-      return Fail("SDL has no event type left for the main thread's wake-up");
-    }
+    if (type == Uint32(-1)) return Fail("SDL has no event type left for the main thread's wake-up");
     wakeEvent = type;
   }
   std::unique_ptr<Window> out(new Window());
@@ -83,13 +79,9 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     out->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     options.width, options.height, flags);
   }
-  if (!out->window_) {
-    return Fail("the display refused an OpenGL window (" + SdlError() + ")");
-  }
+  if (!out->window_) return Fail("the display refused an OpenGL window (" + SdlError() + ")");
   out->context_ = SDL_GL_CreateContext(out->window_);
-  if (!out->context_) {
-    return Fail("the display refused an OpenGL 3.3 context (" + SdlError() + ")");
-  }
+  if (!out->context_) return Fail("the display refused an OpenGL 3.3 context (" + SdlError() + ")");
   SDL_GL_MakeCurrent(out->window_, out->context_);
   // Wait for the display's refresh where the driver offers it; the frame loop paces itself
   // where it does not.

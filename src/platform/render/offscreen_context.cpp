@@ -23,12 +23,8 @@ Result<std::unique_ptr<OffscreenContext>> OffscreenContext::Create() {
   }
   // The EXT entry point: the core one aborts in libepoxy before any display exists.
   EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (display == EGL_NO_DISPLAY) {
-    return Fail(EglError("opening the surfaceless display"));
-  }
-  if (!eglInitialize(display, nullptr, nullptr)) {
-    return Fail(EglError("initialising EGL"));
-  }
+  if (display == EGL_NO_DISPLAY) return Fail(EglError("opening the surfaceless display"));
+  if (!eglInitialize(display, nullptr, nullptr)) return Fail(EglError("initialising EGL"));
   std::unique_ptr<OffscreenContext> out(new OffscreenContext());
   out->display_ = display;
   const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
@@ -38,16 +34,12 @@ Result<std::unique_ptr<OffscreenContext>> OffscreenContext::Create() {
   if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1) {
     return Fail(EglError("finding a desktop GL configuration"));
   }
-  if (!eglBindAPI(EGL_OPENGL_API)) {
-    return Fail(EglError("choosing desktop OpenGL"));
-  }
+  if (!eglBindAPI(EGL_OPENGL_API)) return Fail(EglError("choosing desktop OpenGL"));
   const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                                       EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                       EGL_NONE};
   EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-  if (context == EGL_NO_CONTEXT) {
-    return Fail(EglError("making an OpenGL 3.3 core context"));
-  }
+  if (context == EGL_NO_CONTEXT) return Fail(EglError("making an OpenGL 3.3 core context"));
   out->context_ = context;
   if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
     return Fail(EglError("making the context current"));
