@@ -66,9 +66,8 @@ Result<LoadedGltf> LoadGltf(const fs::path& file, const fs::path& resourceRoot, 
     std::uint64_t size = fs::file_size(file, ec);
     if (ec) size = 0;  // not a regular file: the read says why
     budget.Charge(size, "the file itself");
-    std::string why;
-    auto bytes = assets_detail::ReadWholeFile(file, &why, false, size);
-    if (!bytes) return refuse(why);
+    Result<std::string> bytes = assets_detail::ReadWholeFile(file, false, size);
+    if (!bytes) return refuse(bytes.Error());
     if (bytes->size() > std::numeric_limits<unsigned int>::max()) return refuse("larger than 4 GB");
 
     tinygltf::TinyGLTF reader;
