@@ -85,14 +85,14 @@ void FramesModelTab(benchmark::State& state, const std::string& benchFile) {
       state.SkipWithError(missing.c_str());
       return;
     }
-    vitrine::GltfLoadResult loaded = vitrine::LoadGltf(kBenchData / benchFile, kBenchData);
-    if (!loaded.root) {
-      state.SkipWithError(loaded.error.c_str());
+    vitrine::Result<vitrine::LoadedGltf> loaded = vitrine::LoadGltf(kBenchData / benchFile, kBenchData);
+    if (!loaded) {
+      state.SkipWithError(loaded.Error().c_str());
       return;
     }
     auto model = std::make_shared<vitrine::Model>();
     model->title = benchFile;
-    model->prefab = vitrine::AssetRef<vitrine::SceneObject>::Loaded(std::move(loaded.root), benchFile);
+    model->prefab = vitrine::AssetRef<vitrine::SceneObject>::Loaded(std::move(loaded->root), benchFile);
     vitrine::MainMenu::Instance->SetModel(model);
     app.runner.Step();
   }

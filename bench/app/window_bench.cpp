@@ -227,15 +227,15 @@ void FramesView(benchmark::State& state, const std::string& file) {
   if (SkipWithoutBenchData(state, file)) return;
   auto window = vitrine::bench::OpenBenchWindow(state);
   if (!window) return;
-  vitrine::GltfLoadResult loaded = vitrine::LoadGltf(kBenchData / file, kBenchData);
-  if (!loaded.root) {
-    state.SkipWithError(loaded.error.c_str());
+  vitrine::Result<vitrine::LoadedGltf> loaded = vitrine::LoadGltf(kBenchData / file, kBenchData);
+  if (!loaded) {
+    state.SkipWithError(loaded.Error().c_str());
     return;
   }
   vitrine::Engine engine;
   vitrine::Vector2 size = window->DrawableSize();
   engine.SetScreenSize(size);
-  engine.LoadScene([&](vitrine::Scene& s) { vitrine::app::BuildViewScene(s, *loaded.root, size); }, "View");
+  engine.LoadScene([&](vitrine::Scene& s) { vitrine::app::BuildViewScene(s, *loaded->root, size); }, "View");
   vitrine::bench::CountWindowFrames(state, engine, *window, Motion::DragAcross);
 }
 

@@ -111,34 +111,31 @@ std::string HeadlessRunner::Click(std::string_view path) {
   return {};
 }
 
-ui::TextField* HeadlessRunner::TextFieldAt(std::string_view path, std::string& error) const {
+Result<ui::TextField*> HeadlessRunner::TextFieldAt(std::string_view path) const {
   SceneObject* object = Find(path);
-  if (!object) {
-    error = "no object at " + Shown(path);
-    return nullptr;
-  }
+  if (!object) return Fail("no object at " + Shown(path));
   auto* field = object->GetComponent<ui::TextField>();
-  if (!field) error = Shown(path) + " is not a text field";
+  if (!field) return Fail(Shown(path) + " is not a text field");
   return field;
 }
 
 std::string HeadlessRunner::Type(std::string_view path, std::string_view text) {
-  std::string error;
-  ui::TextField* before = TextFieldAt(path, error);
-  if (!before) return error;
+  Result<ui::TextField*> before = TextFieldAt(path);
+  if (!before) return before.Error();
   // What the click's press will reach, by the dispatcher's own hit test, to say what was in
   // the way should the field not take the focus.
   Handle<SceneObject> reached;
   if (const ui::PointerDispatcher* d = ActiveScene() ? ui::PointerDispatcher::Find(*ActiveScene()) : nullptr) {
-    SceneObject& object = before->Object();
+    SceneObject& object = (*before)->Object();
     SceneObject* top = &object;
     while (top->Parent()) top = top->Parent();
     ui::RefreshLayout(*top);
     if (SceneObject* hit = d->ElementAt(ui::ScreenRectOf(object).Center())) reached = hit->GetHandle();
   }
   if (std::string e = Click(path); !e.empty()) return e;
-  ui::TextField* field = TextFieldAt(path, error);  // looked up again: the click may reload
-  if (!field) return error;
+  Result<ui::TextField*> found = TextFieldAt(path);  // looked up again: the click may reload
+  if (!found) return found.Error();
+  ui::TextField* field = *found;
   if (!field->IsFocused()) {
     std::string why;
     SceneObject* hit = reached.Get();
@@ -160,10 +157,9 @@ std::string HeadlessRunner::Type(std::string_view path, std::string_view text) {
 }
 
 std::string HeadlessRunner::Submit(std::string_view path) {
-  std::string error;
-  ui::TextField* field = TextFieldAt(path, error);
-  if (!field) return error;
-  if (!field->IsFocused()) return Shown(path) + " does not have the focus (type or click it first)";
+  Result<ui::TextField*> field = TextFieldAt(path);
+  if (!field) return field.Error();
+  if (!(*field)->IsFocused()) return Shown(path) + " does not have the focus (type or click it first)";
   InputFrame enter;
   enter.keysPressed.push_back(Key::Return);
   StepFrame(enter);

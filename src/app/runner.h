@@ -20,6 +20,7 @@
 
 #include "app/script.h"
 #include "platform/assets/assets.h"
+#include "platform/log/result.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/text_measure.h"
@@ -90,7 +91,8 @@ class HeadlessRunner {
   void PressAndRelease(Vector2 at);
   void StepFrame(const InputFrame& input);
   void Settle();
-  ui::TextField* TextFieldAt(std::string_view path, std::string& error) const;
+  // The text field at `path`, or a failure saying there is no object or no field there.
+  Result<ui::TextField*> TextFieldAt(std::string_view path) const;
 
   RunnerOptions options_;
   Assets assets_;
