@@ -226,7 +226,7 @@ int RunHeadless(const CommandLine& c, const fs::path& resources, const Backends&
     return WriteScreenshot(*runner.ActiveScene(), size, *c.screenshot, fonts);
   };
   if (!c.script) return shoot(0);
-  return shoot(RunScript(runner, script, c.script->string(), std::cout, std::cerr));
+  return shoot(RunScript(runner, std::move(script), c.script->string(), std::cout, std::cerr));
 }
 
 int RunWindow(const CommandLine& c, const fs::path& resources, const Backends& backends,

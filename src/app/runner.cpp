@@ -4,9 +4,9 @@
 #include <ostream>
 #include <thread>
 
-#include "app/inspect.h"
 #include "app/screenshot.h"
 #include "app/script.h"
+#include "app/script_run.h"
 #include "app/start_scene.h"
 #include "catalogue/records.h"
 #include "platform/prefs/memory_storage.h"
@@ -214,80 +214,20 @@ int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fi
   return RunScript(runner, ParseScript(text), fileName, out, err);
 }
 
-int RunScript(HeadlessRunner& runner, const ParsedScript& script, std::string_view fileName,
+int RunScript(HeadlessRunner& runner, ParsedScript script, std::string_view fileName,
               std::ostream& out, std::ostream& err) {
-  auto fail = [&](int line, const std::string& what) {
-    out.flush();
-    err << ScriptErrorLine(fileName, line, what) << "\n";
-    err.flush();
-    return 2;
-  };
-  // A bad line anywhere stops the script before anything runs.
-  if (script.error) return fail(script.error->line, script.error->what);
-
-  for (const ScriptCommand& c : script.commands) {
-    using Kind = ScriptCommand::Kind;
-    std::string error;
-    switch (c.kind) {
-      case Kind::Frames: runner.Step(c.frames); break;
-      case Kind::Click: error = runner.Click(c.path); break;
-      case Kind::Type: error = runner.Type(c.path, c.value); break;
-      case Kind::Submit: error = runner.Submit(c.path); break;
-      case Kind::Back: runner.Back(); break;
-      case Kind::Tap: error = runner.Tap(c.point.x, c.point.y); break;
-      case Kind::Device: error = runner.Device(c); break;
-      case Kind::Dump: {
-        Scene* scene = runner.ActiveScene();
-        if (!scene) {
-          error = "no scene is loaded";
-        } else if (c.path.empty()) {
-          out << DumpScene(*scene);
-        } else if (SceneObject* o = scene->Find(c.path)) {
-          out << DumpTree(*o);
-        } else {
-          error = "no object at " + Shown(c.path);
-        }
-        break;
-      }
-      case Kind::Screenshot: {
-        Scene* scene = runner.ActiveScene();
-        if (!scene) {
-          error = "no scene is loaded";
-        } else if (WriteScreenshot(*scene, runner.GetEngine().ScreenSize(), c.path, runner.Fonts()) != 0) {
-          error = "screenshot " + Shown(c.path) + " was not written (the line before says why)";
-        }
-        break;
-      }
-      case Kind::Expect: {
-        Scene* scene = runner.ActiveScene();
-        if (!scene) {
-          error = "no scene is loaded";
-          break;
-        }
-        FieldCheck check = CheckField(*scene, c.path, c.field, c.value);
-        if (!check.ok) error = log::Excerpt(c.text) + ": " + check.message;
-        break;
-      }
-      case Kind::Wait: {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
-        for (;;) {
-          Scene* scene = runner.ActiveScene();
-          FieldCheck check = scene ? CheckField(*scene, c.path, c.field, c.value) : FieldCheck{false, "no scene is loaded"};
-          if (check.ok) break;
-          if (std::chrono::steady_clock::now() >= until) {
-            error = log::Excerpt(c.text) + ": still not so after " + std::to_string(int(kWaitSeconds)) + " s: " + check.message;
-            break;
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          runner.Step(1);
-        }
-        break;
-      }
-    }
-    if (!error.empty()) return fail(c.line, error);
+  std::shared_ptr<font::FontSet> fonts = runner.Fonts();
+  ScriptRun run(runner, std::move(script), std::string(fileName), out, err,
+                [fonts](const Scene& scene, Vector2 size, std::string_view name) {
+                  return DrawToPngFile(scene, size, fs::path(name), fonts);
+                });
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (std::optional<int> status = run.Advance(now)) return *status;
+    // A wait is pending: let what finishes outside the frame loop get on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  out.flush();
-  return 0;
 }
 
 }  // namespace vitrine::app

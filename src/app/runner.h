@@ -105,13 +105,15 @@ class HeadlessRunner {
   bool canStart_ = false;  // the resources folder passed the checks of CanStart
 };
 
-// Runs a script (script.h) against a started runner. Dumps go to `out`; a bad line, an
-// unknown path or a failed expect prints "script FILE:LINE: what" to `err` and returns 2.
-// Returns 0 when every command succeeded. The first form parses `text` first and runs nothing
-// when any line is bad; the second runs a script parsed already (one without an error).
+// Runs a script (script.h) against a started runner in one call: a ScriptRun (script_run.h)
+// advanced until it ends, sleeping 5 ms of real time whenever a wait is pending, whose
+// screenshots are PNG files drawn offscreen. Dumps go to `out`; a bad line, an unknown path or
+// a failed expect prints "script FILE:LINE: what" to `err` and returns 2. Returns 0 when every
+// command succeeded. The first form parses `text` first and runs nothing when any line is bad;
+// the second runs a script parsed already (one without an error).
 int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fileName,
               std::ostream& out, std::ostream& err);
-int RunScript(HeadlessRunner& runner, const ParsedScript& script, std::string_view fileName,
+int RunScript(HeadlessRunner& runner, ParsedScript script, std::string_view fileName,
               std::ostream& out, std::ostream& err);
 
 }  // namespace vitrine::app
