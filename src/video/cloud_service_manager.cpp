@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/base/redact.h"
+#include "platform/base/threads.h"
 #include "platform/cloud/address.h"
 #include "platform/cloud/storage.h"
 #include "platform/log/log.h"
@@ -77,9 +78,10 @@ void CloudServiceManager::OnDestroy() {
   // answer's continuation runs: the answer is still reported. The check makes no request (it
   // reads settings and local files), and the app's exit joins it anyway, so waiting for it
   // here costs an exit nothing; the bound only guards against a stuck file system. (A check
-  // given in its place promises none of this, and is not waited for.)
+  // given in its place promises none of this, and is not waited for. Nor is one where there
+  // are no threads: it runs on this thread, in a later turn, and waiting would only stall.)
   if (_reported || dependencyStatus == 0) return;
-  if (_check.IsPending() && _clientCheck) {
+  if (_check.IsPending() && _clientCheck && base::ThreadsAvailable()) {
     struct Wait {
       std::mutex mutex;
       std::condition_variable ended;

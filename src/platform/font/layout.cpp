@@ -382,11 +382,4 @@ float CaretX(const TextLayout& layout, const std::vector<text::TextRun>& runs, s
   return stops[std::min(offset, stops.size() - 1)];
 }
 
-std::shared_ptr<FontSet> DiscoverFonts(const DiscoverOptions& options) {
-  std::string error;
-  std::shared_ptr<FontSet> fonts = FontSet::Discover(options, &error);
-  if (!fonts) log::Warning("font: " + error + "; text is measured by an estimate and cannot be drawn");
-  return fonts;
-}
-
 }  // namespace vitrine::font
