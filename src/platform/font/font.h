@@ -106,8 +106,10 @@ struct GlyphKey {
 };
 struct GlyphKeyHash {
   std::size_t operator()(const GlyphKey& k) const noexcept {
-    return (std::size_t(k.glyph) << 20) ^ (std::size_t(k.pixelSize) << 2) ^ std::size_t(k.style) ^
-           (std::size_t(k.face) << 44);
+    // Mixed in 64 bits and folded, so that a 32-bit size_t (WebAssembly) keeps every field.
+    std::uint64_t h = (std::uint64_t(k.glyph) << 20) ^ (std::uint64_t(k.pixelSize) << 2) ^ std::uint64_t(k.style) ^
+                      (std::uint64_t(k.face) << 44);
+    return std::size_t(h ^ (h >> 32));
   }
 };
 
