@@ -60,11 +60,18 @@ EM_JS(void, vitrine_arm_back, (), {
   try { history.pushState({vitrine: true}, ""); } catch (e) {}
 });
 
-EM_JS(void, vitrine_focus_text, (int on), {
+// 0 blurs the text input, 1 focuses it, 2 focuses it anew from inside a user's event: taken
+// away first when it has the focus already, since a phone shows its keyboard only for a focus
+// given there, and a focus() on the element that has it gives nothing.
+EM_JS(void, vitrine_focus_text, (int how), {
   var page = Module.vitrinePage;
   if (!page || !page.input) return;
-  if (on) page.input.focus({preventScroll: true});
-  else page.input.blur();
+  if (how == 0) {
+    page.input.blur();
+    return;
+  }
+  if (how == 2 && document.activeElement === page.input) page.input.blur();
+  page.input.focus({preventScroll: true});
 });
 
 // The canvas fills the page from its top-left, so client coordinates are canvas coordinates.
@@ -274,7 +281,7 @@ void WebWindow::FocusTextInputFor(Vector2 css) {
   Vector2 at{css.x * pixels_.x / css_.x, pixels_.y - css.y * pixels_.y / css_.y};
   for (SceneObject* o = dispatcher->ElementAt(at); o; o = o->Parent()) {
     if (auto* field = o->GetComponent<ui::TextField>(); field && field->IsInteractableNow()) {
-      vitrine_focus_text(1);
+      vitrine_focus_text(2);
       textInputFocused_ = true;
       return;
     }
