@@ -28,31 +28,35 @@ CloudServiceManager::CloudServiceManager(const CloudServiceManager& o)
     : Component(o),
       isCloudServiceInitialized(o.isCloudServiceInitialized),
       dependencyStatus(o.dependencyStatus),
-      OnCloudServiceInitialized(o.OnCloudServiceInitialized.load()) {}
+      OnCloudServiceInitialized(std::atomic_load(&o.OnCloudServiceInitialized)) {}
 // (A copy starts its own check: the pending one and whether it was reported stay with the original.)
 
 void CloudServiceManager::SubscribeInitialized(const CloudInitializeDelegate& handler) {
   if (!handler) return;
-  std::shared_ptr<const List> current = OnCloudServiceInitialized.load();
+  std::shared_ptr<const List> current = std::atomic_load(&OnCloudServiceInitialized);
   for (;;) {
     auto next = std::make_shared<List>(*current);
     next->push_back(handler);
-    if (OnCloudServiceInitialized.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) return;
+    if (std::atomic_compare_exchange_weak(&OnCloudServiceInitialized, &current,
+                                         std::shared_ptr<const List>(std::move(next))))
+      return;
   }
 }
 
 void CloudServiceManager::UnsubscribeInitialized(const CloudInitializeDelegate& handler) {
-  std::shared_ptr<const List> current = OnCloudServiceInitialized.load();
+  std::shared_ptr<const List> current = std::atomic_load(&OnCloudServiceInitialized);
   for (;;) {
     auto found = std::find(current->rbegin(), current->rend(), handler);
     if (found == current->rend()) return;
     auto next = std::make_shared<List>(*current);
     next->erase(next->begin() + (std::distance(found, current->rend()) - 1));
-    if (OnCloudServiceInitialized.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) return;
+    if (std::atomic_compare_exchange_weak(&OnCloudServiceInitialized, &current,
+                                         std::shared_ptr<const List>(std::move(next))))
+      return;
   }
 }
 
-std::size_t CloudServiceManager::SubscriberCount() const { return OnCloudServiceInitialized.load()->size(); }
+std::size_t CloudServiceManager::SubscriberCount() const { return std::atomic_load(&OnCloudServiceInitialized)->size(); }
 
 void CloudServiceManager::OnStart() {
   Engine* engine = GetEngine();
@@ -110,7 +114,7 @@ void CloudServiceManager::ReportUnavailable(std::int32_t status) {
 
 void CloudServiceManager::InitializeCloudService() {
   isCloudServiceInitialized = true;
-  std::shared_ptr<const List> handlers = OnCloudServiceInitialized.load();
+  std::shared_ptr<const List> handlers = std::atomic_load(&OnCloudServiceInitialized);
   for (const auto& h : *handlers)
     if (h && *h) (*h)();
 }
