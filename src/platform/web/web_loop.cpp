@@ -18,14 +18,17 @@
 namespace vitrine::web {
 
 struct WebWindow::Loop {
-  Loop(Engine& e, std::function<void(int)> done) : engine(e), ended(std::move(done)) {}
+  Loop(Engine& e, std::function<void(int)> done, std::shared_ptr<font::FontSet> f)
+      : engine(e), ended(std::move(done)), fonts(std::move(f)) {}
   Engine& engine;
   std::function<void(int)> ended;
-  std::unique_ptr<render::Renderer> renderer;
+  std::shared_ptr<font::FontSet> fonts;
+  std::unique_ptr<render::Renderer> renderer;  // null while the context is lost
   ui::FrameDrawList drawList;
   std::uint64_t lastSignature = 0;
   bool drawnOnce = false;
   bool mustDraw = true;  // input or a resize: draw even an unchanged picture
+  bool redraw = false;   // a new renderer: the next frame draws whatever it holds
   bool changed = true;
   bool hadInput = true;
   double lastMs = 0;
@@ -44,10 +47,10 @@ WebWindow::~WebWindow() {
 }
 
 void WebWindow::Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::function<void(int)> ended) {
-  loop_ = std::make_unique<Loop>(engine, std::move(ended));
+  loop_ = std::make_unique<Loop>(engine, std::move(ended), std::move(fonts));
   Loop& l = *loop_;
   try {
-    l.renderer = std::make_unique<render::Renderer>(render::GlslFlavor::Es300, std::move(fonts));
+    l.renderer = std::make_unique<render::Renderer>(render::GlslFlavor::Es300, l.fonts);
   } catch (const std::exception& e) {
     log::Error(std::string("vitrine: the page cannot draw: ") + e.what());
     std::function<void(int)> done = std::move(l.ended);
@@ -65,7 +68,7 @@ void WebWindow::Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::f
     std::uint64_t signature = ui::PictureSignature(l.drawList.Frame(), pixels_);
     l.changed = !l.drawnOnce || signature != l.lastSignature;
     l.lastSignature = signature;
-    if (!l.changed && !l.mustDraw) return;
+    if (!l.renderer || (!l.changed && !l.mustDraw)) return;
     l.renderer->Draw(l.drawList.Frame(), int(pixels_.x), int(pixels_.y));
     l.renderer->Present(0);
     if (!l.drawnOnce) {
@@ -77,6 +80,27 @@ void WebWindow::Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::f
     l.drawnOnce = true;
   };
   l.lastMs = emscripten_get_now();
+  Wake();
+}
+
+void WebWindow::ContextLost() {
+  // What the renderer holds went with the context: it is let go of, and the frames go on
+  // without pictures until the browser gives the context back.
+  if (loop_) loop_->renderer.reset();
+  log::Warning("page: the browser took the WebGL context away; the picture comes back when it is restored");
+}
+
+void WebWindow::ContextRestored() {
+  if (!loop_) return;
+  emscripten_webgl_make_context_current(context_);
+  try {
+    loop_->renderer = std::make_unique<render::Renderer>(render::GlslFlavor::Es300, loop_->fonts);
+  } catch (const std::exception& e) {
+    log::Error(std::string("page: the restored WebGL context cannot draw: ") + e.what());
+    return;
+  }
+  loop_->redraw = true;
+  log::Info("page: the WebGL context is back");
   Wake();
 }
 
@@ -104,7 +128,8 @@ void WebWindow::Tick(double nowMs) {
   bool resized = FollowSize();
   resized = input_.TakeResized() || resized;
   if (resized) l.engine.SetScreenSize(pixels_);
-  l.mustDraw = l.hadInput || resized;
+  l.mustDraw = l.hadInput || resized || l.redraw;
+  l.redraw = false;
 
   double dt = std::clamp((nowMs - l.lastMs) / 1000.0, 0.0, kLongestFrame);
   l.lastMs = nowMs;

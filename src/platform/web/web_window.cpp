@@ -166,6 +166,16 @@ EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* data) {
   return EM_FALSE;
 }
 
+EM_BOOL OnContextLost(int, const void*, void* data) {
+  Of(data).ContextLost();
+  return EM_TRUE;  // taken: the browser may then restore it
+}
+
+EM_BOOL OnContextRestored(int, const void*, void* data) {
+  Of(data).ContextRestored();
+  return EM_TRUE;
+}
+
 EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* data) {
   WebWindow& w = Of(data);
   w.Input().Resized();
@@ -226,6 +236,8 @@ void WebWindow::RemoveEvents() {
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_webglcontextlost_callback(canvas, nullptr, EM_TRUE, nullptr);
+  emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_TRUE, nullptr);
   if (idleTimer_) emscripten_clear_timeout(idleTimer_);
   idleTimer_ = 0;
   if (context_) emscripten_webgl_destroy_context(context_);
@@ -249,6 +261,8 @@ void WebWindow::InstallEvents() {
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnBlur);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnResize);
+  emscripten_set_webglcontextlost_callback(canvas, this, EM_TRUE, OnContextLost);
+  emscripten_set_webglcontextrestored_callback(canvas, this, EM_TRUE, OnContextRestored);
 }
 
 bool WebWindow::FollowSize() {

@@ -22,7 +22,9 @@
 // animation frame while something moves; when a frame had no input, no task and the same
 // picture as the one before, no animation frame is asked for until an event, a post to the
 // engine's main-thread queue or kIdleWait (one frame then lets timers show whether they move).
-// Main thread only; one per page.
+// A lost WebGL context (a phone may take it from a tab in the background) stops the pictures,
+// not the frames; once the browser restores it the renderer is made again. Main thread only;
+// one per page.
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,6 +77,10 @@ class WebWindow {
   // After a release at `css`: focuses the text input, within this event, when a text field
   // lies there.
   void FocusTextInputFor(Vector2 css);
+  // The browser took the WebGL context away (a phone's tab in the background) or gave it back:
+  // the renderer goes with it and is made again.
+  void ContextLost();
+  void ContextRestored();
 
   struct Loop;  // web_loop.cpp
 
