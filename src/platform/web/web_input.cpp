@@ -8,15 +8,7 @@ namespace vitrine::web {
 
 namespace {
 
-constexpr std::int64_t kMouse = -1;
-constexpr float kMaxNotches = 1000;
-
-// Keys that repeat while held: the ones that edit or move the caret (a held Escape or Enter
-// must not leave two pages or submit twice).
-bool Repeats(Key key) {
-  return key == Key::Backspace || key == Key::Delete || key == Key::Left || key == Key::Right ||
-         key == Key::Up || key == Key::Down;
-}
+constexpr std::int64_t kMouse = FrameBuilder::kMouse;
 
 // DOM buttons (0 left, 1 middle, 2 right) to the input's (0 left, 1 right, 2 middle).
 int ButtonIndex(int dom) {
@@ -82,51 +74,13 @@ bool WebInput::ToPixels(Vector2 css, Vector2& out) const {
   return true;
 }
 
-WebInput::Contact* WebInput::ContactFor(std::int64_t source) {
-  for (Contact& c : contacts_)
-    if (c.live && c.source == source) return &c;
-  return nullptr;
-}
-
-WebInput::Contact& WebInput::NewContact(std::int64_t source) {
-  // The lowest id that is neither down nor still to be reported as ended this frame.
-  for (Contact& c : contacts_) {
-    if (!c.live && !c.ended) {
-      c = Contact{};
-      c.source = source;
-      return c;
-    }
-  }
-  contacts_.push_back(Contact{});
-  contacts_.back().source = source;
-  return contacts_.back();
-}
-
-void WebInput::Cancel() {
-  for (Contact& c : contacts_) {
-    if (!c.live) continue;
-    c.live = false;
-    c.ended = c.canceled = true;
-  }
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (held_[i]) wentUp_[i] = true;
-    held_[i] = false;
-  }
-  heldKeys_.clear();
-}
-
 void WebInput::MouseDown(int button, Vector2 at) {
   int i = ButtonIndex(button);
   Vector2 p;
   if (i < 0 || !ToPixels(at, p)) return;
-  mouse_ = p;
-  if (!held_[std::size_t(i)]) wentDown_[std::size_t(i)] = true;
-  held_[std::size_t(i)] = true;
-  if (i == 0 && !ContactFor(kMouse)) {
-    Contact& c = NewContact(kMouse);
-    c.live = c.began = true;
-    c.position = p;
-  }
+  frame_.MouseAt(p);
+  frame_.ButtonDown(i);
+  if (i == 0) frame_.Press(kMouse, p);
   ++events_;
 }
 
@@ -134,103 +88,77 @@ void WebInput::MouseUp(int button, Vector2 at) {
   int i = ButtonIndex(button);
   Vector2 p;
   if (i < 0 || !ToPixels(at, p)) return;
-  mouse_ = p;
-  if (held_[std::size_t(i)]) wentUp_[std::size_t(i)] = true;
-  held_[std::size_t(i)] = false;
-  if (i == 0) {
-    if (Contact* c = ContactFor(kMouse)) {
-      c->live = false;
-      c->ended = true;
-      c->position = p;
-    }
-  }
+  frame_.MouseAt(p);
+  frame_.ButtonUp(i);
+  if (i == 0) frame_.Release(kMouse, p);
   ++events_;
 }
 
 void WebInput::MouseMove(Vector2 at, Vector2 movement) {
   Vector2 p;
   if (!ToPixels(at, p) || !std::isfinite(movement.x) || !std::isfinite(movement.y)) return;
-  mouse_ = p;
   Vector2 d{movement.x * pixels_.x / css_.x, -movement.y * pixels_.y / css_.y};
-  mouseDelta_ = mouseDelta_ + d;
-  if (Contact* c = ContactFor(kMouse)) {
-    c->position = p;
-    c->delta = c->delta + d;
-    c->moved = true;
-  }
+  frame_.MouseAt(p);
+  frame_.MouseMoved(d);
+  frame_.MoveBy(kMouse, p, d);
   ++events_;
 }
 
 void WebInput::Wheel(double deltaY, WheelUnit unit) {
   if (!std::isfinite(deltaY)) return;
   double perNotch = unit == WheelUnit::Pixel ? 100.0 : unit == WheelUnit::Line ? 3.0 : 1.0;
-  float notches = float(std::clamp(-deltaY / perNotch, double(-kMaxNotches), double(kMaxNotches)));
-  scroll_ = std::clamp(scroll_ + notches, -kMaxNotches, kMaxNotches);
+  double limit = FrameBuilder::kMaxNotches;
+  frame_.Scroll(float(std::clamp(-deltaY / perNotch, -limit, limit)));
   ++events_;
 }
 
 void WebInput::TouchStart(long id, Vector2 at) {
   Vector2 p;
-  if (!ToPixels(at, p) || ContactFor(id)) return;  // already down: a repeated start changes nothing
-  Contact& c = NewContact(id);
-  c.live = c.began = true;
-  c.position = p;
-  ++events_;
+  // Already down: a repeated start changes nothing.
+  if (ToPixels(at, p) && frame_.Press(id, p)) ++events_;
 }
 
 void WebInput::TouchMove(long id, Vector2 at) {
   Vector2 p;
-  Contact* c = ContactFor(id);
-  if (!c || !ToPixels(at, p)) return;  // a touch that began before the page saw it
-  c->delta = c->delta + (p - c->position);
-  c->moved = true;
-  c->position = p;
-  ++events_;
+  // A touch that began before the page saw it changes nothing.
+  if (ToPixels(at, p) && frame_.MoveTo(id, p)) ++events_;
 }
 
 void WebInput::TouchEnd(long id, Vector2 at, bool cancelled) {
-  Contact* c = ContactFor(id);
-  if (!c) return;
+  if (!frame_.IsDown(id)) return;
   Vector2 p;
-  if (ToPixels(at, p)) {
-    c->delta = c->delta + (p - c->position);
-    c->position = p;
-  }
-  c->live = false;
-  c->ended = true;
-  c->canceled = cancelled;
+  if (ToPixels(at, p)) frame_.Release(id, p, cancelled, true);
+  else frame_.ReleaseInPlace(id, cancelled);
   ++events_;
 }
 
 void WebInput::KeyDown(std::string_view name, bool repeat) {
   Key key;
-  if (!KeyFor(name, key)) return;
-  if (std::find(heldKeys_.begin(), heldKeys_.end(), key) == heldKeys_.end()) heldKeys_.push_back(key);
-  if (repeat && !Repeats(key)) return;
-  keys_.push_back(key);
-  ++events_;
+  if (KeyFor(name, key) && frame_.KeyDown(key, repeat)) ++events_;
 }
 
 void WebInput::KeyUp(std::string_view name) {
   Key key;
   if (!KeyFor(name, key)) return;
-  heldKeys_.erase(std::remove(heldKeys_.begin(), heldKeys_.end(), key), heldKeys_.end());
+  frame_.KeyUp(key);
   ++events_;
 }
 
 void WebInput::Text(std::string_view utf8) {
   if (utf8.empty()) return;
-  text_.append(utf8);
+  frame_.Text(utf8);
   ++events_;
 }
 
 void WebInput::Back() {
-  keys_.push_back(Key::Escape);
+  // The back key's press, as a keyboard's Escape gives it (not held afterwards).
+  frame_.KeyDown(Key::Escape, false);
+  frame_.KeyUp(Key::Escape);
   ++events_;
 }
 
 void WebInput::Blur() {
-  Cancel();
+  frame_.CancelAll();
   ++events_;
 }
 
@@ -246,40 +174,8 @@ bool WebInput::TakeResized() {
 }
 
 InputFrame WebInput::TakeFrame(float frameTime) {
-  InputFrame f;
-  for (std::size_t id = 0; id < contacts_.size(); ++id) {
-    Contact& c = contacts_[id];
-    if (!c.live && !c.ended) continue;
-    Touch t;
-    t.fingerId = int(id);
-    t.position = c.position;
-    t.deltaPosition = c.delta;
-    t.deltaTime = frameTime;
-    if (c.ended) t.phase = c.canceled ? TouchPhase::Canceled : TouchPhase::Ended;
-    else if (c.began) t.phase = TouchPhase::Began;
-    else if (c.moved) t.phase = TouchPhase::Moved;
-    else t.phase = TouchPhase::Stationary;
-    f.touches.push_back(t);
-    c.began = c.ended = c.canceled = c.moved = false;
-    c.delta = {};
-  }
-  f.mouseHeld = held_;
-  f.mouseWentDown = wentDown_;
-  f.mouseWentUp = wentUp_;
-  f.mousePosition = mouse_;
-  f.mouseDelta = mouseDelta_;
-  f.scroll = scroll_;
-  f.keysPressed = std::move(keys_);
-  f.keysHeld = heldKeys_;
-  f.text = std::move(text_);
-
-  wentDown_ = wentUp_ = {};
-  mouseDelta_ = {};
-  scroll_ = 0;
-  keys_.clear();
-  text_.clear();
   events_ = 0;
-  return f;
+  return frame_.TakeFrame(frameTime);
 }
 
 }  // namespace vitrine::web

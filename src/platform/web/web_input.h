@@ -1,6 +1,6 @@
 #pragma once
-// Browser input: the page's DOM events folded into one frame's InputFrame, the same structure
-// the desktop's SDL input and the tests fill. It takes plain values (what the events carry),
+// Browser input: the page's DOM events folded into one frame's InputFrame through FrameBuilder,
+// by the same rules as the desktop's SDL input, into the structure the tests fill too. It takes plain values (what the events carry),
 // so it builds and is tested on the desktop too; web_window.cpp feeds it from the page.
 //
 //   WebInput input;
@@ -21,12 +21,9 @@
 // - losing the focus (Blur) cancels the touches and lets go of the buttons and keys.
 // Positions are drawing-buffer pixels with y up (CSS pixels times the device pixel ratio);
 // a point outside the canvas is clamped to its edge and one that is not finite is dropped.
-#include <array>
-#include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/input/frame_builder.h"
 #include "platform/input/input.h"
 #include "platform/math/math.h"
 
@@ -68,23 +65,10 @@ class WebInput {
   static bool KeyFor(std::string_view key, Key& out);
 
  private:
-  struct Contact {
-    bool live = false, began = false, ended = false, canceled = false, moved = false;
-    std::int64_t source = 0;  // the touch point's identifier; -1 for the mouse
-    Vector2 position, delta;
-  };
   bool ToPixels(Vector2 css, Vector2& out) const;
-  Contact* ContactFor(std::int64_t source);
-  Contact& NewContact(std::int64_t source);
-  void Cancel();
 
   Vector2 css_{540, 960}, pixels_{540, 960};
-  std::vector<Contact> contacts_;  // index = fingerId
-  std::array<bool, 3> held_{}, wentDown_{}, wentUp_{};
-  Vector2 mouse_, mouseDelta_;
-  float scroll_ = 0;
-  std::vector<Key> keys_, heldKeys_;
-  std::string text_;
+  FrameBuilder frame_;
   bool resized_ = false;
   int events_ = 0;
 };

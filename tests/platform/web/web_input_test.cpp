@@ -132,12 +132,18 @@ TEST_F(Page, PointsOutsideTheCanvasAreClampedAndBrokenOnesDropped) {
   EXPECT_EQ(f.touches[0].position, (Vector2{0, 0}));
   in.TouchStart(2, {nan, 10});
   in.TouchMove(1, {nan, nan});
+  in.TouchStart(3, {100, 100});
+  in.TouchEnd(3, {nan, 5}, false);  // ends where it was last seen
   in.Wheel(std::numeric_limits<double>::infinity(), WebInput::WheelUnit::Pixel);
   f = Take();
-  EXPECT_EQ(f.touches.size(), 1u);
+  ASSERT_EQ(f.touches.size(), 2u);
   EXPECT_EQ(f.touches[0].phase, TouchPhase::Stationary);
+  EXPECT_EQ(f.touches[1].phase, TouchPhase::Ended);
+  EXPECT_EQ(f.touches[1].position, (Vector2{300, 1920 - 300}));
   EXPECT_EQ(f.scroll, 0);
-  EXPECT_FALSE(in.HadEvents());
+  in.TouchStart(4, {nan, 10});
+  in.Wheel(std::numeric_limits<double>::quiet_NaN(), WebInput::WheelUnit::Line);
+  EXPECT_FALSE(in.HadEvents()) << "what is dropped is no event";
 }
 
 TEST_F(Page, TheWheelCountsNotchesForwardPositiveInEveryUnitAndIsBounded) {
