@@ -83,6 +83,19 @@ void WebWindow::Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::f
   Wake();
 }
 
+void WebWindow::Stop(const std::string& why) {
+  log::Error(why);
+  engine_->MainQueue()->SetWakeUp(nullptr);
+  engine_->drawHook = nullptr;
+  engine_->SetService<ui::FrameDrawList>(nullptr);
+  engine_ = nullptr;
+  // No frame is asked for once the loop is gone; `ended` may free this window, so it is called
+  // last, from a local.
+  std::function<void(int)> done = std::move(loop_->ended);
+  loop_.reset();
+  if (done) done(1);
+}
+
 void WebWindow::ContextLost() {
   // What the renderer holds went with the context: it is let go of, and the frames go on
   // without pictures until the browser gives the context back.
@@ -134,7 +147,12 @@ void WebWindow::Tick(double nowMs) {
   double dt = std::clamp((nowMs - l.lastMs) / 1000.0, 0.0, kLongestFrame);
   l.lastMs = nowMs;
   l.engine.GetInput().Apply(input_.TakeFrame(float(dt)));
-  l.engine.Step(float(dt));
+  try {
+    l.engine.Step(float(dt));
+  } catch (const std::exception& e) {
+    Stop(std::string("vitrine: the page cannot draw: ") + e.what());
+    return;
+  }
   SyncTextInput();
   // A back the app used (the picture changed) takes the history entry again, so that the next
   // one comes here too; one it did not use is left to the browser.

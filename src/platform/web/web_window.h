@@ -65,7 +65,7 @@ class WebWindow {
 
   // Starts the frames of the engine's active scene and returns. `ended` is kept for as long as
   // the page draws; it is called (with 1, after an error line) only when the renderer cannot
-  // be made. Installs the renderer as the engine's draw step, the frame's draw list as its
+  // be made or a frame fails (the renderer throws), which ends the frames. Installs the renderer as the engine's draw step, the frame's draw list as its
   // service and a wake-up on its main-thread queue.
   void Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::function<void(int)> ended);
 
@@ -98,6 +98,8 @@ class WebWindow {
   // Takes the page's history entry again (after a back the app used).
   void ArmBack();
   void Tick(double nowMs);
+  // Ends the loop after an error line (what the engine's frame threw) and calls `ended` with 1.
+  void Stop(const std::string& why);
 
   WebWindowOptions options_;
   int context_ = 0;
