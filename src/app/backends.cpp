@@ -2,6 +2,7 @@
 
 #include "platform/cloud/http.h"
 #include "platform/cloud/storage.h"
+#include "platform/font/layout.h"
 #include "platform/log/log.h"
 #include "platform/prefs/desktop_file.h"
 
@@ -15,6 +16,7 @@ Backends HeadlessBackends(const CommandLine& line, const std::filesystem::path& 
   // https video plays, so libcurl still loads only at the first HTTP request).
   b.certificates = [] { return cloud::detail::DefaultCaLocation(); };
   b.audioOutput = "null";
+  b.fonts = [] { return font::DiscoverFonts(); };
   return b;
 }
 

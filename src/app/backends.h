@@ -6,8 +6,9 @@
 //
 //   Backends chosen = HeadlessBackends(line, executable);      // no window: tests, scripts
 //   InstallBackends(chosen, line.mode);                       // storage and video, process-wide
+//   auto fonts = chosen.fonts();                              // fontconfig's, or bundled files
 //   auto window = OpenWindow(chosen.openWindow, "Vitrine", {540, 960});   // null: logged
-//   if (window) status = window->Run(engine, fonts);
+//   if (window) window->Run(engine, fonts, [](int status) { ... });
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,9 +35,14 @@ class AppWindow {
   virtual ~AppWindow() = default;
   virtual Vector2 DrawableSize() const = 0;  // pixels
   // Runs the engine's active scene until the user closes the window, drawing text in `fonts`
-  // (those the engine's text measure uses; none: bars): 0; 1 with an error line when it cannot
-  // draw.
-  virtual int Run(Engine& engine, std::shared_ptr<font::FontSet> fonts) = 0;
+  // (those the engine's text measure uses; none: bars), then calls `ended` once with the
+  // status: 0; 1 with an error line when it cannot draw.
+  // A window whose loop runs on the caller's stack (the desktop's) calls `ended` before Run
+  // returns. One whose frames come from the platform's own loop (a browser's animation
+  // frames) returns at once and keeps `ended`, and with it whatever `ended` holds (the engine
+  // and its services), for as long as it draws: Run must not be given a stack-bound engine
+  // there.
+  virtual void Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::function<void(int status)> ended) = 0;
 };
 
 struct Backends {
@@ -50,6 +56,9 @@ struct Backends {
   std::string audioOutput;            // "" the default output, "null" none
   // The trusted certificates for https videos (a PEM file), asked for when one plays.
   std::function<std::string()> certificates;
+  // The fonts text is measured and drawn in, asked for once at start; null (or empty): none,
+  // and text is measured by the estimate and drawn as bars.
+  std::function<std::shared_ptr<font::FontSet>()> fonts;
 };
 
 // A BackendChooser (command_line.h) chooses them for one run of the command line; its
@@ -57,7 +66,7 @@ struct Backends {
 
 // The backends of a build without windows: the bucket and preferences as the desktop finds
 // them (the preferences file of --prefs, else the user's config folder), the real video
-// backend (silent), no window.
+// backend (silent), fontconfig's fonts, no window.
 Backends HeadlessBackends(const CommandLine& line, const std::filesystem::path& executable);
 
 // The line logged when no window can be opened, naming the offscreen form.

@@ -229,20 +229,34 @@ int RunHeadless(const CommandLine& c, const fs::path& resources, const Backends&
   return shoot(RunScript(runner, std::move(script), c.script->string(), std::cout, std::cerr));
 }
 
-int RunWindow(const CommandLine& c, const fs::path& resources, const Backends& backends,
-              std::shared_ptr<font::FontSet> fonts) {
+// The status once the window has closed, or nullopt while it goes on drawing after this
+// returns (a window whose frames come from the platform's loop: AppWindow::Run); `teardown`
+// then runs when it ends instead of after Main.
+std::optional<int> RunWindow(const CommandLine& c, const fs::path& resources, const Backends& backends,
+                             std::shared_ptr<font::FontSet> fonts, std::function<void()> teardown) {
   RunnerOptions options;
   options.resources = resources;
   if (backends.prefsStorage) options.prefs = backends.prefsStorage();
   // The runner's engine, stepped at real time by the window instead of its fixed frame time.
-  // A resources folder the app cannot start on is refused before a window opens.
-  HeadlessRunner runner(std::move(options), fonts);
-  if (!runner.CanStart()) return 1;
-  auto window = OpenWindow(backends.openWindow, "Vitrine", {float(c.width), float(c.height)});
+  // A resources folder the app cannot start on is refused before a window opens. Both are
+  // held by the window's end, which may come after this returns.
+  auto runner = std::make_shared<HeadlessRunner>(std::move(options), fonts);
+  if (!runner->CanStart()) return 1;
+  std::shared_ptr<AppWindow> window = OpenWindow(backends.openWindow, "Vitrine", {float(c.width), float(c.height)});
   if (!window) return 1;
-  runner.GetEngine().SetScreenSize(window->DrawableSize());
-  if (!runner.Start()) return 1;
-  return window->Run(runner.GetEngine(), fonts);
+  runner->GetEngine().SetScreenSize(window->DrawableSize());
+  if (!runner->Start()) return 1;
+  struct State {
+    std::optional<int> status;
+    bool returned = false;
+  };
+  auto state = std::make_shared<State>();
+  window->Run(runner->GetEngine(), fonts, [runner, window, state, teardown](int s) {
+    state->status = s;
+    if (state->returned && teardown) teardown();
+  });
+  state->returned = true;
+  return state->status;
 }
 
 }  // namespace
@@ -272,8 +286,11 @@ int Main(int argc, char** argv, const BackendChooser& choose) {
   // Text is measured with the fonts it is drawn in, headless too (the estimate when none is
   // found): these fonts go to the runner's text measure and to every renderer.
   std::shared_ptr<font::FontSet> fonts;
-  if (c.mode != CommandLine::Mode::Check) fonts = font::DiscoverFonts();
+  if (c.mode != CommandLine::Mode::Check && backends.fonts) fonts = backends.fonts();
 
+  // No worker of the storage client may outlive main: exit() tears down the libraries its
+  // requests run in.
+  auto teardown = [] { cloud::StorageClient::DefaultInstance().Shutdown(); };
   int status = 0;
   switch (c.mode) {
     case CommandLine::Mode::Check: status = RunCheck(resources, std::cout); break;
@@ -281,11 +298,14 @@ int Main(int argc, char** argv, const BackendChooser& choose) {
     case CommandLine::Mode::View:
       status = RunView({c.viewFile, {float(c.width), float(c.height)}, c.screenshot, fonts, backends.openWindow});
       break;
-    default: status = RunWindow(c, resources, backends, fonts); break;
+    default: {
+      std::optional<int> ended = RunWindow(c, resources, backends, fonts, teardown);
+      if (!ended) return 0;  // the window draws on after main; its end tears down
+      status = *ended;
+      break;
+    }
   }
-  // No worker of the storage client may outlive main: exit() tears down the libraries its
-  // requests run in.
-  cloud::StorageClient::DefaultInstance().Shutdown();
+  teardown();
   return status;
 }
 

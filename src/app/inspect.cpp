@@ -1,5 +1,6 @@
 #include "app/inspect.h"
 
+#include "platform/base/number.h"
 #include "platform/scene/render_components.h"
 #include "viewer/free_look_camera.h"
 
@@ -55,11 +56,7 @@ std::optional<Color> ParseColor(std::string_view v) {
 // A plain decimal number ("0.5", "-1", "1e-3"): no sign '+', no spaces, no hexadecimal, and
 // finite (nan and inf compare with nothing).
 std::optional<float> ParseAlpha(std::string_view v) {
-  float value = 0;
-  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);
-  if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
+  return ParseFiniteFloat(v);
 }
 
 // Decimal digits only, within long.

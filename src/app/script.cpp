@@ -8,6 +8,7 @@
 
 #include "app/inspect.h"
 #include "platform/ar/tracking.h"
+#include "platform/base/number.h"
 #include "platform/base/read_file.h"
 #include "platform/log/log.h"
 
@@ -86,10 +87,7 @@ Words Split(std::string_view s, std::size_t wordsBeforeRest) {
 
 // A finite number, as `device pose` takes it.
 std::optional<float> ParseNumber(std::string_view v) {
-  float value = 0;
-  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);
-  if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
+  return ParseFiniteFloat(v);
 }
 
 std::optional<float> ParseFraction(std::string_view v) {

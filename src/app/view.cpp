@@ -121,15 +121,26 @@ int RunView(const ViewOptions& options) {
     return 1;
   }
   if (!options.screenshot) {
-    auto window = OpenWindow(options.openWindow, "Vitrine: " + options.file.filename().string(), options.size);
+    std::shared_ptr<AppWindow> window =
+        OpenWindow(options.openWindow, "Vitrine: " + options.file.filename().string(), options.size);
     if (!window) return 1;
-    auto measure = ui::MakeFontMeasure(options.fonts);
-    Engine engine;
-    engine.SetService<ui::TextMeasure>(measure.get());
+    // Held by the window's end, which may come after this returns (AppWindow::Run).
+    struct Running {
+      GltfLoadResult loaded;
+      std::unique_ptr<ui::TextMeasure> measure;
+      Engine engine;  // last: it goes first
+    };
+    auto running = std::make_shared<Running>();
+    running->loaded = std::move(loaded);
+    running->measure = ui::MakeFontMeasure(options.fonts);
+    Engine& engine = running->engine;
+    engine.SetService<ui::TextMeasure>(running->measure.get());
     Vector2 pixels = window->DrawableSize();
     engine.SetScreenSize(pixels);
-    engine.LoadScene([&](Scene& s) { BuildViewScene(s, object, pixels); }, "View");
-    return window->Run(engine, options.fonts);
+    engine.LoadScene([&](Scene& s) { BuildViewScene(s, *running->loaded.root, pixels); }, "View");
+    auto status = std::make_shared<int>(0);
+    window->Run(engine, options.fonts, [running, window, status](int s) { *status = s; });
+    return *status;
   }
   auto measure = ui::MakeFontMeasure(options.fonts);
   Engine engine;

@@ -16,8 +16,10 @@ class DesktopAppWindow : public AppWindow {
  public:
   explicit DesktopAppWindow(std::unique_ptr<desktop::Window> window) : window_(std::move(window)) {}
   Vector2 DrawableSize() const override { return window_->DrawableSize(); }
-  int Run(Engine& engine, std::shared_ptr<font::FontSet> fonts) override {
-    return RunInWindow(engine, *window_, std::move(fonts));
+  // The loop runs here, on the caller's stack: `ended` is called before this returns.
+  void Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::function<void(int)> ended) override {
+    int status = RunInWindow(engine, *window_, std::move(fonts));
+    if (ended) ended(status);
   }
 
  private:

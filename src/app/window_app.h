@@ -7,7 +7,7 @@
 //   if (!window) return 1;
 //   engine.SetScreenSize(window->DrawableSize());
 //   engine.LoadScene(kStartScene);
-//   return window->Run(engine, fonts);                        // 0 once the user closes it
+//   window->Run(engine, fonts, [&](int s) { status = s; });    // 0 once the user closes it
 #include <memory>
 #include <string>
 

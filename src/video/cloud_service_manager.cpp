@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/base/redact.h"
+#include "platform/base/threads.h"
 #include "platform/cloud/address.h"
 #include "platform/cloud/storage.h"
 #include "platform/log/log.h"
@@ -27,31 +28,35 @@ CloudServiceManager::CloudServiceManager(const CloudServiceManager& o)
     : Component(o),
       isCloudServiceInitialized(o.isCloudServiceInitialized),
       dependencyStatus(o.dependencyStatus),
-      OnCloudServiceInitialized(o.OnCloudServiceInitialized.load()) {}
+      OnCloudServiceInitialized(std::atomic_load(&o.OnCloudServiceInitialized)) {}
 // (A copy starts its own check: the pending one and whether it was reported stay with the original.)
 
 void CloudServiceManager::SubscribeInitialized(const CloudInitializeDelegate& handler) {
   if (!handler) return;
-  std::shared_ptr<const List> current = OnCloudServiceInitialized.load();
+  std::shared_ptr<const List> current = std::atomic_load(&OnCloudServiceInitialized);
   for (;;) {
     auto next = std::make_shared<List>(*current);
     next->push_back(handler);
-    if (OnCloudServiceInitialized.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) return;
+    if (std::atomic_compare_exchange_weak(&OnCloudServiceInitialized, &current,
+                                         std::shared_ptr<const List>(std::move(next))))
+      return;
   }
 }
 
 void CloudServiceManager::UnsubscribeInitialized(const CloudInitializeDelegate& handler) {
-  std::shared_ptr<const List> current = OnCloudServiceInitialized.load();
+  std::shared_ptr<const List> current = std::atomic_load(&OnCloudServiceInitialized);
   for (;;) {
     auto found = std::find(current->rbegin(), current->rend(), handler);
     if (found == current->rend()) return;
     auto next = std::make_shared<List>(*current);
     next->erase(next->begin() + (std::distance(found, current->rend()) - 1));
-    if (OnCloudServiceInitialized.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) return;
+    if (std::atomic_compare_exchange_weak(&OnCloudServiceInitialized, &current,
+                                         std::shared_ptr<const List>(std::move(next))))
+      return;
   }
 }
 
-std::size_t CloudServiceManager::SubscriberCount() const { return OnCloudServiceInitialized.load()->size(); }
+std::size_t CloudServiceManager::SubscriberCount() const { return std::atomic_load(&OnCloudServiceInitialized)->size(); }
 
 void CloudServiceManager::OnStart() {
   Engine* engine = GetEngine();
@@ -77,9 +82,10 @@ void CloudServiceManager::OnDestroy() {
   // answer's continuation runs: the answer is still reported. The check makes no request (it
   // reads settings and local files), and the app's exit joins it anyway, so waiting for it
   // here costs an exit nothing; the bound only guards against a stuck file system. (A check
-  // given in its place promises none of this, and is not waited for.)
+  // given in its place promises none of this, and is not waited for. Nor is one where there
+  // are no threads: it runs on this thread, in a later turn, and waiting would only stall.)
   if (_reported || dependencyStatus == 0) return;
-  if (_check.IsPending() && _clientCheck) {
+  if (_check.IsPending() && _clientCheck && base::ThreadsAvailable()) {
     struct Wait {
       std::mutex mutex;
       std::condition_variable ended;
@@ -108,7 +114,7 @@ void CloudServiceManager::ReportUnavailable(std::int32_t status) {
 
 void CloudServiceManager::InitializeCloudService() {
   isCloudServiceInitialized = true;
-  std::shared_ptr<const List> handlers = OnCloudServiceInitialized.load();
+  std::shared_ptr<const List> handlers = std::atomic_load(&OnCloudServiceInitialized);
   for (const auto& h : *handlers)
     if (h && *h) (*h)();
 }

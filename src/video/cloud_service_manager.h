@@ -10,7 +10,7 @@
 //
 // The handler list is immutable: subscribing builds a new list from the current one and
 // installs it with a compare-and-swap, retrying when another writer got there first, so no
-// lock is taken. A subscriber added after the event was raised is never called: it reads the
+// lock of ours is taken. A subscriber added after the event was raised is never called: it reads the
 // flag instead. A non-zero status logs one warning naming the bucket (its address redacted)
 // and why it cannot serve (from OnDestroy when the scene goes before the answer's continuation
 // has run, as in a one-frame headless run). A check that ends without a status (faulted, cancelled) changes
@@ -60,7 +60,9 @@ class CloudServiceManager : public Component {
   void ReportUnavailable(std::int32_t status);
 
   std::int32_t dependencyStatus = 7;
-  std::atomic<std::shared_ptr<const List>> OnCloudServiceInitialized;
+  // Read and replaced only through std::atomic_load and std::atomic_compare_exchange_weak (the
+  // shared_ptr overloads: std::atomic<std::shared_ptr> is not in every standard library).
+  std::shared_ptr<const List> OnCloudServiceInitialized;
   cloud::PendingResult<std::int32_t> _check;
   bool _reported = false;
   bool _clientCheck = false;  // the check is the storage client's own

@@ -40,13 +40,13 @@ class StandInWindow : public AppWindow {
  public:
   explicit StandInWindow(SeenByWindow& seen) : seen_(seen) {}
   Vector2 DrawableSize() const override { return {270, 480}; }
-  int Run(Engine& engine, std::shared_ptr<font::FontSet>) override {
+  void Run(Engine& engine, std::shared_ptr<font::FontSet>, std::function<void(int)> ended) override {
     ++seen_.runs;
     for (int i = 0; i < 3; ++i) engine.Step(1 / 30.f);
     seen_.scene = engine.ActiveScene() ? engine.ActiveScene()->Name() : "";
     seen_.screen = engine.ScreenSize();
     if (Prefs* prefs = engine.Service<Prefs>()) seen_.marker = prefs->GetString("Marker");
-    return 0;
+    ended(0);
   }
 
  private:
@@ -87,6 +87,54 @@ TEST(Backends, TheWindowRunTakesThePlatformsWindowPreferencesAndBucket) {
   EXPECT_FALSE(bucketGiven);
   EXPECT_EQ(cloud::StorageClient::DefaultInstance().BucketRoot(), "file:///chosen/bucket");
   EXPECT_EQ(seen.marker, "the chosen store");
+  EXPECT_EQ(capture.Count(log::Level::Error), 0u);
+}
+
+// A window of a platform whose loop is its own (a browser's animation frames): Run returns at
+// once and keeps `ended`, and the frames come later.
+class LaterWindow : public AppWindow {
+ public:
+  Vector2 DrawableSize() const override { return {200, 400}; }
+  void Run(Engine& e, std::shared_ptr<font::FontSet>, std::function<void(int)> done) override {
+    engine = &e;
+    ended = std::move(done);
+  }
+  Engine* engine = nullptr;
+  std::function<void(int)> ended;
+};
+
+TEST(Backends, AWindowThatDrawsAfterMainReturnsKeepsTheAppAliveUntilItEnds) {
+  testing::TempDir dir;
+  LaterWindow* window = nullptr;
+  BackendChooser choose = [&](const CommandLine& line, const fs::path& executable) {
+    Backends b = HeadlessBackends(line, executable);
+    b.prefsFile = dir / "prefs.json";
+    b.fonts = nullptr;
+    b.openWindow = [&](const std::string&, Vector2) -> std::unique_ptr<AppWindow> {
+      auto w = std::make_unique<LaterWindow>();
+      window = w.get();
+      return w;
+    };
+    return b;
+  };
+  log::Capture capture;
+  ASSERT_EQ(RunMain({"--resources", (kSource / "resources").string()}, choose), 0);
+  ASSERT_TRUE(window && window->engine && window->ended);
+  auto lookUp = [] {
+    cloud::StorageClient& client = cloud::StorageClient::DefaultInstance();
+    return client.GetReferenceFromUrl("file:///nowhere").Child("a.mp4").GetDownloadUrlAsync();
+  };
+  // Main has returned, and the engine, its scene and the storage client still work.
+  for (int i = 0; i < 3; ++i) window->engine->Step(1 / 30.f);
+  ASSERT_NE(window->engine->ActiveScene(), nullptr);
+  EXPECT_EQ(window->engine->ScreenSize(), (Vector2{200, 400}));
+  EXPECT_FALSE(lookUp().IsCancelled()) << "the client is shut down only when the window ends";
+  // The window ends: the client's work ends with it, and letting go of `ended` frees the app.
+  window->ended(0);
+  EXPECT_TRUE(lookUp().IsCancelled());
+  // (Moved out first: the window is among what it frees.)
+  std::function<void(int)> last = std::move(window->ended);
+  last = nullptr;
   EXPECT_EQ(capture.Count(log::Level::Error), 0u);
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/assets/detail/paths.h"
+#include "platform/base/threads.h"
 #include "platform/assets/detail/store.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
@@ -25,11 +26,13 @@ using assets_detail::Store;
 namespace {
 
 // Calls work(0 .. count-1) spread over a few threads, this one among them; a small batch
-// stays on this thread. `work` must not throw.
+// stays on this thread, and so does all of it where no thread may be started. `work` must not
+// throw.
 void RunInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
   constexpr std::size_t kPerThread = 64;  // below this, a thread costs more than it saves
   std::size_t threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
                                                (count + kPerThread - 1) / kPerThread});
+  if (!base::ThreadsAvailable()) threads = 1;
   std::atomic<std::size_t> next{0};
   auto loop = [&] {
     for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);

@@ -135,4 +135,8 @@ std::string DefaultCaLocation() {
   return where;
 }
 
+std::string HttpMissingReason() {
+  return "the HTTP library (libcurl) cannot be loaded or cannot serve this scheme";
+}
+
 }  // namespace vitrine::cloud::detail

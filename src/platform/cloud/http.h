@@ -1,5 +1,6 @@
 #pragma once
-// One HEAD request through libcurl, for the storage backends (worker threads only).
+// One HEAD request through libcurl, for the storage backends (worker threads only). The
+// browser build has its own http_web.cpp behind the same calls.
 //
 // libcurl's process-wide set-up (its TLS library's included) is not safe to run while another
 // thread uses or tears down that library: LoadHttpLibrary runs it once, and the storage client
@@ -30,5 +31,7 @@ HeadAnswer Head(const std::string& url, const std::map<std::string, std::string>
 // The protocols libcurl serves ("http", "https") and its default CA bundle or folder.
 bool HttpSupports(const std::string& protocol);
 std::string DefaultCaLocation();
+// What the dependency check says when HttpSupports refuses a scheme.
+std::string HttpMissingReason();
 
 }  // namespace vitrine::cloud::detail

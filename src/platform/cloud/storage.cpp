@@ -327,7 +327,7 @@ std::string DependencyProblem(std::int32_t status, const std::string& bucketRoot
     case kDependencyUnsupportedScheme: return root ? "it is not an address the client can use" : "it " + root.Error();
     case kDependencyFolderMissing: return "the folder does not exist";
     case kDependencyFolderUnreadable: return "the folder cannot be read";
-    case kDependencyHttpMissing: return "the HTTP library (libcurl) cannot be loaded or cannot serve this scheme";
+    case kDependencyHttpMissing: return detail::HttpMissingReason();
     case kDependencyCertificatesMissing: return "no CA certificates were found for https";
     default: break;
   }

@@ -8,9 +8,7 @@ namespace vitrine::desktop {
 
 namespace {
 
-constexpr std::int64_t kMouse = -1;
-// The most wheel notches a frame reports either way; a real wheel gives a handful.
-constexpr float kMaxNotches = 1000;
+constexpr std::int64_t kMouse = FrameBuilder::kMouse;
 
 std::optional<Key> KeyFor(SDL_Keycode code) {
   switch (code) {
@@ -41,13 +39,6 @@ std::optional<Key> KeyFor(SDL_Keycode code) {
   }
 }
 
-// Keys that repeat while held: the ones that edit or move the caret. A held Escape or Return
-// must not leave two pages or submit twice.
-bool Repeats(Key key) {
-  return key == Key::Backspace || key == Key::Delete || key == Key::Left || key == Key::Right ||
-         key == Key::Up || key == Key::Down;
-}
-
 int ButtonIndex(Uint8 button) {
   switch (button) {
     case SDL_BUTTON_LEFT: return 0;
@@ -71,39 +62,6 @@ Vector2 DesktopInput::ToPixels(float x, float y) const {
   return {x * sx, pixels_.y - y * sy};
 }
 
-DesktopInput::Contact* DesktopInput::ContactFor(std::int64_t source) {
-  for (Contact& c : contacts_)
-    if (c.live && c.source == source) return &c;
-  return nullptr;
-}
-
-DesktopInput::Contact& DesktopInput::NewContact(std::int64_t source) {
-  // The lowest id that is neither down nor still to be reported as ended this frame.
-  for (Contact& c : contacts_) {
-    if (!c.live && !c.ended) {
-      c = Contact{};
-      c.source = source;
-      return c;
-    }
-  }
-  contacts_.push_back(Contact{});
-  contacts_.back().source = source;
-  return contacts_.back();
-}
-
-void DesktopInput::CancelAll() {
-  for (Contact& c : contacts_) {
-    if (!c.live) continue;
-    c.live = false;
-    c.ended = c.canceled = true;
-  }
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (held_[i]) wentUp_[i] = true;
-    held_[i] = false;
-  }
-  heldKeys_.clear();
-}
-
 void DesktopInput::Feed(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT: quit_ = true; break;
@@ -112,21 +70,18 @@ void DesktopInput::Feed(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED: resized_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: CancelAll(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: frame_.CancelAll(); break;
         case SDL_WINDOWEVENT_EXPOSED: break;  // counts as an event: the picture must be drawn again
         default: return;
       }
       break;
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID) return;  // made up from a finger
-      mouse_ = ToPixels(float(e.motion.x), float(e.motion.y));
+      Vector2 at = ToPixels(float(e.motion.x), float(e.motion.y));
       Vector2 d{float(e.motion.xrel) * pixels_.x / points_.x, -float(e.motion.yrel) * pixels_.y / points_.y};
-      mouseDelta_ = mouseDelta_ + d;
-      if (Contact* c = ContactFor(kMouse)) {
-        c->position = mouse_;
-        c->delta = c->delta + d;
-        c->moved = true;
-      }
+      frame_.MouseAt(at);
+      frame_.MouseMoved(d);
+      frame_.MoveBy(kMouse, at, d);
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -134,22 +89,14 @@ void DesktopInput::Feed(const SDL_Event& e) {
       if (e.button.which == SDL_TOUCH_MOUSEID) return;
       int i = ButtonIndex(e.button.button);
       if (i < 0) return;
-      bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      mouse_ = ToPixels(float(e.button.x), float(e.button.y));
-      if (down && !held_[std::size_t(i)]) wentDown_[std::size_t(i)] = true;
-      if (!down && held_[std::size_t(i)]) wentUp_[std::size_t(i)] = true;
-      held_[std::size_t(i)] = down;
-      if (i != 0) break;
-      if (down && !ContactFor(kMouse)) {
-        Contact& c = NewContact(kMouse);
-        c.live = c.began = true;
-        c.position = mouse_;
-      } else if (!down) {
-        if (Contact* c = ContactFor(kMouse)) {
-          c->live = false;
-          c->ended = true;
-          c->position = mouse_;
-        }
+      Vector2 at = ToPixels(float(e.button.x), float(e.button.y));
+      frame_.MouseAt(at);
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        frame_.ButtonDown(i);
+        if (i == 0) frame_.Press(kMouse, at);
+      } else {
+        frame_.ButtonUp(i);
+        if (i == 0) frame_.Release(kMouse, at);
       }
       break;
     }
@@ -158,8 +105,7 @@ void DesktopInput::Feed(const SDL_Event& e) {
       float notches = e.wheel.preciseY;
       if (!std::isfinite(notches)) return;  // a broken device must not poison the zoom
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-      // Bounded, so that no run of events can add up past what a float holds.
-      scroll_ = std::clamp(scroll_ + std::clamp(notches, -kMaxNotches, kMaxNotches), -kMaxNotches, kMaxNotches);
+      frame_.Scroll(notches);
       break;
     }
     case SDL_FINGERDOWN:
@@ -170,22 +116,12 @@ void DesktopInput::Feed(const SDL_Event& e) {
       if (!std::isfinite(e.tfinger.x) || !std::isfinite(e.tfinger.y)) return;
       float fx = std::clamp(e.tfinger.x, 0.0f, 1.0f), fy = std::clamp(e.tfinger.y, 0.0f, 1.0f);
       Vector2 at{fx * pixels_.x, (1 - fy) * pixels_.y};
-      Contact* c = ContactFor(e.tfinger.fingerId);
-      if (e.type == SDL_FINGERDOWN) {
-        if (c) return;  // already down: a repeated down changes nothing
-        c = &NewContact(e.tfinger.fingerId);
-        c->live = c->began = true;
-        c->position = at;
-      } else {
-        if (!c) return;  // a finger that went down before the window saw it
-        c->delta = c->delta + (at - c->position);
-        c->moved = c->moved || e.type == SDL_FINGERMOTION;
-        c->position = at;
-        if (e.type == SDL_FINGERUP) {
-          c->live = false;
-          c->ended = true;
-        }
-      }
+      const std::int64_t finger = e.tfinger.fingerId;
+      bool known = false;
+      if (e.type == SDL_FINGERDOWN) known = frame_.Press(finger, at);  // a repeated down changes nothing
+      else if (e.type == SDL_FINGERMOTION) known = frame_.MoveTo(finger, at);
+      else known = frame_.Release(finger, at, false, true);
+      if (!known) return;  // already down, or a finger that went down before the window saw it
       break;
     }
     case SDL_KEYDOWN: {
@@ -195,19 +131,16 @@ void DesktopInput::Feed(const SDL_Event& e) {
         break;
       }
       std::optional<Key> key = KeyFor(code);
-      if (!key) return;
-      if (std::find(heldKeys_.begin(), heldKeys_.end(), *key) == heldKeys_.end()) heldKeys_.push_back(*key);
-      if (e.key.repeat && !Repeats(*key)) return;
-      keys_.push_back(*key);
+      if (!key || !frame_.KeyDown(*key, e.key.repeat != 0)) return;
       break;
     }
     case SDL_KEYUP: {
       std::optional<Key> key = KeyFor(e.key.keysym.sym);
       if (!key) return;
-      heldKeys_.erase(std::remove(heldKeys_.begin(), heldKeys_.end(), *key), heldKeys_.end());
+      frame_.KeyUp(*key);
       break;
     }
-    case SDL_TEXTINPUT: text_ += e.text.text; break;
+    case SDL_TEXTINPUT: frame_.Text(e.text.text); break;
     default: return;  // not an event the app looks at
   }
   ++events_;
@@ -220,41 +153,8 @@ bool DesktopInput::TakeResized() {
 }
 
 InputFrame DesktopInput::TakeFrame(float frameTime) {
-  InputFrame f;
-  for (std::size_t id = 0; id < contacts_.size(); ++id) {
-    Contact& c = contacts_[id];
-    if (!c.live && !c.ended) continue;
-    Touch t;
-    t.fingerId = int(id);
-    t.position = c.position;
-    t.deltaPosition = c.delta;
-    t.deltaTime = frameTime;
-    if (c.ended) t.phase = c.canceled ? TouchPhase::Canceled : TouchPhase::Ended;
-    else if (c.began) t.phase = TouchPhase::Began;
-    else if (c.moved) t.phase = TouchPhase::Moved;
-    else t.phase = TouchPhase::Stationary;
-    f.touches.push_back(t);
-    // Reported once: the next frame starts from what is still down.
-    c.began = c.ended = c.canceled = c.moved = false;
-    c.delta = {};
-  }
-  f.mouseHeld = held_;
-  f.mouseWentDown = wentDown_;
-  f.mouseWentUp = wentUp_;
-  f.mousePosition = mouse_;
-  f.mouseDelta = mouseDelta_;
-  f.scroll = scroll_;
-  f.keysPressed = std::move(keys_);
-  f.keysHeld = heldKeys_;
-  f.text = std::move(text_);
-
-  wentDown_ = wentUp_ = {};
-  mouseDelta_ = {};
-  scroll_ = 0;
-  keys_.clear();
-  text_.clear();
   events_ = 0;
-  return f;
+  return frame_.TakeFrame(frameTime);
 }
 
 }  // namespace vitrine::desktop

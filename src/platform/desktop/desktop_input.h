@@ -1,7 +1,7 @@
 #pragma once
-// Desktop input: SDL's events folded into one frame's InputFrame, the same structure the tests
-// fill, so nothing above the engine can tell a person from a test. Needs no window: a test
-// feeds it synthetic events.
+// Desktop input: SDL's events folded into one frame's InputFrame (through FrameBuilder, as the
+// browser's input does), the same structure the tests fill, so nothing above the engine can
+// tell a person from a test. Needs no window: a test feeds it synthetic events.
 //
 //   DesktopInput input;
 //   input.SetSurface({540, 960}, {1080, 1920});    // window points, drawable pixels
@@ -31,10 +31,8 @@
 // Not handled: gamepads, a pen's pressure, a second mouse.
 #include <SDL.h>
 
-#include <array>
-#include <cstdint>
-#include <vector>
 
+#include "platform/input/frame_builder.h"
 #include "platform/input/input.h"
 #include "platform/math/math.h"
 
@@ -60,30 +58,10 @@ class DesktopInput {
   InputFrame TakeFrame(float frameTime);
 
  private:
-  struct Contact {
-    bool live = false;     // down at the end of the frame
-    bool began = false;    // went down during the frame
-    bool ended = false;    // went up (or was cancelled) during the frame
-    bool canceled = false;
-    bool moved = false;
-    std::int64_t source = 0;  // SDL's finger id; -1 for the mouse
-    Vector2 position, delta;
-  };
-
   Vector2 ToPixels(float x, float y) const;  // window points, y down
-  Contact* ContactFor(std::int64_t source);
-  Contact& NewContact(std::int64_t source);
-  void CancelAll();
 
   Vector2 points_{540, 960}, pixels_{540, 960};
-  // Index = the touch's fingerId.
-  std::vector<Contact> contacts_;
-  std::array<bool, 3> held_{}, wentDown_{}, wentUp_{};
-  Vector2 mouse_, mouseDelta_;
-  float scroll_ = 0;
-  std::vector<Key> keys_;
-  std::vector<Key> heldKeys_;
-  std::string text_;
+  FrameBuilder frame_;
   bool quit_ = false, resized_ = false;
   int events_ = 0;
 };

@@ -5,13 +5,17 @@
 //   auto found = font::FontSet::Discover();      // or why no usable font was found
 //   if (!found) return Fail("font: " + found.Error());
 //   std::shared_ptr<font::FontSet> fonts = *found;
+//   auto bundled = font::FontSet::FromFiles({{"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "", ""},
+//                                            {"Loma.ttf"}});              // no fontconfig
 //   font::ShapedText t = fonts->Shape("Straße", font::FaceStyle::Bold, 32);
 //   t.width;                                   // canvas units at size 32, kerning applied
 //   font::LineMetrics m = fonts->Metrics(font::FaceStyle::Regular, 32);
 //   font::GlyphBitmap b = fonts->Rasterize({font::FaceStyle::Bold, t.glyphs[0].glyph, 64});
 //
 // Faces come from fontconfig (DejaVu Sans and its bold, oblique and bold-oblique faces, or
-// whatever the system's configuration offers in their place); no font file ships with the app.
+// whatever the system's configuration offers in their place); no font file ships with the
+// desktop app. A platform without fontconfig (the browser build) names its files instead
+// (FromFiles): the same faces, and the fonts fontconfig would fall back on, in its order.
 // Discover only asks fontconfig where the files are and maps the regular face; the other faces
 // are mapped on first use, and FreeType (for bitmaps) is started only when a glyph is first
 // rasterized, so a headless run that only measures never pays for it.
@@ -26,7 +30,8 @@
 // subsequence), a tab as a space. A character the style's face lacks is drawn from a fallback
 // face: the first of the system's fonts, in fontconfig's order of likeness to the family and
 // style, that has it (found once per character from the sorted list, which is read on the first
-// such character; at most kMaxFallbackFaces are mapped). A character no font has comes out as
+// such character; at most kMaxFallbackFaces are mapped), or of the fallback files given, in
+// their order. A character no font has comes out as
 // glyph 0, which Rasterize draws as the face's missing-glyph box (a plain box when the face's
 // own is blank), so nothing is dropped silently. Marks and joiners stay in the face of the
 // character they belong to. Each stretch of one face and one script is shaped on its own, with
@@ -36,6 +41,7 @@
 // Ownership: a FontSet owns its mapped faces and its FreeType instance; share it by
 // shared_ptr (the UI's text measure and a renderer are handed the same one). It is not
 // thread-safe: use it from the main thread.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -103,8 +109,10 @@ struct GlyphKey {
 };
 struct GlyphKeyHash {
   std::size_t operator()(const GlyphKey& k) const noexcept {
-    return (std::size_t(k.glyph) << 20) ^ (std::size_t(k.pixelSize) << 2) ^ std::size_t(k.style) ^
-           (std::size_t(k.face) << 44);
+    // Mixed in 64 bits and folded, so that a 32-bit size_t (WebAssembly) keeps every field.
+    std::uint64_t h = (std::uint64_t(k.glyph) << 20) ^ (std::uint64_t(k.pixelSize) << 2) ^ std::uint64_t(k.style) ^
+                      (std::uint64_t(k.face) << 44);
+    return std::size_t(h ^ (h >> 32));
   }
 };
 
@@ -126,11 +134,29 @@ struct DiscoverOptions {
   std::string family = "DejaVu Sans";
 };
 
+// Files for FromFiles.
+struct FontFiles {
+  // By FaceStyle, the regular face first; an empty path: that style uses the regular face.
+  std::array<std::string, kFaceStyleCount> faces;
+  // Where a character the faces lack is looked for, in this order (a collection's first face).
+  std::vector<std::string> fallbacks;
+};
+
+class FontSet;
+namespace detail {
+class FontSource;
+Result<std::shared_ptr<FontSet>> MakeFontSet(std::unique_ptr<FontSource> source);
+}  // namespace detail
+
 class FontSet {
  public:
   // Asks fontconfig for the family's four faces and maps the regular one (never null); the
   // reason, when no usable regular face is found. Logs nothing.
   static Result<std::shared_ptr<FontSet>> Discover(const DiscoverOptions& options = {});
+  // The faces and fallbacks of `files`, without fontconfig; maps the regular face (never
+  // null); the reason, when it is missing or not a usable font. A style or fallback file that
+  // does not load is warned about when first needed and left out.
+  static Result<std::shared_ptr<FontSet>> FromFiles(const FontFiles& files);
   ~FontSet();
   FontSet(const FontSet&) = delete;
   FontSet& operator=(const FontSet&) = delete;
@@ -159,6 +185,7 @@ class FontSet {
   struct Impl;
 
  private:
+  friend Result<std::shared_ptr<FontSet>> detail::MakeFontSet(std::unique_ptr<detail::FontSource>);
   explicit FontSet(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

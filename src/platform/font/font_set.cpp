@@ -1,14 +1,14 @@
-// The font set: faces found through fontconfig, shaped with HarfBuzz, drawn with FreeType.
+// The font set: faces from a font source (detail/font_source.h: fontconfig, or a list of
+// files), shaped with HarfBuzz, drawn with FreeType.
 //
 // Sections, in file order:
 //   1. style names and pixel sizes
-//   2. faces: one loaded face per style (FaceSlot), matching a family through fontconfig,
-//      whether a face has a character
-//   3. FontSet::Impl: the faces, fallback candidates in fontconfig's order and the fallback
+//   2. faces: one loaded face per style (FaceSlot), whether a face has a character
+//   3. FontSet::Impl: the faces, fallback candidates in the source's order and the fallback
 //      faces mapped from them, the shaping cache and the shaping of one run
-//   4. discovery (FontSet::Discover) and the public calls: metrics, shaping, fallback paths
+//   4. making a set over a source (MakeFontSet) and the public calls: metrics, shaping,
+//      fallback paths
 //   5. rasterizing a glyph into a bitmap (a box for a glyph no face has)
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb-ot.h>
@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "platform/text/utf8.h"
+#include "platform/font/detail/font_source.h"
 #include "platform/font/font.h"
 #include "platform/log/log.h"
 
@@ -125,42 +126,6 @@ struct FaceSlot {
   }
 };
 
-// The query for scalable faces of the family in this style, substituted as fontconfig would;
-// the caller destroys it. `normalWidth` also asks for the normal width (the face itself; the
-// fallback list leaves width free).
-FcPattern* StylePattern(FcConfig* config, const std::string& family, FaceStyle style, bool normalWidth) {
-  bool bold = style == FaceStyle::Bold || style == FaceStyle::BoldItalic;
-  bool italic = style == FaceStyle::Italic || style == FaceStyle::BoldItalic;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
-  if (normalWidth) FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  return pattern;
-}
-
-// One fontconfig query: the best file for the family in this style.
-bool MatchFace(FcConfig* config, const std::string& family, FaceStyle style, FaceSlot& slot) {
-  FcPattern* pattern = StylePattern(config, family, style, true);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return false;
-  FcChar8* file = nullptr;
-  int index = 0;
-  bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file && *file;
-  if (found) {
-    slot.path = reinterpret_cast<const char*>(file);
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) slot.index = index;
-  }
-  FcPatternDestroy(match);
-  return found;
-}
-
-
 // Characters that belong to the one before them: marks, joiners and variation selectors.
 bool Attaches(char32_t c) {
   if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) return true;
@@ -183,11 +148,11 @@ bool HasGlyph(FaceSlot& slot, char32_t c) {
   return has;
 }
 
-// A font fontconfig offers as a fallback: its file and what it covers.
+// A font the source offers as a fallback: its file and what it covers.
 struct Candidate {
   std::string path;
   int index = 0;
-  FcCharSet* charset = nullptr;  // owned by the sorted set
+  std::function<bool(char32_t)> covers;  // empty: only the mapped face can tell
   int face = -1;                 // its fallback face once mapped (from 1); 0: it failed to load
 };
 
@@ -196,11 +161,9 @@ struct Candidate {
 struct FontSet::Impl {
   std::array<FaceSlot, kFaceStyleCount> slots;
   std::vector<std::unique_ptr<FaceSlot>> fallbacks;  // face n is fallbacks[n - 1]
-  FcConfig* config = nullptr;
-  std::string family;
-  // Per style, the system's fonts in fontconfig's order, read on the first character the
+  std::unique_ptr<detail::FontSource> source;
+  // Per style, the source's fallback fonts in its order, read on the first character the
   // style's face lacks.
-  std::array<FcFontSet*, kFaceStyleCount> sorted{};
   std::array<std::vector<Candidate>, kFaceStyleCount> candidates;
   std::array<bool, kFaceStyleCount> sortTried{};
   bool warnedFull = false;
@@ -218,9 +181,8 @@ struct FontSet::Impl {
   ~Impl() {
     for (FaceSlot& s : slots) s.Release();
     for (auto& f : fallbacks) f->Release();
-    for (FcFontSet* set : sorted)
-      if (set) FcFontSetDestroy(set);
-    if (config) FcConfigDestroy(config);
+    candidates = {};  // before the source whose data their coverage tests read
+    source.reset();
     if (ft) FT_Done_FreeType(ft);
     hb_buffer_destroy(buffer);
   }
@@ -246,27 +208,16 @@ struct FontSet::Impl {
 
   const std::vector<Candidate>& Candidates(FaceStyle style) {
     std::size_t s = std::size_t(style);
-    if (sortTried[s] || !config) return candidates[s];
+    if (sortTried[s] || !source) return candidates[s];
     sortTried[s] = true;
-    FcPattern* pattern = StylePattern(config, family, style, false);
-    FcResult result = FcResultNoMatch;
-    sorted[s] = FcFontSort(config, pattern, FcFalse, nullptr, &result);
-    FcPatternDestroy(pattern);
-    if (!sorted[s]) return candidates[s];
     const FaceSlot& own = Face(style);
-    for (int i = 0; i < sorted[s]->nfont; ++i) {
-      FcPattern* font = sorted[s]->fonts[i];
-      FcChar8* file = nullptr;
-      FcCharSet* charset = nullptr;
-      FcBool scalable = FcFalse;
-      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file || !*file) continue;
-      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !charset) continue;
-      if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
+    for (detail::FallbackFile& f : source->Fallbacks(style)) {
+      if (f.file.path.empty()) continue;
+      if (f.file.path == own.path && f.file.index == own.index) continue;  // the face itself lacks it
       Candidate c;
-      c.path = reinterpret_cast<const char*>(file);
-      FcPatternGetInteger(font, FC_INDEX, 0, &c.index);
-      if (c.path == own.path && c.index == own.index) continue;  // the face itself lacks it
-      c.charset = charset;
+      c.path = std::move(f.file.path);
+      c.index = f.file.index;
+      c.covers = std::move(f.covers);
       candidates[s].push_back(std::move(c));
     }
     return candidates[s];
@@ -280,7 +231,7 @@ struct FontSet::Impl {
     std::size_t s = std::size_t(style);
     Candidates(style);
     for (Candidate& cand : candidates[s]) {
-      if (cand.face == 0 || !FcCharSetHasChar(cand.charset, FcChar32(c))) continue;
+      if (cand.face == 0 || (cand.covers && !cand.covers(c))) continue;
       if (cand.face < 0) {
         // The same file may already be mapped for another style.
         for (std::size_t i = 0; i < fallbacks.size() && cand.face < 0; ++i)
@@ -485,30 +436,17 @@ struct FontSet::Impl {
 FontSet::FontSet(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FontSet::~FontSet() = default;
 
-Result<std::shared_ptr<FontSet>> FontSet::Discover(const DiscoverOptions& options) {
-  FcConfig* config = nullptr;
-  if (options.configFile.empty()) {
-    config = FcInitLoadConfigAndFonts();
-  } else {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(options.configFile, ec))
-      return Fail("the font configuration " + log::Quote(options.configFile) + " does not exist");
-    config = FcConfigCreate();
-    if (config && !FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(options.configFile.c_str()), FcTrue)) {
-      FcConfigDestroy(config);
-      return Fail("cannot read the font configuration " + log::Quote(options.configFile));
+Result<std::shared_ptr<FontSet>> detail::MakeFontSet(std::unique_ptr<FontSource> source) {
+  auto impl = std::make_unique<FontSet::Impl>();
+  for (int s = 0; s < kFaceStyleCount; ++s) {
+    if (std::optional<FaceFile> file = source->Match(FaceStyle(s))) {
+      impl->slots[s].path = file->path;
+      impl->slots[s].index = file->index;
     }
-    if (config) FcConfigBuildFonts(config);
   }
-  if (!config) return Fail("fontconfig did not start");
-
-  auto impl = std::make_unique<Impl>();
-  for (int s = 0; s < kFaceStyleCount; ++s) MatchFace(config, options.family, FaceStyle(s), impl->slots[s]);
-  impl->config = config;  // kept for finding fallback faces
-  impl->family = options.family;
-
   FaceSlot& regular = impl->slots[0];
-  if (regular.path.empty()) return Fail("fontconfig knows no font for " + log::Quote(options.family));
+  if (regular.path.empty()) return Fail(source->NoFaceReason());
+  impl->source = std::move(source);  // kept for finding fallback faces
   regular.tried = true;
   if (Result<void> loaded = regular.Load(); !loaded) return Fail("the regular face: " + loaded.Error());
   for (int s = 1; s < kFaceStyleCount; ++s) {

@@ -382,13 +382,4 @@ float CaretX(const TextLayout& layout, const std::vector<text::TextRun>& runs, s
   return stops[std::min(offset, stops.size() - 1)];
 }
 
-std::shared_ptr<FontSet> DiscoverFonts(const DiscoverOptions& options) {
-  Result<std::shared_ptr<FontSet>> fonts = FontSet::Discover(options);
-  if (!fonts) {
-    log::Warning("font: " + fonts.Error() + "; text is measured by an estimate and cannot be drawn");
-    return nullptr;
-  }
-  return *std::move(fonts);
-}
-
 }  // namespace vitrine::font

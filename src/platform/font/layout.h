@@ -105,5 +105,7 @@ std::vector<float> CaretStops(const TextLayout& layout, const std::vector<text::
 // Finds the system's fonts (FontSet::Discover). Without a usable font it logs one warning that
 // says why (text is then measured by the estimate and cannot be drawn) and returns nullptr.
 std::shared_ptr<FontSet> DiscoverFonts(const DiscoverOptions& options = {});
+// The same for named files (FontSet::FromFiles), where there is no fontconfig.
+std::shared_ptr<FontSet> OpenFonts(const FontFiles& files);
 
 }  // namespace vitrine::font

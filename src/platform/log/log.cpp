@@ -84,6 +84,13 @@ std::string_view LevelName(Level level) {
 std::string Excerpt(std::string_view text, std::size_t max) { return Clean(text, max, false); }
 std::string Quote(std::string_view text, std::size_t max) { return Clean(text, max, true); }
 
+namespace {
+Sink& TheSink() {
+  static Sink sink;
+  return sink;
+}
+}  // namespace
+
 void Write(Level level, std::string_view message) {
   // Plain ASCII of a sane length is the common case and passes untouched.
   std::string cleaned;
@@ -102,8 +109,15 @@ void Write(Level level, std::string_view message) {
   std::string line;
   line.reserve(message.size() + 10);
   line.append(LevelName(level)).append(": ").append(message).push_back('\n');
+  if (const Sink& sink = TheSink()) {
+    line.pop_back();
+    sink(level, line);
+    return;
+  }
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
+
+void SetSink(Sink sink) { TheSink() = std::move(sink); }
 
 Capture::Capture() {
   std::lock_guard<std::mutex> lock(captureMutex);

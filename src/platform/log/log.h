@@ -1,5 +1,6 @@
 #pragma once
-// The engine's log: one line per message, starting with its level, written to stderr.
+// The engine's log: one line per message, starting with its level, written to stderr (or the
+// platform's sink: SetSink).
 //
 //   vitrine::log::Warning("prefs: " + path + " is damaged; set aside");
 //   vitrine::log::Error("script line 3: unknown command " + log::Quote(word));
@@ -29,6 +30,13 @@ inline constexpr std::size_t kMaxLineBytes = 4096;
 inline constexpr std::size_t kExcerptBytes = 160;
 
 void Write(Level level, std::string_view message);
+
+// Where the lines go when no Capture is alive: stderr, unless a platform sets a sink of its own
+// (the browser build: its console). A sink is given each line already made safe, as stderr
+// would get it but without the line break ("warning: ..."); it may be called on any thread.
+// Set it at start, before other threads log; null goes back to stderr.
+using Sink = std::function<void(Level level, std::string_view line)>;
+void SetSink(Sink sink);
 inline void Info(std::string_view message) { Write(Level::Info, message); }
 inline void Warning(std::string_view message) { Write(Level::Warning, message); }
 inline void Error(std::string_view message) { Write(Level::Error, message); }

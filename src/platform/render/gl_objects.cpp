@@ -1,6 +1,6 @@
 #include "platform/render/gl_objects.h"
 
-#include <epoxy/gl.h>
+#include "platform/render/gl.h"
 
 namespace vitrine::render::gl_detail {
 

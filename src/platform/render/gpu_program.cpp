@@ -1,6 +1,6 @@
 #include "platform/render/gpu_program.h"
 
-#include <epoxy/gl.h>
+#include "platform/render/gl.h"
 
 #include <stdexcept>
 #include <string>
@@ -86,6 +86,13 @@ UiProgram::UiProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor, "ui
   textured = glGetUniformLocation(id, "uTextured");
   glUseProgram(id);
   glUniform1i(glGetUniformLocation(id, "uTexture"), 0);
+  glUseProgram(0);
+}
+
+PresentProgram::PresentProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor, "present"))) {
+  const GLuint id = program.Id();
+  glUseProgram(id);
+  glUniform1i(glGetUniformLocation(id, "uPicture"), 0);
   glUseProgram(0);
 }
 

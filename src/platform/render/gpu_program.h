@@ -1,5 +1,5 @@
 #pragma once
-// The renderer's two GL programs, built from shaders.h and with every uniform's location looked
+// The renderer's GL programs, built from shaders.h and with every uniform's location looked
 // up once, when the program is linked (a frame sets uniforms by location, never by name).
 //
 //   MeshProgram mesh(GlslFlavor::Desktop330);    // throws when it does not build
@@ -32,6 +32,13 @@ struct UiProgram {
   explicit UiProgram(GlslFlavor flavor);
   GlProgram program;
   int projection = -1, textured = -1;
+};
+
+// The finished picture copied onto a surface that does not encode sRGB itself (ES: a browser
+// canvas); its sampler is on unit 0.
+struct PresentProgram {
+  explicit PresentProgram(GlslFlavor flavor);
+  GlProgram program;
 };
 
 }  // namespace vitrine::render

@@ -34,8 +34,9 @@ class OffscreenContext {
 
  private:
   OffscreenContext() = default;
-  void* display_ = nullptr;
-  void* context_ = nullptr;
+  // EGL's display and context (the browser build has neither).
+  [[maybe_unused]] void* display_ = nullptr;
+  [[maybe_unused]] void* context_ = nullptr;
 };
 
 }  // namespace vitrine::render

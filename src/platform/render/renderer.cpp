@@ -1,6 +1,6 @@
 #include "platform/render/renderer.h"
 
-#include <epoxy/gl.h>
+#include "platform/render/gl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,12 +49,17 @@ void Renderer::MakeTarget(int width, int height) {
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     throw std::runtime_error("renderer: the multisampled framebuffer of " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels is not complete");
-  t.resolveColor = GlRenderbuffer::Make();
-  glBindRenderbuffer(GL_RENDERBUFFER, t.resolveColor.Id());
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_SRGB8_ALPHA8, width, height);
+  t.resolveColor = GlTexture::Make();
+  glBindTexture(GL_TEXTURE_2D, t.resolveColor.Id());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
   t.resolve = GlFramebuffer::Make();
   glBindFramebuffer(GL_FRAMEBUFFER, t.resolve.Id());
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.resolveColor.Id());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.resolveColor.Id(), 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     throw std::runtime_error("renderer: the resolve framebuffer is not complete");
   target_ = std::move(t);
@@ -123,7 +128,9 @@ void Renderer::Present(unsigned framebuffer) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.msaa.Id());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve);
   glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  if (framebuffer != resolve) {
+  if (framebuffer != resolve && flavor_ == GlslFlavor::Es300) {
+    DrawPresentPass(framebuffer, stretched);
+  } else if (framebuffer != resolve) {
     // The stored bytes are sRGB already: copy them as they are (stretched over the screen when
     // it was drawn smaller).
     if (flavor_ == GlslFlavor::Desktop330) glDisable(GL_FRAMEBUFFER_SRGB);
@@ -133,6 +140,30 @@ void Renderer::Present(unsigned framebuffer) {
                       stretched ? GL_LINEAR : GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::DrawPresentPass(unsigned framebuffer, bool stretched) {
+  if (!present_) {
+    present_ = std::make_unique<PresentProgram>(flavor_);
+    presentVao_ = GlVertexArray::Make();
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, size_.screenWidth, size_.screenHeight);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(present_->program.Id());
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, target_.resolveColor.Id());
+  const GLint filter = stretched ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glBindVertexArray(presentVao_.Id());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glUseProgram(0);
 }
 
 bool Renderer::DirectPresent(unsigned framebuffer) {

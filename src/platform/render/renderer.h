@@ -36,6 +36,7 @@
 #include "platform/math/math.h"
 #include "platform/render/gl_objects.h"
 #include "platform/render/gpu_cache.h"
+#include "platform/render/gpu_program.h"
 #include "platform/render/mesh_pass.h"
 #include "platform/render/shaders.h"
 #include "platform/render/text_painter.h"
@@ -64,7 +65,10 @@ class Renderer {
   // One frame of `width` x `height` pixels.
   void Draw(const ui::DrawFrame& frame, int width, int height);
   // Copies the last frame into a framebuffer (0: the window's default one) of the same size.
-  // One that stores sRGB (a window asked for an sRGB-capable one) takes it in one blit.
+  // One that stores sRGB (a window asked for an sRGB-capable one) takes it in one blit. On ES
+  // (a browser canvas, which never stores sRGB) the picture is drawn over it by a small
+  // program that hands it the picture's sRGB bytes: ES converts in a blit between sRGB and
+  // plain buffers, which would store the colours decoded, too dark.
   void Present(unsigned framebuffer);
   // The last frame as 8-bit RGBA (sRGB-encoded), rows top to bottom, of DrawnWidth() x
   // DrawnHeight() pixels.
@@ -90,12 +94,14 @@ class Renderer {
  private:
   // The multisampled picture and the single-sampled one it resolves into.
   struct Target {
-    GlRenderbuffer msaaColor, msaaDepth, resolveColor;
+    GlRenderbuffer msaaColor, msaaDepth;
+    GlTexture resolveColor;  // a texture, so that the ES present pass can sample it
     GlFramebuffer msaa, resolve;
   };
 
   void MakeTarget(int width, int height);
   bool DirectPresent(unsigned framebuffer);
+  void DrawPresentPass(unsigned framebuffer, bool stretched);
   void DrawCameraView(const ui::DrawItem& item, const std::vector<MeshRenderer*>& renderers);
 
   GlslFlavor flavor_;
@@ -109,6 +115,8 @@ class Renderer {
   bool clamped_ = false;                        // the last frame was drawn smaller: warned
   enum class Direct { Unknown, Yes, No };
   Direct direct_ = Direct::Unknown;  // whether Present's target takes the one-blit resolve
+  std::unique_ptr<PresentProgram> present_;  // ES only, made on the first Present
+  GlVertexArray presentVao_;
 };
 
 }  // namespace vitrine::render

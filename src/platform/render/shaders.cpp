@@ -162,6 +162,31 @@ void main() {
 }
 )";
 
+// The finished picture onto a surface that stores bytes as they come (a browser canvas): the
+// sampler decodes the sRGB picture, and this encodes it again, so the surface receives the
+// picture's own bytes. One triangle covers the surface; it needs no vertex data.
+const char* kPresentVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = corner;
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kPresentFragment = R"(
+in vec2 vUv;
+uniform sampler2D uPicture;
+out vec4 fragColor;
+vec3 ToSrgb(vec3 c) {
+  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+}
+void main() {
+  vec4 c = texture(uPicture, vUv);
+  fragColor = vec4(ToSrgb(clamp(c.rgb, 0.0, 1.0)), c.a);
+}
+)";
+
 std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
   std::string out = flavor == GlslFlavor::Desktop330 ? "#version 330 core\n" : "#version 300 es\n";
   if (flavor == GlslFlavor::Es300) out += fragment ? "precision highp float;\nprecision highp int;\n" : "precision highp float;\n";
@@ -175,6 +200,7 @@ std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
   return {
       {"mesh", Versioned(flavor, kMeshVertex, false), Versioned(flavor, kMeshFragment, true)},
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
+      {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
   };
 }
 

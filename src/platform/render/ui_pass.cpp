@@ -1,6 +1,6 @@
 #include "platform/render/ui_pass.h"
 
-#include <epoxy/gl.h>
+#include "platform/render/gl.h"
 
 #include <algorithm>
 #include <cmath>

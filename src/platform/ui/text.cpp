@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/base/number.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/text_measure.h"
 
@@ -53,10 +54,7 @@ std::optional<Color> ParseColor(std::string_view value) {
 }
 
 std::optional<double> ParseNumber(std::string_view s) {
-  double v = 0;
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
+  return ParseFiniteDouble(s);
 }
 
 // The new size for a <size=...> value inside text of size `current`. Worked out in double, so

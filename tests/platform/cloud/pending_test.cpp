@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/base/threads.h"
 #include "platform/cloud/pending.h"
 #include "platform/cloud/worker_pool.h"
 #include "platform/log/log.h"
@@ -225,6 +226,40 @@ TEST(WorkerPoolTest, AThrowingJobIsLoggedAndTheWorkerGoesOn) {
   }
   EXPECT_EQ(result.Value(), 2);
   EXPECT_EQ(logs.Texts(log::Level::Error), (std::vector<std::string>{"exception in a worker job: disk gone"}));
+}
+
+// Where no thread may be started: the pool has none, and each job runs on this thread in a
+// later turn of the event loop (here a list the test runs by hand), in the order given.
+TEST(WorkerPoolTest, ThreadFreeJobsRunLaterOnThisThreadInOrderAndStopDropsTheRest) {
+  std::vector<std::function<void()>> turns;
+  base::SetThreadFree([&turns](std::function<void()> job) { turns.push_back(std::move(job)); });
+  struct Restore {
+    ~Restore() { base::SetThreadFree(nullptr); }
+  } restore;
+  log::Capture logs;
+  std::vector<std::string> ran;
+  const std::thread::id self = std::this_thread::get_id();
+  Promise<int> dropped;
+  PendingResult<int> droppedResult = dropped.Result();
+  {
+    WorkerPool pool(4);
+    EXPECT_EQ(pool.Threads(), 0);
+    pool.Run([&] { ran.push_back(std::this_thread::get_id() == self ? "a here" : "a elsewhere"); });
+    pool.Run([] { throw std::runtime_error("disk gone"); });
+    pool.Run([&] { ran.push_back("c"); });
+    pool.Run([dropped]() mutable { dropped.Complete(1); });
+    dropped = Promise<int>();
+    EXPECT_TRUE(ran.empty()) << "nothing runs inside Run";
+    ASSERT_EQ(turns.size(), 4u);
+    for (int i = 0; i < 3; ++i) turns[std::size_t(i)]();
+    EXPECT_EQ(ran, (std::vector<std::string>{"a here", "c"}));
+    EXPECT_EQ(logs.Texts(log::Level::Error), (std::vector<std::string>{"exception in a worker job: disk gone"}));
+    pool.Stop();
+    EXPECT_TRUE(droppedResult.IsCancelled()) << "a job not yet run is dropped by Stop";
+    pool.Run([&] { ran.push_back("after stop"); });
+  }
+  for (auto& turn : turns) turn();  // turns that come after the pool is gone do nothing
+  EXPECT_EQ(ran.size(), 2u);
 }
 
 }  // namespace

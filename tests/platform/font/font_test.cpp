@@ -251,5 +251,56 @@ TEST(FontDiscovery, AStyleTheSystemLacksUsesTheRegularFace) {
   EXPECT_TRUE(capture.Lines().empty()) << "a missing style is normal, not a warning";
 }
 
+// The files the browser build bundles, named instead of found: the same faces as fontconfig
+// gives, and the fallbacks in the order given.
+TEST(FontFiles, NamedFilesGiveTheSameFacesAndFallBackInTheirOrder) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+  FontFiles files;
+  files.faces = {dejavu + "DejaVuSans.ttf", dejavu + "DejaVuSans-Bold.ttf", "", ""};
+  files.fallbacks = {dejavu + "DejaVuSans-Bold.ttf",  // has no Thai: passed over
+                     "/usr/share/fonts/truetype/tlwg/Loma.ttf"};
+  std::string error;
+  auto fonts = FontSet::FromFiles(files, &error);
+  ASSERT_NE(fonts, nullptr) << error;
+  EXPECT_EQ(fonts->FacePath(FaceStyle::Regular), Fonts().FacePath(FaceStyle::Regular));
+  EXPECT_EQ(fonts->FacePath(FaceStyle::Italic), fonts->FacePath(FaceStyle::Regular)) << "no file: the regular face";
+  EXPECT_FLOAT_EQ(fonts->Shape("Vitrine", FaceStyle::Bold, 32).width, Fonts().Shape("Vitrine", FaceStyle::Bold, 32).width);
+
+  ShapedText thai = fonts->Shape("\u0e01", FaceStyle::Regular, 32);  // KO KAI
+  ASSERT_EQ(thai.glyphs.size(), 1u);
+  EXPECT_NE(thai.glyphs[0].glyph, 0u);
+  EXPECT_EQ(fonts->FallbackPath(thai.glyphs[0].face), files.fallbacks[1]);
+}
+
+TEST(FontFiles, AMissingOrBrokenRegularFaceIsAnErrorNamingIt) {
+  vitrine::testing::TempDir dir;
+  struct Case {
+    std::string regular;
+    std::string says;
+  };
+  for (const Case& c : {Case{"", "no regular face"}, Case{(dir / "absent.ttf").string(), "absent.ttf"},
+                        Case{dir.Write("text.ttf", "not a font").string(), "text.ttf"}}) {
+    FontFiles files;
+    files.faces[0] = c.regular;
+    std::string error;
+    EXPECT_EQ(FontSet::FromFiles(files, &error), nullptr) << c.regular;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+TEST(FontFiles, AFallbackThatDoesNotLoadIsWarnedAboutAndSkipped) {
+  vitrine::testing::TempDir dir;
+  FontFiles files;
+  files.faces[0] = Fonts().FacePath(FaceStyle::Regular);
+  files.fallbacks = {(dir / "gone.ttf").string(), "/usr/share/fonts/truetype/tlwg/Loma.ttf"};
+  auto fonts = FontSet::FromFiles(files);
+  ASSERT_NE(fonts, nullptr);
+  log::Capture capture;
+  ShapedText thai = fonts->Shape("\u0e01", FaceStyle::Regular, 32);
+  ASSERT_EQ(thai.glyphs.size(), 1u);
+  EXPECT_EQ(fonts->FallbackPath(thai.glyphs[0].face), files.fallbacks[1]);
+  EXPECT_TRUE(capture.Contains(log::Level::Warning, "gone.ttf"));
+}
+
 }  // namespace
 }  // namespace vitrine::font

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vitrine::log {
 namespace {
@@ -59,6 +61,24 @@ TEST(Log, EveryWrittenLineIsOneBoundedLineOfValidUtf8) {
   EXPECT_NE(capture.Lines()[1].text.find("10485760 bytes in all"), std::string::npos);
   EXPECT_EQ(capture.Lines()[2].text, "fine");
   for (const auto& line : capture.Lines()) EXPECT_TRUE(IsValidUtf8OneLine(line.text));
+}
+
+TEST(Log, APlatformsSinkGetsTheCleanedLinesAndACaptureStillComesFirst) {
+  std::vector<std::pair<Level, std::string>> got;
+  SetSink([&got](Level level, std::string_view line) { got.emplace_back(level, std::string(line)); });
+  struct Restore {
+    ~Restore() { SetSink(nullptr); }
+  } restore;
+  Warning("two\nlines");
+  Error("plain");
+  {
+    Capture capture;
+    Info("captured");
+    EXPECT_EQ(capture.Lines().size(), 1u);
+  }
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], (std::pair<Level, std::string>{Level::Warning, "warning: two\\nlines"}));
+  EXPECT_EQ(got[1], (std::pair<Level, std::string>{Level::Error, "error: plain"}));
 }
 
 // An independent check: decode every sequence by hand.

@@ -17,21 +17,12 @@
 #include "platform/base/read_file.h"
 #include "platform/base/timestamp.h"
 #include "platform/log/log.h"
+#include "platform/prefs/detail/rename.h"
 
 namespace vitrine::prefs_detail {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Renames `from` to `to` unless `to` exists. Returns 0 or the OS error (EEXIST when taken).
-int RenameNoReplace(const fs::path& from, const fs::path& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // The file system cannot refuse atomically: check first, then rename.
-  struct stat st;
-  if (lstat(to.c_str(), &st) == 0) return EEXIST;
-  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {

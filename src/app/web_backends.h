@@ -1,0 +1,30 @@
+#pragma once
+// The browser build's composition root: the backends the app runs on in a page, chosen in
+// this one place, and the process's set-up for it. The page's main() hands them to Main.
+//
+//   int main() {
+//     app::PrepareWebProcess();                       // no threads, the console as the log
+//     return app::Main(argc, argv, app::WebBackends);  // returns; the page's frames go on
+//   }
+//
+// The window is the page's canvas (platform/web); the fonts are the files bundled with the
+// site (/fonts in the packaged files); the bucket is the site's own bucket/ folder beside
+// index.html. Storage look-ups, video and preferences do not have their browser backends yet:
+// look-ups and videos fail with a line that says so, and preferences are kept in memory for
+// the visit (a warning says they are not stored).
+#include <filesystem>
+
+#include "app/backends.h"
+
+namespace vitrine::app {
+
+// Thread-free mode (work runs in later turns of the page's event loop) and the log in the
+// browser's console. First thing in main.
+void PrepareWebProcess();
+
+Backends WebBackends(const CommandLine& line, const std::filesystem::path& executable);
+
+// The page's canvas as the app's window, or null with NoWindowMessage logged.
+std::unique_ptr<AppWindow> OpenWebAppWindow(const std::string& title, Vector2 size);
+
+}  // namespace vitrine::app
