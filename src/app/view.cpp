@@ -126,12 +126,12 @@ int RunView(const ViewOptions& options) {
     if (!window) return 1;
     // Held by the window's end, which may come after this returns (AppWindow::Run).
     struct Running {
-      GltfLoadResult loaded;
+      LoadedGltf loaded;
       std::unique_ptr<ui::TextMeasure> measure;
       Engine engine;  // last: it goes first
     };
     auto running = std::make_shared<Running>();
-    running->loaded = std::move(loaded);
+    running->loaded = *std::move(loaded);
     running->measure = ui::MakeFontMeasure(options.fonts);
     Engine& engine = running->engine;
     engine.SetService<ui::TextMeasure>(running->measure.get());

@@ -108,7 +108,7 @@ TEST(Backends, AWindowThatDrawsAfterMainReturnsKeepsTheAppAliveUntilItEnds) {
   LaterWindow* window = nullptr;
   BackendChooser choose = [&](const CommandLine& line, const fs::path& executable) {
     Backends b = HeadlessBackends(line, executable);
-    b.prefsFile = dir / "prefs.json";
+    b.prefsStorage = [file = dir / "prefs.json"] { return PrefsInFile(file); };
     b.fonts = nullptr;
     b.openWindow = [&](const std::string&, Vector2) -> std::unique_ptr<AppWindow> {
       auto w = std::make_unique<LaterWindow>();

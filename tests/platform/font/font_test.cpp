@@ -259,9 +259,9 @@ TEST(FontFiles, NamedFilesGiveTheSameFacesAndFallBackInTheirOrder) {
   files.faces = {dejavu + "DejaVuSans.ttf", dejavu + "DejaVuSans-Bold.ttf", "", ""};
   files.fallbacks = {dejavu + "DejaVuSans-Bold.ttf",  // has no Thai: passed over
                      "/usr/share/fonts/truetype/tlwg/Loma.ttf"};
-  std::string error;
-  auto fonts = FontSet::FromFiles(files, &error);
-  ASSERT_NE(fonts, nullptr) << error;
+  Result<std::shared_ptr<FontSet>> found = FontSet::FromFiles(files);
+  ASSERT_TRUE(found) << found.Error();
+  std::shared_ptr<FontSet> fonts = *found;
   EXPECT_EQ(fonts->FacePath(FaceStyle::Regular), Fonts().FacePath(FaceStyle::Regular));
   EXPECT_EQ(fonts->FacePath(FaceStyle::Italic), fonts->FacePath(FaceStyle::Regular)) << "no file: the regular face";
   EXPECT_FLOAT_EQ(fonts->Shape("Vitrine", FaceStyle::Bold, 32).width, Fonts().Shape("Vitrine", FaceStyle::Bold, 32).width);
@@ -282,9 +282,9 @@ TEST(FontFiles, AMissingOrBrokenRegularFaceIsAnErrorNamingIt) {
                         Case{dir.Write("text.ttf", "not a font").string(), "text.ttf"}}) {
     FontFiles files;
     files.faces[0] = c.regular;
-    std::string error;
-    EXPECT_EQ(FontSet::FromFiles(files, &error), nullptr) << c.regular;
-    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    Result<std::shared_ptr<FontSet>> fonts = FontSet::FromFiles(files);
+    ASSERT_FALSE(fonts) << c.regular;
+    EXPECT_NE(fonts.Error().find(c.says), std::string::npos) << fonts.Error();
   }
 }
 
@@ -293,8 +293,9 @@ TEST(FontFiles, AFallbackThatDoesNotLoadIsWarnedAboutAndSkipped) {
   FontFiles files;
   files.faces[0] = Fonts().FacePath(FaceStyle::Regular);
   files.fallbacks = {(dir / "gone.ttf").string(), "/usr/share/fonts/truetype/tlwg/Loma.ttf"};
-  auto fonts = FontSet::FromFiles(files);
-  ASSERT_NE(fonts, nullptr);
+  Result<std::shared_ptr<FontSet>> found = FontSet::FromFiles(files);
+  ASSERT_TRUE(found) << found.Error();
+  std::shared_ptr<FontSet> fonts = *found;
   log::Capture capture;
   ShapedText thai = fonts->Shape("\u0e01", FaceStyle::Regular, 32);
   ASSERT_EQ(thai.glyphs.size(), 1u);
