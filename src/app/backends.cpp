@@ -5,6 +5,7 @@
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
 #include "platform/prefs/desktop_file.h"
+#include "platform/text/text.h"
 
 namespace vitrine::app {
 
@@ -17,6 +18,7 @@ Backends HeadlessBackends(const CommandLine& line, const std::filesystem::path& 
   b.certificates = [] { return cloud::detail::DefaultCaLocation(); };
   b.audioOutput = "null";
   b.fonts = [] { return font::DiscoverFonts(); };
+  if (line.model) b.link = {*line.model, {text::CurrentCulture()}};
   return b;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/model_link.h"
 #include "platform/math/math.h"
 #include "platform/media/video_player.h"
 #include "platform/prefs/storage.h"
@@ -59,6 +60,10 @@ struct Backends {
   // The fonts text is measured and drawn in, asked for once at start; null (or empty): none,
   // and text is measured by the estimate and drawn as bars.
   std::function<std::shared_ptr<font::FontSet>()> fonts;
+  // A model to open at start (model_link.h): the model an address names (the page's), and the
+  // user's preferred languages, best first, for a link followed before any language is stored.
+  // --model names the model where the platform has no address.
+  ModelLink link;
 };
 
 // A BackendChooser (command_line.h) chooses them for one run of the command line; its

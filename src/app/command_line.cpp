@@ -33,13 +33,14 @@ namespace fs = std::filesystem;
 std::string Usage() {
   return "usage:\n"
          "  vitrine --headless [--frames N] [--script FILE|-] [--resources DIR] [--bucket URL] [--prefs FILE] "
-         "[--culture NAME] [--size WxH] [--screenshot OUT.png]\n"
+         "[--culture NAME] [--model NAME] [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine view FILE [--size WxH] [--screenshot OUT.png]\n"
          "  vitrine check [--resources DIR]\n"
          "  vitrine --version\n"
-         "  vitrine [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME] [--size WxH]\n"
+         "  vitrine [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME] [--model NAME] [--size WxH]\n"
          "The storage bucket (--bucket, else VITRINE_BUCKET, else the bundled bucket/ folder) is a\n"
-         "file://, http(s):// or s3://BUCKET/PREFIX address, or a local folder.\n";
+         "file://, http(s):// or s3://BUCKET/PREFIX address, or a local folder. --model opens the\n"
+         "detail menu of the model record of that name.\n";
 }
 
 std::string Version() { return VITRINE_VERSION; }
@@ -133,6 +134,10 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
       auto v = value(a);
       if (!v) return Fail(v.Error());
       c.prefs = fs::path(*v);
+    } else if (a == "--model" && !checkMode) {
+      auto v = value(a);
+      if (!v) return Fail(v.Error());
+      c.model = *v;
     } else if (a == "--culture" && !checkMode) {
       auto v = value(a);
       if (!v) return Fail(v.Error());
@@ -215,6 +220,7 @@ int RunHeadless(const CommandLine& c, const fs::path& resources, const Backends&
   RunnerOptions options;
   options.resources = resources;
   if (backends.prefsStorage) options.prefs = backends.prefsStorage();
+  options.link = backends.link;
   HeadlessRunner runner(std::move(options), fonts);
   Vector2 size{float(c.width), float(c.height)};
   runner.GetEngine().SetScreenSize(size);
@@ -237,6 +243,7 @@ std::optional<int> RunWindow(const CommandLine& c, const fs::path& resources, co
   RunnerOptions options;
   options.resources = resources;
   if (backends.prefsStorage) options.prefs = backends.prefsStorage();
+  options.link = backends.link;
   // The runner's engine, stepped at real time by the window instead of its fixed frame time.
   // A resources folder the app cannot start on is refused before a window opens. Both are
   // held by the window's end, which may come after this returns.

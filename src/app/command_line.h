@@ -2,11 +2,11 @@
 // The command line of the `vitrine` executable.
 //
 //   vitrine --headless [--frames N] [--script FILE|-] [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME]
-//           [--size WxH] [--screenshot OUT.png]
+//           [--model NAME] [--size WxH] [--screenshot OUT.png]
 //   vitrine view FILE [--size WxH] [--screenshot OUT.png]
 //   vitrine check [--resources DIR]
 //   vitrine --version | --help
-//   vitrine [--resources DIR] [--prefs FILE] [--culture NAME] [--size WxH]    (the window)
+//   vitrine [--resources DIR] [--prefs FILE] [--culture NAME] [--model NAME] [--size WxH]    (the window)
 //
 //   int status = app::Main(argc, argv, app::DesktopBackends);   // the executable
 //   int status = app::Main(argc, argv);                          // no window (tests)
@@ -33,6 +33,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> prefs;
   std::optional<std::string> culture;
   std::optional<std::string> bucket;  // --bucket URL
+  std::optional<std::string> model;   // --model NAME: open that model's detail menu (model_link.h)
   // The screen (--size WxH): pixels offscreen, logical pixels for a window (a high-DPI
   // screen draws more); and the picture of the last frame (--screenshot).
   int width = 540;

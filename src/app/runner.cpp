@@ -32,12 +32,14 @@ HeadlessRunner::HeadlessRunner(RunnerOptions options, std::shared_ptr<font::Font
       assets_(options_.resources),
       prefs_(options_.prefs ? std::move(options_.prefs)
                             : std::make_unique<MemoryPrefsStorage>(std::make_shared<TextShelf>(), "prefs")),
+      link_(options_.link.model),
       fonts_(std::move(fonts)),
       textMeasure_(ui::MakeFontMeasure(fonts_)) {
   RegisterCatalogueRecords(assets_);
   engine_.SetFixedFrameTime(1.0f / 60.0f);
   engine_.SetService<Assets>(&assets_);
   engine_.SetService<Prefs>(&prefs_);
+  engine_.SetService<PendingModelLink>(&link_);
   engine_.SetService<ui::TextMeasure>(textMeasure_.get());
   engine_.sceneLoaded.Subscribe([this](Scene&, SceneLoadMode) { ++loads_; });
   RegisterStartScene(engine_);
@@ -65,6 +67,7 @@ bool HeadlessRunner::CanStart() {
 
 bool HeadlessRunner::Start() {
   if (!CanStart()) return false;
+  ChooseLanguageForLink(options_.link, assets_.LoadAll<LanguageInfo>("Languages/"), prefs_);
   engine_.LoadScene(kStartScene);
   return engine_.ActiveScene() != nullptr;
 }

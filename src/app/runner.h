@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/model_link.h"
 #include "app/script.h"
 #include "platform/assets/assets.h"
 #include "platform/log/result.h"
@@ -41,6 +42,8 @@ struct RunnerOptions {
   std::filesystem::path resources;
   // Where the preferences are kept (the runner's store takes it); none: in memory, for the run.
   std::unique_ptr<PrefsStorage> prefs;
+  // A model to open at start (model_link.h); none: the start screen.
+  ModelLink link = {};
 };
 
 class HeadlessRunner {
@@ -97,6 +100,7 @@ class HeadlessRunner {
   RunnerOptions options_;
   Assets assets_;
   Prefs prefs_;
+  PendingModelLink link_;
   std::shared_ptr<font::FontSet> fonts_;
   std::unique_ptr<ui::TextMeasure> textMeasure_;  // over fonts_
   Engine engine_;  // last: its scene goes before the services its components use

@@ -1,5 +1,6 @@
 #include "app/start_scene.h"
 
+#include "app/model_link.h"
 #include "app/model_scene.h"
 #include "app/scene_parts.h"
 #include "app/video_pages.h"
@@ -397,6 +398,7 @@ void BuildStartScene(Scene& scene) {
   scene.CreateObject("Catalogue").AddComponent<Manager>();
   scene.CreateObject("Diagnostics").AddComponent<Deneme>();
   AddCloudServices(scene);
+  scene.CreateObject("Link").AddComponent<LinkedModelOpener>();  // after the catalogue is built
 }
 
 void RegisterStartScene(Engine& engine) { engine.RegisterScene(kStartScene, "Start", BuildStartScene); }

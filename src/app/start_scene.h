@@ -43,6 +43,7 @@
 //   Catalogue                        Manager (the catalogue loader)
 //   Diagnostics                      Deneme
 //   Cloud                            CloudServiceManager (video_pages.h)
+//   Link                             LinkedModelOpener (model_link.h): a linked model's menu
 // The canvas comes before the managers on purpose: the language page registers itself at
 // creation, and the localization manager, created after it, may open it on a first start.
 // The pages come after the start screen so that they draw above it and take the pointer

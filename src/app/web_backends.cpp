@@ -5,7 +5,9 @@
 
 #include <string_view>
 
+#include "platform/base/redact.h"
 #include "platform/base/threads.h"
+#include "platform/cloud/http.h"
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
 #include "platform/media/video_web.h"
@@ -48,15 +50,67 @@ font::FontFiles BundledFonts() {
   return files;
 }
 
-// The site's bucket/ folder, as an address beside the page's own.
-EM_JS(int, vitrine_bucket_address, (char* buffer, int size), {
-  return stringToUTF8(new URL("bucket", document.baseURI).href, buffer, size);
+// The page's address parameter `name` ("" when absent), at most `size` - 1 bytes of UTF-8.
+EM_JS(int, vitrine_page_parameter, (const char* name, char* buffer, int size), {
+  const value = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
+  return stringToUTF8(value, buffer, size);
 });
 
-std::string SiteBucket() {
-  char address[2048];
-  int bytes = vitrine_bucket_address(address, int(sizeof address));
-  return std::string(address, std::size_t(std::max(bytes, 0)));
+// `address` resolved against the page's own address (a relative one names a folder of the site).
+EM_JS(int, vitrine_page_relative, (const char* address, char* buffer, int size), {
+  let resolved = "";
+  try { resolved = new URL(UTF8ToString(address), document.baseURI).href; } catch (e) {}
+  return stringToUTF8(resolved, buffer, size);
+});
+
+// The browser's preferred languages, best first, joined by '\n'.
+EM_JS(int, vitrine_page_languages, (char* buffer, int size), {
+  const list = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ""];
+  return stringToUTF8(list.join("\n"), buffer, size);
+});
+
+// Room for an address of the most the storage client takes, and one byte to tell a longer one.
+constexpr int kParameterBytes = 8192;
+
+std::string PageParameter(const char* name) {
+  std::string value(kParameterBytes, '\0');
+  value.resize(std::size_t(std::max(vitrine_page_parameter(name, value.data(), kParameterBytes), 0)));
+  return value;
+}
+
+// The bucket: the page's ?bucket= (absolute, or relative to the page), else the site's own
+// bucket/ folder. An s3:// one is refused here with the reason, and its look-ups fault with it.
+std::string PageBucket() {
+  std::string given = PageParameter("bucket");
+  std::string address = given.empty() ? std::string("bucket") : given;
+  if (address.rfind("s3://", 0) == 0) {
+    log::Error("storage: the bucket setting " + log::Quote(RedactAddress(address)) + " (?bucket=) is refused: " +
+               cloud::detail::SignedRequestsRefusal());
+    return address;
+  }
+  std::string resolved(kParameterBytes, '\0');
+  resolved.resize(std::size_t(std::max(vitrine_page_relative(address.c_str(), resolved.data(), kParameterBytes), 0)));
+  if (resolved.empty()) {
+    log::Error("storage: the bucket setting " + log::Quote(address) + " (?bucket=) is not an address; using the site's bucket/ folder");
+    return PageBucket();
+  }
+  if (!given.empty()) log::Info("storage: the bucket is " + log::Quote(RedactAddress(resolved)) + " (?bucket=)");
+  return resolved;
+}
+
+// The page's ?model= and the browser's languages.
+ModelLink PageLink() {
+  ModelLink link;
+  link.model = PageParameter("model");
+  if (link.model.empty()) return link;
+  std::string languages(4096, '\0');
+  languages.resize(std::size_t(std::max(vitrine_page_languages(languages.data(), int(languages.size())), 0)));
+  for (std::size_t start = 0; start < languages.size();) {
+    std::size_t end = std::min(languages.find('\n', start), languages.size());
+    if (end > start) link.languages.push_back(languages.substr(start, end - start));
+    start = end + 1;
+  }
+  return link;
 }
 
 class WebAppWindow : public AppWindow {
@@ -114,7 +168,8 @@ Backends WebBackends(const CommandLine&, const std::filesystem::path&) {
   // In the page's memory: gone with the visit.
   b.prefsStorage = [] { return std::make_unique<MemoryPrefsStorage>(std::make_shared<TextShelf>(), "vitrine.prefs"); };
   log::Warning("prefs: storing preferences is not available in the browser build yet; they are kept for this visit only");
-  b.bucket = SiteBucket();
+  b.bucket = PageBucket();
+  b.link = PageLink();
   b.video = media::WebVideoBackends();
   b.fonts = [] { return font::OpenFonts(BundledFonts()); };
   return b;

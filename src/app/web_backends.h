@@ -8,10 +8,14 @@
 //   }
 //
 // The window is the page's canvas (platform/web); the fonts are the files bundled with the
-// site (/fonts in the packaged files); the bucket is the site's own bucket/ folder beside
-// index.html. Storage look-ups, video and preferences do not have their browser backends yet:
-// look-ups and videos fail with a line that says so, and preferences are kept in memory for
-// the visit (a warning says they are not stored).
+// site (/fonts in the packaged files). The page's address sets two things:
+//   ?bucket=ADDRESS   the bucket (absolute, or relative to the page); default the site's own
+//                     bucket/ folder beside index.html. Look-ups are the page's fetch; an
+//                     s3:// setting is refused (its keys would be in the page)
+//   ?model=NAME       opens that model record's detail menu (model_link.h), in the stored
+//                     language, else the first of the browser's languages with a record
+// Preferences do not have their browser backend yet: they are kept in memory for the visit
+// (a warning says they are not stored).
 #include <filesystem>
 
 #include "app/backends.h"

@@ -23,7 +23,7 @@ namespace vitrine {
 // table ("<englishName>_Locales") and its folder in cloud storage.
 struct LanguageInfo {
   std::string name;          // the record's own name (authoring data)
-  std::string languageCode;  // authoring data, read by no code
+  std::string languageCode;  // BCP 47 primary tag ("de"): matched to a browser's languages (model_link.h)
   std::string englishName;
   std::string nativeName;    // authoring data, read by no code
 };

@@ -6,8 +6,10 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace vitrine::cloud::detail {
@@ -65,8 +67,10 @@ int StopRequested(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 bool LoadHttpLibrary() { return Library().ok; }
 
-HeadAnswer Head(const std::string& url, const std::map<std::string, std::string>& headers,
-                long connectTimeoutMs, long totalTimeoutMs, const std::atomic<bool>* stop) {
+namespace {
+
+HeadAnswer BlockingHead(const std::string& url, const std::map<std::string, std::string>& headers,
+                        long connectTimeoutMs, long totalTimeoutMs, const std::atomic<bool>* stop) {
   HeadAnswer answer;
   const Curl& c = Library();
   if (!c.ok) {
@@ -112,6 +116,16 @@ HeadAnswer Head(const std::string& url, const std::map<std::string, std::string>
   return answer;
 }
 
+}  // namespace
+
+void Head(HeadRequest request, std::function<void(const HeadAnswer&)> done) {
+  done(BlockingHead(request.url, request.headers, request.connectTimeoutMs, request.totalTimeoutMs, request.stop));
+}
+
+void AbortHeads(const std::atomic<bool>*) {}
+
+std::string SignedRequestsRefusal() { return ""; }
+
 bool HttpSupports(const std::string& protocol) {
   const Curl& c = Library();
   if (!c.ok) return false;
@@ -133,6 +147,12 @@ std::string DefaultCaLocation() {
     c.cleanup(curl);
   }
   return where;
+}
+
+bool HasCertificates() {
+  std::string ca = DefaultCaLocation();
+  std::error_code ec;
+  return !ca.empty() && std::filesystem::exists(ca, ec) && ::access(ca.c_str(), R_OK) == 0;
 }
 
 std::string HttpMissingReason() {

@@ -40,6 +40,7 @@ std::string HeadFailure(const std::string& what, const detail::HeadAnswer& a, lo
       default: return what + ": the server answered HTTP " + std::to_string(a.status);
     }
   }
+  if (a.redirected) return what + ": the server answered with a redirect, which is not followed";
   if (a.timedOut) return what + ": no answer within " + std::to_string(totalMs) + " ms";
   return what + ": the server could not be reached (" + a.problem + ")";
 }
@@ -76,21 +77,25 @@ std::string ResolveFile(const BucketAddress& root, const std::string& objectPath
 }
 
 // --- http(s)://
-// Thrown when Shutdown aborted a request: the look-up is cancelled, not faulted.
-struct Stopped : std::exception {
-  const char* what() const noexcept override { return "the storage client was shut down"; }
-};
+// Ends a look-up by its HEAD's answer: the address on 2xx, cancelled when Shutdown aborted the
+// request, else faulted naming the object and what the server said.
+void EndByHead(Promise<std::string>& promise, const std::string& what, const std::string& address,
+               const detail::HeadAnswer& a, long totalMs) {
+  if (a.stopped) promise.Cancel();
+  else if (a.reached && a.status >= 200 && a.status < 300) promise.Complete(address);
+  else promise.Fault(HeadFailure(what, a, totalMs));
+}
 
-std::string ResolveHttp(const BucketAddress& root, const std::string& objectPath, const StorageOptions& o,
-                        const std::atomic<bool>& stop) {
+void ResolveHttp(const BucketAddress& root, const std::string& objectPath, const StorageOptions& o,
+                 const std::atomic<bool>& stop, Promise<std::string> promise) {
   const std::string what = What(root, objectPath);
   std::string url = std::string(root.scheme == Scheme::Https ? "https://" : "http://") + root.userInfo +
                     root.authority + "/" + EncodePath(JoinObjectPath(root.prefix, objectPath));
   CheckLength(what, url);
-  detail::HeadAnswer a = detail::Head(url, {}, o.connectTimeoutMs, o.totalTimeoutMs, &stop);
-  if (a.stopped) throw Stopped{};
-  if (a.reached && a.status >= 200 && a.status < 300) return url;
-  throw std::runtime_error(HeadFailure(what, a, o.totalTimeoutMs));
+  detail::HeadRequest request{url, {}, o.connectTimeoutMs, o.totalTimeoutMs, &stop};
+  detail::Head(std::move(request), [promise, what, url, total = o.totalTimeoutMs](const detail::HeadAnswer& a) mutable {
+    EndByHead(promise, what, url, a, total);
+  });
 }
 
 // --- s3://
@@ -108,9 +113,11 @@ Endpoint S3Endpoint(const BucketAddress& root, const S3Settings& s) {
   return {e->scheme, e->host, e->path + "/" + EncodeComponent(root.authority)};
 }
 
-std::string ResolveS3(const BucketAddress& root, const std::string& objectPath, const StorageOptions& o,
-                      const S3Settings& s, const std::atomic<bool>& stop) {
+void ResolveS3(const BucketAddress& root, const std::string& objectPath, const StorageOptions& o,
+               const S3Settings& s, const std::atomic<bool>& stop, Promise<std::string> promise) {
   const std::string what = What(root, objectPath);
+  if (std::string refusal = detail::SignedRequestsRefusal(); !refusal.empty())
+    throw std::runtime_error(what + ": " + refusal);
   if (s.keys.accessKey.empty() || s.keys.secretKey.empty())
     throw std::runtime_error(what + ": no credentials (AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY)");
   if (std::string problem = s.Problem(); !problem.empty()) throw std::runtime_error(what + ": " + problem);
@@ -121,12 +128,12 @@ std::string ResolveS3(const BucketAddress& root, const std::string& objectPath, 
   // Made before the HEAD, so that an address too long to play costs no request.
   std::string address = PresignUrl("GET", ep.scheme, ep.host, path, s.keys, scope, lifetime);
   CheckLength(what, address);
-  auto headers = SignedHeaders("HEAD", ep.host, path, s.keys, scope);
-  detail::HeadAnswer a =
-      detail::Head(ep.scheme + "://" + ep.host + path, headers, o.connectTimeoutMs, o.totalTimeoutMs, &stop);
-  if (a.stopped) throw Stopped{};
-  if (!(a.reached && a.status >= 200 && a.status < 300)) throw std::runtime_error(HeadFailure(what, a, o.totalTimeoutMs));
-  return address;
+  detail::HeadRequest request{ep.scheme + "://" + ep.host + path, SignedHeaders("HEAD", ep.host, path, s.keys, scope),
+                              o.connectTimeoutMs, o.totalTimeoutMs, &stop};
+  detail::Head(std::move(request),
+               [promise, what, address, total = o.totalTimeoutMs](const detail::HeadAnswer& a) mutable {
+                 EndByHead(promise, what, address, a, total);
+               });
 }
 
 // The real backends, on the worker pool.
@@ -145,15 +152,15 @@ class RealBackend : public StorageBackend {
         promise.Cancel();
         return;
       }
+      // The HTTP backends end the promise from the request's answer: here, or later on the
+      // main thread where the request does not block (the browser's fetch).
       try {
         switch (root.scheme) {
           case Scheme::File: promise.Complete(ResolveFile(root, objectPath)); break;
           case Scheme::Http:
-          case Scheme::Https: promise.Complete(ResolveHttp(root, objectPath, options, *stop)); break;
-          case Scheme::S3: promise.Complete(ResolveS3(root, objectPath, options, s3, *stop)); break;
+          case Scheme::Https: ResolveHttp(root, objectPath, options, *stop, promise); break;
+          case Scheme::S3: ResolveS3(root, objectPath, options, s3, *stop, promise); break;
         }
-      } catch (const Stopped&) {
-        promise.Cancel();
       } catch (const std::exception& e) {
         promise.Fault(e.what());
       }
@@ -227,6 +234,7 @@ StorageClient::~StorageClient() { Shutdown(); }
 
 void StorageClient::Shutdown() {
   stop_->store(true);
+  detail::AbortHeads(stop_.get());
   pool_->Stop();
 }
 
@@ -292,16 +300,13 @@ std::int32_t CheckDependencies(const std::string& bucketRoot) {
     if (::access(root->authority.c_str(), R_OK | X_OK) != 0) return kDependencyFolderUnreadable;
     return kDependencyAvailable;
   }
+  if (root->scheme == Scheme::S3 && !detail::SignedRequestsRefusal().empty()) return kDependencyOther;
   S3Settings s3 = root->scheme == Scheme::S3 ? S3Settings::FromEnvironment() : S3Settings{};
   if (root->scheme == Scheme::S3 && !s3.Problem().empty()) return kDependencyOther;
   bool secure = root->scheme == Scheme::Https ||
                 (root->scheme == Scheme::S3 && s3.endpoint.rfind("http://", 0) != 0);
   if (!detail::HttpSupports(secure ? "https" : "http")) return kDependencyHttpMissing;
-  if (secure) {
-    std::string ca = detail::DefaultCaLocation();
-    std::error_code ec;
-    if (ca.empty() || !fs::exists(ca, ec) || ::access(ca.c_str(), R_OK) != 0) return kDependencyCertificatesMissing;
-  }
+  if (secure && !detail::HasCertificates()) return kDependencyCertificatesMissing;
   if (root->scheme == Scheme::S3 && (s3.keys.accessKey.empty() || s3.keys.secretKey.empty())) return kDependencyOther;
   return kDependencyAvailable;
 }
@@ -332,6 +337,7 @@ std::string DependencyProblem(std::int32_t status, const std::string& bucketRoot
     default: break;
   }
   if (root && root->scheme == Scheme::S3) {
+    if (std::string refusal = detail::SignedRequestsRefusal(); !refusal.empty()) return refusal;
     S3Settings s3 = S3Settings::FromEnvironment();
     if (std::string problem = s3.Problem(); !problem.empty()) return problem;
     if (s3.keys.accessKey.empty() || s3.keys.secretKey.empty())

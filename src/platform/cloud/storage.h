@@ -10,14 +10,17 @@
 // Backends by the root address's scheme:
 //   file:///FOLDER          a local folder; an object that lies outside it (a symbolic link
 //                           pointing out) is refused; the address is file:// + the real path
-//   http(s)://HOST/PREFIX   a HEAD request (connect and total timeouts): 2xx resolves to the
-//                           object's address, any other answer faults naming the status
+//   http(s)://HOST/PREFIX   a HEAD request (connect and total timeouts; redirects are not
+//                           followed): 2xx resolves to the object's address, any other answer
+//                           faults naming the status. In the browser build it is the page's
+//                           fetch, which answers on the main thread and never blocks a frame
 //   s3://BUCKET/PREFIX      a header-signed HEAD, then a presigned GET with a bounded
 //                           lifetime; endpoint, region and keys from AWS_ENDPOINT_URL,
 //                           AWS_REGION (or AWS_DEFAULT_REGION, else us-east-1),
 //                           AWS_ACCESS_KEY_ID, AWS_SECRET_ACCESS_KEY and AWS_SESSION_TOKEN;
 //                           path-style addressing below the endpoint's own path when one
-//                           is given; credentials with control characters are refused
+//                           is given; credentials with control characters are refused.
+//                           The browser build refuses it (its keys would be in the page)
 // Path segments are percent-encoded once, when the address is made, and sent as they are
 // signed. An object path with a "." or ".." segment or a control character, and an address
 // longer than kMaxAddressBytes, fault before any request: the server and the player would
@@ -25,9 +28,9 @@
 // pool, never on the caller's thread. Messages of faulted results name the bucket and the
 // object only: never keys, signatures or a presigned address.
 //
-// Shutdown (the app calls it before main returns) aborts the requests in flight within about
-// a second, cancels the look-ups not yet started and joins the workers: no thread of the
-// client outlives it.
+// Shutdown (the app calls it before main returns) aborts the requests in flight (within about
+// a second on the desktop, at once in the browser), cancels the look-ups not yet started and
+// joins the workers: no thread of the client outlives it.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -81,8 +81,11 @@ function parseRange(header, size) {
 }
 
 // Starts serving `folder`. Resolves to { url, port, root, requests, close() }: `url` ends in
-// '/', `requests` lists { method, path, status } of every request, in order.
-export async function startServer(folder) {
+// '/', `requests` lists { method, path, status } of every request, in order. Options, for a
+// folder served as another origin's bucket: `cors` allows every origin to read the answers;
+// `answer(method, path)` may choose one before the file is looked for: a status (sent with an
+// empty body), 'hang' (no answer until close), or undefined (the file as usual).
+export async function startServer(folder, { cors = false, answer: chosen = null } = {}) {
   const root = await fsp.realpath(folder);
   if (!(await fsp.stat(root)).isDirectory()) throw new Error(`startServer: ${folder} is not a folder`);
   const requests = [];
@@ -93,7 +96,11 @@ export async function startServer(folder) {
       res.end(req.method === 'HEAD' ? undefined : body);
       return status;
     };
+    if (cors) res.setHeader('Access-Control-Allow-Origin', '*');
     if (req.method !== 'GET' && req.method !== 'HEAD') return finish(405, 'only GET and HEAD\n', { Allow: 'GET, HEAD' });
+    const choice = chosen?.(req.method, req.url);
+    if (choice === 'hang') return new Promise(() => {});
+    if (typeof choice === 'number') return finish(choice);
     const relative = resolveRequestPath(req.url);
     if (typeof relative !== 'string') return finish(relative.status, `refused: ${relative.reason}\n`);
 
