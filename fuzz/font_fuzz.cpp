@@ -22,8 +22,11 @@ using namespace vitrine;
 
 namespace {
 font::FontSet& Fonts() {
-  static std::shared_ptr<font::FontSet> fonts = font::FontSet::Discover();
-  if (!fonts) std::abort();
+  static std::shared_ptr<font::FontSet> fonts = [] {
+    auto found = font::FontSet::Discover();
+    if (!found) std::abort();
+    return *found;
+  }();
   return *fonts;
 }
 bool Finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }

@@ -50,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Write(file, data, size);
   vitrine::GltfLoadOptions options;
   options.memoryBudget = 96u << 20;  // well inside the fuzzer's 2 GB, sanitizers included
-  vitrine::GltfLoadResult r = vitrine::LoadGltf(file, Folder(), options);
+  vitrine::Result<vitrine::LoadedGltf> r = vitrine::LoadGltf(file, Folder(), options);
   fs::remove(file);
-  if (!r.root) {
-    if (r.error.find(file.filename().string()) == std::string::npos) std::abort();
+  if (!r) {
+    if (r.Error().find(file.filename().string()) == std::string::npos) std::abort();
     return 0;
   }
-  if (r.memoryCounted > options.memoryBudget) std::abort();
-  for (auto* renderer : r.root->GetComponentsInChildren<vitrine::MeshRenderer>(true)) {
+  if (r->memoryCounted > options.memoryBudget) std::abort();
+  for (auto* renderer : r->root->GetComponentsInChildren<vitrine::MeshRenderer>(true)) {
     if (!renderer->mesh || renderer->materials.size() != renderer->mesh->subMeshes.size()) std::abort();
     for (auto i : renderer->mesh->indices)
       if (i >= renderer->mesh->positions.size()) std::abort();

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/log/log.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/prefs/prefs.h"
 
 namespace {
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string written_key = "fuzz: written";
   {
     vitrine::log::Capture capture;
-    vitrine::Prefs prefs(file);
+    vitrine::Prefs prefs(vitrine::PrefsInFile(file));
     for (const auto& [key, value] : expected) {
       Check(prefs.HasKey(key) && prefs.GetString(key) == value, "a string entry was not read");
     }
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expected[written_key] = "value";
 
   vitrine::log::Capture capture;
-  vitrine::Prefs again(file);
+  vitrine::Prefs again(vitrine::PrefsInFile(file));
   Check(capture.Lines().empty(), "the rewritten file does not read back cleanly");
   for (const auto& [key, value] : expected) {
     Check(again.GetString(key) == value, "a string entry did not survive the save");

@@ -58,11 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (problem && problem->offset > size) Fault("a fault past the end of the text", problem->what);
   if (problem && problem->what.empty()) Fault("a fault without words", std::string(text));
 
-  std::string why;
-  auto model = Loader().ParseRecord<vitrine::Model>("ModelData/English/fuzz.model.json", text, &why);
-  if (!model) CheckError(why, text);
-  why.clear();
-  auto language = Loader().ParseRecord<vitrine::LanguageInfo>("Languages/fuzz.language.json", text, &why);
-  if (!language) CheckError(why, text);
+  auto model = Loader().ParseRecord<vitrine::Model>("ModelData/English/fuzz.model.json", text);
+  if (!model) CheckError(model.Error(), text);
+  auto language = Loader().ParseRecord<vitrine::LanguageInfo>("Languages/fuzz.language.json", text);
+  if (!language) CheckError(language.Error(), text);
   return 0;
 }

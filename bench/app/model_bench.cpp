@@ -25,6 +25,7 @@
 #include "catalogue/main_menu.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/offscreen.h"
 #include "platform/desktop/window.h"
@@ -55,7 +56,7 @@ std::string EntryPath(vitrine::app::HeadlessRunner& runner, const std::string& t
 struct App {
   vitrine::bench::TempDir dir{"vitrine-model-bench"};
   vitrine::log::Capture quiet;
-  vitrine::app::HeadlessRunner runner{{kResources, dir.path / "prefs.json"}};
+  vitrine::app::HeadlessRunner runner{{kResources, vitrine::PrefsInFile(dir.path / "prefs.json")}};
   bool Start(vitrine::Vector2 size) {
     runner.GetPrefs().SetString("CurrentLanguage", "English");
     runner.GetEngine().SetScreenSize(size);
@@ -84,14 +85,14 @@ void FramesModelTab(benchmark::State& state, const std::string& benchFile) {
       state.SkipWithError(missing.c_str());
       return;
     }
-    vitrine::GltfLoadResult loaded = vitrine::LoadGltf(kBenchData / benchFile, kBenchData);
-    if (!loaded.root) {
-      state.SkipWithError(loaded.error.c_str());
+    vitrine::Result<vitrine::LoadedGltf> loaded = vitrine::LoadGltf(kBenchData / benchFile, kBenchData);
+    if (!loaded) {
+      state.SkipWithError(loaded.Error().c_str());
       return;
     }
     auto model = std::make_shared<vitrine::Model>();
     model->title = benchFile;
-    model->prefab = vitrine::AssetRef<vitrine::SceneObject>::Loaded(std::move(loaded.root), benchFile);
+    model->prefab = vitrine::AssetRef<vitrine::SceneObject>::Loaded(std::move(loaded->root), benchFile);
     vitrine::MainMenu::Instance->SetModel(model);
     app.runner.Step();
   }

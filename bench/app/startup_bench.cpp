@@ -19,6 +19,7 @@
 
 #include "app/runner.h"
 #include "platform/log/log.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/prefs/prefs.h"
 
 extern char** environ;
@@ -47,7 +48,7 @@ void Store(const fs::path& prefs, const std::string& language) {
   fs::remove(prefs, ec);
   if (!language.empty()) {
     vitrine::log::Capture quiet;
-    vitrine::Prefs(prefs).SetString("CurrentLanguage", language);
+    vitrine::Prefs(vitrine::PrefsInFile(prefs)).SetString("CurrentLanguage", language);
   }
 }
 
@@ -104,7 +105,7 @@ void InProcess(benchmark::State& state, const std::string& language) {
   Store(prefs.file, language);
   vitrine::log::Capture quiet;
   for (auto _ : state) {
-    vitrine::app::HeadlessRunner runner({kResources, prefs.file});
+    vitrine::app::HeadlessRunner runner({kResources, vitrine::PrefsInFile(prefs.file)});
     if (!runner.Start()) {
       state.SkipWithError("the start scene did not load");
       break;

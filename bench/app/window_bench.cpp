@@ -35,6 +35,7 @@
 #include "app/view.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/prefs/prefs.h"
 #include "platform/desktop/window.h"
 #include "platform/desktop/window_loop.h"
@@ -139,7 +140,7 @@ void FirstFrame(benchmark::State& state) {
   fs::path prefs = dir.path / "prefs.json";
   {
     vitrine::log::Capture quiet;
-    vitrine::Prefs(prefs).SetString("CurrentLanguage", "English");  // the start screen, not the page
+    vitrine::Prefs(vitrine::PrefsInFile(prefs)).SetString("CurrentLanguage", "English");  // the start screen, not the page
   }
   double rss = 0, anon = 0, cpu = 0;
   for (auto _ : state) {
@@ -215,7 +216,7 @@ void FramesStartScreen(benchmark::State& state, Motion motion) {
   if (!window) return;
   vitrine::bench::TempDir dir("vitrine-window-bench");
   vitrine::log::Capture quiet;
-  vitrine::app::HeadlessRunner runner({kResources, dir.path / "prefs.json"});
+  vitrine::app::HeadlessRunner runner({kResources, vitrine::PrefsInFile(dir.path / "prefs.json")});
   runner.GetPrefs().SetString("CurrentLanguage", "English");
   runner.GetEngine().SetScreenSize(window->DrawableSize());
   runner.Start();
@@ -226,15 +227,15 @@ void FramesView(benchmark::State& state, const std::string& file) {
   if (SkipWithoutBenchData(state, file)) return;
   auto window = vitrine::bench::OpenBenchWindow(state);
   if (!window) return;
-  vitrine::GltfLoadResult loaded = vitrine::LoadGltf(kBenchData / file, kBenchData);
-  if (!loaded.root) {
-    state.SkipWithError(loaded.error.c_str());
+  vitrine::Result<vitrine::LoadedGltf> loaded = vitrine::LoadGltf(kBenchData / file, kBenchData);
+  if (!loaded) {
+    state.SkipWithError(loaded.Error().c_str());
     return;
   }
   vitrine::Engine engine;
   vitrine::Vector2 size = window->DrawableSize();
   engine.SetScreenSize(size);
-  engine.LoadScene([&](vitrine::Scene& s) { vitrine::app::BuildViewScene(s, *loaded.root, size); }, "View");
+  engine.LoadScene([&](vitrine::Scene& s) { vitrine::app::BuildViewScene(s, *loaded->root, size); }, "View");
   vitrine::bench::CountWindowFrames(state, engine, *window, Motion::DragAcross);
 }
 

@@ -34,10 +34,12 @@ std::unique_ptr<desktop::Window> OpenBenchWindow(benchmark::State& state) {
     state.SkipWithError("no display: run under xvfb-run -a");
     return nullptr;
   }
-  std::string error;
-  auto window = desktop::Window::Open({"bench", 540, 960}, error);
-  if (!window) state.SkipWithError(error.c_str());
-  return window;
+  auto window = desktop::Window::Open({"bench", 540, 960});
+  if (!window) {
+    state.SkipWithError(window.Error().c_str());
+    return nullptr;
+  }
+  return std::move(*window);
 }
 
 void CountWindowFrames(benchmark::State& state, Engine& engine, desktop::Window& window, Motion motion, int y) {

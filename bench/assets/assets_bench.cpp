@@ -74,17 +74,18 @@ void Describe(benchmark::State& state, const SceneObject& root, const fs::path& 
 
 void Load(benchmark::State& state, Sample s) {
   if (SkipWhenMissing(state, s)) return;
-  GltfLoadResult r;
+  LoadedGltf last;  // replaced each turn, so one tree is freed per load as well
   for (auto _ : state) {
-    r = LoadGltf(s.file, s.file.parent_path());
-    if (!r.root) {
-      state.SkipWithError(r.error.c_str());
+    Result<LoadedGltf> r = LoadGltf(s.file, s.file.parent_path());
+    if (!r) {
+      state.SkipWithError(r.Error().c_str());
       return;
     }
-    benchmark::DoNotOptimize(r.root.get());
+    benchmark::DoNotOptimize(r->root.get());
+    last = std::move(*r);
   }
-  Describe(state, *r.root, s.file);
-  state.counters["counted_MB"] = double(r.memoryCounted) / (1024.0 * 1024.0);
+  Describe(state, *last.root, s.file);
+  state.counters["counted_MB"] = double(last.memoryCounted) / (1024.0 * 1024.0);
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(fs::file_size(s.file)));
 }
 
@@ -102,16 +103,16 @@ void Cached(benchmark::State& state, Sample s) {
 
 void Clone(benchmark::State& state, Sample s) {
   if (SkipWhenMissing(state, s)) return;
-  GltfLoadResult r = LoadGltf(s.file, s.file.parent_path());
-  if (!r.root) {
-    state.SkipWithError(r.error.c_str());
+  Result<LoadedGltf> r = LoadGltf(s.file, s.file.parent_path());
+  if (!r) {
+    state.SkipWithError(r.Error().c_str());
     return;
   }
   for (auto _ : state) {
-    auto copy = Scene::CloneTree(*r.root);
+    auto copy = Scene::CloneTree(*r->root);
     benchmark::DoNotOptimize(copy.get());
   }
-  Describe(state, *r.root, s.file);
+  Describe(state, *r->root, s.file);
 }
 
 const bool registered = [] {

@@ -16,6 +16,7 @@
 #include "catalogue/records.h"
 #include "platform/assets/assets.h"
 #include "platform/log/log.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
@@ -85,7 +86,7 @@ void BuildOnce(Engine& engine) {
 void BM_CatalogueBuildCold(benchmark::State& state) {
   Tree& tree = GetTree(state.range(0) != 0);
   log::Capture quiet;
-  Prefs prefs(tree.root / "prefs.json");
+  Prefs prefs(PrefsInFile(tree.root / "prefs.json"));
   prefs.SetString("CurrentLanguage", "English");
   for (auto _ : state) {
     state.PauseTiming();
@@ -108,7 +109,7 @@ BENCHMARK(BM_CatalogueBuildCold)->ArgName("references")->Arg(1)->Arg(0)->Unit(be
 void BM_CatalogueBuildWarm(benchmark::State& state) {
   Tree& tree = GetTree(true);
   log::Capture quiet;
-  Prefs prefs(tree.root / "prefs.json");
+  Prefs prefs(PrefsInFile(tree.root / "prefs.json"));
   prefs.SetString("CurrentLanguage", "English");
   Assets assets(tree.root / "resources");
   RegisterCatalogueRecords(assets);

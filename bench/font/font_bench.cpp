@@ -34,7 +34,10 @@ std::string Description(int copy) {
 }
 
 std::shared_ptr<FontSet> Fonts() {
-  static std::shared_ptr<FontSet> fonts = FontSet::Discover();
+  static std::shared_ptr<FontSet> fonts = [] {
+    auto found = FontSet::Discover();
+    return found ? *found : nullptr;
+  }();
   return fonts;
 }
 

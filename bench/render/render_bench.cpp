@@ -80,9 +80,12 @@ void Load(benchmark::State& state) {
   fs::path file = ManyPrimitives(int(state.range(0)));
   log::Capture quiet;
   for (auto _ : state) {
-    GltfLoadResult r = LoadGltf(file, file.parent_path());
-    if (!r.root) state.SkipWithError(r.error.c_str());
-    benchmark::DoNotOptimize(r.root);
+    Result<LoadedGltf> r = LoadGltf(file, file.parent_path());
+    if (!r) {
+      state.SkipWithError(r.Error().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(r->root);
   }
   state.counters["primitives"] = kPrimitives;
   state.counters["file_MB"] = double(fs::file_size(file) + fs::file_size(file.parent_path() / "many.bin")) / 1e6;
@@ -91,9 +94,9 @@ void Load(benchmark::State& state) {
 void Draw(benchmark::State& state) {
   fs::path file = ManyPrimitives(int(state.range(0)));
   log::Capture quiet;
-  GltfLoadResult r = LoadGltf(file, file.parent_path());
-  if (!r.root) {
-    state.SkipWithError(r.error.c_str());
+  Result<LoadedGltf> r = LoadGltf(file, file.parent_path());
+  if (!r) {
+    state.SkipWithError(r.Error().c_str());
     return;
   }
   auto made = render::OffscreenRenderer::Create(nullptr)  /* text as bars */;
@@ -104,7 +107,7 @@ void Draw(benchmark::State& state) {
   auto& offscreen = *made;
   Engine engine;
   engine.SetScreenSize({540, 960});
-  engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *r.root, {540, 960}); }, "View");
+  engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *r->root, {540, 960}); }, "View");
   engine.Step();
   for (auto _ : state) {
     render::Picture p = offscreen->Capture(*engine.ActiveScene(), 540, 960);
@@ -119,14 +122,14 @@ void Draw(benchmark::State& state) {
 void Screenshot(benchmark::State& state) {
   fs::path globe = fs::path(VITRINE_SOURCE_DIR) / "resources/Objects/globe.glb";
   log::Capture quiet;
-  GltfLoadResult r = LoadGltf(globe, globe.parent_path());
-  if (!r.root) {
-    state.SkipWithError(r.error.c_str());
+  Result<LoadedGltf> r = LoadGltf(globe, globe.parent_path());
+  if (!r) {
+    state.SkipWithError(r.Error().c_str());
     return;
   }
   Engine engine;
   engine.SetScreenSize({540, 960});
-  engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *r.root, {540, 960}); }, "View");
+  engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *r->root, {540, 960}); }, "View");
   engine.Step();
   fs::path out = fs::temp_directory_path() / ("vitrine-render-bench-" + std::to_string(::getpid()) + ".png");
   if (app::WriteScreenshot(*engine.ActiveScene(), {540, 960}, out, nullptr) != 0) {

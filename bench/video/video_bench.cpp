@@ -31,6 +31,7 @@
 #include "platform/cloud/storage.h"
 #include "platform/log/log.h"
 #include "platform/media/video_player.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/render/offscreen.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
@@ -117,10 +118,10 @@ struct Stage {
     std::random_device rd;
     prefs = fs::temp_directory_path() / ("vitrine-bench-prefs-" + std::to_string(rd()) + ".json");
     {
-      Prefs p(prefs);
+      Prefs p(PrefsInFile(prefs));
       p.SetString("CurrentLanguage", "English");
     }
-    runner = std::make_unique<app::HeadlessRunner>(app::RunnerOptions{kSource / "resources", prefs});
+    runner = std::make_unique<app::HeadlessRunner>(app::RunnerOptions{kSource / "resources", PrefsInFile(prefs)});
     runner->Start();
     runner->Step();
     menu = MainMenu::Instance.Get();

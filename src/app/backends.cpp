@@ -4,13 +4,13 @@
 #include "platform/cloud/storage.h"
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
-#include "platform/prefs/prefs.h"
+#include "platform/prefs/desktop_file.h"
 
 namespace vitrine::app {
 
 Backends HeadlessBackends(const CommandLine& line, const std::filesystem::path& executable) {
   Backends b;
-  b.prefsFile = line.prefs ? *line.prefs : Prefs::DefaultPath();
+  b.prefsStorage = [file = line.prefs ? *line.prefs : PrefsFile::DefaultPath()] { return PrefsInFile(file); };
   b.bucket = BucketAddress(line.bucket, executable);
   // The player trusts the certificates the storage look-ups trust (asked for only when an
   // https video plays, so libcurl still loads only at the first HTTP request).

@@ -1,6 +1,6 @@
 #pragma once
 // What the app runs on: its window (or none), the video player's backends, the storage
-// client's bucket and the preferences store. One platform's composition root chooses them
+// client's bucket and where the preferences are kept. One platform's composition root chooses them
 // (desktop_backends.h for this one); Main installs them, and nothing else in the app picks a
 // backend, so another platform brings its own chooser and leaves the rest untouched.
 //
@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "platform/math/math.h"
 #include "platform/media/video_player.h"
+#include "platform/prefs/storage.h"
 
 namespace vitrine {
 class Engine;
@@ -48,7 +49,8 @@ struct Backends {
   // Opens a window of `size` points, or null with the reason logged. Empty where there is no
   // window (a run that asks for one then says so and how to render offscreen instead).
   std::function<std::unique_ptr<AppWindow>(const std::string& title, Vector2 size)> openWindow;
-  std::filesystem::path prefsFile;    // the preferences store's file
+  // Makes the preferences store's storage (the app's one store is made once per run).
+  std::function<std::unique_ptr<PrefsStorage>()> prefsStorage;
   std::string bucket;                 // the storage client's bucket root address
   media::BackendFactory video;        // null: the real player backend
   std::string audioOutput;            // "" the default output, "null" none
@@ -63,7 +65,8 @@ struct Backends {
 // `executable` locates the bundled data.
 
 // The backends of a build without windows: the bucket and preferences as the desktop finds
-// them, the real video backend (silent), fontconfig's fonts, no window.
+// them (the preferences file of --prefs, else the user's config folder), the real video
+// backend (silent), fontconfig's fonts, no window.
 Backends HeadlessBackends(const CommandLine& line, const std::filesystem::path& executable);
 
 // The line logged when no window can be opened, naming the offscreen form.

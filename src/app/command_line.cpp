@@ -62,17 +62,15 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 }
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  ParsedCommandLine out;
-  CommandLine& c = out.line;
+Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine c;
   std::size_t i = 0;
   if (!args.empty() && args[0] == "check") {
     c.mode = CommandLine::Mode::Check;
     i = 1;
   } else if (!args.empty() && args[0] == "view") {
     if (args.size() < 2 || args[1].empty() || args[1].rfind("--", 0) == 0) {
-      out.error = "view needs the .glb or .gltf file to show";
-      return out;
+      return Fail("view needs the .glb or .gltf file to show");
     }
     c.mode = CommandLine::Mode::View;
     c.viewFile = fs::path(args[1]);
@@ -80,11 +78,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   bool headless = false;
   bool framesGiven = false;
-  auto value = [&](const std::string& option) -> std::optional<std::string> {
-    if (i + 1 >= args.size() || args[i + 1].empty()) {
-      out.error = option + " needs a value";
-      return std::nullopt;
-    }
+  auto value = [&](const std::string& option) -> Result<std::string> {
+    if (i + 1 >= args.size() || args[i + 1].empty()) return Fail(option + " needs a value");
     return args[++i];
   };
   for (; i < args.size(); ++i) {
@@ -93,76 +88,69 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     bool viewMode = c.mode == CommandLine::Mode::View;
     if (a == "--help" || a == "-h") {
       c.mode = CommandLine::Mode::Help;
-      return out;
+      return c;
     } else if (a == "--version") {
       c.mode = CommandLine::Mode::Version;
-      return out;
+      return c;
     } else if (a == "--resources") {
       auto v = value(a);
-      if (!v) return out;
+      if (!v) return Fail(v.Error());
       c.resources = fs::path(*v);
     } else if (a == "--bucket" && !checkMode && !viewMode) {
       auto v = value(a);
-      if (!v) return out;
-      if (v->empty()) {
-        out.error = "--bucket: the address is empty";
-        return out;
-      }
+      if (!v) return Fail(v.Error());
+      if (v->empty()) return Fail("--bucket: the address is empty");
       c.bucket = *v;
     } else if (a == "--size" && !checkMode) {
       auto v = value(a);
-      if (!v) return out;
+      if (!v) return Fail(v.Error());
       if (!ParseSize(*v, c.width, c.height)) {
-        out.error = "--size: " + log::Quote(*v) + " is not WIDTHxHEIGHT in pixels (each 1 to 8192)";
-        return out;
+        return Fail("--size: " + log::Quote(*v) + " is not WIDTHxHEIGHT in pixels (each 1 to 8192)");
       }
     } else if (a == "--screenshot" && !checkMode) {
       auto v = value(a);
-      if (!v) return out;
+      if (!v) return Fail(v.Error());
       c.screenshot = fs::path(*v);
     } else if (viewMode) {
-      out.error = "view: unknown argument " + log::Quote(a);
-      return out;
+      return Fail("view: unknown argument " + log::Quote(a));
     } else if (a == "--headless" && !checkMode) {
       headless = true;
     } else if (a == "--frames" && !checkMode) {
       auto v = value(a);
-      if (!v) return out;
+      if (!v) return Fail(v.Error());
       auto n = ParseFrameCount(*v);
       if (!n) {
-        out.error = "--frames: " + log::Quote(*v) + " is not a whole number of frames (0 to " +
-                    std::to_string(kMaxFrames) + ")";
-        return out;
+        return Fail("--frames: " + log::Quote(*v) + " is not a whole number of frames (0 to " +
+                    std::to_string(kMaxFrames) + ")");
       }
       c.frames = *n;
       framesGiven = true;
     } else if (a == "--script" && !checkMode) {
       auto v = value(a);
-      if (!v) return out;
+      if (!v) return Fail(v.Error());
       c.script = fs::path(*v);
     } else if (a == "--prefs" && !checkMode) {
       auto v = value(a);
-      if (!v) return out;
+      if (!v) return Fail(v.Error());
       c.prefs = fs::path(*v);
     } else if (a == "--culture" && !checkMode) {
       auto v = value(a);
-      if (!v) return out;
+      if (!v) return Fail(v.Error());
       c.culture = *v;
     } else {
-      out.error = (checkMode ? "check: unknown argument " : "unknown argument ") + log::Quote(a);
-      return out;
+      return Fail((checkMode ? "check: unknown argument " : "unknown argument ") + log::Quote(a));
     }
   }
   if (c.mode != CommandLine::Mode::Check && c.mode != CommandLine::Mode::View) {
     if (headless) {
       c.mode = CommandLine::Mode::Headless;
     } else if (c.script || framesGiven) {
-      out.error = "--frames and --script need --headless";
+      return Fail("--frames and --script need --headless");
     } else if (c.screenshot) {
-      out.error = "--screenshot needs --headless or view";
+      return Fail("--screenshot needs --headless or view");
     }
   }
-  return out;
+  return c;
 }
 
 fs::path ExecutablePath(const char* argv0) {
@@ -226,8 +214,8 @@ int RunHeadless(const CommandLine& c, const fs::path& resources, const Backends&
 
   RunnerOptions options;
   options.resources = resources;
-  options.prefsFile = backends.prefsFile;
-  HeadlessRunner runner(options, fonts);
+  if (backends.prefsStorage) options.prefs = backends.prefsStorage();
+  HeadlessRunner runner(std::move(options), fonts);
   Vector2 size{float(c.width), float(c.height)};
   runner.GetEngine().SetScreenSize(size);
   if (!runner.Start()) return 1;
@@ -238,7 +226,7 @@ int RunHeadless(const CommandLine& c, const fs::path& resources, const Backends&
     return WriteScreenshot(*runner.ActiveScene(), size, *c.screenshot, fonts);
   };
   if (!c.script) return shoot(0);
-  return shoot(RunScript(runner, script, c.script->string(), std::cout, std::cerr));
+  return shoot(RunScript(runner, std::move(script), c.script->string(), std::cout, std::cerr));
 }
 
 // The status once the window has closed, or nullopt while it goes on drawing after this
@@ -248,11 +236,11 @@ std::optional<int> RunWindow(const CommandLine& c, const fs::path& resources, co
                              std::shared_ptr<font::FontSet> fonts, std::function<void()> teardown) {
   RunnerOptions options;
   options.resources = resources;
-  options.prefsFile = backends.prefsFile;
+  if (backends.prefsStorage) options.prefs = backends.prefsStorage();
   // The runner's engine, stepped at real time by the window instead of its fixed frame time.
   // A resources folder the app cannot start on is refused before a window opens. Both are
   // held by the window's end, which may come after this returns.
-  auto runner = std::make_shared<HeadlessRunner>(options, fonts);
+  auto runner = std::make_shared<HeadlessRunner>(std::move(options), fonts);
   if (!runner->CanStart()) return 1;
   std::shared_ptr<AppWindow> window = OpenWindow(backends.openWindow, "Vitrine", {float(c.width), float(c.height)});
   if (!window) return 1;
@@ -277,12 +265,12 @@ int Main(int argc, char** argv) { return Main(argc, argv, HeadlessBackends); }
 
 int Main(int argc, char** argv, const BackendChooser& choose) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  ParsedCommandLine parsed = ParseCommandLine(args);
-  if (!parsed.error.empty()) {
-    std::cerr << "vitrine: " << parsed.error << "\n" << Usage();
+  Result<CommandLine> parsed = ParseCommandLine(args);
+  if (!parsed) {
+    std::cerr << "vitrine: " << parsed.Error() << "\n" << Usage();
     return 2;
   }
-  const CommandLine& c = parsed.line;
+  const CommandLine& c = *parsed;
   if (c.mode == CommandLine::Mode::Help) {
     std::cout << Usage();
     return 0;

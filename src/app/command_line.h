@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/result.h"
+
 namespace vitrine::app {
 
 struct CommandLine {
@@ -39,13 +41,8 @@ struct CommandLine {
   std::filesystem::path viewFile;  // view FILE
 };
 
-struct ParsedCommandLine {
-  CommandLine line;
-  std::string error;  // empty when the command line is good
-};
-
-// `args` without the program name.
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+// `args` without the program name; a failure saying what is wrong with a bad command line.
+Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args);
 std::string Usage();
 // The version of this build (the project's version in CMake), e.g. "1.0.0".
 std::string Version();

@@ -4,11 +4,12 @@
 #include <ostream>
 #include <thread>
 
-#include "app/inspect.h"
 #include "app/screenshot.h"
 #include "app/script.h"
+#include "app/script_run.h"
 #include "app/start_scene.h"
 #include "catalogue/records.h"
+#include "platform/prefs/memory_storage.h"
 #include "platform/ar/session.h"
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
@@ -29,7 +30,8 @@ std::string Shown(std::string_view path) { return log::Excerpt(path); }
 HeadlessRunner::HeadlessRunner(RunnerOptions options, std::shared_ptr<font::FontSet> fonts)
     : options_(std::move(options)),
       assets_(options_.resources),
-      prefs_(options_.prefsFile),
+      prefs_(options_.prefs ? std::move(options_.prefs)
+                            : std::make_unique<MemoryPrefsStorage>(std::make_shared<TextShelf>(), "prefs")),
       fonts_(std::move(fonts)),
       textMeasure_(ui::MakeFontMeasure(fonts_)) {
   RegisterCatalogueRecords(assets_);
@@ -109,34 +111,31 @@ std::string HeadlessRunner::Click(std::string_view path) {
   return {};
 }
 
-ui::TextField* HeadlessRunner::TextFieldAt(std::string_view path, std::string& error) const {
+Result<ui::TextField*> HeadlessRunner::TextFieldAt(std::string_view path) const {
   SceneObject* object = Find(path);
-  if (!object) {
-    error = "no object at " + Shown(path);
-    return nullptr;
-  }
+  if (!object) return Fail("no object at " + Shown(path));
   auto* field = object->GetComponent<ui::TextField>();
-  if (!field) error = Shown(path) + " is not a text field";
+  if (!field) return Fail(Shown(path) + " is not a text field");
   return field;
 }
 
 std::string HeadlessRunner::Type(std::string_view path, std::string_view text) {
-  std::string error;
-  ui::TextField* before = TextFieldAt(path, error);
-  if (!before) return error;
+  Result<ui::TextField*> before = TextFieldAt(path);
+  if (!before) return before.Error();
   // What the click's press will reach, by the dispatcher's own hit test, to say what was in
   // the way should the field not take the focus.
   Handle<SceneObject> reached;
   if (const ui::PointerDispatcher* d = ActiveScene() ? ui::PointerDispatcher::Find(*ActiveScene()) : nullptr) {
-    SceneObject& object = before->Object();
+    SceneObject& object = (*before)->Object();
     SceneObject* top = &object;
     while (top->Parent()) top = top->Parent();
     ui::RefreshLayout(*top);
     if (SceneObject* hit = d->ElementAt(ui::ScreenRectOf(object).Center())) reached = hit->GetHandle();
   }
   if (std::string e = Click(path); !e.empty()) return e;
-  ui::TextField* field = TextFieldAt(path, error);  // looked up again: the click may reload
-  if (!field) return error;
+  Result<ui::TextField*> found = TextFieldAt(path);  // looked up again: the click may reload
+  if (!found) return found.Error();
+  ui::TextField* field = *found;
   if (!field->IsFocused()) {
     std::string why;
     SceneObject* hit = reached.Get();
@@ -158,10 +157,9 @@ std::string HeadlessRunner::Type(std::string_view path, std::string_view text) {
 }
 
 std::string HeadlessRunner::Submit(std::string_view path) {
-  std::string error;
-  ui::TextField* field = TextFieldAt(path, error);
-  if (!field) return error;
-  if (!field->IsFocused()) return Shown(path) + " does not have the focus (type or click it first)";
+  Result<ui::TextField*> field = TextFieldAt(path);
+  if (!field) return field.Error();
+  if (!(*field)->IsFocused()) return Shown(path) + " does not have the focus (type or click it first)";
   InputFrame enter;
   enter.keysPressed.push_back(Key::Return);
   StepFrame(enter);
@@ -216,80 +214,20 @@ int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fi
   return RunScript(runner, ParseScript(text), fileName, out, err);
 }
 
-int RunScript(HeadlessRunner& runner, const ParsedScript& script, std::string_view fileName,
+int RunScript(HeadlessRunner& runner, ParsedScript script, std::string_view fileName,
               std::ostream& out, std::ostream& err) {
-  auto fail = [&](int line, const std::string& what) {
-    out.flush();
-    err << ScriptErrorLine(fileName, line, what) << "\n";
-    err.flush();
-    return 2;
-  };
-  // A bad line anywhere stops the script before anything runs.
-  if (script.error) return fail(script.error->line, script.error->what);
-
-  for (const ScriptCommand& c : script.commands) {
-    using Kind = ScriptCommand::Kind;
-    std::string error;
-    switch (c.kind) {
-      case Kind::Frames: runner.Step(c.frames); break;
-      case Kind::Click: error = runner.Click(c.path); break;
-      case Kind::Type: error = runner.Type(c.path, c.value); break;
-      case Kind::Submit: error = runner.Submit(c.path); break;
-      case Kind::Back: runner.Back(); break;
-      case Kind::Tap: error = runner.Tap(c.point.x, c.point.y); break;
-      case Kind::Device: error = runner.Device(c); break;
-      case Kind::Dump: {
-        Scene* scene = runner.ActiveScene();
-        if (!scene) {
-          error = "no scene is loaded";
-        } else if (c.path.empty()) {
-          out << DumpScene(*scene);
-        } else if (SceneObject* o = scene->Find(c.path)) {
-          out << DumpTree(*o);
-        } else {
-          error = "no object at " + Shown(c.path);
-        }
-        break;
-      }
-      case Kind::Screenshot: {
-        Scene* scene = runner.ActiveScene();
-        if (!scene) {
-          error = "no scene is loaded";
-        } else if (WriteScreenshot(*scene, runner.GetEngine().ScreenSize(), c.path, runner.Fonts()) != 0) {
-          error = "screenshot " + Shown(c.path) + " was not written (the line before says why)";
-        }
-        break;
-      }
-      case Kind::Expect: {
-        Scene* scene = runner.ActiveScene();
-        if (!scene) {
-          error = "no scene is loaded";
-          break;
-        }
-        FieldCheck check = CheckField(*scene, c.path, c.field, c.value);
-        if (!check.ok) error = log::Excerpt(c.text) + ": " + check.message;
-        break;
-      }
-      case Kind::Wait: {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
-        for (;;) {
-          Scene* scene = runner.ActiveScene();
-          FieldCheck check = scene ? CheckField(*scene, c.path, c.field, c.value) : FieldCheck{false, "no scene is loaded"};
-          if (check.ok) break;
-          if (std::chrono::steady_clock::now() >= until) {
-            error = log::Excerpt(c.text) + ": still not so after " + std::to_string(int(kWaitSeconds)) + " s: " + check.message;
-            break;
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          runner.Step(1);
-        }
-        break;
-      }
-    }
-    if (!error.empty()) return fail(c.line, error);
+  std::shared_ptr<font::FontSet> fonts = runner.Fonts();
+  ScriptRun run(runner, std::move(script), std::string(fileName), out, err,
+                [fonts](const Scene& scene, Vector2 size, std::string_view name) {
+                  return DrawToPngFile(scene, size, fs::path(name), fonts);
+                });
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (std::optional<int> status = run.Advance(now)) return *status;
+    // A wait is pending: let what finishes outside the frame loop get on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  out.flush();
-  return 0;
 }
 
 }  // namespace vitrine::app

@@ -2,7 +2,7 @@
 // The headless runner: the start scene on an engine with no window, a fixed frame time of
 // 1/60 s, and user actions fed through the engine's real input and pointer dispatch.
 //
-//   HeadlessRunner runner({.resources = "resources", .prefsFile = "/tmp/prefs.json"});
+//   HeadlessRunner runner({.resources = "resources", .prefs = PrefsInFile("/tmp/prefs.json")});
 //   if (!runner.Start()) return 1;                 // loads the start scene (creation only)
 //   runner.Step();                                 // its first frame
 //   std::string error = runner.Click("Canvas/LanguagePage/Buttons/German");
@@ -20,6 +20,7 @@
 
 #include "app/script.h"
 #include "platform/assets/assets.h"
+#include "platform/log/result.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/text_measure.h"
@@ -38,7 +39,8 @@ struct ScriptCommand;
 
 struct RunnerOptions {
   std::filesystem::path resources;
-  std::filesystem::path prefsFile;
+  // Where the preferences are kept (the runner's store takes it); none: in memory, for the run.
+  std::unique_ptr<PrefsStorage> prefs;
 };
 
 class HeadlessRunner {
@@ -89,7 +91,8 @@ class HeadlessRunner {
   void PressAndRelease(Vector2 at);
   void StepFrame(const InputFrame& input);
   void Settle();
-  ui::TextField* TextFieldAt(std::string_view path, std::string& error) const;
+  // The text field at `path`, or a failure saying there is no object or no field there.
+  Result<ui::TextField*> TextFieldAt(std::string_view path) const;
 
   RunnerOptions options_;
   Assets assets_;
@@ -102,13 +105,15 @@ class HeadlessRunner {
   bool canStart_ = false;  // the resources folder passed the checks of CanStart
 };
 
-// Runs a script (script.h) against a started runner. Dumps go to `out`; a bad line, an
-// unknown path or a failed expect prints "script FILE:LINE: what" to `err` and returns 2.
-// Returns 0 when every command succeeded. The first form parses `text` first and runs nothing
-// when any line is bad; the second runs a script parsed already (one without an error).
+// Runs a script (script.h) against a started runner in one call: a ScriptRun (script_run.h)
+// advanced until it ends, sleeping 5 ms of real time whenever a wait is pending, whose
+// screenshots are PNG files drawn offscreen. Dumps go to `out`; a bad line, an unknown path or
+// a failed expect prints "script FILE:LINE: what" to `err` and returns 2. Returns 0 when every
+// command succeeded. The first form parses `text` first and runs nothing when any line is bad;
+// the second runs a script parsed already (one without an error).
 int RunScript(HeadlessRunner& runner, std::string_view text, std::string_view fileName,
               std::ostream& out, std::ostream& err);
-int RunScript(HeadlessRunner& runner, const ParsedScript& script, std::string_view fileName,
+int RunScript(HeadlessRunner& runner, ParsedScript script, std::string_view fileName,
               std::ostream& out, std::ostream& err);
 
 }  // namespace vitrine::app

@@ -25,22 +25,23 @@ render::OffscreenRenderer* SharedRenderer(std::string& error, const std::shared_
 
 }  // namespace
 
-int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::path& file,
-                    const std::shared_ptr<font::FontSet>& fonts) {
+Result<void> DrawToPngFile(const Scene& scene, Vector2 size, const std::filesystem::path& file,
+                           const std::shared_ptr<font::FontSet>& fonts) {
   std::string error;
   render::OffscreenRenderer* offscreen = SharedRenderer(error, fonts);
-  if (!offscreen) {
-    log::Error("screenshot " + log::Quote(file.string()) + ": no offscreen GL context: " + error);
-    return kScreenshotFailed;
-  }
+  if (!offscreen) return Fail("screenshot " + log::Quote(file.string()) + ": no offscreen GL context: " + error);
   render::Picture picture;
   try {
     picture = offscreen->Capture(scene, int(std::lround(size.x)), int(std::lround(size.y)));
   } catch (const std::exception& e) {
-    log::Error("screenshot " + log::Quote(file.string()) + ": drawing failed: " + e.what());
-    return kScreenshotFailed;
+    return Fail("screenshot " + log::Quote(file.string()) + ": drawing failed: " + e.what());
   }
-  if (Result<void> written = render::WritePng(file, picture); !written) {
+  return render::WritePng(file, picture);
+}
+
+int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::path& file,
+                    const std::shared_ptr<font::FontSet>& fonts) {
+  if (Result<void> written = DrawToPngFile(scene, size, file, fonts); !written) {
     log::Error(written.Error());
     return kScreenshotFailed;
   }

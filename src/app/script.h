@@ -19,12 +19,14 @@
 //   dump [PATH]              print the subtree at PATH (the whole scene without one)
 //   expect PATH FIELD VALUE  check one field of the object at PATH (see inspect.h for fields)
 //   screenshot OUT.png       draw the current frame offscreen at the run's --size, write a PNG
+//                            (a page is handed the PNG under that name instead)
 //   tap X Y                  press and release at a point given as fractions of the screen
 //                            (0 0 the top-left corner, 1 1 the bottom-right)
 //   device pose X Y Z YAW PITCH   move the simulated AR device (metres, degrees)
 //   device status STATUS INFO     force its tracking state (names or numbers); `auto` ends it
 //   device tracking on|off        whether its tracking holds
-//   wait PATH FIELD VALUE    step frames, each after 5 ms of real time, until the field holds
+//   wait PATH FIELD VALUE    step frames, each after some real time has passed (5 ms on the
+//                            desktop, one turn of its loop in a page), until the field holds
 //                            the value (for what finishes outside the frame loop: a download,
 //                            a video starting); fails after kWaitSeconds of real time
 // `#` starts a comment line; blank lines are skipped. Every argument is checked here, before

@@ -109,13 +109,13 @@ void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen) {
 }
 
 int RunView(const ViewOptions& options) {
-  GltfLoadResult loaded = LoadGltf(options.file, options.file.parent_path());
-  if (!loaded.root) {
-    std::cerr << "vitrine view: " << loaded.error << "\n";
+  Result<LoadedGltf> loaded = LoadGltf(options.file, options.file.parent_path());
+  if (!loaded) {
+    std::cerr << "vitrine view: " << loaded.Error() << "\n";
     return 1;
   }
-  for (const std::string& w : loaded.warnings) log::Warning(w);
-  const SceneObject& object = *loaded.root;
+  for (const std::string& w : loaded->warnings) log::Warning(w);
+  const SceneObject& object = *loaded->root;
   if (auto why = FramingProblem(object, options.size)) {
     std::cerr << "vitrine view: " << log::Quote(options.file.string()) << ": " << *why << "\n";
     return 1;
@@ -126,12 +126,12 @@ int RunView(const ViewOptions& options) {
     if (!window) return 1;
     // Held by the window's end, which may come after this returns (AppWindow::Run).
     struct Running {
-      GltfLoadResult loaded;
+      LoadedGltf loaded;
       std::unique_ptr<ui::TextMeasure> measure;
       Engine engine;  // last: it goes first
     };
     auto running = std::make_shared<Running>();
-    running->loaded = std::move(loaded);
+    running->loaded = *std::move(loaded);
     running->measure = ui::MakeFontMeasure(options.fonts);
     Engine& engine = running->engine;
     engine.SetService<ui::TextMeasure>(running->measure.get());

@@ -9,6 +9,7 @@
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
 #include "platform/media/video_web.h"
+#include "platform/prefs/memory_storage.h"
 #include "platform/scene/engine.h"
 #include "platform/web/web_window.h"
 
@@ -111,7 +112,7 @@ Backends WebBackends(const CommandLine&, const std::filesystem::path&) {
   Backends b;
   b.openWindow = OpenWebAppWindow;
   // In the page's memory: gone with the visit.
-  b.prefsFile = "/home/web_user/.config/vitrine/prefs.json";
+  b.prefsStorage = [] { return std::make_unique<MemoryPrefsStorage>(std::make_shared<TextShelf>(), "vitrine.prefs"); };
   log::Warning("prefs: storing preferences is not available in the browser build yet; they are kept for this visit only");
   b.bucket = SiteBucket();
   b.video = media::WebVideoBackends();

@@ -29,13 +29,12 @@ class DesktopAppWindow : public AppWindow {
 }  // namespace
 
 std::unique_ptr<AppWindow> OpenAppWindow(const std::string& title, Vector2 size) {
-  std::string error;
-  auto window = desktop::Window::Open({title, int(size.x), int(size.y)}, error);
+  auto window = desktop::Window::Open({title, int(size.x), int(size.y)});
   if (!window) {
-    log::Error(NoWindowMessage(error));
+    log::Error(NoWindowMessage(window.Error()));
     return nullptr;
   }
-  return std::make_unique<DesktopAppWindow>(std::move(window));
+  return std::make_unique<DesktopAppWindow>(std::move(*window));
 }
 
 int RunInWindow(Engine& engine, desktop::Window& window, std::shared_ptr<font::FontSet> fonts) {

@@ -11,6 +11,7 @@
 #include "app/runner.h"
 #include "catalogue/records.h"
 #include "platform/log/log.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/scene/scene.h"
 #include "support/testing.h"
 
@@ -48,16 +49,16 @@ class AppTest : public ::testing::Test {
   // A runner on `resources` and the test's preferences file, started and run one frame.
   HeadlessRunner& Run() {
     runner.reset();  // the previous run's scene goes first
-    runner = std::make_unique<HeadlessRunner>(RunnerOptions{resources, prefsFile}, fonts);
+    runner = std::make_unique<HeadlessRunner>(RunnerOptions{resources, PrefsInFile(prefsFile)}, fonts);
     EXPECT_TRUE(runner->Start());
     runner->Step();
     return *runner;
   }
 
   void StoreLanguage(const std::string& name) {
-    Prefs(prefsFile).SetString("CurrentLanguage", name);
+    Prefs(PrefsInFile(prefsFile)).SetString("CurrentLanguage", name);
   }
-  std::string StoredLanguage() const { return Prefs(prefsFile).GetString("CurrentLanguage"); }
+  std::string StoredLanguage() const { return Prefs(PrefsInFile(prefsFile)).GetString("CurrentLanguage"); }
 
   SceneObject& At(const std::string& path) {
     SceneObject* o = runner->Find(path);

@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "platform/cloud/storage.h"
 #include "platform/log/log.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/engine.h"
 #include "support/testing.h"
@@ -58,7 +59,7 @@ TEST(Backends, TheWindowRunTakesThePlatformsWindowPreferencesAndBucket) {
   fs::create_directories(prefs.parent_path());
   {
     log::Capture quiet;
-    Prefs store(prefs);
+    Prefs store(PrefsInFile(prefs));
     store.SetString("CurrentLanguage", "English");
     store.SetString("Marker", "the chosen store");
   }
@@ -67,7 +68,7 @@ TEST(Backends, TheWindowRunTakesThePlatformsWindowPreferencesAndBucket) {
   BackendChooser choose = [&](const CommandLine& line, const fs::path& executable) {
     bucketGiven = line.bucket;
     Backends b = HeadlessBackends(line, executable);
-    b.prefsFile = prefs;  // not the --prefs default: the platform's own store
+    b.prefsStorage = [prefs] { return PrefsInFile(prefs); };  // not the --prefs default: the platform's own store
     b.bucket = "file:///chosen/bucket";
     b.openWindow = [&](const std::string& title, Vector2 size) -> std::unique_ptr<AppWindow> {
       seen.title = title;
@@ -107,7 +108,7 @@ TEST(Backends, AWindowThatDrawsAfterMainReturnsKeepsTheAppAliveUntilItEnds) {
   LaterWindow* window = nullptr;
   BackendChooser choose = [&](const CommandLine& line, const fs::path& executable) {
     Backends b = HeadlessBackends(line, executable);
-    b.prefsFile = dir / "prefs.json";
+    b.prefsStorage = [file = dir / "prefs.json"] { return PrefsInFile(file); };
     b.fonts = nullptr;
     b.openWindow = [&](const std::string&, Vector2) -> std::unique_ptr<AppWindow> {
       auto w = std::make_unique<LaterWindow>();

@@ -10,24 +10,24 @@ namespace {
 using Mode = CommandLine::Mode;
 
 TEST(CommandLineParse, HeadlessWithEveryOption) {
-  ParsedCommandLine p = ParseCommandLine({"--headless", "--frames", "5", "--script", "a.vtscript",
-                                          "--resources", "res", "--prefs", "p.json", "--culture", "tr"});
-  ASSERT_EQ(p.error, "");
-  EXPECT_EQ(p.line.mode, Mode::Headless);
-  EXPECT_EQ(p.line.frames, 5);
-  EXPECT_EQ(p.line.script, std::filesystem::path("a.vtscript"));
-  EXPECT_EQ(p.line.resources, std::filesystem::path("res"));
-  EXPECT_EQ(p.line.prefs, std::filesystem::path("p.json"));
-  EXPECT_EQ(p.line.culture, "tr");
+  Result<CommandLine> p = ParseCommandLine({"--headless", "--frames", "5", "--script", "a.vtscript",
+                                            "--resources", "res", "--prefs", "p.json", "--culture", "tr"});
+  ASSERT_TRUE(p) << p.Error();
+  EXPECT_EQ(p->mode, Mode::Headless);
+  EXPECT_EQ(p->frames, 5);
+  EXPECT_EQ(p->script, std::filesystem::path("a.vtscript"));
+  EXPECT_EQ(p->resources, std::filesystem::path("res"));
+  EXPECT_EQ(p->prefs, std::filesystem::path("p.json"));
+  EXPECT_EQ(p->culture, "tr");
 }
 
 TEST(CommandLineParse, TheBucketComesFromTheFlagThenTheVariableThenTheBundledFolder) {
-  ParsedCommandLine p = ParseCommandLine({"--headless", "--bucket", "s3://videos/v1"});
-  ASSERT_EQ(p.error, "");
-  EXPECT_EQ(p.line.bucket, "s3://videos/v1");
-  EXPECT_NE(ParseCommandLine({"--headless", "--bucket", ""}).error, "");
-  EXPECT_NE(ParseCommandLine({"--headless", "--bucket"}).error, "");
-  EXPECT_NE(ParseCommandLine({"check", "--bucket", "file:///x"}).error, "");
+  Result<CommandLine> p = ParseCommandLine({"--headless", "--bucket", "s3://videos/v1"});
+  ASSERT_TRUE(p) << p.Error();
+  EXPECT_EQ(p->bucket, "s3://videos/v1");
+  EXPECT_FALSE(ParseCommandLine({"--headless", "--bucket", ""}));
+  EXPECT_FALSE(ParseCommandLine({"--headless", "--bucket"}));
+  EXPECT_FALSE(ParseCommandLine({"check", "--bucket", "file:///x"}));
 
   vitrine::testing::TempDir dir;
   std::filesystem::create_directories(dir / "bin/bucket");
@@ -44,27 +44,27 @@ TEST(CommandLineParse, TheBucketComesFromTheFlagThenTheVariableThenTheBundledFol
 }
 
 TEST(CommandLineParse, Defaults) {
-  ParsedCommandLine headless = ParseCommandLine({"--headless"});
-  ASSERT_EQ(headless.error, "");
-  EXPECT_EQ(headless.line.mode, Mode::Headless);
-  EXPECT_EQ(headless.line.frames, 1);
-  EXPECT_FALSE(headless.line.script || headless.line.resources || headless.line.prefs || headless.line.culture);
+  Result<CommandLine> headless = ParseCommandLine({"--headless"});
+  ASSERT_TRUE(headless) << headless.Error();
+  EXPECT_EQ(headless->mode, Mode::Headless);
+  EXPECT_EQ(headless->frames, 1);
+  EXPECT_FALSE(headless->script || headless->resources || headless->prefs || headless->culture);
 
-  ParsedCommandLine window = ParseCommandLine({"--resources", "res"});
-  ASSERT_EQ(window.error, "");
-  EXPECT_EQ(window.line.mode, Mode::Window);
+  Result<CommandLine> window = ParseCommandLine({"--resources", "res"});
+  ASSERT_TRUE(window) << window.Error();
+  EXPECT_EQ(window->mode, Mode::Window);
 
-  ParsedCommandLine check = ParseCommandLine({"check", "--resources", "res"});
-  ASSERT_EQ(check.error, "");
-  EXPECT_EQ(check.line.mode, Mode::Check);
-  EXPECT_EQ(check.line.resources, std::filesystem::path("res"));
+  Result<CommandLine> check = ParseCommandLine({"check", "--resources", "res"});
+  ASSERT_TRUE(check) << check.Error();
+  EXPECT_EQ(check->mode, Mode::Check);
+  EXPECT_EQ(check->resources, std::filesystem::path("res"));
 
-  EXPECT_EQ(ParseCommandLine({"--help"}).line.mode, Mode::Help);
+  EXPECT_EQ(ParseCommandLine({"--help"})->mode, Mode::Help);
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--version"}, {"--headless", "--version"}, {"check", "--version"}, {"--version", "--bogus"}}) {
-    ParsedCommandLine v = ParseCommandLine(args);
-    EXPECT_EQ(v.error, "") << args.size();
-    EXPECT_EQ(v.line.mode, Mode::Version) << args.size();
+    Result<CommandLine> v = ParseCommandLine(args);
+    EXPECT_TRUE(v) << args.size() << ": " << v.Error();
+    EXPECT_EQ(v->mode, Mode::Version) << args.size();
   }
 }
 
@@ -99,8 +99,8 @@ TEST(CommandLineParse, BadCommandLinesSayWhatIsWrong) {
       {{"check", "--screenshot", "a.png"}, "check: unknown argument \"--screenshot\""},
   };
   for (const Case& c : cases) {
-    ParsedCommandLine p = ParseCommandLine(c.args);
-    EXPECT_NE(p.error.find(c.what), std::string::npos) << c.what << " -> '" << p.error << "'";
+    Result<CommandLine> p = ParseCommandLine(c.args);
+    EXPECT_NE(p.Error().find(c.what), std::string::npos) << c.what << " -> '" << p.Error() << "'";
   }
 }
 
@@ -108,27 +108,27 @@ TEST(CommandLineParse, ErrorsEchoArgumentsBoundedOnOneLine) {
   const std::string huge(100'000, 'a');
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--headless", "--" + huge}, {"--headless", "--frames", huge}, {"check", "x\n\x01" + huge}}) {
-    ParsedCommandLine p = ParseCommandLine(args);
-    ASSERT_NE(p.error, "");
-    EXPECT_LT(p.error.size(), 400u) << p.error.substr(0, 100);
-    EXPECT_EQ(p.error.find_first_of("\n\x01"), std::string::npos) << p.error;
+    Result<CommandLine> p = ParseCommandLine(args);
+    ASSERT_FALSE(p);
+    EXPECT_LT(p.Error().size(), 400u) << p.Error().substr(0, 100);
+    EXPECT_EQ(p.Error().find_first_of("\n\x01"), std::string::npos) << p.Error();
   }
 }
 
 TEST(CommandLineParse, ViewAndScreenshotsTakeASizeAndAPictureFile) {
-  ParsedCommandLine view = ParseCommandLine({"view", "Objects/globe.glb", "--size", "300x200", "--screenshot", "g.png"});
-  ASSERT_EQ(view.error, "");
-  EXPECT_EQ(view.line.mode, Mode::View);
-  EXPECT_EQ(view.line.viewFile, std::filesystem::path("Objects/globe.glb"));
-  EXPECT_EQ(view.line.width, 300);
-  EXPECT_EQ(view.line.height, 200);
-  EXPECT_EQ(view.line.screenshot, std::filesystem::path("g.png"));
+  Result<CommandLine> view = ParseCommandLine({"view", "Objects/globe.glb", "--size", "300x200", "--screenshot", "g.png"});
+  ASSERT_TRUE(view) << view.Error();
+  EXPECT_EQ(view->mode, Mode::View);
+  EXPECT_EQ(view->viewFile, std::filesystem::path("Objects/globe.glb"));
+  EXPECT_EQ(view->width, 300);
+  EXPECT_EQ(view->height, 200);
+  EXPECT_EQ(view->screenshot, std::filesystem::path("g.png"));
 
-  ParsedCommandLine headless = ParseCommandLine({"--headless", "--screenshot", "s.png"});
-  ASSERT_EQ(headless.error, "");
-  EXPECT_EQ(headless.line.mode, Mode::Headless);
-  EXPECT_EQ(headless.line.width, 540);  // the portrait default
-  EXPECT_EQ(headless.line.height, 960);
+  Result<CommandLine> headless = ParseCommandLine({"--headless", "--screenshot", "s.png"});
+  ASSERT_TRUE(headless) << headless.Error();
+  EXPECT_EQ(headless->mode, Mode::Headless);
+  EXPECT_EQ(headless->width, 540);  // the portrait default
+  EXPECT_EQ(headless->height, 960);
 }
 
 TEST(DefaultResources, PrefersTheInstalledFolderThenTheOneBesideTheExecutableThenTheSourceTree) {

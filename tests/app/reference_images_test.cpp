@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/runner.h"
 #include "platform/font/layout.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/render/offscreen.h"
 #include "support/pictures.h"
 #include "support/testing.h"
@@ -200,7 +201,7 @@ TEST(ScreenComparison, FailsWhenOneLabelIsMissing) {
   std::shared_ptr<font::FontSet> fonts = font::DiscoverFonts();
   ASSERT_TRUE(fonts);
   vitrine::testing::TempDir dir;
-  HeadlessRunner runner({kSource / "resources", dir / "prefs.json"}, fonts);
+  HeadlessRunner runner({kSource / "resources", PrefsInFile(dir / "prefs.json")}, fonts);
   runner.GetEngine().SetScreenSize({540, 960});
   ASSERT_TRUE(runner.Start());
   runner.Step();

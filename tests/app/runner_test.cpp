@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/log/log.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/render/offscreen.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/canvas.h"
@@ -46,7 +47,7 @@ class RunnerTypingTest : public ::testing::Test {
 
   testing::TempDir dir;
   log::Capture logs;
-  HeadlessRunner runner{{dir.Path(), dir / "prefs.json"}};
+  HeadlessRunner runner{{dir.Path(), PrefsInFile(dir / "prefs.json")}};
   std::vector<std::string> submitted;
 };
 

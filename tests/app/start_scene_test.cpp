@@ -177,7 +177,7 @@ TEST_F(StartSceneTest, AResourcesFolderWithoutAUsableLanguageRecordDoesNotStart)
     std::filesystem::path copy = CopyOfSampleResources(copyDir);
     c.damage(copy);
     logs.Clear();
-    HeadlessRunner r({copy, prefsFile});
+    HeadlessRunner r({copy, PrefsInFile(prefsFile)});
     EXPECT_FALSE(r.Start()) << c.what;
     EXPECT_EQ(r.ActiveScene(), nullptr) << c.what;
     EXPECT_TRUE(logs.Contains(log::Level::Error, "\"" + copy.string() + "\" holds no language record"))

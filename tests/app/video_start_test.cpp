@@ -15,6 +15,7 @@
 #include "platform/cloud/address.h"
 #include "platform/cloud/storage.h"
 #include "platform/log/log.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/media/video_player.h"
 #include "platform/scene/scene_object.h"
 #include "support/http_server.h"
@@ -46,9 +47,9 @@ TEST(VideoStart, TheCheckPassesAndLibmpvWaitsForTheFirstVideoTab) {
     media::VideoPlayer::SetDefaultAudioOutput("null");
     {
       log::Capture quiet;
-      Prefs(dir / "prefs.json").SetString("CurrentLanguage", "English");
+      Prefs(PrefsInFile(dir / "prefs.json")).SetString("CurrentLanguage", "English");
     }
-    HeadlessRunner runner({kSource / "resources", dir / "prefs.json"});
+    HeadlessRunner runner({kSource / "resources", PrefsInFile(dir / "prefs.json")});
     if (!runner.Start()) return "the runner did not start";
     runner.Step();
     auto* cloud = runner.Find("Cloud")->GetComponent<CloudServiceManager>();

@@ -19,6 +19,7 @@
 #include "localization/localized_text.h"
 #include "platform/assets/assets.h"
 #include "platform/log/log.h"
+#include "platform/prefs/memory_storage.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/ui.h"
@@ -80,7 +81,7 @@ class Stage : public ::testing::Test {
     // Turkish has no locale table: a language whose table is missing.
     assets_ = std::make_unique<Assets>(dir_ / "resources");
     RegisterCatalogueRecords(*assets_);
-    prefs_ = std::make_unique<Prefs>(dir_ / "config/prefs.json");
+    prefs_ = std::make_unique<Prefs>(std::make_unique<MemoryPrefsStorage>(std::make_shared<TextShelf>(), "prefs"));
     engine_ = std::make_unique<Engine>();
     engine_->SetService<Assets>(assets_.get());
     engine_->SetService<Prefs>(prefs_.get());

@@ -112,10 +112,9 @@ float RecordReader::Float(std::string_view key, float fallback) const {
 // The normalised key of an asset path, after checking that it stays inside the root and
 // names an existing file.
 std::string RecordReader::CheckedPath(std::string_view key, const std::string& value, const char* kind) const {
-  std::string why;
   const std::string named = std::string(kind) + " " + log::Quote(value);
-  auto normal = assets_detail::NormalKey(value, &why);
-  if (!normal) Fail(key, named + " refused: it " + why);
+  Result<std::string> normal = assets_detail::NormalKey(value);
+  if (!normal) Fail(key, named + " refused: it " + normal.Error());
   const assets_detail::Entry at = store_.paths.Lookup(*normal);
   if (!at.inside) Fail(key, named + " refused: it leads out of the resource folder through a symbolic link");
   if (at.unlisted) Fail(key, named + " cannot be checked: the folder holding it cannot be read");
@@ -238,10 +237,9 @@ std::shared_ptr<const void> Assets::LoadRecordErased(std::type_index type, std::
   // Only the spelling is checked here: where the file lies (a link out of the root included)
   // is LoadRecord's to find, so that the failure is kept and reported once however the record
   // is reached.
-  std::string why;
-  auto key = assets_detail::NormalKey(path, &why);
+  Result<std::string> key = assets_detail::NormalKey(path);
   if (!key) {
-    const std::string problem = "refused: it " + why;
+    const std::string problem = "refused: it " + key.Error();
     store_->Report(log::Level::Error, std::string(path), problem, "assets: record " + log::Quote(path) + " " + problem);
     return nullptr;
   }
@@ -262,33 +260,25 @@ std::vector<std::string> Assets::RecordFilesErased(std::type_index type, std::st
   return store_->RecordKeys(*t, folder);
 }
 
-std::shared_ptr<const void> Assets::ParseRecordErased(std::type_index type, std::string_view path,
-                                                      std::string_view text, std::string* why) {
-  std::string error;
-  std::shared_ptr<const void> value;
+Result<std::shared_ptr<const void>> Assets::ParseRecordErased(std::type_index type, std::string_view path,
+                                                              std::string_view text) {
   const Store::RecordType* t = store_->FindType(type);
-  auto key = assets_detail::NormalKey(path, &error);
-  if (!t) {
-    error = "its record type is not registered";
-  } else if (!key) {
-    error = "refused: it " + error;
-  } else {
-    Store::RecordFile file;
-    Store::ParseRecordText(file, text);
-    value = store_->Parse(*t, *key, file, error, nullptr);
-  }
-  if (!value && why) *why = std::move(error);
-  return value;
+  Result<std::string> key = assets_detail::NormalKey(path);
+  if (!t) return Fail("its record type is not registered");
+  if (!key) return Fail("refused: it " + key.Error());
+  Store::RecordFile file;
+  Store::ParseRecordText(file, text);
+  return store_->Parse(*t, *key, file, nullptr);
 }
 
 const std::vector<AssetProblem>& Assets::Problems() const { return store_->problems; }
 
 Assets::TextFile Assets::ReadText(std::string_view pathWithoutExtension) {
   TextFile out;
-  std::string why, key;
-  if (!store_->paths.Resolve(pathWithoutExtension, &why, &key)) {
+  std::string key;
+  if (Result<fs::path> resolved = store_->paths.Resolve(pathWithoutExtension, &key); !resolved) {
     out.path = std::string(pathWithoutExtension);
-    out.problem = "refused: it " + why;
+    out.problem = "refused: it " + resolved.Error();
     return out;
   }
   if (key.empty()) return out;
@@ -304,8 +294,10 @@ Assets::TextFile Assets::ReadText(std::string_view pathWithoutExtension) {
       out.problem = "is a folder, not a file";
     else if (at.kind != assets_detail::EntryKind::File)
       out.problem = "cannot be read: not a regular file";
-    else if (!(out.text = assets_detail::ReadWholeFile(store_->paths.Full(out.path), &why, !at.link)))
-      out.problem = "cannot be read: " + why;
+    else if (Result<std::string> text = assets_detail::ReadWholeFile(store_->paths.Full(out.path), !at.link))
+      out.text = std::move(*text);
+    else
+      out.problem = "cannot be read: " + text.Error();
     return out;
   }
   return out;

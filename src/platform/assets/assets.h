@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "platform/log/result.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/scene_object.h"
 
@@ -217,11 +218,13 @@ class Assets {
   }
   // A record of type T from a text in memory, as though it were the file at `path` (which
   // need not exist): the same reading and checks as LoadRecord, references looked up in the
-  // resource folder. On failure: null, with what LoadRecord's error line would say in `why`.
+  // resource folder. On failure, the Result says what LoadRecord's error line would say.
   // Nothing is logged or cached (records it refers to are, as always).
   template <class T>
-  std::shared_ptr<const T> ParseRecord(std::string_view path, std::string_view text, std::string* why = nullptr) {
-    return std::static_pointer_cast<const T>(ParseRecordErased(typeid(T), path, text, why));
+  Result<std::shared_ptr<const T>> ParseRecord(std::string_view path, std::string_view text) {
+    Result<std::shared_ptr<const void>> parsed = ParseRecordErased(typeid(T), path, text);
+    if (!parsed) return Fail(parsed.Error());
+    return std::static_pointer_cast<const T>(*parsed);
   }
 
   // Every problem met so far, in the order met (see the top of this file).
@@ -257,8 +260,8 @@ class Assets {
   std::vector<std::shared_ptr<const void>> LoadAllErased(std::type_index type, std::string_view folder);
   std::shared_ptr<const void> LoadRecordErased(std::type_index type, std::string_view path);
   std::vector<std::string> RecordFilesErased(std::type_index type, std::string_view folder);
-  std::shared_ptr<const void> ParseRecordErased(std::type_index type, std::string_view path, std::string_view text,
-                                                std::string* why);
+  Result<std::shared_ptr<const void>> ParseRecordErased(std::type_index type, std::string_view path,
+                                                        std::string_view text);
 
   std::shared_ptr<assets_detail::Store> store_;
 };

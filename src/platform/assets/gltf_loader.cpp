@@ -53,14 +53,10 @@ bool IsGltfFileName(const fs::path& file) {
   return ext == ".glb" || ext == ".gltf";
 }
 
-GltfLoadResult LoadGltf(const fs::path& file, const fs::path& resourceRoot, const GltfLoadOptions& options) {
-  GltfLoadResult result;
+Result<LoadedGltf> LoadGltf(const fs::path& file, const fs::path& resourceRoot, const GltfLoadOptions& options) {
+  LoadedGltf result;
   std::string label = file.string();
-  auto refuse = [&](const std::string& why) {
-    result.root.reset();
-    result.error = label + ": " + why;
-    return std::move(result);
-  };
+  auto refuse = [&](const std::string& why) { return Fail(label + ": " + why); };
   try {
     if (!IsGltfFileName(file)) return refuse("not a .glb or .gltf file");
     RootPaths root(resourceRoot);
@@ -70,9 +66,8 @@ GltfLoadResult LoadGltf(const fs::path& file, const fs::path& resourceRoot, cons
     std::uint64_t size = fs::file_size(file, ec);
     if (ec) size = 0;  // not a regular file: the read says why
     budget.Charge(size, "the file itself");
-    std::string why;
-    auto bytes = assets_detail::ReadWholeFile(file, &why, false, size);
-    if (!bytes) return refuse(why);
+    Result<std::string> bytes = assets_detail::ReadWholeFile(file, false, size);
+    if (!bytes) return refuse(bytes.Error());
     if (bytes->size() > std::numeric_limits<unsigned int>::max()) return refuse("larger than 4 GB");
 
     tinygltf::TinyGLTF reader;

@@ -3,10 +3,10 @@
 // template: a detached object tree with a mesh renderer and a box collider on every mesh node.
 // Most callers go through Assets::LoadTemplate, which caches the result.
 //
-//   GltfLoadResult r = LoadGltf(root / "Objects/Chair.glb", root);
-//   if (!r.root) log::Error(r.error);
-//   for (auto& w : r.warnings) log::Warning(w);
-//   SceneObject& chair = scene.Instantiate(*r.root);   // shares meshes and materials
+//   Result<LoadedGltf> r = LoadGltf(root / "Objects/Chair.glb", root);
+//   if (!r) { log::Error(r.Error()); return; }
+//   for (auto& w : r->warnings) log::Warning(w);
+//   SceneObject& chair = scene.Instantiate(*r->root);   // shares meshes and materials
 //
 // Space. glTF is right-handed (+y up, +z forward, -x is the model's right); ours is
 // left-handed with +x right. The file is mirrored in x once, here: positions, normals and
@@ -31,7 +31,7 @@
 // is read once. A copy of the object may then cost at most 4096 draws a frame (sub-meshes of
 // all mesh nodes together); a file past that is refused.
 //
-// Failures. The file is refused (root is null, `error` says why, naming the file) when its
+// Failures. The file is refused (the Result fails saying why, naming the file) when its
 // name does not end in .glb or .gltf, it cannot be read, its GLB container or JSON is broken,
 // its JSON nests deeper than 64 levels or its nodes deeper than 128, a buffer view or
 // accessor reaches past its data, an external buffer lies outside `resourceRoot`, is missing
@@ -48,15 +48,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/result.h"
 #include "platform/scene/scene_object.h"
 
 namespace vitrine {
 
-struct GltfLoadResult {
-  std::unique_ptr<SceneObject> root;  // a template named after the file; null on failure
-  std::string error;                  // why it was refused
+// What a load that succeeded gives.
+struct LoadedGltf {
+  std::unique_ptr<SceneObject> root;  // a template named after the file
   std::vector<std::string> warnings;  // what was skipped
-  std::uint64_t memoryCounted = 0;    // charged to the memory budget by a load that succeeded
+  std::uint64_t memoryCounted = 0;    // charged to the memory budget
 };
 
 // One file's allowance for everything it makes us allocate: the file and the external files
@@ -77,7 +78,7 @@ bool IsGltfFileName(const std::filesystem::path& file);
 // `file` is read as GLB when it ends in .glb or starts with the GLB magic, else as glTF
 // JSON. External resources it names must resolve inside `resourceRoot` (symbolic links
 // included); nothing is fetched from the network.
-GltfLoadResult LoadGltf(const std::filesystem::path& file, const std::filesystem::path& resourceRoot,
-                        const GltfLoadOptions& options = {});
+Result<LoadedGltf> LoadGltf(const std::filesystem::path& file, const std::filesystem::path& resourceRoot,
+                           const GltfLoadOptions& options = {});
 
 }  // namespace vitrine

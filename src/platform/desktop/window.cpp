@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/desktop/desktop_input.h"
 #include "platform/render/renderer.h"
@@ -29,13 +30,12 @@ std::atomic<Uint32> wakeEvent{0};
 
 }  // namespace
 
-std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
+Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   // SDL would quietly fall back to an invisible window with no display at all; a person who
   // starts the app must hear that there is none instead.
   if (!Set("SDL_VIDEODRIVER")) {
     if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
-      error = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-      return nullptr;
+      return Fail("there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     }
     // Named explicitly: left to itself SDL tries Wayland first and warns when it is absent.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, Set("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
@@ -44,24 +44,18 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   // Ctrl+C or a session's end closes the app as its window's close button does.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = "the display cannot be opened (" + SdlError() + ")";
+    std::string error = "the display cannot be opened (" + SdlError() + ")";
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // what SDL set up on the way
-    return nullptr;
+    return Fail(std::move(error));
   }
   // Loaded once and kept: SDL unloads the GL driver with the last GL window otherwise, and the
   // driver's allocations are left unreachable (as the offscreen context keeps its display).
   static bool glLoaded = false;
-  if (!glLoaded && SDL_GL_LoadLibrary(nullptr) != 0) {
-    error = "the display offers no OpenGL (" + SdlError() + ")";
-    return nullptr;
-  }
+  if (!glLoaded && SDL_GL_LoadLibrary(nullptr) != 0) return Fail("the display offers no OpenGL (" + SdlError() + ")");
   glLoaded = true;
   if (wakeEvent == 0) {
     Uint32 type = SDL_RegisterEvents(1);
-    if (type == Uint32(-1)) {
-      error = "SDL has no event type left for the main thread's wake-up";
-      return nullptr;
-    }
+    if (type == Uint32(-1)) return Fail("SDL has no event type left for the main thread's wake-up");
     wakeEvent = type;
   }
   std::unique_ptr<Window> out(new Window());
@@ -85,15 +79,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     out->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     options.width, options.height, flags);
   }
-  if (!out->window_) {
-    error = "the display refused an OpenGL window (" + SdlError() + ")";
-    return nullptr;
-  }
+  if (!out->window_) return Fail("the display refused an OpenGL window (" + SdlError() + ")");
   out->context_ = SDL_GL_CreateContext(out->window_);
-  if (!out->context_) {
-    error = "the display refused an OpenGL 3.3 context (" + SdlError() + ")";
-    return nullptr;
-  }
+  if (!out->context_) return Fail("the display refused an OpenGL 3.3 context (" + SdlError() + ")");
   SDL_GL_MakeCurrent(out->window_, out->context_);
   // Wait for the display's refresh where the driver offers it; the frame loop paces itself
   // where it does not.

@@ -3,9 +3,9 @@
 // surface (beside the offscreen one) for the same render::Renderer. Its events go through
 // DesktopInput. Nothing outside this folder sees SDL.
 //
-//   std::string error;
-//   auto window = Window::Open({"Vitrine", 540, 960}, error);   // null: no display, no GL
-//   if (!window) { log::Error(error); return 1; }
+//   auto opened = Window::Open({"Vitrine", 540, 960});   // fails: no display, no GL
+//   if (!opened) { log::Error(opened.Error()); return 1; }
+//   std::unique_ptr<Window> window = std::move(*opened);
 //   render::Renderer renderer(window->Flavor());
 //   engine.MainQueue()->SetWakeUp(window->WakeUp());   // a post ends the wait below
 //   window->WaitEvents(0.25, input);                 // or 0 to take what is queued
@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/log/result.h"
 #include "platform/math/math.h"
 #include "platform/render/shaders.h"
 
@@ -40,9 +41,9 @@ struct WindowOptions {
 
 class Window {
  public:
-  // An open window with its context current, or null with `error` saying what failed (no
+  // An open window with its context current, or a failure saying what went wrong (no
   // display; the display refused a window or an OpenGL 3.3 context).
-  static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
+  static Result<std::unique_ptr<Window>> Open(const WindowOptions& options);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -2,9 +2,9 @@
 // The frame loop of a window: events in, one engine frame at real time, the picture out, and
 // no busy waiting while nothing changes.
 //
-//   auto window = Window::Open({"Vitrine", 540, 960}, error);
+//   auto window = Window::Open({"Vitrine", 540, 960});   // a Result: see window.h
 //   engine.LoadScene(kStartScene);
-//   WindowLoopResult r = RunWindowLoop(engine, *window, {});   // until closed or Ctrl+Q
+//   WindowLoopResult r = RunWindowLoop(engine, **window, {});   // until closed or Ctrl+Q
 //
 // Each turn: wait for events (see below), fold them into the frame's input, follow a resize
 // (the engine's screen size becomes the drawable size, so canvases rescale and a reload keeps

@@ -2,7 +2,9 @@
 // Fonts: the faces the UI's text is set in, shaping text into glyphs, and glyph bitmaps.
 // No GL here; everything runs headless.
 //
-//   std::shared_ptr<font::FontSet> fonts = font::FontSet::Discover();   // nullptr: no font
+//   auto found = font::FontSet::Discover();      // or why no usable font was found
+//   if (!found) return Fail("font: " + found.Error());
+//   std::shared_ptr<font::FontSet> fonts = *found;
 //   auto bundled = font::FontSet::FromFiles({{"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "", ""},
 //                                            {"Loma.ttf"}});              // no fontconfig
 //   font::ShapedText t = fonts->Shape("Straße", font::FaceStyle::Bold, 32);
@@ -46,6 +48,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/log/result.h"
 #include "platform/math/math.h"
 #include "platform/text/styled_text.h"
 
@@ -142,19 +145,18 @@ struct FontFiles {
 class FontSet;
 namespace detail {
 class FontSource;
-std::shared_ptr<FontSet> MakeFontSet(std::unique_ptr<FontSource> source, std::string* error);
+Result<std::shared_ptr<FontSet>> MakeFontSet(std::unique_ptr<FontSource> source);
 }  // namespace detail
 
 class FontSet {
  public:
-  // Asks fontconfig for the family's four faces and maps the regular one. nullptr, with the
-  // reason in `error` when given, when no usable regular face is found. Logs nothing.
-  static std::shared_ptr<FontSet> Discover(const DiscoverOptions& options = {},
-                                           std::string* error = nullptr);
-  // The faces and fallbacks of `files`, without fontconfig; maps the regular face. nullptr,
-  // with the reason in `error` when given, when it is missing or not a usable font. A style or
-  // fallback file that does not load is warned about when first needed and left out.
-  static std::shared_ptr<FontSet> FromFiles(const FontFiles& files, std::string* error = nullptr);
+  // Asks fontconfig for the family's four faces and maps the regular one (never null); the
+  // reason, when no usable regular face is found. Logs nothing.
+  static Result<std::shared_ptr<FontSet>> Discover(const DiscoverOptions& options = {});
+  // The faces and fallbacks of `files`, without fontconfig; maps the regular face (never
+  // null); the reason, when it is missing or not a usable font. A style or fallback file that
+  // does not load is warned about when first needed and left out.
+  static Result<std::shared_ptr<FontSet>> FromFiles(const FontFiles& files);
   ~FontSet();
   FontSet(const FontSet&) = delete;
   FontSet& operator=(const FontSet&) = delete;
@@ -183,7 +185,7 @@ class FontSet {
   struct Impl;
 
  private:
-  friend std::shared_ptr<FontSet> detail::MakeFontSet(std::unique_ptr<detail::FontSource>, std::string*);
+  friend Result<std::shared_ptr<FontSet>> detail::MakeFontSet(std::unique_ptr<detail::FontSource>);
   explicit FontSet(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

@@ -5,16 +5,14 @@
 
 namespace vitrine::font {
 
-std::shared_ptr<FontSet> FontSet::Discover(const DiscoverOptions&, std::string* error) {
-  if (error) *error = "the browser build has no fontconfig (its fonts are the bundled files)";
-  return nullptr;
+Result<std::shared_ptr<FontSet>> FontSet::Discover(const DiscoverOptions&) {
+  return Fail("the browser build has no fontconfig (its fonts are the bundled files)");
 }
 
 std::shared_ptr<FontSet> DiscoverFonts(const DiscoverOptions& options) {
-  std::string error;
-  std::shared_ptr<FontSet> fonts = FontSet::Discover(options, &error);
-  log::Warning("font: " + error + "; text is measured by an estimate and cannot be drawn");
-  return fonts;
+  Result<std::shared_ptr<FontSet>> fonts = FontSet::Discover(options);
+  log::Warning("font: " + fonts.Error() + "; text is measured by an estimate and cannot be drawn");
+  return nullptr;
 }
 
 }  // namespace vitrine::font

@@ -81,25 +81,20 @@ struct FaceSlot {
 
   bool Loaded() const { return font != nullptr; }
 
-  // Maps the file and reads its metrics; false with `error` set when it is no usable font.
-  bool Load(std::string& error) {
+  // Maps the file and reads its metrics; why not when it is no usable font.
+  Result<void> Load() {
     blob = hb_blob_create_from_file_or_fail(path.c_str());
-    if (!blob) {
-      error = "cannot read " + log::Quote(path);
-      return false;
-    }
+    if (!blob) return Fail("cannot read " + log::Quote(path));
     if (index < 0 || unsigned(index) >= hb_face_count(blob)) {
-      error = log::Quote(path) + " is not a font file";
       Release();
-      return false;
+      return Fail(log::Quote(path) + " is not a font file");
     }
     face = hb_face_create(blob, unsigned(index));
     glyphCount = hb_face_get_glyph_count(face);
     upem = hb_face_get_upem(face);
     if (glyphCount == 0 || upem == 0) {
-      error = log::Quote(path) + " holds no glyphs";
       Release();
-      return false;
+      return Fail(log::Quote(path) + " holds no glyphs");
     }
     font = hb_font_create(face);
     hb_font_set_scale(font, int(upem), int(upem));
@@ -119,7 +114,7 @@ struct FaceSlot {
       underlineSize = float(upem) / 14;
       underlineOffset = -float(upem) / 10;
     }
-    return true;
+    return {};
   }
 
   void Release() {
@@ -196,9 +191,8 @@ struct FontSet::Impl {
     FaceSlot& slot = slots[std::size_t(style)];
     if (!slot.tried) {
       slot.tried = true;
-      std::string error;
-      if (!slot.sameAsRegular && !slot.Load(error)) {
-        log::Warning("font: the " + std::string(StyleName(style)) + " face: " + error +
+      if (Result<void> loaded = slot.sameAsRegular ? Result<void>() : slot.Load(); !loaded) {
+        log::Warning("font: the " + std::string(StyleName(style)) + " face: " + loaded.Error() +
                      "; the regular face stands in for it");
         slot.path = slots[0].path;
         slot.sameAsRegular = true;
@@ -256,9 +250,8 @@ struct FontSet::Impl {
         slot->path = cand.path;
         slot->index = cand.index;
         slot->tried = true;
-        std::string error;
-        if (!slot->Load(error)) {
-          log::Warning("font: the fallback face " + error + "; it is not used");
+        if (Result<void> loaded = slot->Load(); !loaded) {
+          log::Warning("font: the fallback face " + loaded.Error() + "; it is not used");
           cand.face = 0;
           continue;
         }
@@ -351,6 +344,15 @@ struct FontSet::Impl {
       std::size_t from = cuts[k], to = cuts[k + 1];
       hb_buffer_clear_contents(buffer);
       // The whole text is the context; clusters are indices into it.
+      //
+      // Decoded code points rather than hb_buffer_add_utf8 with byte clusters: HarfBuzz 6.0
+      // (Debian 12) puts one U+FFFD per byte of a sequence cut short ("a\xE2\x82(b" gives
+      // a, FFFD, FFFD, (, b; "a\xF0\x9F\x98" at the end three FFFDs), where this module
+      // promises one per maximal invalid subsequence (one FFFD in both). Stray bytes,
+      // overlongs, surrogates and sequences past U+10FFFF it replaces byte by byte, as the
+      // rule does. hb_buffer_set_replacement_codepoint chooses what is put in, not how many,
+      // so keeping the promise takes our own decoding, which the face and script choice read
+      // anyway.
       hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(codePoints.data()), int(count),
                           unsigned(from), int(to - from));
       hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -434,11 +436,7 @@ struct FontSet::Impl {
 FontSet::FontSet(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FontSet::~FontSet() = default;
 
-std::shared_ptr<FontSet> detail::MakeFontSet(std::unique_ptr<FontSource> source, std::string* error) {
-  auto fail = [&](std::string why) {
-    if (error) *error = std::move(why);
-    return std::shared_ptr<FontSet>();
-  };
+Result<std::shared_ptr<FontSet>> detail::MakeFontSet(std::unique_ptr<FontSource> source) {
   auto impl = std::make_unique<FontSet::Impl>();
   for (int s = 0; s < kFaceStyleCount; ++s) {
     if (std::optional<FaceFile> file = source->Match(FaceStyle(s))) {
@@ -447,11 +445,10 @@ std::shared_ptr<FontSet> detail::MakeFontSet(std::unique_ptr<FontSource> source,
     }
   }
   FaceSlot& regular = impl->slots[0];
-  if (regular.path.empty()) return fail(source->NoFaceReason());
+  if (regular.path.empty()) return Fail(source->NoFaceReason());
   impl->source = std::move(source);  // kept for finding fallback faces
   regular.tried = true;
-  std::string why;
-  if (!regular.Load(why)) return fail("the regular face: " + why);
+  if (Result<void> loaded = regular.Load(); !loaded) return Fail("the regular face: " + loaded.Error());
   for (int s = 1; s < kFaceStyleCount; ++s) {
     FaceSlot& slot = impl->slots[s];
     if (slot.path.empty() || (slot.path == regular.path && slot.index == regular.index)) {

@@ -33,15 +33,17 @@ class FileSource : public detail::FontSource {
 
 }  // namespace
 
-std::shared_ptr<FontSet> FontSet::FromFiles(const FontFiles& files, std::string* error) {
-  return detail::MakeFontSet(std::make_unique<FileSource>(files), error);
+Result<std::shared_ptr<FontSet>> FontSet::FromFiles(const FontFiles& files) {
+  return detail::MakeFontSet(std::make_unique<FileSource>(files));
 }
 
 std::shared_ptr<FontSet> OpenFonts(const FontFiles& files) {
-  std::string error;
-  std::shared_ptr<FontSet> fonts = FontSet::FromFiles(files, &error);
-  if (!fonts) log::Warning("font: " + error + "; text is measured by an estimate and cannot be drawn");
-  return fonts;
+  Result<std::shared_ptr<FontSet>> fonts = FontSet::FromFiles(files);
+  if (!fonts) {
+    log::Warning("font: " + fonts.Error() + "; text is measured by an estimate and cannot be drawn");
+    return nullptr;
+  }
+  return *std::move(fonts);
 }
 
 }  // namespace vitrine::font

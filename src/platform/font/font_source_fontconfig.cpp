@@ -96,34 +96,32 @@ class FontconfigSource : public detail::FontSource {
 
 }  // namespace
 
-std::shared_ptr<FontSet> FontSet::Discover(const DiscoverOptions& options, std::string* error) {
-  auto fail = [&](std::string why) {
-    if (error) *error = std::move(why);
-    return std::shared_ptr<FontSet>();
-  };
+Result<std::shared_ptr<FontSet>> FontSet::Discover(const DiscoverOptions& options) {
   FcConfig* config = nullptr;
   if (options.configFile.empty()) {
     config = FcInitLoadConfigAndFonts();
   } else {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(options.configFile, ec))
-      return fail("the font configuration " + log::Quote(options.configFile) + " does not exist");
+      return Fail("the font configuration " + log::Quote(options.configFile) + " does not exist");
     config = FcConfigCreate();
     if (config && !FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(options.configFile.c_str()), FcTrue)) {
       FcConfigDestroy(config);
-      return fail("cannot read the font configuration " + log::Quote(options.configFile));
+      return Fail("cannot read the font configuration " + log::Quote(options.configFile));
     }
     if (config) FcConfigBuildFonts(config);
   }
-  if (!config) return fail("fontconfig did not start");
-  return detail::MakeFontSet(std::make_unique<FontconfigSource>(config, options.family), error);
+  if (!config) return Fail("fontconfig did not start");
+  return detail::MakeFontSet(std::make_unique<FontconfigSource>(config, options.family));
 }
 
 std::shared_ptr<FontSet> DiscoverFonts(const DiscoverOptions& options) {
-  std::string error;
-  std::shared_ptr<FontSet> fonts = FontSet::Discover(options, &error);
-  if (!fonts) log::Warning("font: " + error + "; text is measured by an estimate and cannot be drawn");
-  return fonts;
+  Result<std::shared_ptr<FontSet>> fonts = FontSet::Discover(options);
+  if (!fonts) {
+    log::Warning("font: " + fonts.Error() + "; text is measured by an estimate and cannot be drawn");
+    return nullptr;
+  }
+  return *std::move(fonts);
 }
 
 }  // namespace vitrine::font

@@ -20,9 +20,9 @@ namespace vitrine::render {
 namespace fs = std::filesystem;
 
 Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::Create(std::shared_ptr<font::FontSet> fonts) {
-  std::string error;
-  auto context = OffscreenContext::Create(error);
-  if (!context) return Fail(error);
+  auto made = OffscreenContext::Create();
+  if (!made) return Fail(made.Error());
+  std::unique_ptr<OffscreenContext> context = std::move(*made);
   std::unique_ptr<OffscreenRenderer> out(new OffscreenRenderer());
   try {
     out->renderer_ = std::make_unique<Renderer>(context->Flavor(), std::move(fonts));

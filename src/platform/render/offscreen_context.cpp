@@ -17,21 +17,14 @@ std::string EglError(const char* what) {
 }
 }  // namespace
 
-std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
+Result<std::unique_ptr<OffscreenContext>> OffscreenContext::Create() {
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
-    error = "offscreen GL: this EGL has no surfaceless platform (Mesa's EGL is needed)";
-    return nullptr;
+    return Fail("offscreen GL: this EGL has no surfaceless platform (Mesa's EGL is needed)");
   }
   // The EXT entry point: the core one aborts in libepoxy before any display exists.
   EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (display == EGL_NO_DISPLAY) {
-    error = EglError("opening the surfaceless display");
-    return nullptr;
-  }
-  if (!eglInitialize(display, nullptr, nullptr)) {
-    error = EglError("initialising EGL");
-    return nullptr;
-  }
+  if (display == EGL_NO_DISPLAY) return Fail(EglError("opening the surfaceless display"));
+  if (!eglInitialize(display, nullptr, nullptr)) return Fail(EglError("initialising EGL"));
   std::unique_ptr<OffscreenContext> out(new OffscreenContext());
   out->display_ = display;
   const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
@@ -39,25 +32,17 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
   EGLConfig config = nullptr;
   EGLint count = 0;
   if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1) {
-    error = EglError("finding a desktop GL configuration");
-    return nullptr;
+    return Fail(EglError("finding a desktop GL configuration"));
   }
-  if (!eglBindAPI(EGL_OPENGL_API)) {
-    error = EglError("choosing desktop OpenGL");
-    return nullptr;
-  }
+  if (!eglBindAPI(EGL_OPENGL_API)) return Fail(EglError("choosing desktop OpenGL"));
   const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                                       EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                       EGL_NONE};
   EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-  if (context == EGL_NO_CONTEXT) {
-    error = EglError("making an OpenGL 3.3 core context");
-    return nullptr;
-  }
+  if (context == EGL_NO_CONTEXT) return Fail(EglError("making an OpenGL 3.3 core context"));
   out->context_ = context;
   if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-    error = EglError("making the context current");
-    return nullptr;
+    return Fail(EglError("making the context current"));
   }
   ++made;
   return out;

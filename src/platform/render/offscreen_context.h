@@ -3,24 +3,24 @@
 // desktop OpenGL 3.3 core. It draws only into framebuffers the renderer makes; nothing is
 // shown. The window backend makes its own context instead; the renderer does not care which.
 //
-//   std::string error;
-//   auto context = OffscreenContext::Create(error);   // about 40 ms on llvmpipe
-//   if (!context) log::Error(error);
-//   Renderer renderer(context->Flavor());             // with the context current
+//   auto context = OffscreenContext::Create();   // about 40 ms on llvmpipe
+//   if (!context) { log::Error(context.Error()); return; }
+//   Renderer renderer((*context)->Flavor());     // with the context current
 //
 // Ownership: the context lives as long as the object; destroy every GL object made in it
 // (the renderer) first.
 #include <memory>
 #include <string>
 
+#include "platform/log/result.h"
 #include "platform/render/shaders.h"
 
 namespace vitrine::render {
 
 class OffscreenContext {
  public:
-  // A current context, or null with `error` saying what failed.
-  static std::unique_ptr<OffscreenContext> Create(std::string& error);
+  // A current context, or a failure saying what went wrong.
+  static Result<std::unique_ptr<OffscreenContext>> Create();
   ~OffscreenContext();
   OffscreenContext(const OffscreenContext&) = delete;
   OffscreenContext& operator=(const OffscreenContext&) = delete;

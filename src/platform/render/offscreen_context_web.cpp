@@ -4,10 +4,9 @@
 
 namespace vitrine::render {
 
-std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
-  error = "offscreen GL: the browser build has no context without its page (screenshots to files are made "
-          "by the desktop build)";
-  return nullptr;
+Result<std::unique_ptr<OffscreenContext>> OffscreenContext::Create() {
+  return Fail("offscreen GL: the browser build has no context without its page (screenshots to files are made "
+              "by the desktop build)");
 }
 
 OffscreenContext::~OffscreenContext() = default;

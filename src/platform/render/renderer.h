@@ -5,8 +5,8 @@
 // never changes it; it neither walks the scene nor knows the widgets (the draw list says what
 // each item draws).
 //
-//   auto context = OffscreenContext::Create(error);         // or the window's context
-//   Renderer renderer(context->Flavor(), fonts);            // with that context current
+//   auto context = OffscreenContext::Create();              // or the window's context
+//   Renderer renderer((*context)->Flavor(), fonts);         // with that context current
 //   engine.SetService<ui::FrameDrawList>(&drawList);
 //   engine.drawHook = [&](Scene& s) {
 //     drawList.Build(s);                                    // the frame's one walk

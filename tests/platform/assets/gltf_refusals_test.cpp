@@ -115,14 +115,14 @@ TEST(GltfBroken, GlbContainerIsChecked) {
     TempDir dir;
     dir.Write("m.glb", c.bytes);
     // The GLB names no external files, so its own folder serves as the root.
-    GltfLoadResult r = LoadGltf(dir / "m.glb", dir.Path());
+    Result<LoadedGltf> r = LoadGltf(dir / "m.glb", dir.Path());
     if (!c.reason) {
-      EXPECT_NE(r.root, nullptr) << c.name << ": " << r.error;
+      EXPECT_TRUE(r) << c.name << ": " << r.Error();
       continue;
     }
-    EXPECT_EQ(r.root, nullptr) << c.name;
-    EXPECT_THAT(r.error, HasSubstr("m.glb")) << c.name;
-    EXPECT_THAT(r.error, HasSubstr(c.reason)) << c.name;
+    EXPECT_FALSE(r) << c.name;
+    EXPECT_THAT(r.Error(), HasSubstr("m.glb")) << c.name;
+    EXPECT_THAT(r.Error(), HasSubstr(c.reason)) << c.name;
   }
 }
 
@@ -131,11 +131,11 @@ TEST(GltfBroken, NotGltfAtAll) {
                            std::string("\xff\xfe garbage", 10), std::string(R"({"asset": {"version": "2.0"}})")}) {
     auto r = LoadText(text);
     if (text.find("asset") != std::string::npos) {
-      EXPECT_NE(r.root, nullptr) << "an empty but valid document: " << r.error;
-      EXPECT_TRUE(r.root->Children().empty());
+      EXPECT_TRUE(r) << "an empty but valid document: " << r.Error();
+      EXPECT_TRUE(r->root->Children().empty());
     } else {
-      EXPECT_EQ(r.root, nullptr) << text;
-      EXPECT_THAT(r.error, HasSubstr("case.gltf")) << text;
+      EXPECT_FALSE(r) << text;
+      EXPECT_THAT(r.Error(), HasSubstr("case.gltf")) << text;
     }
   }
 }
@@ -152,9 +152,9 @@ TEST(GltfBroken, ExternalImagesAndBuffersMustStayInsideTheRoot) {
     j["buffers"][0]["uri"] = uri;
     j["buffers"][0]["byteLength"] = 44;
     dir.Write("root/Objects/m.gltf", j.dump());
-    GltfLoadResult r = LoadGltf(dir / "root/Objects/m.gltf", dir / "root");
-    EXPECT_EQ(r.root, nullptr) << uri;
-    EXPECT_THAT(r.error, HasSubstr("outside the resource folder")) << uri;
+    Result<LoadedGltf> r = LoadGltf(dir / "root/Objects/m.gltf", dir / "root");
+    EXPECT_FALSE(r) << uri;
+    EXPECT_THAT(r.Error(), HasSubstr("outside the resource folder")) << uri;
   }
 }
 
@@ -169,7 +169,7 @@ std::string GlbAround(std::string json) {
   return "glTF" + le32(2) + le32(std::uint32_t(20 + json.size())) + le32(std::uint32_t(json.size())) + "JSON" + json;
 }
 
-GltfLoadResult LoadWithBudget(const std::string& text, std::uint64_t budget, const char* name = "case.gltf") {
+Result<LoadedGltf> LoadWithBudget(const std::string& text, std::uint64_t budget, const char* name = "case.gltf") {
   TempDir dir;
   dir.Write(name, text);
   GltfLoadOptions options;
@@ -214,14 +214,14 @@ TEST(GltfHostile, JsonNestedTooDeeplyIsRefusedBeforeAnyParserRecursesIntoIt) {
       {"brackets_in_a_string", TriangleWithExtras("\"\\\"" + std::string(20000, '[') + "\""), "case.gltf", true},
   };
   for (auto& c : cases) {
-    GltfLoadResult r = LoadWithBudget(c.text, kDefaultGltfMemoryBudget, c.file);
+    Result<LoadedGltf> r = LoadWithBudget(c.text, kDefaultGltfMemoryBudget, c.file);
     if (c.loads) {
-      EXPECT_NE(r.root, nullptr) << c.name << ": " << r.error;
+      EXPECT_TRUE(r) << c.name << ": " << r.Error();
       continue;
     }
-    EXPECT_EQ(r.root, nullptr) << c.name;
-    EXPECT_THAT(r.error, HasSubstr(c.file)) << c.name;
-    EXPECT_THAT(r.error, HasSubstr("nests arrays and objects more than 64 levels deep")) << c.name;
+    EXPECT_FALSE(r) << c.name;
+    EXPECT_THAT(r.Error(), HasSubstr(c.file)) << c.name;
+    EXPECT_THAT(r.Error(), HasSubstr("nests arrays and objects more than 64 levels deep")) << c.name;
   }
 }
 
@@ -237,13 +237,13 @@ TEST(GltfHostile, NodeHierarchiesDeeperThan128AreRefused) {
     }
     return d.Text();
   };
-  GltfLoadResult deep = LoadText(chain(20000));
-  EXPECT_EQ(deep.root, nullptr);
-  EXPECT_THAT(deep.error, HasSubstr("case.gltf"));
-  EXPECT_THAT(deep.error, HasSubstr("more than 128 levels deep in the hierarchy"));
-  GltfLoadResult fine = LoadText(chain(128));
-  ASSERT_NE(fine.root, nullptr) << fine.error;
-  EXPECT_EQ(fine.root->GetComponentsInChildren<MeshRenderer>(true).size(), 128u);
+  Result<LoadedGltf> deep = LoadText(chain(20000));
+  EXPECT_FALSE(deep);
+  EXPECT_THAT(deep.Error(), HasSubstr("case.gltf"));
+  EXPECT_THAT(deep.Error(), HasSubstr("more than 128 levels deep in the hierarchy"));
+  Result<LoadedGltf> fine = LoadText(chain(128));
+  ASSERT_TRUE(fine) << fine.Error();
+  EXPECT_EQ(fine->root->GetComponentsInChildren<MeshRenderer>(true).size(), 128u);
 }
 
 // Small files that ask for far more than their budget are refused, naming the file, the
@@ -293,12 +293,12 @@ TEST(GltfHostile, WhatAFileMakesUsAllocateIsChargedToOneBudget) {
       {"data_uri", dataUri(), 32u << 20, "the data URI of buffer 0"},
   };
   for (auto& c : cases) {
-    GltfLoadResult r = LoadWithBudget(c.text, c.budget);
-    EXPECT_EQ(r.root, nullptr) << c.name;
-    EXPECT_THAT(r.error, HasSubstr("case.gltf: needs more memory than the " +
+    Result<LoadedGltf> r = LoadWithBudget(c.text, c.budget);
+    EXPECT_FALSE(r) << c.name;
+    EXPECT_THAT(r.Error(), HasSubstr("case.gltf: needs more memory than the " +
                                    std::to_string(c.budget >> 20) + " MB one 3D object may use"))
         << c.name;
-    EXPECT_THAT(r.error, HasSubstr(c.what)) << c.name;
+    EXPECT_THAT(r.Error(), HasSubstr(c.what)) << c.name;
   }
 }
 
@@ -314,23 +314,23 @@ TEST(GltfHostile, ZeroFilledDataStillLoadsWithinTheBudget) {
   d.Node({{"name", "Data"}, {"mesh", d.Mesh({{{"attributes", {{"POSITION", pos}}}}})}});
   Json j = Json::parse(d.Text());
   j["buffers"].push_back({{"byteLength", 8192}});
-  GltfLoadResult r = LoadWithBudget(j.dump(), 1u << 20);
-  ASSERT_NE(r.root, nullptr) << r.error;
-  EXPECT_EQ(MeshOf(*r.root, "Zeros").positions.size(), 3u);  // flat: one vertex per corner
-  EXPECT_EQ(MeshOf(*r.root, "Zeros").bounds.Size(), Vector3::Zero());
-  EXPECT_GT(r.memoryCounted, 8192u);
-  EXPECT_LE(r.memoryCounted, 1u << 20);
+  Result<LoadedGltf> r = LoadWithBudget(j.dump(), 1u << 20);
+  ASSERT_TRUE(r) << r.Error();
+  EXPECT_EQ(MeshOf(*r->root, "Zeros").positions.size(), 3u);  // flat: one vertex per corner
+  EXPECT_EQ(MeshOf(*r->root, "Zeros").bounds.Size(), Vector3::Zero());
+  EXPECT_GT(r->memoryCounted, 8192u);
+  EXPECT_LE(r->memoryCounted, 1u << 20);
 }
 
 TEST(GltfHostile, TheBenchmarkObjectsLoadWellInsideTheDefaultBudget) {
   VITRINE_REQUIRE_TESTDATA("bench");
   for (const char* name : {"sphere100k.glb", "sphere100k_tex.glb"}) {
     fs::path file = testing::TestData("bench") / name;
-    GltfLoadResult r = LoadGltf(file, file.parent_path());
-    ASSERT_NE(r.root, nullptr) << name << ": " << r.error;
+    Result<LoadedGltf> r = LoadGltf(file, file.parent_path());
+    ASSERT_TRUE(r) << name << ": " << r.Error();
     // The sphere with its texture counts 28 MB; a quarter of the budget leaves room for
     // objects ten times its size.
-    EXPECT_LT(r.memoryCounted, kDefaultGltfMemoryBudget / 4) << name;
+    EXPECT_LT(r->memoryCounted, kDefaultGltfMemoryBudget / 4) << name;
   }
 }
 
@@ -374,9 +374,9 @@ TEST(GltfDraws, PrimitivesOfOneMaterialBecomeOneSubMesh) {
     Json prims = Json::array();
     for (int m : c.materials) prims.push_back(list.Primitive(m));
     list.d.Node({{"name", "N"}, {"mesh", list.d.Mesh(prims)}});
-    GltfLoadResult r = LoadText(list.d.Text());
-    ASSERT_NE(r.root, nullptr) << r.error;
-    auto* renderer = r.root->Find("N")->GetComponent<MeshRenderer>();
+    Result<LoadedGltf> r = LoadText(list.d.Text());
+    ASSERT_TRUE(r) << r.Error();
+    auto* renderer = r->root->Find("N")->GetComponent<MeshRenderer>();
     ASSERT_EQ(renderer->mesh->subMeshes.size(), c.subMeshes.size());
     ASSERT_EQ(renderer->materials.size(), c.subMeshes.size());
     std::uint32_t next = 0;
@@ -395,21 +395,21 @@ TEST(GltfDraws, PrimitivesOfOneMaterialBecomeOneSubMesh) {
 TEST(GltfDraws, APrimitiveRepeatedExactlyIsReadOnceUnlessBlended) {
   // The fixture names one accessor of 100 000 zero positions from 1000 primitives: read once,
   // it fits a budget of 64 MB (read for each, it needed about 9 GB).
-  GltfLoadResult r = LoadWithBudget(testing::ReadFile(kBroken / "reused_accessor.gltf"), 64u << 20);
-  ASSERT_NE(r.root, nullptr) << r.error;
-  const auto renderers = r.root->GetComponentsInChildren<MeshRenderer>(true);
+  Result<LoadedGltf> r = LoadWithBudget(testing::ReadFile(kBroken / "reused_accessor.gltf"), 64u << 20);
+  ASSERT_TRUE(r) << r.Error();
+  const auto renderers = r->root->GetComponentsInChildren<MeshRenderer>(true);
   ASSERT_EQ(renderers.size(), 1u);
   EXPECT_EQ(renderers[0]->mesh->subMeshes.size(), 1u);
-  EXPECT_THAT(r.warnings, ::testing::Contains(HasSubstr("999 primitives repeat an earlier one exactly; drawn once")));
+  EXPECT_THAT(r->warnings, ::testing::Contains(HasSubstr("999 primitives repeat an earlier one exactly; drawn once")));
 
   // Blended layers add up: each repeat is kept.
   PrimitiveList list(1, {0});
   Json one = list.Primitive(0);
   list.d.Node({{"name", "N"}, {"mesh", list.d.Mesh({one, one, one})}});
-  GltfLoadResult blended = LoadText(list.d.Text());
-  ASSERT_NE(blended.root, nullptr) << blended.error;
-  EXPECT_EQ(blended.root->Find("N")->GetComponent<MeshRenderer>()->mesh->indices.size(), 9u);
-  EXPECT_TRUE(blended.warnings.empty());
+  Result<LoadedGltf> blended = LoadText(list.d.Text());
+  ASSERT_TRUE(blended) << blended.Error();
+  EXPECT_EQ(blended->root->Find("N")->GetComponent<MeshRenderer>()->mesh->indices.size(), 9u);
+  EXPECT_TRUE(blended->warnings.empty());
 }
 
 TEST(GltfDraws, AnObjectNeedingMoreThan4096DrawsIsRefusedNamingTheFile) {
@@ -433,13 +433,13 @@ TEST(GltfDraws, AnObjectNeedingMoreThan4096DrawsIsRefusedNamingTheFile) {
       {"20000 nodes of 200 materials", nodes(20000, 200), false},
   };
   for (auto& c : cases) {
-    GltfLoadResult r = LoadText(c.text);
+    Result<LoadedGltf> r = LoadText(c.text);
     if (c.loads) {
-      EXPECT_NE(r.root, nullptr) << c.name << ": " << r.error;
+      EXPECT_TRUE(r) << c.name << ": " << r.Error();
       continue;
     }
-    EXPECT_EQ(r.root, nullptr) << c.name;
-    EXPECT_THAT(r.error, HasSubstr("case.gltf: would take more than 4096 draws a frame")) << c.name;
+    EXPECT_FALSE(r) << c.name;
+    EXPECT_THAT(r.Error(), HasSubstr("case.gltf: would take more than 4096 draws a frame")) << c.name;
   }
 }
 
@@ -481,13 +481,13 @@ TEST(GltfHostile, PlacementsThatOverflowAFloatTogetherAreRefused) {
       {"meshes far apart", apart.Text(), "the bounds around all its meshes are not finite"},
   };
   for (auto& c : cases) {
-    GltfLoadResult r = LoadText(c.text);
-    EXPECT_EQ(r.root, nullptr) << c.name;
-    EXPECT_THAT(r.error, HasSubstr("case.gltf: ")) << c.name;
-    EXPECT_THAT(r.error, HasSubstr(c.reason)) << c.name;
+    Result<LoadedGltf> r = LoadText(c.text);
+    EXPECT_FALSE(r) << c.name;
+    EXPECT_THAT(r.Error(), HasSubstr("case.gltf: ")) << c.name;
+    EXPECT_THAT(r.Error(), HasSubstr(c.reason)) << c.name;
   }
   // Large but finite together still loads.
-  EXPECT_NE(LoadText(one(unit, {{{"scale", {1e18, 1e18, 1e18}}}, {{"translation", {1e18, 0, 0}}}})).root, nullptr);
+  EXPECT_TRUE(LoadText(one(unit, {{{"scale", {1e18, 1e18, 1e18}}}, {{"translation", {1e18, 0, 0}}}})));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -498,12 +498,12 @@ TEST(GltfBroken, AFileRequiringAnExtensionWeDoNotReadIsRefused) {
   d.Node({{"mesh", d.Mesh({{{"attributes", {{"POSITION", d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0})}}}}})}});
   d.json["extensionsUsed"] = {"KHR_draco_mesh_compression", "KHR_mesh_quantization", "KHR_materials_emissive_strength"};
   d.json["extensionsRequired"] = {"KHR_mesh_quantization"};
-  GltfLoadResult fine = LoadText(d.Text());
-  EXPECT_NE(fine.root, nullptr) << "only used, or required and read: " << fine.error;
+  Result<LoadedGltf> fine = LoadText(d.Text());
+  EXPECT_TRUE(fine) << "only used, or required and read: " << fine.Error();
   d.json["extensionsRequired"] = {"KHR_mesh_quantization", "KHR_draco_mesh_compression"};
-  GltfLoadResult r = LoadText(d.Text());
-  EXPECT_EQ(r.root, nullptr);
-  EXPECT_THAT(r.error, HasSubstr("case.gltf: requires the extension \"KHR_draco_mesh_compression\", which is not supported"));
+  Result<LoadedGltf> r = LoadText(d.Text());
+  EXPECT_FALSE(r);
+  EXPECT_THAT(r.Error(), HasSubstr("case.gltf: requires the extension \"KHR_draco_mesh_compression\", which is not supported"));
 }
 
 TEST(GltfBroken, ExternalFilesThatAreNotThereOrNotFilesAreNamedInOurWords) {
@@ -532,16 +532,16 @@ TEST(GltfBroken, ExternalFilesThatAreNotThereOrNotFilesAreNamedInOurWords) {
       {"../parts/sub/../missing.bin", "none.png", "\"missing.bin\": no such file"},
   };
   for (auto& c : refused) {
-    GltfLoadResult r = LoadGltf(object(c.buffer, c.image), dir.Path());
-    EXPECT_EQ(r.root, nullptr) << c.buffer;
-    EXPECT_THAT(r.error, HasSubstr(c.said)) << c.buffer;
-    EXPECT_THAT(r.error, ::testing::Not(HasSubstr("File not found"))) << c.buffer;
+    Result<LoadedGltf> r = LoadGltf(object(c.buffer, c.image), dir.Path());
+    EXPECT_FALSE(r) << c.buffer;
+    EXPECT_THAT(r.Error(), HasSubstr(c.said)) << c.buffer;
+    EXPECT_THAT(r.Error(), ::testing::Not(HasSubstr("File not found"))) << c.buffer;
   }
   // A missing image skips only the texture, with a warning in the same words.
-  GltfLoadResult r = LoadGltf(object("good.bin", "wheel.png"), dir.Path());
-  ASSERT_NE(r.root, nullptr) << r.error;
-  EXPECT_THAT(r.warnings, ::testing::Contains(HasSubstr("case.gltf: \"wheel.png\": no such file; the image is skipped")));
-  for (const std::string& w : r.warnings) {
+  Result<LoadedGltf> r = LoadGltf(object("good.bin", "wheel.png"), dir.Path());
+  ASSERT_TRUE(r) << r.Error();
+  EXPECT_THAT(r->warnings, ::testing::Contains(HasSubstr("case.gltf: \"wheel.png\": no such file; the image is skipped")));
+  for (const std::string& w : r->warnings) {
     EXPECT_THAT(w, ::testing::Not(HasSubstr("File not found"))) << w;
     EXPECT_THAT(w, ::testing::Not(HasSubstr("Failed to load external"))) << w;
   }
@@ -550,11 +550,11 @@ TEST(GltfBroken, ExternalFilesThatAreNotThereOrNotFilesAreNamedInOurWords) {
 TEST(GltfBroken, OnlyGlbAndGltfNamesAreRead) {
   Doc d;
   d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
-  EXPECT_NE(LoadText(d.Text(), "case.GLTF").root, nullptr);
-  EXPECT_NE(LoadText(GlbAround(d.Text()), "case.Glb").root, nullptr);
-  GltfLoadResult r = LoadText(d.Text(), "case.json");
-  EXPECT_EQ(r.root, nullptr);
-  EXPECT_THAT(r.error, HasSubstr("case.json: not a .glb or .gltf file"));
+  EXPECT_TRUE(LoadText(d.Text(), "case.GLTF"));
+  EXPECT_TRUE(LoadText(GlbAround(d.Text()), "case.Glb"));
+  Result<LoadedGltf> r = LoadText(d.Text(), "case.json");
+  EXPECT_FALSE(r);
+  EXPECT_THAT(r.Error(), HasSubstr("case.json: not a .glb or .gltf file"));
 }
 
 }  // namespace

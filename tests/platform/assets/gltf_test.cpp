@@ -164,13 +164,13 @@ TEST(GltfConversion, TheModelsFrontStaysAtPlusZAndItsRightSideIsOurPlusX) {
   int mesh = d.Mesh({{{"attributes", {{"POSITION", pos}}}}});
   d.Node({{"name", "Marker"}, {"mesh", mesh}, {"translation", {-2, 0, 0}}});
   auto r = LoadText(d.Text());
-  ASSERT_NE(r.root, nullptr) << r.error;
-  const Mesh& m = MeshOf(*r.root, "Marker");
+  ASSERT_TRUE(r) << r.Error();
+  const Mesh& m = MeshOf(*r->root, "Marker");
   // Flat normals were made (the file has none): three corners, one face.
   ASSERT_EQ(m.positions.size(), 3u);
   std::vector<Vector3> corners(m.positions.begin(), m.positions.end());
   EXPECT_THAT(corners, ::testing::UnorderedElementsAre(Vector3{0, 0, 1}, Vector3{1, 0, 0}, Vector3{0, 1, 0}));
-  ExpectNear(r.root->Find("Marker")->GetTransform().Position(), {2, 0, 0}, "the model's right is our +x", 1e-5f);
+  ExpectNear(r->root->Find("Marker")->GetTransform().Position(), {2, 0, 0}, "the model's right is our +x", 1e-5f);
   ExpectWindingFollowsNormals(m);
   // In glTF the counter-clockwise side of this triangle faces the origin, along (1, -1, -1);
   // mirrored, that is (-1, -1, -1).
@@ -208,9 +208,9 @@ TEST(GltfConversion, MatrixNodesMatchTheirTrsAndMirrorTheSameWay) {
   d.Node({{"name", "Matrix"}, {"matrix", Trs(t, q, s)}});
   d.Node({{"name", "Reflect"}, {"matrix", reflect}});
   auto r = LoadText(d.Text());
-  ASSERT_NE(r.root, nullptr) << r.error;
-  const Transform& a = r.root->Find("Trs")->GetTransform();
-  const Transform& b = r.root->Find("Matrix")->GetTransform();
+  ASSERT_TRUE(r) << r.Error();
+  const Transform& a = r->root->Find("Trs")->GetTransform();
+  const Transform& b = r->root->Find("Matrix")->GetTransform();
   ExpectNear(b.LocalPosition(), a.LocalPosition(), "position", 1e-4f);
   ExpectNear(b.LocalScale(), a.LocalScale(), "scale", 1e-4f);
   EXPECT_TRUE(Quaternion::Same(b.LocalRotation(), a.LocalRotation()));
@@ -219,7 +219,7 @@ TEST(GltfConversion, MatrixNodesMatchTheirTrsAndMirrorTheSameWay) {
   for (Vector3 p : {Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0.3f, -0.7f, 2}}) {
     ExpectNear(a.TransformPoint(p), mirror(Apply(Trs(t, q, s), mirror(p))), "TRS point", 1e-4f);
     ExpectNear(b.TransformPoint(p), mirror(Apply(Trs(t, q, s), mirror(p))), "matrix point", 1e-4f);
-    ExpectNear(r.root->Find("Reflect")->GetTransform().TransformPoint(p), mirror(Apply(reflect, mirror(p))),
+    ExpectNear(r->root->Find("Reflect")->GetTransform().TransformPoint(p), mirror(Apply(reflect, mirror(p))),
                "reflecting matrix point", 1e-4f);
   }
 }
@@ -242,10 +242,10 @@ TEST(GltfMeshes, PrimitivesBecomeSubMeshesAndSharedThingsStayShared) {
   d.Node({{"name", "B"}, {"mesh", mesh}});
   log::Capture capture;
   auto r = LoadText(d.Text());
-  ASSERT_NE(r.root, nullptr) << r.error;
-  EXPECT_TRUE(r.warnings.empty());
-  auto* a = r.root->Find("A")->GetComponent<MeshRenderer>();
-  auto* b = r.root->Find("B")->GetComponent<MeshRenderer>();
+  ASSERT_TRUE(r) << r.Error();
+  EXPECT_TRUE(r->warnings.empty());
+  auto* a = r->root->Find("A")->GetComponent<MeshRenderer>();
+  auto* b = r->root->Find("B")->GetComponent<MeshRenderer>();
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->mesh.get(), b->mesh.get());
   const Mesh& m = *a->mesh;
@@ -299,12 +299,12 @@ TEST(GltfMeshes, QuantizedAndSparseAccessorsAreRead) {
   d.Node({{"name", "Quantized"}, {"mesh", d.Mesh({{{"attributes", {{"POSITION", pos}}}}})}});
   d.Node({{"name", "Sparse"}, {"mesh", d.Mesh({{{"attributes", {{"POSITION", sparsePos}}}}})}});
   auto r = LoadText(d.Text());
-  ASSERT_NE(r.root, nullptr) << r.error;
-  const Mesh& q = MeshOf(*r.root, "Quantized");
+  ASSERT_TRUE(r) << r.Error();
+  const Mesh& q = MeshOf(*r->root, "Quantized");
   ASSERT_EQ(q.positions.size(), 3u);
   std::vector<Vector3> qp(q.positions.begin(), q.positions.end());
   EXPECT_THAT(qp, ::testing::UnorderedElementsAre(Vector3{0, 0, 0}, Vector3{-1, 0, 0}, Vector3{0, 1, 0}));
-  const Mesh& s = MeshOf(*r.root, "Sparse");
+  const Mesh& s = MeshOf(*r->root, "Sparse");
   EXPECT_EQ(s.bounds.Max().z, 4);
 }
 
@@ -360,18 +360,18 @@ TEST(GltfMeshes, ValidFormsTheReaderRefusesStillLoadWithTheirMeaning) {
   };
   for (auto& c : cases) {
     auto r = LoadText(c.text);
-    ASSERT_NE(r.root, nullptr) << c.name << ": " << r.error;
-    const Mesh& m = MeshOf(*r.root, "T");
+    ASSERT_TRUE(r) << c.name << ": " << r.Error();
+    const Mesh& m = MeshOf(*r->root, "T");
     ASSERT_EQ(m.indices.size(), 3u) << c.name;
     std::vector<Vector3> corners;
     for (auto i : m.indices) corners.push_back(m.positions[i]);
     EXPECT_THAT(corners, ::testing::UnorderedElementsAre(Vector3{0, 0, 0}, Vector3{-1, 0, 0}, Vector3{0, 1, 0}))
         << c.name;
     if (c.warning) {
-      ASSERT_EQ(r.warnings.size(), 1u) << c.name;
-      EXPECT_THAT(r.warnings[0], HasSubstr(c.warning)) << c.name;
+      ASSERT_EQ(r->warnings.size(), 1u) << c.name;
+      EXPECT_THAT(r->warnings[0], HasSubstr(c.warning)) << c.name;
     } else {
-      EXPECT_TRUE(r.warnings.empty()) << c.name << ": " << ::testing::PrintToString(r.warnings);
+      EXPECT_TRUE(r->warnings.empty()) << c.name << ": " << ::testing::PrintToString(r->warnings);
     }
   }
 
@@ -379,9 +379,9 @@ TEST(GltfMeshes, ValidFormsTheReaderRefusesStillLoadWithTheirMeaning) {
   Json j = Json::parse(triangle().Text());
   j["buffers"].push_back({{"byteLength", 8}});
   auto r = LoadText(j.dump());
-  ASSERT_NE(r.root, nullptr) << r.error;
-  ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_THAT(r.warnings[0], HasSubstr("buffer 1 has no uri"));
+  ASSERT_TRUE(r) << r.Error();
+  ASSERT_EQ(r->warnings.size(), 1u);
+  EXPECT_THAT(r->warnings[0], HasSubstr("buffer 1 has no uri"));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 //   Doc doc;
 //   int mesh = doc.Mesh({{{"attributes", {{"POSITION", doc.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0})}}}}});
 //   doc.Node({{"mesh", mesh}});
-//   GltfLoadResult r = LoadText(doc.Text());  // written to a temporary folder and loaded
+//   Result<LoadedGltf> r = LoadText(doc.Text());  // written to a temporary folder and loaded
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -102,7 +102,7 @@ struct Doc {
   }
 };
 
-inline GltfLoadResult LoadText(const std::string& text, const char* name = "case.gltf") {
+inline Result<LoadedGltf> LoadText(const std::string& text, const char* name = "case.gltf") {
   testing::TempDir dir;
   dir.Write(name, text);
   return LoadGltf(dir / name, dir.Path());

@@ -58,22 +58,21 @@ TEST(GltfValidatorSet, NeverCrashesRefusesTheUnusableAndLoadsTheValid) {
 
     log::Capture quiet;
     auto start = std::chrono::steady_clock::now();
-    GltfLoadResult r = LoadGltf(asset, root);
+    Result<LoadedGltf> r = LoadGltf(asset, root);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (seconds > slowest) slowest = seconds, slowestName = asset.lexically_relative(root).string();
     std::string rel = asset.lexically_relative(root).string();
-    bool loaded = r.root != nullptr;
+    bool loaded = r.Ok();
     if (loaded) {
-      EXPECT_TRUE(r.error.empty()) << rel;
       // Whatever loaded is consistent: every renderer's indices stay inside its vertices.
-      for (auto* mr : r.root->GetComponentsInChildren<MeshRenderer>(true)) {
+      for (auto* mr : r->root->GetComponentsInChildren<MeshRenderer>(true)) {
         ASSERT_NE(mr->mesh, nullptr) << rel;
         EXPECT_EQ(mr->materials.size(), mr->mesh->subMeshes.size()) << rel;
         for (auto i : mr->mesh->indices) ASSERT_LT(i, mr->mesh->positions.size()) << rel;
         EXPECT_TRUE(mr->mesh->bounds.center.IsFinite() && mr->mesh->bounds.extents.IsFinite()) << rel;
       }
     } else {
-      EXPECT_NE(r.error.find(asset.filename().string()), std::string::npos) << rel << ": " << r.error;
+      EXPECT_NE(r.Error().find(asset.filename().string()), std::string::npos) << rel << ": " << r.Error();
     }
     if (errors == 0) {
       ++valid;
@@ -83,7 +82,7 @@ TEST(GltfValidatorSet, NeverCrashesRefusesTheUnusableAndLoadsTheValid) {
       } else if (auto on = kRefusedOnPurpose.find(rel); on != kRefusedOnPurpose.end()) {
         std::printf("  valid, refused on purpose: %s (%s)\n", rel.c_str(), on->second.c_str());
       } else {
-        validFailures.push_back(rel + ": " + r.error);
+        validFailures.push_back(rel + ": " + r.Error());
       }
     } else if (mustRefuse) {
       ++unusable;

@@ -228,9 +228,9 @@ TEST_P(AssetsBadRecords, AreSkippedWithOneLineNamingTheFile) {
   EXPECT_EQ(log::Excerpt(p.what, log::kMaxLineBytes), p.what);
   EXPECT_THAT(p.what, ::testing::Not(HasSubstr("json.exception")));
   // Reading the same bytes from memory gives the same verdict.
-  std::string why;
-  EXPECT_EQ(assets.ParseRecord<Entry>("Records/bad.entry.json", GetParam().content, &why), nullptr);
-  EXPECT_EQ(why, p.what);
+  auto parsed = assets.ParseRecord<Entry>("Records/bad.entry.json", GetParam().content);
+  EXPECT_FALSE(parsed);
+  EXPECT_EQ(parsed.Error(), p.what);
 }
 
 std::string Icon(const std::string& path) { return R"({"title": "bad", "icon": ")" + path + R"("})"; }
@@ -354,9 +354,9 @@ TEST(AssetsRecords, ARecordFileTooLargeIsRefusedUnread) {
   ASSERT_EQ(assets.Problems().size(), 1u) << Dump(capture);
   EXPECT_EQ(assets.Problems()[0].what, "cannot be read: holds " + std::to_string(big.size()) +
                                            " bytes, more than the " + std::to_string(kMaxRecordBytes) + " allowed");
-  std::string why;
-  EXPECT_EQ(assets.ParseRecord<Entry>("R/big.entry.json", big, &why), nullptr);
-  EXPECT_EQ(why, assets.Problems()[0].what);
+  auto parsed = assets.ParseRecord<Entry>("R/big.entry.json", big);
+  EXPECT_FALSE(parsed);
+  EXPECT_EQ(parsed.Error(), assets.Problems()[0].what);
 }
 
 TEST(AssetsRecords, ARecordReadFromMemoryIsCheckedLikeAFileButNeitherLoggedNorKept) {
@@ -367,20 +367,20 @@ TEST(AssetsRecords, ARecordReadFromMemoryIsCheckedLikeAFileButNeitherLoggedNorKe
   Assets assets(f.root);
   Register(assets);
   log::Capture capture;
-  std::string why;
-  auto e = assets.ParseRecord<Entry>(
-      "R/a.entry.json", R"({"title": "in memory", "icon": "Icons/ok.png", "language": "Languages/English.language.json"})",
-      &why);
-  ASSERT_NE(e, nullptr) << why;
+  auto parsed = assets.ParseRecord<Entry>(
+      "R/a.entry.json",
+      R"({"title": "in memory", "icon": "Icons/ok.png", "language": "Languages/English.language.json"})");
+  ASSERT_TRUE(parsed) << parsed.Error();
+  std::shared_ptr<const Entry> e = *parsed;
   EXPECT_EQ(e->title, "in memory");
   EXPECT_EQ(e->icon.Path(), "Icons/ok.png");
   ASSERT_NE(e->language, nullptr);
   EXPECT_EQ(e->language, assets.LoadRecord<Language>("Languages/English.language.json"));  // from the cache
   EXPECT_EQ(assets.LoadRecord<Entry>("R/a.entry.json")->title, "on disk");  // the file was not replaced
-  EXPECT_EQ(assets.ParseRecord<Entry>("R/b.entry.json", R"({"title": "x", "icon": "Icons/none.png"})", &why), nullptr);
-  EXPECT_EQ(why, "key \"icon\": sprite \"Icons/none.png\" does not exist");
-  EXPECT_EQ(assets.ParseRecord<Entry>("../b.entry.json", Titled("x"), &why), nullptr);
-  EXPECT_EQ(why, "refused: it leaves the resource folder");
+  EXPECT_EQ(assets.ParseRecord<Entry>("R/b.entry.json", R"({"title": "x", "icon": "Icons/none.png"})").Error(),
+            "key \"icon\": sprite \"Icons/none.png\" does not exist");
+  EXPECT_EQ(assets.ParseRecord<Entry>("../b.entry.json", Titled("x")).Error(),
+            "refused: it leaves the resource folder");
   EXPECT_TRUE(capture.Lines().empty()) << Dump(capture);
   EXPECT_TRUE(assets.Problems().empty());
 }

@@ -77,9 +77,9 @@ void BuildPanel(Scene& s, bool spinning) {
 class OffscreenWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    window = Window::Open({"test", 270, 480}, error);
-    ASSERT_TRUE(window) << error;
+    auto opened = Window::Open({"test", 270, 480});
+    ASSERT_TRUE(opened) << opened.Error();
+    window = std::move(*opened);
   }
   void Load(bool spinning) {
     engine.LoadScene([&](Scene& s) { BuildPanel(s, spinning); });
@@ -246,9 +246,9 @@ TEST(NoDisplay, OpeningSaysThereIsNone) {
   EnvVar driver("SDL_VIDEODRIVER", nullptr);
   EnvVar x("DISPLAY", nullptr);
   EnvVar wayland("WAYLAND_DISPLAY", nullptr);
-  std::string error;
-  EXPECT_FALSE(Window::Open({}, error));
-  EXPECT_NE(error.find("no display"), std::string::npos) << error;
+  auto opened = Window::Open({});
+  EXPECT_FALSE(opened);
+  EXPECT_NE(opened.Error().find("no display"), std::string::npos) << opened.Error();
 }
 
 // A display that does not answer is checked on the real binary (window_test.sh): SDL's video,

@@ -13,10 +13,12 @@ namespace vitrine::font::testing {
 
 inline FontSet& Fonts() {
   static std::shared_ptr<FontSet> fonts = [] {
-    std::string error;
-    auto f = FontSet::Discover({}, &error);
-    if (!f) ADD_FAILURE() << "no system font (is fonts-dejavu-core installed?): " << error;
-    return f;
+    auto found = FontSet::Discover();
+    if (!found) {
+      ADD_FAILURE() << "no system font (is fonts-dejavu-core installed?): " << found.Error();
+      return std::shared_ptr<FontSet>();
+    }
+    return *found;
   }();
   if (!fonts) throw std::runtime_error("no fonts");
   return *fonts;

@@ -139,14 +139,41 @@ TEST(FontSet, BitmapsSitOnTheBaselineAndAdvanceLikeTheShape) {
   EXPECT_GT(blank.advance, 5);
 }
 
-TEST(FontSet, InvalidUtf8IsShapedAsReplacementCharacters) {
-  std::uint32_t replacement = GlyphOf("\xEF\xBF\xBD");
-  ShapedText t = Fonts().Shape("a\xFF\xE2\x82z", FaceStyle::Regular, 32);
-  ASSERT_EQ(t.glyphs.size(), 4u);
-  EXPECT_EQ(t.glyphs[1].glyph, replacement);
-  EXPECT_EQ(t.glyphs[2].glyph, replacement);
-  EXPECT_EQ(t.glyphs[2].cluster, 2u);
-  GlyphBitmap b = Fonts().Rasterize({FaceStyle::Regular, replacement, 32});
+// Bytes that are not UTF-8 shape as one U+FFFD per maximal invalid subsequence: a lead byte
+// with the continuation bytes that could still follow it counts once, and every other stray
+// byte once. Each case's glyphs are those of `as` (the same text written well-formed), and
+// the clusters are byte offsets into the text as given.
+TEST(FontSet, InvalidUtf8IsShapedAsOneReplacementPerMaximalInvalidSubsequence) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string as;
+    std::vector<std::uint32_t> clusters;
+  };
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const Case cases[] = {
+      {"lead byte before ASCII", "a\xC3(b", "a" + r + "(b", {0, 1, 2, 3}},
+      {"truncated three-byte sequence", "a\xE2\x82(b", "a" + r + "(b", {0, 1, 3, 4}},
+      {"truncated four-byte sequence at the end", "a\xF0\x9F\x98", "a" + r, {0, 1}},
+      {"stray byte, then a cut sequence", "a\xFF\xE2\x82z", "a" + r + r + "z", {0, 1, 2, 4}},
+      {"two-byte overlong", "a\xC0\xAF" "b", "a" + r + r + "b", {0, 1, 2, 3}},
+      {"three-byte overlong", "a\xE0\x80\xAF" "b", "a" + r + r + r + "b", {0, 1, 2, 3, 4}},
+      {"encoded surrogate", "a\xED\xA0\x80" "b", "a" + r + r + r + "b", {0, 1, 2, 3, 4}},
+      {"past U+10FFFF", "a\xF4\x90\x80\x80", "a" + r + r + r + r, {0, 1, 2, 3, 4}},
+      {"lone continuation bytes", "\x80\x80", r + r, {0, 1}},
+      {"a tab", "a\tb", "a b", {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    ShapedText shaped = Fonts().Shape(c.text, FaceStyle::Regular, 32);
+    ShapedText expected = Fonts().Shape(c.as, FaceStyle::Regular, 32);
+    ASSERT_EQ(shaped.glyphs.size(), c.clusters.size()) << c.name;
+    for (std::size_t i = 0; i < c.clusters.size(); ++i) {
+      EXPECT_EQ(shaped.glyphs[i].glyph, expected.glyphs[i].glyph) << c.name << ", glyph " << i;
+      EXPECT_EQ(shaped.glyphs[i].cluster, c.clusters[i]) << c.name << ", glyph " << i;
+    }
+    EXPECT_FLOAT_EQ(shaped.width, expected.width) << c.name;
+  }
+  GlyphBitmap b = Fonts().Rasterize({FaceStyle::Regular, GlyphOf(r), 32});
   EXPECT_GT(InkedPixels(b), 20) << "drawn, not dropped";
 }
 
@@ -198,13 +225,14 @@ TEST(FontSet, HugeTextsAreShapedInPiecesThatJoinUp) {
 
 TEST(FontDiscovery, NoFontsFoundIsAnErrorThatSaysSo) {
   vitrine::testing::TempDir dir;
-  std::string error;
-  EXPECT_EQ(FontSet::Discover({testing::WriteFontConfig(dir)}, &error), nullptr);
-  EXPECT_NE(error.find("no font"), std::string::npos) << error;
-  EXPECT_NE(error.find("DejaVu Sans"), std::string::npos) << error;
+  Result<std::shared_ptr<FontSet>> none = FontSet::Discover({testing::WriteFontConfig(dir)});
+  ASSERT_FALSE(none);
+  EXPECT_NE(none.Error().find("no font"), std::string::npos) << none.Error();
+  EXPECT_NE(none.Error().find("DejaVu Sans"), std::string::npos) << none.Error();
 
-  EXPECT_EQ(FontSet::Discover({(dir / "missing.conf").string()}, &error), nullptr);
-  EXPECT_NE(error.find("missing.conf"), std::string::npos) << error;
+  Result<std::shared_ptr<FontSet>> missing = FontSet::Discover({(dir / "missing.conf").string()});
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.Error().find("missing.conf"), std::string::npos) << missing.Error();
 }
 
 TEST(FontDiscovery, AStyleTheSystemLacksUsesTheRegularFace) {
@@ -213,8 +241,9 @@ TEST(FontDiscovery, AStyleTheSystemLacksUsesTheRegularFace) {
   std::filesystem::create_directories(dir / "fonts");
   std::filesystem::create_symlink(Fonts().FacePath(FaceStyle::Regular), dir / "fonts/Only.ttf");
   log::Capture capture;
-  auto only = FontSet::Discover({testing::WriteFontConfig(dir, (dir / "fonts").string())});
-  ASSERT_NE(only, nullptr);
+  auto found = FontSet::Discover({testing::WriteFontConfig(dir, (dir / "fonts").string())});
+  ASSERT_TRUE(found) << found.Error();
+  std::shared_ptr<FontSet> only = *found;
   for (FaceStyle style : kStyles) EXPECT_EQ(only->FacePath(style), only->FacePath(FaceStyle::Regular));
   ShapedText bold = only->Shape("Vitrine", FaceStyle::Bold, 32);
   EXPECT_FLOAT_EQ(bold.width, only->Shape("Vitrine", FaceStyle::Regular, 32).width);
@@ -230,9 +259,9 @@ TEST(FontFiles, NamedFilesGiveTheSameFacesAndFallBackInTheirOrder) {
   files.faces = {dejavu + "DejaVuSans.ttf", dejavu + "DejaVuSans-Bold.ttf", "", ""};
   files.fallbacks = {dejavu + "DejaVuSans-Bold.ttf",  // has no Thai: passed over
                      "/usr/share/fonts/truetype/tlwg/Loma.ttf"};
-  std::string error;
-  auto fonts = FontSet::FromFiles(files, &error);
-  ASSERT_NE(fonts, nullptr) << error;
+  Result<std::shared_ptr<FontSet>> found = FontSet::FromFiles(files);
+  ASSERT_TRUE(found) << found.Error();
+  std::shared_ptr<FontSet> fonts = *found;
   EXPECT_EQ(fonts->FacePath(FaceStyle::Regular), Fonts().FacePath(FaceStyle::Regular));
   EXPECT_EQ(fonts->FacePath(FaceStyle::Italic), fonts->FacePath(FaceStyle::Regular)) << "no file: the regular face";
   EXPECT_FLOAT_EQ(fonts->Shape("Vitrine", FaceStyle::Bold, 32).width, Fonts().Shape("Vitrine", FaceStyle::Bold, 32).width);
@@ -253,9 +282,9 @@ TEST(FontFiles, AMissingOrBrokenRegularFaceIsAnErrorNamingIt) {
                         Case{dir.Write("text.ttf", "not a font").string(), "text.ttf"}}) {
     FontFiles files;
     files.faces[0] = c.regular;
-    std::string error;
-    EXPECT_EQ(FontSet::FromFiles(files, &error), nullptr) << c.regular;
-    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    Result<std::shared_ptr<FontSet>> fonts = FontSet::FromFiles(files);
+    ASSERT_FALSE(fonts) << c.regular;
+    EXPECT_NE(fonts.Error().find(c.says), std::string::npos) << fonts.Error();
   }
 }
 
@@ -264,8 +293,9 @@ TEST(FontFiles, AFallbackThatDoesNotLoadIsWarnedAboutAndSkipped) {
   FontFiles files;
   files.faces[0] = Fonts().FacePath(FaceStyle::Regular);
   files.fallbacks = {(dir / "gone.ttf").string(), "/usr/share/fonts/truetype/tlwg/Loma.ttf"};
-  auto fonts = FontSet::FromFiles(files);
-  ASSERT_NE(fonts, nullptr);
+  Result<std::shared_ptr<FontSet>> found = FontSet::FromFiles(files);
+  ASSERT_TRUE(found) << found.Error();
+  std::shared_ptr<FontSet> fonts = *found;
   log::Capture capture;
   ShapedText thai = fonts->Shape("\u0e01", FaceStyle::Regular, 32);
   ASSERT_EQ(thai.glyphs.size(), 1u);

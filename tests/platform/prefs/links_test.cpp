@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/prefs/prefs.h"
 #include "prefs_testing.h"
 #include "support/testing.h"
@@ -77,7 +78,7 @@ TEST_P(LinkedFile, IsReplacedAtTheEndOfTheChainWithItsPermissions) {
   const auto links = LinksBelow(dir.Path());
 
   log::Capture capture;
-  Prefs prefs(dir / "config/prefs.json");
+  Prefs prefs(PrefsInFile(dir / "config/prefs.json"));
   EXPECT_EQ(prefs.GetString("language"), "Deutsch");
   prefs.SetString("theme", "dark");
   EXPECT_TRUE(capture.Lines().empty());
@@ -85,7 +86,7 @@ TEST_P(LinkedFile, IsReplacedAtTheEndOfTheChainWithItsPermissions) {
   EXPECT_EQ(LinksBelow(dir.Path()), links);
   EXPECT_EQ(RegularFiles(dir.Path()), std::vector<std::string>{c.target});
   EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
-  Prefs direct(target);
+  Prefs direct(PrefsInFile(target));
   EXPECT_EQ(direct.GetString("language"), "Deutsch");
   EXPECT_EQ(direct.GetString("theme"), "dark");
 }
@@ -113,7 +114,7 @@ TEST(Prefs, ALinkToAFileNotYetThereCreatesIt) {
   fs::create_directories(dir / "dotfiles");
   MakeLinks(dir, {{"config/prefs.json", "../dotfiles/prefs.json"}});
   log::Capture capture;
-  Prefs prefs(dir / "config/prefs.json");
+  Prefs prefs(PrefsInFile(dir / "config/prefs.json"));
   EXPECT_TRUE(capture.Lines().empty());
   prefs.SetString("language", "English");
   EXPECT_TRUE(capture.Lines().empty());
@@ -121,14 +122,14 @@ TEST(Prefs, ALinkToAFileNotYetThereCreatesIt) {
   EXPECT_TRUE(fs::is_symlink(dir / "config/prefs.json"));
   EXPECT_EQ(RegularFiles(dir.Path()), std::vector<std::string>{"dotfiles/prefs.json"});
   EXPECT_EQ(fs::status(dir / "dotfiles/prefs.json").permissions(), fs::perms(0600));
-  EXPECT_EQ(Prefs(dir / "config/prefs.json").GetString("language"), "English");
+  EXPECT_EQ(Prefs(PrefsInFile(dir / "config/prefs.json")).GetString("language"), "English");
 }
 
 TEST(Prefs, ALinkIntoAMissingFolderMakesNoFolderThere) {
   TempDir dir;
   MakeLinks(dir, {{"config/prefs.json", "../unmounted/drive/prefs.json"}});
   log::Capture capture;
-  Prefs prefs(dir / "config/prefs.json");
+  Prefs prefs(PrefsInFile(dir / "config/prefs.json"));
   prefs.SetString("language", "English");
 
   ASSERT_EQ(capture.Count(Level::Error), 1u);
@@ -165,7 +166,7 @@ TEST_P(BrokenChain, IsAnErrorAndNothingIsWrittenOrLost) {
   const auto links = LinksBelow(dir.Path());
 
   log::Capture capture;
-  Prefs prefs(dir / "config/prefs.json");
+  Prefs prefs(PrefsInFile(dir / "config/prefs.json"));
   ASSERT_EQ(capture.Count(Level::Error), 1u);
   const std::string error = capture.Texts(Level::Error)[0];
   EXPECT_NE(error.find((dir / "config/prefs.json").string()), std::string::npos) << error;
@@ -207,7 +208,7 @@ TEST(Prefs, ADamagedFileBehindALinkIsSetAsideBesideItself) {
     dir.Write("dotfiles/prefs.json", bytes);
     MakeLinks(dir, {{"config/prefs.json", "../dotfiles/prefs.json"}});
     log::Capture capture;
-    Prefs prefs(dir / "config/prefs.json");
+    Prefs prefs(PrefsInFile(dir / "config/prefs.json"));
     prefs.SetString("theme", "dark");
     EXPECT_EQ(capture.Count(Level::Error), 0u);
 
@@ -216,7 +217,7 @@ TEST(Prefs, ADamagedFileBehindALinkIsSetAsideBesideItself) {
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(ReadFile(aside[0]), bytes);
     EXPECT_EQ(RegularFiles(dir / "config").size(), 0u);
-    EXPECT_EQ(Prefs(dir / "config/prefs.json").GetString("theme"), "dark");
+    EXPECT_EQ(Prefs(PrefsInFile(dir / "config/prefs.json")).GetString("theme"), "dark");
   }
 }
 

@@ -1,3 +1,4 @@
+#include "platform/prefs/desktop_file.h"
 #include "platform/prefs/prefs.h"
 
 #include <algorithm>
@@ -25,15 +26,15 @@ TEST(Prefs, ValuesSurviveIntoANewInstanceAndLeaveOnlyTheFile) {
   TempDir dir;
   const fs::path file = dir / "config/vitrine/prefs.json";  // folders made on first save
   {
-    Prefs prefs(file);
+    Prefs prefs(PrefsInFile(file));
     prefs.SetString("language", "English");
     prefs.SetString("volume", "0.5");
     prefs.SetString("language", "Deutsch");  // replaced
     prefs.SetString("gone", "x");
     prefs.DeleteKey("gone");
-    EXPECT_EQ(prefs.File(), file);
+    EXPECT_NE(prefs.Where().find(file.string()), std::string::npos) << prefs.Where();
   }
-  Prefs again(file);
+  Prefs again(PrefsInFile(file));
   EXPECT_EQ(again.GetString("language"), "Deutsch");
   EXPECT_EQ(again.GetString("volume"), "0.5");
   EXPECT_FALSE(again.HasKey("gone"));
@@ -43,7 +44,7 @@ TEST(Prefs, ValuesSurviveIntoANewInstanceAndLeaveOnlyTheFile) {
 TEST(Prefs, AbsentFileIsAnEmptyStoreAndReadingWritesNothing) {
   TempDir dir;
   log::Capture capture;
-  Prefs prefs(dir / "prefs.json");
+  Prefs prefs(PrefsInFile(dir / "prefs.json"));
   EXPECT_EQ(prefs.GetString("missing"), "");
   EXPECT_FALSE(prefs.HasKey("missing"));
   prefs.SetString("present", "");
@@ -51,12 +52,12 @@ TEST(Prefs, AbsentFileIsAnEmptyStoreAndReadingWritesNothing) {
   EXPECT_EQ(prefs.GetString("present"), "");
   prefs.DeleteKey("never-set");
   EXPECT_TRUE(capture.Lines().empty());
-  EXPECT_TRUE(Prefs(dir / "prefs.json").HasKey("present"));
+  EXPECT_TRUE(Prefs(PrefsInFile(dir / "prefs.json")).HasKey("present"));
 }
 
 TEST(Prefs, DeletingAnAbsentKeyDoesNotCreateTheFile) {
   TempDir dir;
-  Prefs prefs(dir / "prefs.json");
+  Prefs prefs(PrefsInFile(dir / "prefs.json"));
   prefs.DeleteKey("nothing");
   EXPECT_FALSE(fs::exists(dir / "prefs.json"));
 }
@@ -75,10 +76,10 @@ TEST(Prefs, KeysAndValuesWithAnyCharactersRoundTrip) {
   };
   TempDir dir;
   {
-    Prefs prefs(dir / "prefs.json");
+    Prefs prefs(PrefsInFile(dir / "prefs.json"));
     for (const auto& [key, value] : cases) prefs.SetString(key, value);
   }
-  Prefs again(dir / "prefs.json");
+  Prefs again(PrefsInFile(dir / "prefs.json"));
   for (const auto& [key, value] : cases) {
     EXPECT_TRUE(again.HasKey(key)) << key;
     EXPECT_EQ(again.GetString(key), value) << key;
@@ -88,7 +89,7 @@ TEST(Prefs, KeysAndValuesWithAnyCharactersRoundTrip) {
 TEST(Prefs, TextThatIsNotUtf8IsRefusedAndChangesNothing) {
   TempDir dir;
   const fs::path file = dir / "prefs.json";
-  Prefs prefs(file);
+  Prefs prefs(PrefsInFile(file));
   prefs.SetString("kept", "yes");
   const std::string before = ReadFile(file);
 
@@ -116,7 +117,7 @@ TEST_P(DamagedFile, IsSetAsideWithItsBytesAndReadsAsEmpty) {
   TempDir dir;
   const fs::path file = dir.Write("prefs.json", GetParam().bytes);
   log::Capture capture;
-  Prefs prefs(file);
+  Prefs prefs(PrefsInFile(file));
 
   EXPECT_FALSE(prefs.HasKey("a"));
   ASSERT_EQ(capture.Count(Level::Warning), 1u);
@@ -132,7 +133,7 @@ TEST_P(DamagedFile, IsSetAsideWithItsBytesAndReadsAsEmpty) {
 
   // The next change writes a fresh file and leaves the damaged copy alone.
   prefs.SetString("fresh", "1");
-  EXPECT_EQ(Prefs(file).GetString("fresh"), "1");
+  EXPECT_EQ(Prefs(PrefsInFile(file)).GetString("fresh"), "1");
   EXPECT_EQ(ReadFile(aside[0]), GetParam().bytes);
   EXPECT_EQ(capture.Count(Level::Error), 0u);
 }
@@ -162,9 +163,9 @@ TEST(Prefs, ASecondDamagedFileNeverReplacesTheFirstSetAside) {
   const fs::path file = dir / "prefs.json";
   log::Capture capture;
   dir.Write("prefs.json", "first damage");
-  Prefs first(file);
+  Prefs first(PrefsInFile(file));
   dir.Write("prefs.json", "second damage");  // within the same second, as a rule
-  Prefs second(file);
+  Prefs second(PrefsInFile(file));
 
   auto aside = SetAsideFiles(dir.Path());
   ASSERT_EQ(aside.size(), 2u);
@@ -194,7 +195,7 @@ TEST_P(PartlyDamagedFile, KeepsTheValidEntriesAndTheOriginalAside) {
   TempDir dir;
   const fs::path file = dir.Write("prefs.json", original);
   log::Capture capture;
-  Prefs prefs(file);
+  Prefs prefs(PrefsInFile(file));
 
   for (const auto& [key, value] : c.kept) EXPECT_EQ(prefs.GetString(key), value) << key;
   for (const std::string& key : c.dropped) {
@@ -211,7 +212,7 @@ TEST_P(PartlyDamagedFile, KeepsTheValidEntriesAndTheOriginalAside) {
   EXPECT_EQ(Names(dir.Path()).size(), 2u);  // the file and its copy, nothing half-written
 
   capture.Clear();
-  Prefs again(file);
+  Prefs again(PrefsInFile(file));
   EXPECT_TRUE(capture.Lines().empty());
   for (const auto& [key, value] : c.kept) EXPECT_EQ(again.GetString(key), value) << key;
   EXPECT_EQ(SetAsideFiles(dir.Path()).size(), 1u);
@@ -241,7 +242,7 @@ TEST(Prefs, ManyDroppedEntriesGiveABoundedNumberOfWarnings) {
   TempDir dir;
   const fs::path file = dir.Write("prefs.json", text);
   log::Capture capture;
-  Prefs prefs(file);
+  Prefs prefs(PrefsInFile(file));
   EXPECT_EQ(prefs.GetString("language"), "English");
   EXPECT_LE(capture.Lines().size(), 12u);
   EXPECT_TRUE(capture.Contains(Level::Warning, "4992 more entries")) << capture.Texts(Level::Warning)[0];
@@ -257,7 +258,7 @@ TEST(Prefs, APartlyDamagedFileIsNotRewrittenUntilItsCopyIsKept) {
   std::optional<Prefs> prefs;
   {
     FileSizeLimit limit(16);  // the copy cannot be written
-    prefs.emplace(file);
+    prefs.emplace(PrefsInFile(file));
     EXPECT_EQ(prefs->GetString("language"), "Deutsch");
     EXPECT_TRUE(capture.Contains(Level::Warning, "could not keep a copy"));
     EXPECT_EQ(ReadFile(file), original);
@@ -274,7 +275,7 @@ TEST(Prefs, APartlyDamagedFileIsNotRewrittenUntilItsCopyIsKept) {
   auto aside = SetAsideFiles(dir.Path());
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(ReadFile(aside[0]), original);
-  Prefs again(file);
+  Prefs again(PrefsInFile(file));
   EXPECT_EQ(again.GetString("language"), "Deutsch");
   EXPECT_EQ(again.GetString("theme"), "dark");
   EXPECT_EQ(again.GetString("size"), "large");
@@ -287,7 +288,7 @@ TEST(Prefs, APartlyDamagedFileIsNotRewrittenUntilItsCopyIsKept) {
 void ExpectFailedSave(const log::Capture& capture, const Prefs& prefs, const char* reason) {
   ASSERT_EQ(capture.Count(Level::Error), 1u);
   const std::string error = capture.Texts(Level::Error)[0];
-  EXPECT_NE(error.find(prefs.File().string()), std::string::npos) << error;
+  EXPECT_NE(error.find(prefs.Where()), std::string::npos) << error;
   EXPECT_NE(error.find(reason), std::string::npos) << error;
   EXPECT_EQ(prefs.GetString("theme"), "dark");
 }
@@ -296,7 +297,7 @@ TEST(Prefs, SaveUnderARegularFileFailsCleanly) {
   TempDir dir;
   dir.Write("blocker", "not a folder");
   log::Capture capture;
-  Prefs prefs(dir / "blocker/prefs.json");
+  Prefs prefs(PrefsInFile(dir / "blocker/prefs.json"));
   prefs.SetString("theme", "dark");
   ExpectFailedSave(capture, prefs, "Not a directory");
   EXPECT_EQ(ReadFile(dir / "blocker"), "not a folder");
@@ -306,7 +307,7 @@ TEST(Prefs, SaveUnderARegularFileFailsCleanly) {
 TEST(Prefs, SaveOntoAFolderThatTookThePlaceOfTheFileFailsCleanly) {
   TempDir dir;
   const fs::path file = dir / "prefs.json";
-  Prefs prefs(file);
+  Prefs prefs(PrefsInFile(file));
   fs::create_directory(file);
   dir.Write("prefs.json/inside", "keep me");
 
@@ -322,7 +323,7 @@ TEST(Prefs, AFolderAtThePathIsReportedAndNeverWrittenOver) {
   const fs::path file = dir / "prefs.json";
   dir.Write("prefs.json/inside", "keep me");
   log::Capture capture;
-  Prefs prefs(file);
+  Prefs prefs(PrefsInFile(file));
   EXPECT_TRUE(capture.Contains(Level::Error, file.string()));
   EXPECT_TRUE(capture.Contains(Level::Error, "folder"));
   EXPECT_TRUE(SetAsideFiles(dir.Path()).empty());
@@ -337,7 +338,7 @@ TEST(Prefs, AFolderAtThePathIsReportedAndNeverWrittenOver) {
 TEST(Prefs, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporaryFile) {
   TempDir dir;
   const fs::path file = dir / "prefs.json";
-  Prefs prefs(file);
+  Prefs prefs(PrefsInFile(file));
   prefs.SetString("theme", "light");
   const std::string before = ReadFile(file);
 
@@ -352,7 +353,7 @@ TEST(Prefs, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporaryFile) {
 
   // Once writing works again, the next change saves everything held in memory.
   prefs.SetString("volume", "1");
-  Prefs again(file);
+  Prefs again(PrefsInFile(file));
   EXPECT_EQ(again.GetString("theme"), "dark");
   EXPECT_EQ(again.GetString("volume"), "1");
 }
@@ -360,7 +361,7 @@ TEST(Prefs, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporaryFile) {
 TEST(Prefs, DeletingAfterAFailedSaveStillSavesTheHeldChanges) {
   TempDir dir;
   const fs::path file = dir / "prefs.json";
-  Prefs prefs(file);
+  Prefs prefs(PrefsInFile(file));
   prefs.SetString("a", "1");
   {
     log::Capture capture;
@@ -368,7 +369,7 @@ TEST(Prefs, DeletingAfterAFailedSaveStillSavesTheHeldChanges) {
     prefs.SetString("b", "2");
   }
   prefs.DeleteKey("never-there");
-  EXPECT_EQ(Prefs(file).GetString("b"), "2");
+  EXPECT_EQ(Prefs(PrefsInFile(file)).GetString("b"), "2");
 }
 
 class DefaultPathTest : public ::testing::Test {
@@ -417,14 +418,14 @@ TEST_F(DefaultPathTest, UsesTheXdgConfigFolderElseHome) {
   for (const auto& c : cases) {
     Set("XDG_CONFIG_HOME", c.xdg);
     Set("HOME", c.home);
-    EXPECT_EQ(Prefs::DefaultPath(), fs::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
+    EXPECT_EQ(PrefsFile::DefaultPath(), fs::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
   }
 }
 
 TEST_F(DefaultPathTest, WithoutHomeFallsBackToTheAccountsHomeFolder) {
   Set("XDG_CONFIG_HOME", nullptr);
   Set("HOME", nullptr);
-  const fs::path path = Prefs::DefaultPath();
+  const fs::path path = PrefsFile::DefaultPath();
   EXPECT_TRUE(path.is_absolute()) << path;
   EXPECT_TRUE(path.string().ends_with(".config/vitrine/prefs.json")) << path;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "platform/prefs/desktop_file.h"
 #include "platform/prefs/prefs.h"
 #include "prefs_testing.h"
 #include "support/testing.h"
@@ -76,7 +77,7 @@ TEST(Prefs, OpeningAndSavingRemoveOnlyTheStaleTemporaryFilesOfThisFile) {
   kept.push_back(".prefs.json.tmp-InUse1");
 
   log::Capture capture;
-  Prefs prefs(file);
+  Prefs prefs(PrefsInFile(file));
   EXPECT_EQ(prefs.GetString("language"), "Deutsch");
   EXPECT_FALSE(fs::exists(dir / ".prefs.json.tmp-Ab12Cd"));
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(dir / name))) << name;
@@ -90,7 +91,7 @@ TEST(Prefs, OpeningAndSavingRemoveOnlyTheStaleTemporaryFilesOfThisFile) {
   EXPECT_FALSE(fs::exists(dir / ".prefs.json.tmp-Late00"));
   for (const std::string& name : not_ours) EXPECT_EQ(ReadFile(dir / name), "someone else's") << name;
   EXPECT_EQ(ReadFile(dir / "elsewhere"), "the target of a link");
-  EXPECT_EQ(Prefs(file).GetString("theme"), "dark");
+  EXPECT_EQ(Prefs(PrefsInFile(file)).GetString("theme"), "dark");
 }
 
 // Runs `child` in a forked process that never returns into the test.
@@ -113,7 +114,7 @@ TEST(Prefs, ASaveKilledMidWriteLeavesTheFileWholeAndItsLeftoverIsRemovedOnOpen) 
     SCOPED_TRACE(limit);
     TempDir dir;
     const fs::path file = dir / "prefs.json";
-    Prefs(file).SetString("language", "Deutsch");
+    Prefs(PrefsInFile(file)).SetString("language", "Deutsch");
     const std::string before = ReadFile(file);
 
     const pid_t pid = Fork([&] {
@@ -124,7 +125,7 @@ TEST(Prefs, ASaveKilledMidWriteLeavesTheFileWholeAndItsLeftoverIsRemovedOnOpen) 
       ::getrlimit(RLIMIT_FSIZE, &size);
       size.rlim_cur = limit;
       ::setrlimit(RLIMIT_FSIZE, &size);
-      Prefs prefs(file);
+      Prefs prefs(PrefsInFile(file));
       prefs.SetString("theme", big);
     });
     int status = 0;
@@ -134,7 +135,7 @@ TEST(Prefs, ASaveKilledMidWriteLeavesTheFileWholeAndItsLeftoverIsRemovedOnOpen) 
     EXPECT_EQ(TempNames(dir.Path()).size(), 1u);
 
     log::Capture capture;
-    Prefs again(file);
+    Prefs again(PrefsInFile(file));
     EXPECT_EQ(again.GetString("language"), "Deutsch");
     EXPECT_FALSE(again.HasKey("theme"));
     EXPECT_TRUE(capture.Contains(Level::Info, "removed 1 temporary file "));
@@ -147,14 +148,14 @@ TEST(Prefs, ASaveKilledMidWriteLeavesTheFileWholeAndItsLeftoverIsRemovedOnOpen) 
 TEST(Prefs, KilledSavesNeverBreakTheFileAndLeaveNothingBehindOnceOpened) {
   TempDir dir;
   const fs::path file = dir / "prefs.json";
-  Prefs(file).SetString("language", "Deutsch");
+  Prefs(PrefsInFile(file)).SetString("language", "Deutsch");
   std::size_t leftovers = 0, rounds = 150;
   for (std::size_t round = 0; round < rounds; ++round) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = Fork([&] {
       ::close(ready[0]);
-      Prefs prefs(file);
+      Prefs prefs(PrefsInFile(file));
       (void)!::write(ready[1], "r", 1);
       for (std::size_t i = 0;; ++i) {
         prefs.SetString("counter", std::to_string(i) + std::string(16384 + i % 4096, 'x'));
@@ -171,7 +172,7 @@ TEST(Prefs, KilledSavesNeverBreakTheFileAndLeaveNothingBehindOnceOpened) {
     leftovers += TempNames(dir.Path()).size();
 
     log::Capture capture;
-    Prefs after(file);
+    Prefs after(PrefsInFile(file));
     ASSERT_EQ(capture.Count(Level::Warning) + capture.Count(Level::Error), 0u) << round;
     ASSERT_EQ(after.GetString("language"), "Deutsch") << round;
     ASSERT_EQ(Names(dir.Path()), std::vector<std::string>{"prefs.json"}) << round;
@@ -184,7 +185,7 @@ TEST(Prefs, KilledSavesNeverBreakTheFileAndLeaveNothingBehindOnceOpened) {
 TEST(Prefs, TwoInstancesSavingAtOnceNeverDisturbEachOther) {
   TempDir dir;
   const fs::path file = dir / "prefs.json";
-  Prefs(file).SetString("language", "Deutsch");
+  Prefs(PrefsInFile(file)).SetString("language", "Deutsch");
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
   std::vector<pid_t> pids;
@@ -194,7 +195,7 @@ TEST(Prefs, TwoInstancesSavingAtOnceNeverDisturbEachOther) {
       char byte;
       (void)!::read(go[0], &byte, 1);  // both start together when the pipe closes
       log::Capture capture;
-      Prefs prefs(file);
+      Prefs prefs(PrefsInFile(file));
       for (int i = 0; i < 400; ++i) {
         prefs.SetString("instance" + std::to_string(instance), std::to_string(i));
       }
@@ -209,7 +210,7 @@ TEST(Prefs, TwoInstancesSavingAtOnceNeverDisturbEachOther) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"prefs.json"});
-  EXPECT_EQ(Prefs(file).GetString("language"), "Deutsch");
+  EXPECT_EQ(Prefs(PrefsInFile(file)).GetString("language"), "Deutsch");
 }
 
 }  // namespace

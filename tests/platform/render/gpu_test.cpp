@@ -15,9 +15,11 @@ namespace {
 class Gpu : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    context_ = OffscreenContext::Create(error).release();
-    if (!context_) setupError_ = error;
+    auto made = OffscreenContext::Create();
+    if (made)
+      context_ = made->release();
+    else
+      setupError_ = made.Error();
   }
   static void TearDownTestSuite() {
     delete context_;

@@ -314,11 +314,11 @@ TEST_F(RenderTest, PrimitivesMergedByMaterialLookAsTheyDidApart) {
   std::size_t draws[2];
   for (int merged = 0; merged < 2; ++merged) {
     std::filesystem::path file = dir.Write(merged ? "merged.gltf" : "apart.gltf", Triangles(merged == 1));
-    GltfLoadResult r = LoadGltf(file, dir.Path());
-    ASSERT_NE(r.root, nullptr) << r.error;
+    Result<LoadedGltf> r = LoadGltf(file, dir.Path());
+    ASSERT_TRUE(r) << r.Error();
     Build([&](Scene& s) {
       AddCamera(s);
-      s.Instantiate(*r.root);
+      s.Instantiate(*r->root);
     });
     pictures[merged] = Shoot();
     draws[merged] = offscreen_->GetRenderer().GetStats().meshDraws;

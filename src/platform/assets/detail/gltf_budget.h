@@ -17,6 +17,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/log/result.h"
+
 namespace vitrine::assets_detail {
 
 // A reason to refuse the whole file.
@@ -43,22 +45,20 @@ class MemoryBudget {
  public:
   explicit MemoryBudget(std::uint64_t limit) : limit_(limit) {}
 
-  // Counts `bytes` more for `what` (a short phrase: "zero-filled buffer 2"), or nothing and
-  // the reason in `why` when that would pass the budget. For code that must not throw (the
-  // callbacks tinygltf calls).
-  bool TryCharge(std::uint64_t bytes, std::string_view what, std::string* why) {
+  // Counts `bytes` more for `what` (a short phrase: "zero-filled buffer 2"), or counts nothing
+  // and fails saying why when that would pass the budget. For code that must not throw (the
+  // callbacks tinygltf calls). A charge that fits allocates nothing.
+  Result<void> TryCharge(std::uint64_t bytes, std::string_view what) {
     if (bytes <= limit_ - used_) {
       used_ += bytes;
-      return true;
+      return {};
     }
-    *why = "needs more memory than the " + SizeText(limit_) + " one 3D object may use: " + SizeText(bytes) +
-           " more for " + std::string(what) + ", with " + SizeText(used_) + " already counted";
-    return false;
+    return Fail("needs more memory than the " + SizeText(limit_) + " one 3D object may use: " + SizeText(bytes) +
+                " more for " + std::string(what) + ", with " + SizeText(used_) + " already counted");
   }
   // The same; throws GltfRefused past the budget.
   void Charge(std::uint64_t bytes, std::string_view what) {
-    std::string why;
-    if (!TryCharge(bytes, what, &why)) throw GltfRefused{std::move(why)};
+    if (Result<void> charged = TryCharge(bytes, what); !charged) throw GltfRefused{charged.Error()};
   }
 
   std::uint64_t Used() const { return used_; }

@@ -94,15 +94,16 @@ bool ReadFileInRoot(std::vector<unsigned char>* out, std::string* err, const std
   std::error_code ec;
   std::uint64_t size = fs::file_size(p, ec);
   if (ec) size = 0;  // not a regular file: the read below says why
-  if (!ctx->budget->TryCharge(Times(size, 2), "the external file " + log::Quote(p.filename().string()),
-                              &ctx->overBudget)) {
+  Result<void> charged =
+      ctx->budget->TryCharge(Times(size, 2), "the external file " + log::Quote(p.filename().string()));
+  if (!charged) {
+    ctx->overBudget = charged.Error();
     if (err) *err = ctx->overBudget;
     return false;
   }
-  std::string why;
-  auto data = assets_detail::ReadWholeFile(p, &why, false, size);
+  Result<std::string> data = assets_detail::ReadWholeFile(p, false, size);
   if (!data) {
-    if (err) *err = why;
+    if (err) *err = data.Error();
     return false;
   }
   out->assign(data->begin(), data->end());

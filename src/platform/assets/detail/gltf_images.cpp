@@ -45,20 +45,21 @@ bool LoadImageInRoot(tinygltf::Image* image, int index, std::string* err, std::s
     }
   }
   bool overBudget = false;
-  auto admit = [&](int width, int height, std::string* reason) {
+  auto admit = [&](int width, int height) {
     std::uint64_t bytes = Times(Times(std::uint64_t(width), std::uint64_t(height)), kDecodeBytesPerPixel);
-    overBudget = !ctx->budget->TryCharge(bytes, "decoding image " + std::to_string(index), reason);
-    return !overBudget;
+    Result<void> charged = ctx->budget->TryCharge(bytes, "decoding image " + std::to_string(index));
+    overBudget = !charged;
+    return charged;
   };
-  auto decoded = available ? DecodeImage(bytes, available, &why, admit) : std::nullopt;
+  Result<DecodedImage> decoded =
+      available ? DecodeImage(bytes, available, admit) : Fail(why.empty() ? "no image data" : why);
   if (overBudget) {
-    ctx->overBudget = why;
-    if (err) *err += why + "\n";
+    ctx->overBudget = decoded.Error();
+    if (err) *err += decoded.Error() + "\n";
     return false;
   }
   if (!decoded) {
-    if (why.empty()) why = "no image data";
-    ctx->imageWarnings.push_back("image " + std::to_string(index) + " skipped: " + why);
+    ctx->imageWarnings.push_back("image " + std::to_string(index) + " skipped: " + decoded.Error());
     image->width = image->height = 0;
     image->image.clear();
     return true;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <utility>
 #include <cstring>
 
@@ -21,35 +22,25 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
 // Walks the chunks of a PNG: each must fit in the file and carry a correct CRC, IHDR comes
 // first and IEND ends the image. The image library skips CRCs, so without this a damaged
 // header or data chunk would decode into wrong pixels instead of being refused.
-bool CheckPngChunks(const std::uint8_t* data, std::size_t size, std::string* why) {
+Result<void> CheckPngChunks(const std::uint8_t* data, std::size_t size) {
   std::size_t at = sizeof kPngSignature;
   bool first = true;
   while (true) {
-    if (size - at < 12) {
-      *why = "PNG ends inside a chunk (no IEND)";
-      return false;
-    }
+    if (size - at < 12) return Fail("PNG ends inside a chunk (no IEND)");
     std::uint32_t length = BigEndian32(data + at);
     if (length > 0x7fffffffu || length > size - at - 12) {
-      *why = "PNG chunk at byte " + std::to_string(at) + " runs past the end of the file";
-      return false;
+      return Fail("PNG chunk at byte " + std::to_string(at) + " runs past the end of the file");
     }
     const std::uint8_t* type = data + at + 4;
     std::uint32_t stored = BigEndian32(type + 4 + length);
     uLong crc = crc32(0L, Z_NULL, 0);
     crc = crc32(crc, type, uInt(4 + length));
     std::string name(reinterpret_cast<const char*>(type), 4);
-    if (stored != std::uint32_t(crc)) {
-      *why = "PNG chunk " + name + " has a bad CRC";
-      return false;
-    }
-    if (first && name != "IHDR") {
-      *why = "PNG does not start with an IHDR chunk";
-      return false;
-    }
+    if (stored != std::uint32_t(crc)) return Fail("PNG chunk " + name + " has a bad CRC");
+    if (first && name != "IHDR") return Fail("PNG does not start with an IHDR chunk");
     first = false;
     at += 12 + length;
-    if (name == "IEND") return true;
+    if (name == "IEND") return {};
   }
 }
 
@@ -101,42 +92,29 @@ std::optional<std::string> OverLimit(std::uint64_t w, std::uint64_t h) {
 
 }  // namespace
 
-std::optional<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, std::string* why,
-                                        const AdmitImage& admit) {
-  if (size == 0) {
-    *why = "empty image data";
-    return std::nullopt;
+Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, const AdmitImage& admit) {
+  if (size == 0) return Fail("empty image data");
+  if (size > std::size_t(INT_MAX)) return Fail("image data larger than 2 GB");
+  if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0) {
+    if (Result<void> chunks = CheckPngChunks(data, size); !chunks) return Fail(chunks.Error());
   }
-  if (size > std::size_t(INT_MAX)) {
-    *why = "image data larger than 2 GB";
-    return std::nullopt;
-  }
-  if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0 &&
-      !CheckPngChunks(data, size, why))
-    return std::nullopt;
 
   if (auto stated = StatedSize(data, size)) {
-    if (auto over = OverLimit(stated->first, stated->second)) {
-      *why = *over;
-      return std::nullopt;
-    }
+    if (auto over = OverLimit(stated->first, stated->second)) return Fail(*over);
   }
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) {
     const char* reason = stbi_failure_reason();
-    *why = std::string("not a readable image (") + (reason ? reason : "unknown format") + ")";
-    return std::nullopt;
+    return Fail(std::string("not a readable image (") + (reason ? reason : "unknown format") + ")");
   }
-  if (auto over = OverLimit(std::uint64_t(std::max(w, 0)), std::uint64_t(std::max(h, 0)))) {
-    *why = *over;
-    return std::nullopt;
+  if (auto over = OverLimit(std::uint64_t(std::max(w, 0)), std::uint64_t(std::max(h, 0)))) return Fail(*over);
+  if (admit) {
+    if (Result<void> admitted = admit(w, h); !admitted) return Fail(admitted.Error());
   }
-  if (admit && !admit(w, h, why)) return std::nullopt;
   stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
   if (!pixels) {
     const char* reason = stbi_failure_reason();
-    *why = std::string("image could not be decoded (") + (reason ? reason : "unknown reason") + ")";
-    return std::nullopt;
+    return Fail(std::string("image could not be decoded (") + (reason ? reason : "unknown reason") + ")");
   }
   DecodedImage out;
   out.width = w;

@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/log/result.h"
 
 namespace vitrine::assets_detail {
 
@@ -23,11 +24,10 @@ constexpr int kMaxImageSide = 16384;
 constexpr std::int64_t kMaxImagePixels = 64ll * 1024 * 1024;
 
 // PNG (every chunk's CRC is checked first: the decoder itself does not), JPEG and the other
-// formats the image library reads. Nothing, with the reason in `why`, when the bytes are not
-// a picture we can decode. `admit`, when given, is asked with the picture's size before any
-// pixel is decoded; when it says no (with its reason in `why`), nothing is decoded.
-using AdmitImage = std::function<bool(int width, int height, std::string* why)>;
-std::optional<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, std::string* why,
-                                        const AdmitImage& admit = {});
+// formats the image library reads. A failure saying why when the bytes are not a picture we
+// can decode. `admit`, when given, is asked with the picture's size before any pixel is
+// decoded; when it fails, nothing is decoded and its failure is the result.
+using AdmitImage = std::function<Result<void>(int width, int height)>;
+Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, const AdmitImage& admit = {});
 
 }  // namespace vitrine::assets_detail

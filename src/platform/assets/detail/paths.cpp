@@ -43,14 +43,10 @@ std::pair<std::string_view, std::string_view> SplitLast(std::string_view key) {
 
 }  // namespace
 
-std::optional<std::string> NormalKey(std::string_view relative, std::string* why) {
-  auto fail = [&](const char* reason) -> std::optional<std::string> {
-    if (why) *why = reason;
-    return std::nullopt;
-  };
-  if (relative.find('\0') != std::string_view::npos) return fail("contains a NUL character");
+Result<std::string> NormalKey(std::string_view relative) {
+  if (relative.find('\0') != std::string_view::npos) return Fail("contains a NUL character");
   if (!relative.empty() && relative.front() == '/')
-    return fail("is an absolute path; resource paths are relative to the resource folder");
+    return Fail("is an absolute path; resource paths are relative to the resource folder");
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (start <= relative.size()) {
@@ -60,7 +56,7 @@ std::optional<std::string> NormalKey(std::string_view relative, std::string* why
     start = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (parts.empty()) return fail("leaves the resource folder");
+      if (parts.empty()) return Fail("leaves the resource folder");
       parts.pop_back();
       continue;
     }
@@ -116,14 +112,11 @@ fs::path RootPaths::Resolved(const fs::path& p) const {
 
 bool RootPaths::Contains(const fs::path& p) const { return CanonicalInside(Resolved(p)); }
 
-std::optional<fs::path> RootPaths::Resolve(std::string_view relative, std::string* why, std::string* key) const {
-  auto k = NormalKey(relative, why);
-  if (!k) return std::nullopt;
+Result<fs::path> RootPaths::Resolve(std::string_view relative, std::string* key) const {
+  auto k = NormalKey(relative);
+  if (!k) return Fail(k.Error());
   fs::path full = Full(*k);
-  if (!Contains(full)) {
-    if (why) *why = "leads out of the resource folder through a symbolic link";
-    return std::nullopt;
-  }
+  if (!Contains(full)) return Fail("leads out of the resource folder through a symbolic link");
   if (key) *key = std::move(*k);
   return full;
 }
@@ -200,12 +193,10 @@ Entry RootPaths::Lookup(const std::string& key) const {
   return e;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow,
-                                         std::uint64_t maxBytes) {
+Result<std::string> ReadWholeFile(const std::string& p, bool noFollow, std::uint64_t maxBytes) {
   files::ReadResult got = files::ReadBounded(p, {.maxBytes = maxBytes, .noFollow = noFollow});
   if (got.Ok()) return std::move(got.bytes);
-  if (why) *why = std::move(got.reason);
-  return std::nullopt;
+  return Fail(std::move(got.reason));
 }
 
 }  // namespace vitrine::assets_detail

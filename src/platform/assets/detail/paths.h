@@ -7,17 +7,18 @@
 // that a catalogue of thousands of records costs no path splitting per reference.
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/log/result.h"
+
 namespace vitrine::assets_detail {
 
-// `relative` as a key, or nothing with the reason in `why`: an absolute path, a NUL
-// character, or ".." that climbs above the root. "a//b/./c/../d/" gives "a/b/d".
-std::optional<std::string> NormalKey(std::string_view relative, std::string* why);
+// `relative` as a key, or a failure saying why: an absolute path, a NUL character, or ".."
+// that climbs above the root. "a//b/./c/../d/" gives "a/b/d".
+Result<std::string> NormalKey(std::string_view relative);
 
 // What a folder entry is. A symbolic link is reported as what it leads to, once followed.
 enum class EntryKind : std::uint8_t { None, File, Folder, Other };
@@ -40,11 +41,10 @@ class RootPaths {
   // Parts of `p` that do not exist are taken as written (after normalisation).
   bool Contains(const std::filesystem::path& p) const;
 
-  // root / relative, or nothing with the reason in `why`: the refusals of NormalKey, or a
-  // symbolic link that leads out of the root. `key` (when given) receives the key, which is
-  // how caches name an asset. The file need not exist.
-  std::optional<std::filesystem::path> Resolve(std::string_view relative, std::string* why,
-                                               std::string* key = nullptr) const;
+  // root / relative, or a failure saying why: the refusals of NormalKey, or a symbolic link
+  // that leads out of the root. `key` (when given) receives the key, which is how caches name
+  // an asset. The file need not exist.
+  Result<std::filesystem::path> Resolve(std::string_view relative, std::string* key = nullptr) const;
 
   // root/key as text, for reading and for messages.
   std::string Full(std::string_view key) const;
@@ -81,11 +81,10 @@ class RootPaths {
   Entry Follow(const std::string& key) const;
 };
 
-// Reads a whole file by the rules of files::ReadBounded (platform/base/read_file.h); nothing,
-// with the reason in `why`, when it cannot be read, is not a regular file or holds more than
-// `maxBytes`. With `noFollow`, a symbolic link as the last element is refused. (A
-// std::filesystem::path converts to the string it holds.)
-std::optional<std::string> ReadWholeFile(const std::string& p, std::string* why, bool noFollow = false,
-                                         std::uint64_t maxBytes = UINT64_MAX);
+// Reads a whole file by the rules of files::ReadBounded (platform/base/read_file.h); a failure
+// saying why when it cannot be read, is not a regular file or holds more than `maxBytes`.
+// With `noFollow`, a symbolic link as the last element is refused. (A std::filesystem::path
+// converts to the string it holds.)
+Result<std::string> ReadWholeFile(const std::string& p, bool noFollow = false, std::uint64_t maxBytes = UINT64_MAX);
 
 }  // namespace vitrine::assets_detail

@@ -93,14 +93,14 @@ std::optional<fs::path> Store::ResolveAsset(const std::string& relative, const c
 }
 
 std::optional<fs::path> Store::ResolveLogged(std::string_view relative, const char* what, std::string* key) const {
-  std::string why;
-  auto p = paths.Resolve(relative, &why, key);
+  Result<fs::path> p = paths.Resolve(relative, key);
   if (!p) {
-    const std::string problem = "refused: it " + why;
+    const std::string problem = "refused: it " + p.Error();
     Report(log::Level::Error, std::string(relative), problem,
            "assets: " + std::string(what) + " " + log::Quote(relative) + " " + problem);
+    return std::nullopt;
   }
-  return p;
+  return std::move(*p);
 }
 
 void Store::FolderUnreadable(const std::string& folderKey, const std::string& why) const {
@@ -176,10 +176,9 @@ Store::RecordFile Store::LocateRecord(const std::string& key) const {
 void Store::ReadRecordFile(RecordFile& f) noexcept {
   if (!f.error.empty()) return;  // refused where it lies
   try {
-    std::string why;
-    auto text = ReadWholeFile(f.full, &why, f.noFollow, kMaxRecordBytes);
+    Result<std::string> text = ReadWholeFile(f.full, f.noFollow, kMaxRecordBytes);
     if (!text) {
-      f.error = "cannot be read: " + why;
+      f.error = "cannot be read: " + text.Error();
       return;
     }
     ParseRecordText(f, *text);
@@ -223,21 +222,17 @@ void Store::ParseRecordText(RecordFile& f, std::string_view text) noexcept {
 // ---------------------------------------------------------------------------------------
 // 3. Records
 
-std::shared_ptr<const void> Store::Parse(const RecordType& type, const std::string& key, const RecordFile& file,
-                                         std::string& error, std::vector<std::string>* remarks) {
-  if (!file.error.empty()) {
-    error = file.error;
-    return nullptr;
-  }
+Result<std::shared_ptr<const void>> Store::Parse(const RecordType& type, const std::string& key,
+                                                 const RecordFile& file, std::vector<std::string>* remarks) {
+  if (!file.error.empty()) return Fail(file.error);
   try {
     RecordReader reader(*this, key, file.json, remarks);
     return type.parse(reader);
   } catch (const std::bad_alloc&) {
-    error = "cannot be read: out of memory";
+    return Fail("cannot be read: out of memory");
   } catch (const std::exception& ex) {
-    error = ex.what();
+    return Fail(ex.what());
   }
-  return nullptr;
 }
 
 const Store::RecordEntry& Store::LoadRecord(const std::string& key, const RecordType& type, RecordFile* file) {
@@ -253,13 +248,12 @@ const Store::RecordEntry& Store::LoadRecord(const std::string& key, const Record
     file = &own;
   }
   std::vector<std::string> remarks;
-  std::string error;
-  std::shared_ptr<const void> value = Parse(type, key, *file, error, &remarks);
-  e.value = std::move(value);  // std::map: `e` stays valid while references load records
+  Result<std::shared_ptr<const void>> value = Parse(type, key, *file, &remarks);
+  if (value) e.value = std::move(*value);  // std::map: `e` stays valid while references load records
   e.loading = false;
-  if (!e.value) {
-    e.error = error;
-    Report(log::Level::Error, key, error, "assets: record " + Display(key) + " skipped: " + error);
+  if (!value) {
+    e.error = value.Error();
+    Report(log::Level::Error, key, e.error, "assets: record " + Display(key) + " skipped: " + e.error);
   } else {
     for (const std::string& remark : remarks) Remark(key, remark);
   }
@@ -275,12 +269,11 @@ std::shared_ptr<const vitrine::Texture> Store::TextureAt(const std::string& rela
   if (!full) return nullptr;
   auto [it, fresh] = textures.try_emplace(key);
   if (!fresh) return it->second;
-  std::string why;
-  auto bytes = ReadWholeFile(*full, &why);
-  std::optional<DecodedImage> image;
-  if (bytes) image = DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), &why);
+  Result<std::string> bytes = ReadWholeFile(*full);
+  Result<DecodedImage> image = bytes ? DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size())
+                                     : Fail(bytes.Error());
   if (!image) {
-    const std::string problem = "could not be loaded: " + why;
+    const std::string problem = "could not be loaded: " + image.Error();
     Report(log::Level::Error, key, problem, "assets: texture " + full->string() + " " + problem);
     return nullptr;
   }
@@ -313,19 +306,19 @@ std::shared_ptr<const SceneObject> Store::TemplateAt(const std::string& relative
   if (!full) return nullptr;
   auto [it, fresh] = templates.try_emplace(key);
   if (!fresh) return it->second;
-  GltfLoadResult r = LoadGltf(*full, paths.root);
+  Result<LoadedGltf> r = LoadGltf(*full, paths.root);
   // The glTF loader's texts start with the file as it was given; the problem names it by key.
   const std::string label = full->string() + ": ";
   auto unlabelled = [&](const std::string& text) {
     return text.compare(0, label.size(), label) == 0 ? text.substr(label.size()) : text;
   };
-  for (auto& w : r.warnings) Report(log::Level::Warning, key, unlabelled(w), "assets: 3D object " + w);
-  if (!r.root) {
-    Report(log::Level::Error, key, "could not be loaded: " + unlabelled(r.error),
-           "assets: 3D object could not be loaded: " + r.error);
+  if (!r) {
+    Report(log::Level::Error, key, "could not be loaded: " + unlabelled(r.Error()),
+           "assets: 3D object could not be loaded: " + r.Error());
     return nullptr;
   }
-  it->second = std::shared_ptr<const SceneObject>(std::move(r.root));
+  for (auto& w : r->warnings) Report(log::Level::Warning, key, unlabelled(w), "assets: 3D object " + w);
+  it->second = std::shared_ptr<const SceneObject>(std::move(r->root));
   return it->second;
 }
 std::shared_ptr<const Texture> LoadShared(Store& store, const std::string& path, const Texture*) {

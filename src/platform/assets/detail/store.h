@@ -117,9 +117,9 @@ class Store {
   // A record's text as JSON: the one step every record passes through, from a file or not.
   static void ParseRecordText(RecordFile& f, std::string_view text) noexcept;
 
-  // Runs a record type's parser on a file's JSON; null with `error` set when it refuses.
-  std::shared_ptr<const void> Parse(const RecordType& type, const std::string& key, const RecordFile& file,
-                                    std::string& error, std::vector<std::string>* remarks);
+  // Runs a record type's parser on a file's JSON; a failure saying why when it refuses.
+  Result<std::shared_ptr<const void>> Parse(const RecordType& type, const std::string& key, const RecordFile& file,
+                                            std::vector<std::string>* remarks);
 
   // One record by its normalised key; parsed on first request. `file`, when given, is the
   // record's file read ahead of time.

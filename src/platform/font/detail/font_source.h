@@ -37,7 +37,7 @@ class FontSource {
 };
 
 // The font set over `source` (FontSet::Discover and FontSet::FromFiles end here): maps the
-// regular face at once; nullptr with the reason in `error` when it is missing or unusable.
-std::shared_ptr<FontSet> MakeFontSet(std::unique_ptr<FontSource> source, std::string* error);
+// regular face at once (never null); the reason, when it is missing or unusable.
+Result<std::shared_ptr<FontSet>> MakeFontSet(std::unique_ptr<FontSource> source);
 
 }  // namespace vitrine::font::detail

@@ -1,8 +1,8 @@
 #pragma once
-// The file-system steps of the preferences store (prefs.cpp is the only user): following a
-// chain of symbolic links, writing a locked temporary file beside the target, removing the
-// ones killed saves left, reading a file whole with a size limit, and setting a damaged file
-// aside under a free name. None of them logs; failures come back as values (Result).
+// The file-system steps of the preferences file (desktop_file.cpp; the offscreen renderer
+// writes its pictures the same way): following a chain of symbolic links, writing a locked
+// temporary file beside the target, removing the ones killed saves left, reading a file whole
+// with a size limit, and setting a damaged file aside under a free name. None of them logs; failures come back as values (Result).
 #include <sys/types.h>
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/log/result.h"
+#include "platform/prefs/storage.h"
 
 namespace vitrine::prefs_detail {
 
@@ -59,9 +60,8 @@ void SyncFolder(const std::filesystem::path& folder);
 // Permissions for a file that replaces `target`: its own, or private to the owner when new.
 mode_t ModeFor(const std::filesystem::path& target);
 
-// A preferences file is a few hundred bytes; anything this large is not one, and reading it
-// whole would only cost memory.
-inline constexpr std::size_t kMaxFileBytes = std::size_t{8} << 20;
+// Read no further than what the store would take.
+inline constexpr std::size_t kMaxFileBytes = kMaxPrefsBytes;
 
 // Outcome of reading the file (by the rules of files::ReadBounded, platform/base/read_file.h):
 // its bytes, or that it is absent, or why it could not be read.
