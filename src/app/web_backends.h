@@ -9,9 +9,10 @@
 //
 // The window is the page's canvas (platform/web); the fonts are the files bundled with the
 // site (/fonts in the packaged files); the bucket is the site's own bucket/ folder beside
-// index.html. Storage look-ups, video and preferences do not have their browser backends yet:
-// look-ups and videos fail with a line that says so, and preferences are kept in memory for
-// the visit (a warning says they are not stored).
+// index.html. Videos play in the page's own video element, muted (platform/media/video_web.h);
+// the preferences are kept in the page's local storage under "vitrine.prefs"
+// (platform/prefs/web_storage.h). Storage look-ups do not have their browser backend yet: they
+// fail with a line that says so.
 #include <filesystem>
 
 #include "app/backends.h"
