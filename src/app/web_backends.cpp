@@ -11,7 +11,7 @@
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
 #include "platform/media/video_web.h"
-#include "platform/prefs/memory_storage.h"
+#include "platform/prefs/web_storage.h"
 #include "platform/scene/engine.h"
 #include "platform/web/web_window.h"
 
@@ -165,9 +165,9 @@ std::unique_ptr<AppWindow> OpenWebAppWindow(const std::string&, Vector2) {
 Backends WebBackends(const CommandLine&, const std::filesystem::path&) {
   Backends b;
   b.openWindow = OpenWebAppWindow;
-  // In the page's memory: gone with the visit.
-  b.prefsStorage = [] { return std::make_unique<MemoryPrefsStorage>(std::make_shared<TextShelf>(), "vitrine.prefs"); };
-  log::Warning("prefs: storing preferences is not available in the browser build yet; they are kept for this visit only");
+  // The page's local storage: kept across reloads. Storage the page may not use is one error
+  // line, and the preferences are kept for the visit.
+  b.prefsStorage = [] { return PrefsInLocalStorage("vitrine.prefs"); };
   b.bucket = PageBucket();
   b.link = PageLink();
   b.video = media::WebVideoBackends();

@@ -14,8 +14,9 @@
 //                     s3:// setting is refused (its keys would be in the page)
 //   ?model=NAME       opens that model record's detail menu (model_link.h), in the stored
 //                     language, else the first of the browser's languages with a record
-// Preferences do not have their browser backend yet: they are kept in memory for the visit
-// (a warning says they are not stored).
+// Videos play in the page's own video element, muted (platform/media/video_web.h); the
+// preferences are kept in the page's local storage under "vitrine.prefs"
+// (platform/prefs/web_storage.h).
 #include <filesystem>
 
 #include "app/backends.h"

@@ -136,12 +136,6 @@ Preloader& ThePreloader() {
   return preloader;
 }
 
-// The limits of one picture: no side longer than kMaxSide, no more than kMaxPixels in all
-// (960x540, 2 MB). A display size past them (a huge or extreme pixel aspect) is scaled down
-// with its shape kept, each side at least one pixel.
-constexpr int kMaxSide = 960;
-constexpr double kMaxPixels = 960.0 * 540.0;
-
 // The largest picture the decoder makes (3840 x 2160: 12 MB a frame in 4:2:0).
 constexpr long kMaxDecodedPixels = 3840L * 2160L;
 
@@ -177,13 +171,6 @@ std::optional<std::string> LocalPath(const std::string& url) {
 }
 
 }  // namespace
-
-PictureSize BoundPicture(double width, double height) {
-  if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return {0, 0};
-  double scale = std::min({1.0, kMaxSide / width, kMaxSide / height, std::sqrt(kMaxPixels / (width * height))});
-  auto side = [&](double v) { return std::clamp(int(std::floor(v * scale)), 1, kMaxSide); };
-  return {side(width), side(height)};
-}
 
 std::string CheckVideoAddress(const std::string& url) {
   const std::size_t mark = url.find("://");

@@ -1,5 +1,7 @@
 #include "platform/media/video_player.h"
 
+#include <algorithm>
+#include <cmath>
 
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
@@ -25,7 +27,20 @@ double& StartLimit() {
   return seconds;
 }
 
+// The limits of one picture: no side longer than kMaxSide, no more than kMaxPixels in all
+// (960x540, 2 MB). A display size past them (a huge or extreme pixel aspect) is scaled down
+// with its shape kept, each side at least one pixel.
+constexpr int kMaxSide = 960;
+constexpr double kMaxPixels = 960.0 * 540.0;
+
 }  // namespace
+
+PictureSize BoundPicture(double width, double height) {
+  if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return {0, 0};
+  double scale = std::min({1.0, kMaxSide / width, kMaxSide / height, std::sqrt(kMaxPixels / (width * height))});
+  auto side = [&](double v) { return std::clamp(int(std::floor(v * scale)), 1, kMaxSide); };
+  return {side(width), side(height)};
+}
 
 VideoPlayer::VideoPlayer(const VideoPlayer& o)
     : Component(o), targetTexture(o.targetTexture), started(o.started), errorReceived(o.errorReceived), ended(o.ended) {

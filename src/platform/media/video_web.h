@@ -1,7 +1,7 @@
 #pragma once
-// Video in the browser build, for now: a backend whose every Play fails with a line saying
-// that playback is not there yet, so a video page shows its error panel. The page's own
-// video element replaces it.
+// Video in the browser build: the page's own <video> element plays each address (muted, so
+// that the browser lets it start without a tap), and its pictures are drawn by WebGL straight
+// into the player's changeable texture (video_web.cpp).
 //
 //   media::VideoPlayer::SetBackendFactory(media::WebVideoBackends());   // web composition root
 #include "platform/media/video_player.h"

@@ -21,7 +21,8 @@ void GpuCache::Sweep() {
 
 unsigned GpuCache::TextureFor(const std::shared_ptr<const Texture>& texture, bool srgb) {
   if (!texture || texture->width <= 0 || texture->height <= 0 ||
-      texture->rgba.size() < std::size_t(texture->width) * std::size_t(texture->height) * 4)
+      (!texture->writeOnGpu &&
+       texture->rgba.size() < std::size_t(texture->width) * std::size_t(texture->height) * 4))
     return 0;
   auto key = std::make_pair(texture.get(), srgb);
   auto it = textures_.find(key);
@@ -39,7 +40,24 @@ unsigned GpuCache::TextureFor(const std::shared_ptr<const Texture>& texture, boo
   }
   Entry& t = it->second;
   glBindTexture(GL_TEXTURE_2D, t.texture.Id());
-  if (upload) {
+  if (upload && texture->writeOnGpu) {
+    // Its source writes the pixels itself; the storage is made when the size is new, and a
+    // picture that changes gets no mipmaps.
+    if (!t.changes || t.width != texture->width || t.height != texture->height) {
+      glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      t.changes = true;
+      t.width = texture->width;
+      t.height = texture->height;
+    } else {
+      ++inPlaceUploads_;
+    }
+    texture->writeOnGpu();
+    t.version = texture->version;
+    ++uploads_;
+  } else if (upload) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (t.changes && t.width == texture->width && t.height == texture->height) {
       // A new picture of the same size: written in place, no storage made, no mipmaps.

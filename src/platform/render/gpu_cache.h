@@ -4,7 +4,9 @@
 // of an object share them). Each entry watches its asset: Sweep frees the ones whose asset is
 // gone, and an entry found at the address of a different asset is made again. A Texture whose
 // version changed is uploaded again: into the same storage, without mipmaps, when it changes
-// often and keeps its size. Main thread only, its context current.
+// often and keeps its size. A texture whose source writes its GPU copy itself
+// (Texture::SetGpuPicture) gets storage of its size and is handed it to write. Main thread
+// only, its context current.
 //
 //   GpuCache cache;
 //   cache.Sweep();                                    // once a frame, before drawing

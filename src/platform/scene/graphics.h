@@ -3,6 +3,7 @@
 // These are shared, immutable assets: the asset cache owns them (through shared_ptr) and
 // every renderer, image and clone holds a reference to the same one.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ namespace vitrine {
 //   auto frame = std::make_shared<Texture>();
 //   image.texture = frame;                          // shown by an image
 //   frame->SetPixels(1280, 720, std::move(rgba));   // each new frame: the version goes up
+//   frame->SetGpuPicture(960, 540, [] { ... });    // or the source writes the GPU copy itself
 struct Texture {
   std::string name;  // the path it was loaded from
   int width = 0;
@@ -36,8 +38,24 @@ struct Texture {
     width = fits ? newWidth : 0;
     height = fits ? newHeight : 0;
     rgba = fits ? std::move(pixels) : std::vector<std::uint8_t>{};
+    writeOnGpu = nullptr;
     ++version;
   }
+
+  // A picture that never passes through `rgba`: its source writes it straight into the GPU
+  // copy (the browser's video element, drawn by the page's WebGL). The renderer calls `write`
+  // once per new version, with the copy's storage of width x height (RGBA) bound to the 2D
+  // target of the active texture unit; `write` fills all of it, or leaves what was there. A
+  // size that is not positive leaves the texture empty. SetPixels drops the source.
+  void SetGpuPicture(int newWidth, int newHeight, std::function<void()> write) {
+    bool fits = newWidth > 0 && newHeight > 0 && write;
+    width = fits ? newWidth : 0;
+    height = fits ? newHeight : 0;
+    rgba.clear();
+    writeOnGpu = fits ? std::move(write) : nullptr;
+    ++version;
+  }
+  std::function<void()> writeOnGpu;  // set by SetGpuPicture
 };
 
 // A picture for the user interface: a whole texture (or a solid colour when it has none).

@@ -4,6 +4,9 @@
 
 #include <epoxy/gl.h>
 
+#include <functional>
+#include <tuple>
+
 #include "platform/render/gl_objects.h"
 #include "platform/render/gpu_cache.h"
 #include "platform/render/gpu_program.h"
@@ -140,6 +143,58 @@ TEST_F(Gpu, AChangingTextureOfOneSizeIsWrittenInPlaceAndANewSizeGetsNewStorage) 
   GLint width = 0;
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
   EXPECT_EQ(width, 8);
+}
+
+// The browser's video element writes its pictures into the GPU copy itself: the cache makes
+// the storage at the picture's size, binds it, and hands it over once per version.
+TEST_F(Gpu, AGpuPictureIsWrittenByItsSourceIntoBoundStorageOfItsSizeOncePerVersion) {
+  GpuCache cache;
+  auto frame = std::make_shared<Texture>();
+  int writes = 0;
+  GLint bound = 0, width = 0, height = 0;
+  auto write = [&] {
+    ++writes;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    const std::vector<std::uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3, 1, GL_RGBA, GL_UNSIGNED_BYTE, red.data());
+  };
+  frame->SetGpuPicture(3, 1, write);
+  const unsigned id = cache.TextureFor(frame, true);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(GLuint(bound), id);
+  EXPECT_EQ(width, 3);
+  EXPECT_EQ(height, 1);
+  std::vector<std::uint8_t> read(12);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+  EXPECT_EQ(read[0], 255);
+  EXPECT_EQ(read[1], 0);
+
+  cache.TextureFor(frame, true);  // the same version: not written again
+  EXPECT_EQ(writes, 1);
+  frame->SetGpuPicture(3, 1, write);  // the next picture, the same size: in place
+  EXPECT_EQ(cache.TextureFor(frame, true), id);
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(cache.InPlaceUploads(), 1u);
+  frame->SetGpuPicture(6, 2, write);  // a new size: new storage
+  cache.TextureFor(frame, true);
+  EXPECT_EQ(width, 6);
+  EXPECT_EQ(cache.InPlaceUploads(), 1u);
+
+  // Pixels again (the page clears the picture): the source is dropped and `rgba` is uploaded.
+  frame->SetPixels(1, 1, {0, 0, 0, 255});
+  EXPECT_FALSE(frame->writeOnGpu);
+  EXPECT_NE(cache.TextureFor(frame, true), 0u);
+  EXPECT_EQ(writes, 3);
+  // No size or no source: nothing to sample.
+  for (auto [w, h, source] : {std::tuple{0, 4, true}, std::tuple{4, 4, false}}) {
+    auto none = std::make_shared<Texture>();
+    none->SetGpuPicture(w, h, source ? std::function<void()>(write) : nullptr);
+    EXPECT_EQ(cache.TextureFor(none, true), 0u) << w << "x" << h;
+  }
+  EXPECT_EQ(writes, 3);
 }
 
 TEST_F(Gpu, AMeshGetsItsBuffersOnceAndLosesThemWithTheMesh) {
