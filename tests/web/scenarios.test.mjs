@@ -158,6 +158,16 @@ describe('scenario scripts in the page and on the desktop', { skip }, () => {
     assert.notEqual(pictureMismatch(broken, reference), null);
   });
 
+  it('a packaged file is read as the script, and its first bad line ends the run', async () => {
+    const page = await openApp(chromium.browser, `${server.url}index.html?script=/resources/Languages/English.language.json`);
+    try {
+      await page.waitForConsole(/^script \/resources\/Languages\/English\.language\.json: exit status 2$/, { timeoutMs: 30000 });
+      assert.match(page.consoleText(), /script \/resources\/Languages\/English\.language\.json:1: /);
+    } finally {
+      await page.page.close();
+    }
+  });
+
   it('a script that cannot be fetched or has a bad line ends with status 2 and says why', async () => {
     const page = await openApp(chromium.browser, `${server.url}index.html?script=${encodeURIComponent(`${scripts.url}nothing.vtscript`)}`);
     try {
