@@ -30,6 +30,8 @@ class FontSet;
 
 namespace vitrine::app {
 
+class HeadlessRunner;
+
 // A window the app draws its scene in, at real time.
 class AppWindow {
  public:
@@ -44,6 +46,10 @@ class AppWindow {
   // and its services), for as long as it draws: Run must not be given a stack-bound engine
   // there.
   virtual void Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::function<void(int status)> ended) = 0;
+  // The runner whose engine Run is given, handed over just before Run. A window that carries
+  // out scenario scripts itself (the page's, which has no command line to run them headless)
+  // keeps it and drives the engine through it while a script runs; others ignore it.
+  virtual void TakeRunner(std::shared_ptr<HeadlessRunner>) {}
 };
 
 struct Backends {

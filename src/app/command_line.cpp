@@ -45,9 +45,7 @@ std::string Usage() {
 
 std::string Version() { return VITRINE_VERSION; }
 
-namespace {
-// "540x960": two whole numbers of pixels, each 1 to 8192.
-bool ParseSize(const std::string& text, int& width, int& height) {
+bool ParseScreenSize(const std::string& text, int& width, int& height) {
   std::size_t x = text.find('x');
   if (x == std::string::npos) return false;
   auto number = [](std::string_view part, int& n) {
@@ -61,7 +59,6 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   height = h;
   return true;
 }
-}  // namespace
 
 Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine c;
@@ -105,7 +102,7 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--size" && !checkMode) {
       auto v = value(a);
       if (!v) return Fail(v.Error());
-      if (!ParseSize(*v, c.width, c.height)) {
+      if (!ParseScreenSize(*v, c.width, c.height)) {
         return Fail("--size: " + log::Quote(*v) + " is not WIDTHxHEIGHT in pixels (each 1 to 8192)");
       }
     } else if (a == "--screenshot" && !checkMode) {
@@ -258,6 +255,7 @@ std::optional<int> RunWindow(const CommandLine& c, const fs::path& resources, co
     bool returned = false;
   };
   auto state = std::make_shared<State>();
+  window->TakeRunner(runner);
   window->Run(runner->GetEngine(), fonts, [runner, window, state, teardown](int s) {
     state->status = s;
     if (state->returned && teardown) teardown();

@@ -42,6 +42,10 @@ struct CommandLine {
   std::filesystem::path viewFile;  // view FILE
 };
 
+// A screen size as --size takes it, "540x960": two whole numbers of pixels, each 1 to 8192.
+// Leaves width and height alone and returns false for anything else.
+bool ParseScreenSize(const std::string& text, int& width, int& height);
+
 // `args` without the program name; a failure saying what is wrong with a bad command line.
 Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args);
 std::string Usage();

@@ -3,7 +3,14 @@
 #include <emscripten/console.h>
 #include <emscripten/emscripten.h>
 
+#include <cmath>
+#include <optional>
+#include <sstream>
 #include <string_view>
+
+#include "app/runner.h"
+#include "app/script.h"
+#include "app/script_run.h"
 
 #include "platform/base/redact.h"
 #include "platform/base/threads.h"
@@ -113,20 +120,239 @@ ModelLink PageLink() {
   return link;
 }
 
+// The page's side of scripted runs: window.vitrine.runScript(text, name) starts one and
+// returns a promise of { status, output, errors }; window.vitrine.screenshots maps each
+// `screenshot NAME` to its PNG in base64; window.vitrine.pageScript is the promise of the run
+// ?script= asked for. Each call of the page's functions below goes into the app's exports.
+EM_JS(void, vitrine_page_install_scripts, (), {
+  const v = (window.vitrine = window.vitrine || {});
+  v.screenshots = new Map();
+  v.runs = new Map();
+  v.nextRun = 1;
+  const text = (value) => {
+    const size = lengthBytesUTF8(value) + 1;
+    const at = _malloc(size);
+    stringToUTF8(value, at, size);
+    return at;
+  };
+  v.start = (id, script, name) => {
+    const s = text(script), n = text(name);
+    try { _vitrine_page_script_start(id, s, n); } finally { _free(s); _free(n); }
+  };
+  v.runScript = (script, name) => new Promise((resolve) => {
+    const id = v.nextRun++;
+    v.runs.set(id, resolve);
+    v.start(id, String(script), name === undefined ? "page script" : String(name));
+  });
+});
+
+// Fetches `address` (relative to the page) and starts it as run `id`; a failed fetch ends the
+// run with status 2 and an error line naming the address and why. `name` must stay valid
+// until the fetch ends (it is the page's parameter, kept by the window).
+EM_JS(void, vitrine_page_fetch_script, (int id, const char* address, const char* name), {
+  const v = window.vitrine;
+  const shown = UTF8ToString(name);
+  let url;
+  try { url = new URL(UTF8ToString(address), document.baseURI).href; } catch (e) { url = null; }
+  const fail = (why) => {
+    const at = lengthBytesUTF8(why) + 1, message = _malloc(at);
+    stringToUTF8(why, message, at);
+    try { _vitrine_page_script_refuse(id, name, message); } finally { _free(message); }
+  };
+  if (!url) return fail("not an address");
+  fetch(url, { cache: "no-store" })
+    .then((response) => {
+      if (!response.ok) throw new Error("HTTP " + response.status);
+      return response.text();
+    })
+    .then((script) => v.start(id, script, shown), (error) => fail(error.message || String(error)));
+});
+
+EM_JS(int, vitrine_page_new_run, (), {
+  const v = window.vitrine;
+  const id = v.nextRun++;
+  v.pageScript = new Promise((resolve) => v.runs.set(id, resolve));
+  return id;
+});
+
+EM_JS(void, vitrine_page_script_ended, (int id, int status, const char* output, const char* errors), {
+  const v = window.vitrine;
+  const resolve = v.runs.get(id);
+  v.runs.delete(id);
+  if (resolve) resolve({ status: status, output: UTF8ToString(output), errors: UTF8ToString(errors) });
+});
+
+EM_JS(void, vitrine_page_picture, (const char* name, const unsigned char* bytes, int size), {
+  const data = HEAPU8.subarray(bytes, bytes + size);
+  let binary = "";
+  for (let i = 0; i < data.length; i += 0x8000) binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+  window.vitrine.screenshots.set(UTF8ToString(name), btoa(binary));
+});
+
+// One scripted run at a time, over the runner behind the page's engine, Advance called once per
+// animation frame. Dumps and errors go to the console line by line as they come, and all of
+// them to the run's promise; its end is the console line "script NAME: exit status N".
+class PageScripts {
+ public:
+  PageScripts(web::WebWindow& window, std::shared_ptr<HeadlessRunner> runner) : window_(window), runner_(std::move(runner)) {}
+
+  // The run's size, ?size=WxH, else the canvas's.
+  void SetSize(std::optional<Vector2> size) { size_ = size; }
+
+  // Holds the frames until the script `start` will bring arrives, so that it runs from the
+  // state a headless run starts in (the start scene created, no frame run).
+  void Hold() {
+    held_ = true;
+    window_.Drive([] {}, RunSize());
+  }
+
+  // Ends run `id` before it began, with status 2 and the line "script NAME: why"; frames held
+  // for it go back to the page.
+  void Refuse(int id, const std::string& name, const std::string& why) {
+    const std::string line = "script " + log::Excerpt(name, 1024) + ": " + why;
+    log::Error(line);
+    if (held_ && !active_) window_.Drive(nullptr, {});
+    held_ = false;
+    Finish(id, name, 2, "", line + "\n");
+  }
+
+  void Start(int id, std::string text, std::string name) {
+    if (active_) return Refuse(id, name, "another script is running; this one was not started");
+    if (text.size() > kMaxScriptBytes)
+      return Refuse(id, name, "holds more than " + std::to_string(kMaxScriptBytes) + " bytes");
+    auto run = std::make_unique<Active>();
+    run->id = id;
+    run->name = name;
+    ParsedScript script = ParseScript(text);
+    const Vector2 size = RunSize();
+    run->run = std::make_unique<ScriptRun>(
+        *runner_, std::move(script), name, run->out, run->err,
+        [this](const Scene& scene, Vector2 at, std::string_view shot) { return Screenshot(scene, at, shot); });
+    active_ = std::move(run);
+    log::Info("script " + log::Excerpt(name, 1024) + ": running at " + std::to_string(int(size.x)) + "x" +
+              std::to_string(int(size.y)) + " pixels");
+    window_.Drive([this] { Frame(); }, size);
+    // A headless run's first frame, before the first command (--frames 1).
+    if (held_) runner_->Step(1);
+    held_ = false;
+  }
+
+ private:
+  struct Active {
+    int id = 0;
+    std::string name;
+    std::ostringstream out, err;
+    std::size_t outShown = 0, errShown = 0;
+    std::unique_ptr<ScriptRun> run;
+  };
+
+  Vector2 RunSize() const { return size_ ? *size_ : window_.DrawableSize(); }
+
+  void Frame() {
+    if (!active_) return;
+    std::optional<int> status = active_->run->Advance(emscripten_get_now() / 1000.0);
+    Show(active_->out, active_->outShown, false);
+    Show(active_->err, active_->errShown, true);
+    if (!status) return;
+    std::unique_ptr<Active> ended = std::move(active_);
+    window_.Drive(nullptr, {});
+    Finish(ended->id, ended->name, *status, ended->out.str(), ended->err.str());
+  }
+
+  // The lines of `stream` from `shown` on that are complete, to the console.
+  static void Show(std::ostringstream& stream, std::size_t& shown, bool error) {
+    const std::string all = stream.str();
+    for (std::size_t end; (end = all.find('\n', shown)) != std::string::npos; shown = end + 1) {
+      const std::string line = all.substr(shown, end - shown);
+      if (error) emscripten_console_error(line.c_str());
+      else emscripten_console_log(line.c_str());
+    }
+  }
+
+  void Finish(int id, const std::string& name, int status, const std::string& out, const std::string& err) {
+    emscripten_console_log(("script " + log::Excerpt(name, 1024) + ": exit status " + std::to_string(status)).c_str());
+    vitrine_page_script_ended(id, status, out.c_str(), err.c_str());
+  }
+
+  Result<void> Screenshot(const Scene& scene, Vector2 size, std::string_view name) {
+    const std::string shown = "screenshot " + log::Quote(std::string(name));
+    Result<render::Picture> picture = window_.Capture(scene, int(std::lround(size.x)), int(std::lround(size.y)));
+    if (!picture) return Fail(shown + ": " + picture.Error());
+    Result<std::string> png = render::EncodePng(*picture);
+    if (!png) return Fail(shown + ": " + png.Error());
+    vitrine_page_picture(std::string(name).c_str(), reinterpret_cast<const unsigned char*>(png->data()), int(png->size()));
+    log::Info(shown + ": " + std::to_string(picture->width) + "x" + std::to_string(picture->height) + ", " +
+              std::to_string(png->size()) + " bytes, in window.vitrine.screenshots");
+    return {};
+  }
+
+  web::WebWindow& window_;
+  std::shared_ptr<HeadlessRunner> runner_;
+  std::optional<Vector2> size_;
+  std::unique_ptr<Active> active_;
+  bool held_ = false;
+};
+
+PageScripts* gScripts = nullptr;  // the page's one, once its window runs
+
 class WebAppWindow : public AppWindow {
  public:
   explicit WebAppWindow(std::unique_ptr<web::WebWindow> window) : window_(std::move(window)) {}
+  ~WebAppWindow() override {
+    if (gScripts == scripts_.get()) gScripts = nullptr;
+  }
   Vector2 DrawableSize() const override { return window_->DrawableSize(); }
+  void TakeRunner(std::shared_ptr<HeadlessRunner> runner) override { runner_ = std::move(runner); }
   // Returns at once: the page's animation frames run the loop, and `ended` is kept with it.
   void Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::function<void(int)> ended) override {
     window_->Run(engine, std::move(fonts), std::move(ended));
+    if (!runner_) return;
+    scripts_ = std::make_unique<PageScripts>(*window_, runner_);
+    gScripts = scripts_.get();
+    vitrine_page_install_scripts();
+    std::string size = PageParameter("size");
+    int width = 0, height = 0;
+    if (!size.empty()) {
+      if (ParseScreenSize(size, width, height)) scripts_->SetSize(Vector2{float(width), float(height)});
+      else log::Error("script: the size " + log::Quote(size) + " (?size=) is not WIDTHxHEIGHT in pixels (each 1 to 8192); the canvas's size is used");
+    }
+    std::string script = PageParameter("script");
+    if (script.empty()) return;
+    const int id = vitrine_page_new_run();
+    scripts_->Hold();
+    if (script.front() == '/') {
+      // A path inside the packaged files.
+      Result<std::string> text = ReadScriptFile(script);
+      if (!text) scripts_->Refuse(id, script, text.Error());
+      else scripts_->Start(id, std::move(*text), script);
+    } else {
+      pageScript_ = script;
+      vitrine_page_fetch_script(id, pageScript_.c_str(), pageScript_.c_str());
+    }
   }
 
  private:
   std::unique_ptr<web::WebWindow> window_;
+  std::shared_ptr<HeadlessRunner> runner_;
+  std::unique_ptr<PageScripts> scripts_;
+  std::string pageScript_;  // ?script=, while its fetch runs
 };
 
 }  // namespace
+
+}  // namespace vitrine::app
+
+// What the page's window.vitrine calls to start a run (the script's whole text and its name).
+extern "C" EMSCRIPTEN_KEEPALIVE void vitrine_page_script_start(int id, const char* text, const char* name) {
+  if (vitrine::app::gScripts) vitrine::app::gScripts->Start(id, text, name);
+}
+
+// What it calls when the script could not be had (a fetch that failed): `why`.
+extern "C" EMSCRIPTEN_KEEPALIVE void vitrine_page_script_refuse(int id, const char* name, const char* why) {
+  if (vitrine::app::gScripts) vitrine::app::gScripts->Refuse(id, name, std::string("cannot be fetched: ") + why);
+}
+
+namespace vitrine::app {
 
 void PrepareWebProcess() {
   base::SetThreadFree([](std::function<void()> job) {

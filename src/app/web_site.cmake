@@ -41,6 +41,8 @@ set_target_properties(vitrine PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY $
 target_link_options(vitrine PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1
+  # the page's window.vitrine hands scripts in (web_backends.cpp)
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sENVIRONMENT=web
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/resources@/resources"
   "SHELL:--preload-file ${fonts}@/fonts")

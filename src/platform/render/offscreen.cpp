@@ -66,7 +66,7 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
   }
 }
 
-bool EncodePng(const Picture& picture, std::string* out) {
+bool EncodeInto(const Picture& picture, std::string* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -136,7 +136,7 @@ Result<void> WritePng(const fs::path& path, const Picture& picture) {
   if (std::string why = NotAFileToReplace(target.path); !why.empty())
     return Fail(shown + via + ": " + why);
   std::string bytes;
-  if (!EncodePng(picture, &bytes)) return Fail(shown + ": the picture could not be encoded as PNG");
+  if (!EncodeInto(picture, &bytes)) return Fail(shown + ": the picture could not be encoded as PNG");
   // The temporary file is made exclusively beside the target (never through a link), filled
   // and flushed, and only then renamed over it: a failure leaves the old picture as it was.
   files::RemoveStaleTemps(target.path);
@@ -155,6 +155,15 @@ Result<void> WritePng(const fs::path& path, const Picture& picture) {
   ::close(temp->fd);
   files::SyncFolder(files::FolderOf(target.path));
   return {};
+}
+
+Result<std::string> EncodePng(const Picture& picture) {
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.rgba.size() != std::size_t(picture.width) * std::size_t(picture.height) * 4)
+    return Fail("there is no picture to encode");
+  std::string bytes;
+  if (!EncodeInto(picture, &bytes)) return Fail("the picture could not be encoded as PNG");
+  return bytes;
 }
 
 Result<Picture> ReadPicture(const fs::path& path) {

@@ -61,6 +61,9 @@ class OffscreenRenderer {
 // regular file or nothing: a folder, a device, a FIFO or a socket there is refused and left
 // alone. A failure names the file and the problem.
 Result<void> WritePng(const std::filesystem::path& path, const Picture& picture);
+// The PNG bytes of a picture, encoded as WritePng encodes them (for a picture that goes
+// somewhere other than a file: a page hands it to its script); a failure says why.
+Result<std::string> EncodePng(const Picture& picture);
 // Reads a PNG (or any picture stb_image reads) as RGBA; a failure names the file.
 Result<Picture> ReadPicture(const std::filesystem::path& path);
 

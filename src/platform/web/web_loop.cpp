@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "platform/log/log.h"
@@ -68,7 +69,7 @@ void WebWindow::Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::f
     std::uint64_t signature = ui::PictureSignature(l.drawList.Frame(), pixels_);
     l.changed = !l.drawnOnce || signature != l.lastSignature;
     l.lastSignature = signature;
-    if (!l.renderer || (!l.changed && !l.mustDraw)) return;
+    if (!l.renderer || (!l.changed && !l.mustDraw && !driver_)) return;
     l.renderer->Draw(l.drawList.Frame(), int(pixels_.x), int(pixels_.y));
     l.renderer->Present(0);
     if (!l.drawnOnce) {
@@ -117,6 +118,44 @@ void WebWindow::ContextRestored() {
   Wake();
 }
 
+void WebWindow::Drive(std::function<void()> frame, Vector2 size) {
+  driver_ = std::move(frame);
+  if (driver_) {
+    pixels_ = {std::max(1.0f, std::round(size.x)), std::max(1.0f, std::round(size.y))};
+    emscripten_set_canvas_element_size(options_.canvas.c_str(), int(pixels_.x), int(pixels_.y));
+    input_.SetSurface(css_, pixels_);
+    if (loop_) loop_->engine.SetScreenSize(pixels_);
+  } else {
+    css_ = {0, 0};  // FollowSize sets the canvas's own size again
+    FollowSize();
+    if (loop_) {
+      loop_->engine.SetScreenSize(pixels_);
+      loop_->mustDraw = true;
+      loop_->redraw = true;
+    }
+  }
+  Wake();
+}
+
+Result<render::Picture> WebWindow::Capture(const Scene& scene, int width, int height) {
+  if (!loop_ || !loop_->renderer) return Fail("the page has no WebGL context to draw in (the browser took it away)");
+  Loop& l = *loop_;
+  emscripten_webgl_make_context_current(context_);
+  render::Picture p;
+  try {
+    l.drawList.Build(scene);
+    l.renderer->Draw(l.drawList.Frame(), width, height);
+    p.rgba = l.renderer->ReadPixels();
+  } catch (const std::exception& e) {
+    return Fail(std::string("drawing failed: ") + e.what());
+  }
+  if (p.rgba.empty()) return Fail("the picture could not be read back");
+  p.width = l.renderer->DrawnWidth();
+  p.height = l.renderer->DrawnHeight();
+  l.redraw = true;  // the canvas's next frame draws its own picture again
+  return p;
+}
+
 void WebWindow::Wake() {
   if (scheduled_ || !loop_) return;
   scheduled_ = true;
@@ -136,6 +175,24 @@ void WebWindow::Tick(double nowMs) {
   scheduled_ = false;
   if (!loop_) return;
   Loop& l = *loop_;
+  if (driver_) {
+    // A scripted run has the frames: the page's own input is dropped, and the run steps the
+    // engine (each of its frames drawn by the draw hook) as far as it can this frame.
+    TakePageInput();
+    input_.TakeResized();
+    input_.TakeFrame(0);
+    l.lastMs = nowMs;
+    std::function<void()> frame = driver_;  // the run may hand the frames back from inside
+    try {
+      frame();
+    } catch (const std::exception& e) {
+      driver_ = nullptr;
+      Stop(std::string("vitrine: the page cannot draw: ") + e.what());
+      return;
+    }
+    Wake();
+    return;
+  }
   const int backs = TakePageInput();
   l.hadInput = input_.HadEvents();
   bool resized = FollowSize();

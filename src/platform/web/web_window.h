@@ -29,11 +29,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/log/result.h"
 #include "platform/math/math.h"
+#include "platform/render/offscreen.h"
 #include "platform/web/web_input.h"
 
 namespace vitrine {
 class Engine;
+class Scene;
 }
 
 namespace vitrine::font {
@@ -71,6 +74,20 @@ class WebWindow {
 
   // Asks for an animation frame (once, however often called). What events and posts call.
   void Wake();
+
+  // Hands the frames to `frame` (a scripted run, which steps the engine itself through its
+  // own input path at its fixed frame time): each animation frame calls it in place of the
+  // engine's step at real time, what the page's events gathered is dropped, every frame is
+  // drawn and asks for the next, and the canvas's drawing buffer and the engine's screen are
+  // `size` pixels whatever the canvas's CSS size. Drive(nullptr, ...) gives the frames back
+  // to the page, which follows the canvas's size again.
+  void Drive(std::function<void()> frame, Vector2 size);
+  bool Driven() const { return static_cast<bool>(driver_); }
+
+  // Draws `scene` as it is now at `width` x `height` pixels with the page's renderer (into
+  // its own framebuffer, not the canvas) and reads the picture back; fails while the WebGL
+  // context is lost or when drawing throws.
+  Result<render::Picture> Capture(const Scene& scene, int width, int height);
 
   // For the page's event callbacks (web_window.cpp).
   WebInput& Input() { return input_; }
@@ -110,6 +127,7 @@ class WebWindow {
   long idleTimer_ = 0;
   bool textInputFocused_ = false;
   Engine* engine_ = nullptr;  // while running
+  std::function<void()> driver_;  // while a scripted run has the frames
 };
 
 }  // namespace vitrine::web
