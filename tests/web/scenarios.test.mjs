@@ -24,7 +24,7 @@ const kWidth = 270;
 const kHeight = 480;
 
 function findDesktop(env = process.env) {
-  const file = env.VITRINE_DESKTOP_BINARY || path.join(root, 'build', 'src', 'app', 'vitrine');
+  const file = env.VITRINE_DESKTOP_BINARY ? path.resolve(env.VITRINE_DESKTOP_BINARY) : path.join(root, 'build', 'src', 'app', 'vitrine');
   try {
     fs.accessSync(file, fs.constants.X_OK);
     return file;
