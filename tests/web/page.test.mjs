@@ -123,7 +123,7 @@ describe('the app page', { skip }, () => {
         await page.waitForConsole(/storage: looking up .*English-Short\/steam_engine_short\.mp4/);
         // The page's video element is the app's player: it was given the clip and plays it.
         await page.page.waitForFunction(
-          () => [...document.querySelectorAll('video')].some((v) => v.src.endsWith('/bucket/English-Short/steam_engine_short.mp4') && v.currentTime > 0.2),
+          () => [...document.querySelectorAll('video')].some((v) => v.src.endsWith('/bucket/English-Short/steam_engine_short.mp4') && v.currentTime > 0.2 && !v.ended),
           { timeout: 15000 },
         );
         const playing = readPng(await page.screenshot());
@@ -136,9 +136,17 @@ describe('the app page', { skip }, () => {
           const [r, g, b] = pixel(picture, 40, 130);
           assert.ok(g > 110 && r > 90 && b < 110, `the video screen shows ${[r, g, b]}, not the clip`);
         }
-        // The progress bar: its far end is filled once the clip ended, not while it played.
-        const barEnd = (picture) => pixel(picture, 515, 444);
-        assert.notDeepEqual(barEnd(playing), barEnd(ended), 'the progress bar did not run');
+        // The progress bar fills as the clip plays: full once it ended, less while it played.
+        const filled = (picture) => {
+          let n = 0;
+          for (let x = 92; x < 524; ++x) {
+            const [r, g, b] = pixel(picture, x, 444);
+            if (r > 200 && g > 150 && b < 120) ++n;
+          }
+          return n / (524 - 92);
+        };
+        assert.ok(filled(ended) > 0.9, `the bar is ${filled(ended)} full at the end`);
+        assert.ok(filled(playing) < filled(ended), `the bar did not run (${filled(playing)} while playing)`);
         assert.ok(!page.console.some((l) => /VideoPage: /.test(l.text)), page.consoleText());
       } finally {
         await page.close();
