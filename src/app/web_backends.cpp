@@ -2,10 +2,12 @@
 
 #include <emscripten/console.h>
 #include <emscripten/emscripten.h>
+#include <emscripten/wget.h>
 
 #include <cmath>
 #include <optional>
 #include <sstream>
+#include <memory>
 #include <string_view>
 
 #include "app/runner.h"
@@ -35,14 +37,21 @@ namespace {
 #ifndef VITRINE_WEB_FALLBACK_FONTS
 #error "the build names the bundled fallback fonts (VITRINE_WEB_FALLBACK_FONTS)"
 #endif
+// Those of the fallbacks that are not in the data package: the site serves them as files of
+// its fonts/ folder, fetched once the first frame is shown, so that the page's first picture
+// does not wait for megabytes of scripts its first screens do not use.
+#ifndef VITRINE_WEB_LATER_FONTS
+#error "the build names the fallback fonts fetched after the first frame (VITRINE_WEB_LATER_FONTS)"
+#endif
 constexpr const char* kFontFolder = "/fonts/";
+constexpr const char* kFontAddress = "fonts/";  // the site's folder, relative to the page
 
-std::vector<std::string> Split(std::string_view list) {
+std::vector<std::string> Split(std::string_view list, const char* folder = kFontFolder) {
   std::vector<std::string> out;
   while (!list.empty()) {
     std::size_t bar = list.find('|');
     std::string_view name = list.substr(0, bar);
-    if (!name.empty()) out.push_back(kFontFolder + std::string(name));
+    if (!name.empty()) out.push_back(folder + std::string(name));
     if (bar == std::string_view::npos) break;
     list.remove_prefix(bar + 1);
   }
@@ -54,8 +63,59 @@ font::FontFiles BundledFonts() {
   std::vector<std::string> faces = Split(VITRINE_WEB_FONT_FACES);
   for (std::size_t i = 0; i < faces.size() && i < files.faces.size(); ++i) files.faces[i] = faces[i];
   files.fallbacks = Split(VITRINE_WEB_FALLBACK_FONTS);
+  files.later = Split(VITRINE_WEB_LATER_FONTS);
   return files;
 }
+
+// Fetches the later fonts one after another, in the fallback order (so a character two of
+// them have is taken from the one fontconfig puts first, as on the desktop), each into
+// /fonts/ whole or not at all, and tells the font set as each arrives. A font that cannot be
+// fetched is an error line naming it and its address; its characters stay boxes.
+struct LaterFonts {
+  std::weak_ptr<font::FontSet> fonts;
+  std::vector<std::string> names;  // file names, in the fallback order
+  std::size_t next = 0;
+  double startedMs = 0;
+
+  static void Start(const std::shared_ptr<font::FontSet>& fonts) {
+    auto* later = new LaterFonts{fonts, {}, 0, 0};
+    for (const std::string& path : Split(VITRINE_WEB_LATER_FONTS, "")) later->names.push_back(path);
+    later->FetchNext();
+  }
+
+  void FetchNext() {
+    if (next >= names.size() || fonts.expired()) {
+      delete this;
+      return;
+    }
+    const std::string address = kFontAddress + names[next];
+    const std::string file = kFontFolder + names[next];
+    startedMs = emscripten_get_now();
+    emscripten_async_wget2(
+        address.c_str(), file.c_str(), "GET", "", this,
+        [](unsigned, void* data, const char* path) {
+          auto* self = static_cast<LaterFonts*>(data);
+          if (auto fonts = self->fonts.lock()) {
+            log::Info("font: " + log::Quote(path) + " arrived " +
+                      std::to_string(int(emscripten_get_now() - self->startedMs)) + " ms after it was asked for");
+            fonts->FallbackArrived(path);
+          }
+          ++self->next;
+          self->FetchNext();
+        },
+        [](unsigned, void* data, int status) {
+          auto* self = static_cast<LaterFonts*>(data);
+          const std::string& name = self->names[self->next];
+          log::Error("font: the fallback font " + log::Quote(name) + " could not be fetched from " +
+                     log::Quote(kFontAddress + name) + " (" +
+                     (status > 0 ? "HTTP " + std::to_string(status) : std::string("no answer")) +
+                     "); characters only it has are drawn as boxes");
+          ++self->next;
+          self->FetchNext();
+        },
+        nullptr);
+  }
+};
 
 // The page's address parameter `name` ("" when absent), at most `size` - 1 bytes of UTF-8.
 EM_JS(int, vitrine_page_parameter, (const char* name, char* buffer, int size), {
@@ -305,7 +365,11 @@ class WebAppWindow : public AppWindow {
   void TakeRunner(std::shared_ptr<HeadlessRunner> runner) override { runner_ = std::move(runner); }
   // Returns at once: the page's animation frames run the loop, and `ended` is kept with it.
   void Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::function<void(int)> ended) override {
+    std::weak_ptr<font::FontSet> later = fonts;
     window_->Run(engine, std::move(fonts), std::move(ended));
+    window_->AfterFirstFrame([later] {
+      if (auto fonts = later.lock()) LaterFonts::Start(fonts);
+    });
     if (!runner_) return;
     scripts_ = std::make_unique<PageScripts>(*window_, runner_);
     gScripts = scripts_.get();

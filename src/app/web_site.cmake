@@ -3,6 +3,8 @@
 #   index.html     the page (platform/web/index.html): a full-page canvas and a hidden text input
 #   vitrine.js     emscripten's loader, vitrine.wasm the app
 #   vitrine.data   the packaged files: resources/ as /resources, the bundled fonts as /fonts
+#   fonts/         the fallback fonts the page fetches once its first frame is shown (into
+#                  /fonts): the large ones the sample catalogue's first screens never use
 #   bucket/        the sample bucket, as the desktop build finds it beside the source tree
 # The fonts are the Debian files the desktop finds through fontconfig, copied from the system
 # at build time: the family's four faces and the fallbacks in fontconfig's order.
@@ -10,29 +12,46 @@ set(VITRINE_WEB_FONT_FACES DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSans-Oblique
     CACHE STRING "The bundled family's regular, bold, oblique and bold-oblique files")
 set(VITRINE_WEB_FALLBACK_FONTS Loma.ttf wqy-microhei.ttc Lohit-Devanagari.ttf Symbola_hint.ttf
     CACHE STRING "The bundled fallback fonts, in the order a missing character is looked for")
+set(VITRINE_WEB_LATER_FONTS wqy-microhei.ttc Symbola_hint.ttf
+    CACHE STRING "Those of the fallback fonts that are fetched after the first frame, not packaged")
 set(VITRINE_WEB_FONT_ROOT /usr/share/fonts CACHE PATH "Where the bundled fonts are copied from")
 
 set(site ${CMAKE_BINARY_DIR}/site)
 set(fonts ${CMAKE_BINARY_DIR}/fonts)
-set(font_files)
+foreach(name IN LISTS VITRINE_WEB_LATER_FONTS)
+  if(NOT name IN_LIST VITRINE_WEB_FALLBACK_FONTS)
+    message(FATAL_ERROR "web: the later font ${name} is not one of VITRINE_WEB_FALLBACK_FONTS")
+  endif()
+endforeach()
+set(font_files)       # packaged
+set(later_fonts)      # served beside the page, in the fallback order
+set(later_font_files)
 foreach(name IN LISTS VITRINE_WEB_FONT_FACES VITRINE_WEB_FALLBACK_FONTS)
   file(GLOB_RECURSE found "${VITRINE_WEB_FONT_ROOT}/*/${name}")
   if(NOT found)
     message(FATAL_ERROR "web: the font ${name} is not under ${VITRINE_WEB_FONT_ROOT} (tools/packages.txt names its package)")
   endif()
   list(GET found 0 source)
-  add_custom_command(OUTPUT ${fonts}/${name} COMMAND ${CMAKE_COMMAND} -E copy ${source} ${fonts}/${name}
-                     DEPENDS ${source} VERBATIM)
-  list(APPEND font_files ${fonts}/${name})
+  if(name IN_LIST VITRINE_WEB_LATER_FONTS)
+    set(target ${site}/fonts/${name})
+    list(APPEND later_fonts ${name})
+    list(APPEND later_font_files ${target})
+  else()
+    set(target ${fonts}/${name})
+    list(APPEND font_files ${target})
+  endif()
+  add_custom_command(OUTPUT ${target} COMMAND ${CMAKE_COMMAND} -E copy ${source} ${target} DEPENDS ${source} VERBATIM)
 endforeach()
-add_custom_target(vitrine_web_fonts DEPENDS ${font_files})
+add_custom_target(vitrine_web_fonts DEPENDS ${font_files} ${later_font_files})
 list(JOIN VITRINE_WEB_FONT_FACES "|" faces_joined)
 list(JOIN VITRINE_WEB_FALLBACK_FONTS "|" fallbacks_joined)
+list(JOIN later_fonts "|" later_joined)
 
 add_library(vitrine_app_web web_backends.cpp web_backends.h)
 target_link_libraries(vitrine_app_web PUBLIC vitrine_app vitrine_web)
 target_compile_definitions(vitrine_app_web PRIVATE VITRINE_WEB_FONT_FACES="${faces_joined}"
-                                                   VITRINE_WEB_FALLBACK_FONTS="${fallbacks_joined}")
+                                                   VITRINE_WEB_FALLBACK_FONTS="${fallbacks_joined}"
+                                                   VITRINE_WEB_LATER_FONTS="${later_joined}")
 
 add_executable(vitrine web_main.cpp)
 target_link_libraries(vitrine PRIVATE vitrine_app_web)

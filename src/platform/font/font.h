@@ -31,7 +31,8 @@
 // face: the first of the system's fonts, in fontconfig's order of likeness to the family and
 // style, that has it (found once per character from the sorted list, which is read on the first
 // such character; at most kMaxFallbackFaces are mapped), or of the fallback files given, in
-// their order. A character no font has comes out as
+// their order, passing over files still on their way (FontFiles::later) until they arrive.
+// A character no font has comes out as
 // glyph 0, which Rasterize draws as the face's missing-glyph box (a plain box when the face's
 // own is blank), so nothing is dropped silently. Marks and joiners stay in the face of the
 // character they belong to. Each stretch of one face and one script is shaped on its own, with
@@ -43,6 +44,7 @@
 // thread-safe: use it from the main thread.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -140,6 +142,10 @@ struct FontFiles {
   std::array<std::string, kFaceStyleCount> faces;
   // Where a character the faces lack is looked for, in this order (a collection's first face).
   std::vector<std::string> fallbacks;
+  // Those of `fallbacks` that are not there yet (fetched after the first frame): passed over
+  // without a warning until FallbackArrived names them, then looked in at their place in the
+  // order.
+  std::vector<std::string> later;
 };
 
 class FontSet;
@@ -181,6 +187,17 @@ class FontSet {
 
   // What the shaping cache holds (the measure shapes the same label texts every frame).
   std::size_t CachedShapes() const;
+
+  // A fallback file given as `later` is there now: characters it has are drawn from it from
+  // the next shaping on. Empties the shaping cache, advances Revision() and calls the change
+  // hook. A path not given as later, or named before, is ignored (false).
+  bool FallbackArrived(std::string_view path);
+  // Advances whenever text shaped before may shape differently now (a fallback arrived):
+  // whoever keeps measures or layouts made with this set makes them again when it changed.
+  std::uint64_t Revision() const;
+  // Called after the revision advanced (the page's frame loop wakes to draw again); one hook,
+  // replaced by the next call, none when empty.
+  void SetChangeHook(std::function<void()> hook);
 
   struct Impl;
 

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/text/utf8.h"
 #include "platform/font/detail/font_source.h"
@@ -154,6 +155,7 @@ struct Candidate {
   int index = 0;
   std::function<bool(char32_t)> covers;  // empty: only the mapped face can tell
   int face = -1;                 // its fallback face once mapped (from 1); 0: it failed to load
+  bool later = false;            // not there yet (FontSet::FallbackArrived)
 };
 
 }  // namespace
@@ -167,6 +169,9 @@ struct FontSet::Impl {
   std::array<std::vector<Candidate>, kFaceStyleCount> candidates;
   std::array<bool, kFaceStyleCount> sortTried{};
   bool warnedFull = false;
+  std::uint64_t revision = 0;
+  std::function<void()> changed;
+  std::unordered_set<std::string> arrived;  // later files that are there now
   FT_Library ft = nullptr;
   bool ftTried = false;
   hb_buffer_t* buffer = hb_buffer_create();
@@ -218,6 +223,7 @@ struct FontSet::Impl {
       c.path = std::move(f.file.path);
       c.index = f.file.index;
       c.covers = std::move(f.covers);
+      c.later = f.later && !arrived.count(c.path);
       candidates[s].push_back(std::move(c));
     }
     return candidates[s];
@@ -225,13 +231,16 @@ struct FontSet::Impl {
 
   // The fallback face for a character the style's face lacks; 0 when no font has it.
   std::uint16_t Fallback(FaceStyle style, char32_t c) {
-    for (std::size_t i = 0; i < fallbacks.size(); ++i)
-      if (HasGlyph(*fallbacks[i], c)) return std::uint16_t(i + 1);
+    // A face already mapped is the quick answer while faces are mapped in the order they are
+    // met. Once a later file arrived it may precede one mapped before it: the walk in order.
+    if (arrived.empty())
+      for (std::size_t i = 0; i < fallbacks.size(); ++i)
+        if (HasGlyph(*fallbacks[i], c)) return std::uint16_t(i + 1);
     if (c < 0x20 || c > 0x10FFFF) return 0;
     std::size_t s = std::size_t(style);
     Candidates(style);
     for (Candidate& cand : candidates[s]) {
-      if (cand.face == 0 || (cand.covers && !cand.covers(c))) continue;
+      if (cand.face == 0 || cand.later || (cand.covers && !cand.covers(c))) continue;
       if (cand.face < 0) {
         // The same file may already be mapped for another style.
         for (std::size_t i = 0; i < fallbacks.size() && cand.face < 0; ++i)
@@ -529,6 +538,25 @@ std::string FontSet::FallbackPath(std::uint16_t face) const {
 }
 
 std::size_t FontSet::CachedShapes() const { return impl_->shapes.size(); }
+
+bool FontSet::FallbackArrived(std::string_view path) {
+  if (!impl_->source || !impl_->source->Later(path) || !impl_->arrived.insert(std::string(path)).second) return false;
+  // Styles whose candidates are not read yet see it in `arrived` when they are.
+  for (std::vector<Candidate>& list : impl_->candidates)
+    for (Candidate& c : list)
+      if (c.path == path) c.later = false;
+  // Text that took a box, or a font further down the order, for a character this file has
+  // is shaped again.
+  impl_->shapes.clear();
+  impl_->shapeBytes = 0;
+  ++impl_->revision;
+  if (impl_->changed) impl_->changed();
+  return true;
+}
+
+std::uint64_t FontSet::Revision() const { return impl_->revision; }
+
+void FontSet::SetChangeHook(std::function<void()> hook) { impl_->changed = std::move(hook); }
 
 namespace {
 

@@ -1,5 +1,7 @@
 // A font source from named files, for a platform without fontconfig (FontSet::FromFiles,
 // OpenFonts): the faces as given, the fallbacks in the order given.
+#include <algorithm>
+
 #include "platform/font/detail/font_source.h"
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
@@ -23,8 +25,12 @@ class FileSource : public detail::FontSource {
   // The same list for every style; a file's coverage is seen once it is mapped.
   std::vector<detail::FallbackFile> Fallbacks(FaceStyle) override {
     std::vector<detail::FallbackFile> out;
-    for (const std::string& path : files_.fallbacks) out.push_back({{path, 0}, {}});
+    for (const std::string& path : files_.fallbacks) out.push_back({{path, 0}, {}, Later(path)});
     return out;
+  }
+
+  bool Later(std::string_view path) const override {
+    return std::find(files_.later.begin(), files_.later.end(), path) != files_.later.end();
   }
 
  private:

@@ -74,12 +74,14 @@ FontTextPainter::Prepared& FontTextPainter::Prepare(const ui::TextGraphic& label
   Prepared& p = prepared_[&label];
   std::uint64_t version = label.RunsVersion();
   // A layout is placed from its box's top-left corner: moving the box (scrolling) keeps it.
-  if (p.runsVersion != version || !(p.scale == scale) || !(p.rect.width == rect.width) ||
+  const std::uint64_t revision = fonts_->Revision();
+  if (p.runsVersion != version || p.fontsRevision != revision || !(p.scale == scale) || !(p.rect.width == rect.width) ||
       !(p.rect.height == rect.height) || p.wrap != label.wrap ||
       p.horizontalAlign != label.horizontalAlign || p.verticalAlign != label.verticalAlign) {
     p.layout = font::LayoutText(*fonts_, label.Runs(), OptionsFor(label, rect, scale));
     ++layouts_;
     p.runsVersion = version;
+    p.fontsRevision = revision;
     p.rect = rect;
     p.scale = scale;
     p.wrap = label.wrap;

@@ -70,6 +70,7 @@ class FontTextPainter : public TextPainter {
   // Layouts by label, with what they were made from; kept while the label is drawn.
   struct Prepared {
     std::uint64_t runsVersion = 0;
+    std::uint64_t fontsRevision = 0;  // the font set's revision it was laid out in
     Rect rect;
     float scale = 0;
     bool wrap = false;

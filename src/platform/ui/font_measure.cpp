@@ -10,7 +10,9 @@ std::unique_ptr<TextMeasure> MakeFontMeasure(std::shared_ptr<font::FontSet> font
   auto caret = [fonts](const std::vector<TextRun>& runs) {
     return font::CaretStops(font::LayoutText(*fonts, runs), runs);
   };
-  return std::make_unique<TextMeasure>(std::move(size), std::move(caret));
+  // A fallback face that arrives later changes what text measures.
+  auto revision = [fonts] { return fonts->Revision(); };
+  return std::make_unique<TextMeasure>(std::move(size), std::move(caret), std::move(revision));
 }
 
 font::TextLayout LayoutLabel(font::FontSet& fonts, const TextGraphic& label) {

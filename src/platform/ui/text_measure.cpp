@@ -149,8 +149,24 @@ std::uint64_t NextMeasureId() {
 
 TextMeasure::TextMeasure() : id_(NextMeasureId()) {}
 
-TextMeasure::TextMeasure(TextSizeFn size, CaretStopsFn caretStops)
-    : size_(std::move(size)), caretStops_(std::move(caretStops)), id_(NextMeasureId()) {}
+TextMeasure::TextMeasure(TextSizeFn size, CaretStopsFn caretStops, RevisionFn revision)
+    : size_(std::move(size)),
+      caretStops_(std::move(caretStops)),
+      revision_(std::move(revision)),
+      id_(NextMeasureId()),
+      seenRevision_(revision_ ? revision_() : 0) {}
+
+std::uint64_t TextMeasure::Id() const {
+  if (revision_) {
+    // Answers that may have changed are those of a new measure: what labels measured is stale.
+    std::uint64_t now = revision_();
+    if (now != seenRevision_) {
+      seenRevision_ = now;
+      id_ = NextMeasureId();
+    }
+  }
+  return id_;
+}
 
 TextMeasure& TextMeasure::Estimate() {
   static TextMeasure estimate;

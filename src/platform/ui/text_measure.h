@@ -15,7 +15,7 @@
 // the estimate: 0.5 em per character, lines 1.2 em high, wrapping between words; the caret
 // after the characters before it. Headless runs without fonts use it too. Each measure has an
 // identity (Id) that labels keep with what they measured, so a label measured by one measure
-// measures again when it is asked under another.
+// measures again when it is asked under another, or when its measure's fonts changed.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,14 +38,18 @@ using TextSizeFn = std::function<Vector2(const std::vector<TextRun>& runs, float
 // edge of left-to-right text, the right edge of right-to-left text); one at the end at the
 // trailing edge of the last character.
 using CaretStopsFn = std::function<std::vector<float>(const std::vector<TextRun>& runs)>;
+// A count that advances whenever the measure's answers may have changed (the fonts behind it
+// gained a face).
+using RevisionFn = std::function<std::uint64_t()>;
 
 class TextMeasure {
  public:
   // The estimate.
   TextMeasure();
   // A measure of its own; without caret stops (or where they give the wrong count) the
-  // estimate's stops are used.
-  explicit TextMeasure(TextSizeFn size, CaretStopsFn caretStops = {});
+  // estimate's stops are used. With a revision, the measure takes a new Id each time it
+  // advances, so that what was measured before is measured again.
+  explicit TextMeasure(TextSizeFn size, CaretStopsFn caretStops = {}, RevisionFn revision = {});
   TextMeasure(const TextMeasure&) = delete;
   TextMeasure& operator=(const TextMeasure&) = delete;
 
@@ -58,8 +62,9 @@ class TextMeasure {
   // equally near ones), for placing the caret where the user pressed.
   std::size_t OffsetAt(const std::vector<TextRun>& runs, float x) const;
 
-  // Unique among all measures made in this process; never 0.
-  std::uint64_t Id() const { return id_; }
+  // Unique among all measures made in this process; never 0. A new one once the revision
+  // advanced.
+  std::uint64_t Id() const;
 
   // The one estimate every component without a measure service shares (it holds no state).
   static TextMeasure& Estimate();
@@ -69,7 +74,9 @@ class TextMeasure {
 
   TextSizeFn size_;
   CaretStopsFn caretStops_;
-  std::uint64_t id_;
+  RevisionFn revision_;
+  mutable std::uint64_t id_;
+  mutable std::uint64_t seenRevision_;
 };
 
 // The measure of the engine `component` runs in (its TextMeasure service), or the estimate.

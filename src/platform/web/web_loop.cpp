@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
+#include "platform/font/font.h"
 #include "platform/log/log.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
@@ -28,6 +30,7 @@ struct WebWindow::Loop {
   ui::FrameDrawList drawList;
   std::uint64_t lastSignature = 0;
   bool drawnOnce = false;
+  std::function<void()> afterFirstFrame;
   bool mustDraw = true;  // input or a resize: draw even an unchanged picture
   bool redraw = false;   // a new renderer: the next frame draws whatever it holds
   bool changed = true;
@@ -38,6 +41,7 @@ struct WebWindow::Loop {
 WebWindow::WebWindow() = default;
 
 WebWindow::~WebWindow() {
+  if (loop_ && loop_->fonts) loop_->fonts->SetChangeHook(nullptr);
   if (engine_) {
     engine_->MainQueue()->SetWakeUp(nullptr);
     engine_->drawHook = nullptr;
@@ -63,10 +67,13 @@ void WebWindow::Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::f
   engine.SetScreenSize(pixels_);
   engine.SetService<ui::FrameDrawList>(&l.drawList);
   engine.MainQueue()->SetWakeUp([this] { Wake(); });
+  if (l.fonts) l.fonts->SetChangeHook([this] { Wake(); });
   engine.drawHook = [this](Scene& scene) {
     Loop& l = *loop_;
     l.drawList.Build(scene);
-    std::uint64_t signature = ui::PictureSignature(l.drawList.Frame(), pixels_);
+    // Text is drawn anew when the fonts gained a face, though nothing else changed.
+    std::uint64_t signature = ui::PictureSignature(l.drawList.Frame(), pixels_) ^
+                              (l.fonts ? l.fonts->Revision() * 0x9E3779B97F4A7C15ull : 0);
     l.changed = !l.drawnOnce || signature != l.lastSignature;
     l.lastSignature = signature;
     if (!l.renderer || (!l.changed && !l.mustDraw && !driver_)) return;
@@ -78,10 +85,21 @@ void WebWindow::Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::f
                 " pixels, " + std::to_string(int(emscripten_get_now())) + " ms after navigation (" + Description() +
                 ")");
     }
+    bool first = !l.drawnOnce;
     l.drawnOnce = true;
+    if (first && l.afterFirstFrame) std::exchange(l.afterFirstFrame, nullptr)();
   };
   l.lastMs = emscripten_get_now();
   Wake();
+}
+
+void WebWindow::AfterFirstFrame(std::function<void()> then) {
+  if (!then) return;
+  if (!loop_ || loop_->drawnOnce) {
+    then();
+    return;
+  }
+  loop_->afterFirstFrame = std::move(then);
 }
 
 void WebWindow::Stop(const std::string& why) {
@@ -90,6 +108,7 @@ void WebWindow::Stop(const std::string& why) {
   engine_->drawHook = nullptr;
   engine_->SetService<ui::FrameDrawList>(nullptr);
   engine_ = nullptr;
+  if (loop_->fonts) loop_->fonts->SetChangeHook(nullptr);
   // No frame is asked for once the loop is gone; `ended` may free this window, so it is called
   // last, from a local.
   std::function<void(int)> done = std::move(loop_->ended);

@@ -72,6 +72,11 @@ class WebWindow {
   // service and a wake-up on its main-thread queue.
   void Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::function<void(int)> ended);
 
+  // Called once, right after the first frame is shown (at once when it was already): what the
+  // page leaves until the visitor sees something, such as fetching fonts that are not bundled.
+  // The fonts' change hook wakes the loop, so text they change is drawn again.
+  void AfterFirstFrame(std::function<void()> then);
+
   // Asks for an animation frame (once, however often called). What events and posts call.
   void Wake();
 

@@ -303,5 +303,71 @@ TEST(FontFiles, AFallbackThatDoesNotLoadIsWarnedAboutAndSkipped) {
   EXPECT_TRUE(capture.Contains(log::Level::Warning, "gone.ttf"));
 }
 
+// The browser fetches its large fallback fonts after the first frame: until one arrives it is
+// passed over quietly; then it takes its place in the order, and text is shaped again.
+constexpr const char* kLoma = "/usr/share/fonts/truetype/tlwg/Loma.ttf";
+
+TEST(FontFiles, ALaterFallbackIsPassedOverUntilItArrivesThenTakesItsPlaceInTheOrder) {
+  vitrine::testing::TempDir dir;
+  FontFiles files;
+  files.faces[0] = Fonts().FacePath(FaceStyle::Regular);
+  const std::string late = (dir / "late.ttf").string();
+  files.fallbacks = {late, kLoma};
+  files.later = {late};
+  Result<std::shared_ptr<FontSet>> found = FontSet::FromFiles(files);
+  ASSERT_TRUE(found) << found.Error();
+  std::shared_ptr<FontSet> fonts = *found;
+  int changes = 0;
+  fonts->SetChangeHook([&] { ++changes; });
+  log::Capture capture;
+
+  auto thaiFrom = [&] {
+    ShapedText t = fonts->Shape("\u0e01", FaceStyle::Regular, 32);
+    EXPECT_EQ(t.glyphs.size(), 1u);
+    EXPECT_NE(t.glyphs[0].glyph, 0u);
+    return fonts->FallbackPath(t.glyphs[0].face);
+  };
+  EXPECT_EQ(thaiFrom(), kLoma) << "the next font in the order, while the first is on its way";
+  EXPECT_EQ(fonts->Revision(), 0u);
+  EXPECT_TRUE(capture.Lines().empty()) << "a font on its way is no fault";
+
+  std::filesystem::copy_file(kLoma, late);
+  EXPECT_TRUE(fonts->FallbackArrived(late));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(fonts->Revision(), 1u);
+  EXPECT_EQ(fonts->CachedShapes(), 0u) << "what was shaped before is shaped again";
+  EXPECT_EQ(thaiFrom(), late) << "it comes first in the order, though the other was mapped before it";
+  EXPECT_EQ(fonts->Shape("\u0e01", FaceStyle::Bold, 32).glyphs.at(0).face,
+            fonts->Shape("\u0e01", FaceStyle::Regular, 32).glyphs.at(0).face)
+      << "a style first read after the arrival sees it too";
+
+  EXPECT_FALSE(fonts->FallbackArrived(late)) << "named twice";
+  EXPECT_FALSE(fonts->FallbackArrived((dir / "other.ttf").string())) << "never awaited";
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(FontFiles, ACharacterOnlyALaterFallbackHasIsABoxUntilAUsableFileArrives) {
+  struct Case {
+    const char* name;
+    bool font;  // a font file arrives, or bytes that are not one
+  };
+  for (const Case& c : {Case{"a font", true}, Case{"not a font", false}}) {
+    vitrine::testing::TempDir dir;
+    FontFiles files;
+    files.faces[0] = Fonts().FacePath(FaceStyle::Regular);
+    const std::string late = (dir / "late.ttf").string();
+    files.fallbacks = files.later = {late};
+    std::shared_ptr<FontSet> fonts = *FontSet::FromFiles(files);
+    log::Capture capture;
+    EXPECT_EQ(fonts->Shape("\u0e01", FaceStyle::Regular, 32).glyphs.at(0).glyph, 0u) << c.name;
+    if (c.font) std::filesystem::copy_file(kLoma, late);
+    else dir.Write("late.ttf", "not a font");
+    fonts->FallbackArrived(late);
+    ShapedText after = fonts->Shape("\u0e01", FaceStyle::Regular, 32);
+    EXPECT_EQ(after.glyphs.at(0).glyph != 0, c.font) << c.name;
+    EXPECT_EQ(capture.Contains(log::Level::Warning, "late.ttf"), !c.font) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vitrine::font

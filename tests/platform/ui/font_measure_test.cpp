@@ -69,6 +69,41 @@ TEST(FontMeasure, LabelsInTheSceneAreSizedByTheEnginesFonts) {
       << "an engine without the fonts' measure does not see them";
 }
 
+TEST(FontMeasure, AFallbackThatArrivesLaterMakesLabelsMeasureAgain) {
+  vitrine::testing::TempDir dir;
+  font::FontFiles files;
+  files.faces[0] = font::testing::Fonts().FacePath(font::FaceStyle::Regular);
+  const std::string late = (dir / "late.ttc").string();
+  files.fallbacks = files.later = {late};
+  std::shared_ptr<font::FontSet> fonts = *font::FontSet::FromFiles(files);
+  auto measure = MakeFontMeasure(fonts);
+  Engine engine;
+  engine.SetService<TextMeasure>(measure.get());
+  RichLabel* label = nullptr;
+  engine.LoadScene([&label](Scene& s) {
+    SceneObject& root = s.CreateObject("Canvas");
+    root.AddComponent<Canvas>();
+    SceneObject& o = s.CreateObject("Body", &root.GetTransform());
+    Layout(o).Place({0, 1}, {0, 1}, {0, 1}, {0, 0}, {120, 10});
+    label = &o.AddComponent<RichLabel>();
+    label->fitHeight = true;
+    label->SetText("\u6a21\u578b\u6a21\u578b\u6a21\u578b\u6a21\u578b\u6a21\u578b\u6a21\u578b");
+  });
+  engine.Step(1 / 60.0f);
+  const std::uint64_t before = measure->Id();
+  const float boxed = LayoutLabel(*fonts, *label).size.y;
+  EXPECT_FLOAT_EQ(Layout(label->Object()).Size().y, boxed);
+
+  std::filesystem::copy_file("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", late);
+  ASSERT_TRUE(fonts->FallbackArrived(late));
+  EXPECT_NE(measure->Id(), before) << "the measure's answers changed";
+  EXPECT_EQ(measure->Id(), measure->Id());
+  engine.Step(1 / 60.0f);
+  const float drawn = LayoutLabel(*fonts, *label).size.y;
+  EXPECT_NE(drawn, boxed) << "the ideographs are wider than boxes: more lines";
+  EXPECT_FLOAT_EQ(Layout(label->Object()).Size().y, drawn) << "the label was measured again";
+}
+
 TEST(FontMeasure, WithoutFontsTheEstimateWithOneWarning) {
   vitrine::testing::TempDir dir;
   log::Capture capture;

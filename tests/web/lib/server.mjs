@@ -84,7 +84,8 @@ function parseRange(header, size) {
 // '/', `requests` lists { method, path, status } of every request, in order. Options, for a
 // folder served as another origin's bucket: `cors` allows every origin to read the answers;
 // `answer(method, path)` may choose one before the file is looked for: a status (sent with an
-// empty body), 'hang' (no answer until close), or undefined (the file as usual).
+// empty body), 'hang' (no answer until close), or undefined (the file as usual), or a promise
+// of one of these (an answer held back until the test lets it go).
 export async function startServer(folder, { cors = false, answer: chosen = null } = {}) {
   const root = await fsp.realpath(folder);
   if (!(await fsp.stat(root)).isDirectory()) throw new Error(`startServer: ${folder} is not a folder`);
@@ -98,7 +99,7 @@ export async function startServer(folder, { cors = false, answer: chosen = null 
     };
     if (cors) res.setHeader('Access-Control-Allow-Origin', '*');
     if (req.method !== 'GET' && req.method !== 'HEAD') return finish(405, 'only GET and HEAD\n', { Allow: 'GET, HEAD' });
-    const choice = chosen?.(req.method, req.url);
+    const choice = await chosen?.(req.method, req.url);
     if (choice === 'hang') return new Promise(() => {});
     if (typeof choice === 'number') return finish(choice);
     const relative = resolveRequestPath(req.url);

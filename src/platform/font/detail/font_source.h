@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/font/font.h"
@@ -22,6 +23,8 @@ struct FallbackFile {
   // Whether the font has the character, where the source knows without opening the file;
   // empty: the font set opens it to see.
   std::function<bool(char32_t)> covers;
+  // Not there yet: passed over until FontSet::FallbackArrived names it.
+  bool later = false;
 };
 
 class FontSource {
@@ -34,6 +37,8 @@ class FontSource {
   // The fonts to fall back on for `style`, most alike first. Asked once per style, on the
   // first character its face lacks; what `covers` refers to lives as long as the source.
   virtual std::vector<FallbackFile> Fallbacks(FaceStyle style) = 0;
+  // Whether `path` is a fallback that comes later (FallbackFile::later).
+  virtual bool Later(std::string_view) const { return false; }
 };
 
 // The font set over `source` (FontSet::Discover and FontSet::FromFiles end here): maps the
