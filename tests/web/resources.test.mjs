@@ -64,6 +64,17 @@ function runDesktop(resources, dir, name, args) {
   return { lines, picture: readPng(shot) };
 }
 
+// Null once the page's canvas matches `expected` (the desktop's picture), else, after
+// `timeoutMs`, how the last screenshot differed: the page may still be loading what it shows.
+async function mismatchAfterSettling(page, expected, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const why = pictureMismatch(readPng(await page.screenshot()), expected);
+    if (why === null || Date.now() > deadline) return why;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
 describe('damaged resources in the page', { skip }, () => {
   let dir, resources, tar, server, chromium;
   before(async () => {
@@ -77,7 +88,8 @@ describe('damaged resources in the page', { skip }, () => {
       ['/fixtures/damaged.tar', tar],
       ['/fixtures/truncated.tar', tar.subarray(0, 512 * 3 + 100)],
       ['/fixtures/garbage.tar', Buffer.alloc(2048, 'not a tar archive ')],
-      ['/fixtures/escape.tar', escapingTar()],
+      ['/fixtures/escape.tar', tarOf([['Languages/English.language.json', '{}'], ['../outside.txt', 'out']])],
+      ['/fixtures/file-and-folder.tar', tarOf([['Objects', 'a file'], ['Objects/globe.glb', 'glTF']])],
     ]);
     server = await startServer(site, {
       answer: (method, target) => {
@@ -112,7 +124,7 @@ describe('damaged resources in the page', { skip }, () => {
       if (!desktop) return t.skip('no desktop build to compare with');
       const expected = runDesktop(resources, dir, 'windmill', ['--model', 'Windmill', '--frames', '5']);
       assert.deepEqual(lines, expected.lines);
-      assert.equal(pictureMismatch(readPng(await page.screenshot()), expected.picture), null, 'the page shows what the desktop shows');
+      assert.equal(await mismatchAfterSettling(page, expected.picture), null, 'the page shows what the desktop shows');
     } finally {
       await page.close();
     }
@@ -126,13 +138,12 @@ describe('damaged resources in the page', { skip }, () => {
       await page.waitForConsole(/language page: "German" was not applied: German_Locales: line \d+/, { failOn: /exception in/ });
       // English applies, and the start screen lists the models that loaded.
       await tapCanvas(page, ...kEnglishButton);
-      await framesIn(page, 1000);
       if (!desktop) return t.skip('no desktop build to compare with');
       const script = path.join(dir, 'german.vtscript');
       fs.writeFileSync(script, 'click Canvas/LanguagePage/Buttons/German\nframes 3\nclick Canvas/LanguagePage/Buttons/English\nframes 30\n');
       const expected = runDesktop(resources, dir, 'german', ['--script', script]);
+      assert.equal(await mismatchAfterSettling(page, expected.picture), null, 'the page shows what the desktop shows');
       assert.deepEqual(sharedLines(page), expected.lines);
-      assert.equal(pictureMismatch(readPng(await page.screenshot()), expected.picture), null, 'the page shows what the desktop shows');
     } finally {
       await page.close();
     }
@@ -145,6 +156,7 @@ describe('damaged resources in the page', { skip }, () => {
       { name: 'cut short', query: 'fixtures/truncated.tar', says: /truncated\.tar" \(\?resources=\) is damaged: it ends inside/ },
       { name: 'not a tar archive', query: 'fixtures/garbage.tar', says: /garbage\.tar" \(\?resources=\) is damaged: entry 1 \(byte 0\) is not a tar header/ },
       { name: 'a name that leaves the package', query: 'fixtures/escape.tar', says: /is damaged: entry 2 "\.\.\/outside\.txt" names a place outside the package/ },
+      { name: 'a file that is also a folder', query: 'fixtures/file-and-folder.tar', says: /is damaged: entry 2 "Objects\/globe\.glb" lies in "Objects", which is a file/ },
       { name: 'another origin', query: 'http://localhost:1/damaged.tar', says: /"http:\/\/localhost:1\/damaged\.tar" \(\?resources=\) is refused: it is not on the origin of this page/ },
     ];
     for (const c of cases) {
@@ -168,8 +180,8 @@ describe('damaged resources in the page', { skip }, () => {
   });
 });
 
-// A ustar archive of a good file and then one named "../outside.txt".
-function escapingTar() {
+// A ustar archive of the [name, text] files, in that order.
+function tarOf(files) {
   const entry = (name, body) => {
     const header = Buffer.alloc(512);
     header.write(name, 0);
@@ -188,5 +200,5 @@ function escapingTar() {
     Buffer.from(body).copy(padded);
     return Buffer.concat([header, padded]);
   };
-  return Buffer.concat([entry('Languages/English.language.json', '{}'), entry('../outside.txt', 'out'), Buffer.alloc(1024)]);
+  return Buffer.concat([...files.map(([name, body]) => entry(name, body)), Buffer.alloc(1024)]);
 }

@@ -83,9 +83,16 @@
       var path = segments.join('/');
       if (seen[path]) return 'entry ' + entry + ' ' + quote(name) + ' is in it twice';
       seen[path] = true;
-      files.push({ name: path, bytes: bytes.subarray(start, start + size) });
+      files.push({ name: path, bytes: bytes.subarray(start, start + size), entry: entry });
     }
     if (!files.length) return 'it holds no files';
+    // No file may also be a folder of another ("a" and "a/b"): it could not be unpacked whole.
+    for (var f = 0; f < files.length; ++f) {
+      var at = files[f].name.split('/');
+      for (var n = 1; n < at.length; ++n)
+        if (seen[at.slice(0, n).join('/')])
+          return 'entry ' + files[f].entry + ' ' + quote(files[f].name) + ' lies in ' + quote(at.slice(0, n).join('/')) + ', which is a file';
+    }
     return files;
   }
 
