@@ -156,11 +156,16 @@ std::string PageBucket(const SiteConfig& config) {
                cloud::detail::SignedRequestsRefusal());
     return address;
   }
-  std::string resolved(kParameterBytes, '\0');
-  resolved.resize(std::size_t(std::max(vitrine_page_relative(address.c_str(), resolved.data(), kParameterBytes), 0)));
+  auto resolve = [](const std::string& relative) {
+    std::string resolved(kParameterBytes, '\0');
+    resolved.resize(std::size_t(std::max(vitrine_page_relative(relative.c_str(), resolved.data(), kParameterBytes), 0)));
+    return resolved;
+  };
+  std::string resolved = resolve(address);
   if (resolved.empty()) {
-    log::Error("storage: the bucket setting " + log::Quote(address) + " (" + from + ") is not an address; using the site's bucket/ folder");
-    return PageBucket({});
+    log::Error("storage: the bucket setting " + log::Quote(RedactAddress(address)) + " (" + from +
+               ") is not an address; using the site's bucket/ folder");
+    return resolve("bucket");
   }
   if (!given.empty()) log::Info("storage: the bucket is " + log::Quote(RedactAddress(resolved)) + " (" + from + ")");
   return resolved;

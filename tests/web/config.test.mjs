@@ -61,6 +61,17 @@ describe('the site\'s config.json', { skip }, () => {
     }
   });
 
+  it('a ?bucket= that is not an address: the site\'s bucket/ folder, not config.json\'s', async () => {
+    config = { body: JSON.stringify({ bucket: `${elsewhere.url}media` }) };
+    const { page, looked } = await lookUp(`&bucket=${encodeURIComponent('http://[')}`);
+    try {
+      assert.ok(page.console.some((l) => /the bucket setting "http:\/\/\[" \(\?bucket=\) is not an address/.test(l.text)), page.consoleText());
+      assert.ok(looked.includes(ownBucket()), looked);
+    } finally {
+      await page.close();
+    }
+  });
+
   it('a bucket elsewhere, and ?bucket= before it', async () => {
     config = { body: JSON.stringify({ bucket: `${elsewhere.url}media` }) };
     let { page, looked } = await lookUp();
@@ -84,6 +95,7 @@ describe('the site\'s config.json', { skip }, () => {
       { name: 'not JSON', answer: { body: '{ "bucket": "https://media.test", }' }, says: /config\.json \(".*\/config\.json"\) is not JSON: line 1, column 35: a comma before '}'; the defaults are used/ },
       { name: 'not an object', answer: { body: '"https://media.test"' }, says: /config\.json .* is not a JSON object/ },
       { name: 'a bucket that is not a text', answer: { body: '{ "bucket": ["https://media.test"] }' }, says: /config\.json .*: "bucket" is not a text/ },
+      { name: 'a bucket that is not an address', answer: { body: '{ "bucket": "http://[" }' }, line: /storage: the bucket setting "http:\/\/\[" \(config\.json\) is not an address; using the site's bucket\/ folder/ },
       { name: 'HTTP 500', answer: 500, says: /config\.json \(".*\/config\.json"\) could not be read \(HTTP 500\); the defaults are used/ },
       { name: 'none (HTTP 404): no line', answer: 404, says: null },
     ];
@@ -93,7 +105,9 @@ describe('the site\'s config.json', { skip }, () => {
         const { page, looked } = await lookUp();
         try {
           const lines = page.console.filter((l) => /page: config\.json/.test(l.text));
-          if (c.says) {
+          if (c.line) {
+            assert.ok(page.console.some((l) => l.type === 'error' && c.line.test(l.text)), page.consoleText());
+          } else if (c.says) {
             assert.equal(lines.length, 1, page.consoleText());
             assert.equal(lines[0].type, 'error');
             assert.match(lines[0].text, c.says);
