@@ -70,6 +70,9 @@ struct Backends {
   // user's preferred languages, best first, for a link followed before any language is stored.
   // --model names the model where the platform has no address.
   ModelLink link;
+  // The resources folder when the command line names none; empty: the packaged one found
+  // beside the executable (command_line.h). A page that was given other resources names them.
+  std::filesystem::path resources;
 };
 
 // A BackendChooser (command_line.h) chooses them for one run of the command line; its

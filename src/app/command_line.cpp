@@ -287,6 +287,7 @@ int Main(int argc, char** argv, const BackendChooser& choose) {
   fs::path resources = c.resources ? *c.resources : DefaultResources(ExecutablePath(argc > 0 ? argv[0] : nullptr));
   if (c.culture) text::SetCultureOverride(*c.culture);
   const Backends backends = choose(c, ExecutablePath(argc > 0 ? argv[0] : nullptr));
+  if (!c.resources && !backends.resources.empty()) resources = backends.resources;
   InstallBackends(backends, c.mode);
   // Text is measured with the fonts it is drawn in, headless too (the estimate when none is
   // found): these fonts go to the runner's text measure and to every renderer.

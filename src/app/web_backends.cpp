@@ -14,6 +14,8 @@
 #include "app/script.h"
 #include "app/script_run.h"
 
+#include "app/site_config.h"
+#include "platform/base/read_file.h"
 #include "platform/base/redact.h"
 #include "platform/base/threads.h"
 #include "platform/cloud/http.h"
@@ -136,6 +138,13 @@ EM_JS(int, vitrine_page_languages, (char* buffer, int size), {
   return stringToUTF8(list.join("\n"), buffer, size);
 });
 
+// What page_files.js left in Module.vitrinePageNotes under `name` ("" for nothing).
+EM_JS(int, vitrine_page_note, (const char* name, char* buffer, int size), {
+  const notes = Module["vitrinePageNotes"] || {};
+  const value = notes[UTF8ToString(name)];
+  return stringToUTF8(value === undefined ? "" : String(value), buffer, size);
+});
+
 // Room for an address of the most the storage client takes, and one byte to tell a longer one.
 constexpr int kParameterBytes = 8192;
 
@@ -145,23 +154,87 @@ std::string PageParameter(const char* name) {
   return value;
 }
 
-// The bucket: the page's ?bucket= (absolute, or relative to the page), else the site's own
-// bucket/ folder. An s3:// one is refused here with the reason, and its look-ups fault with it.
-std::string PageBucket() {
+std::string PageNote(const char* name) {
+  std::string value(kParameterBytes, '\0');
+  value.resize(std::size_t(std::max(vitrine_page_note(name, value.data(), kParameterBytes), 0)));
+  return value;
+}
+
+// Where page_files.js puts what it fetched before the app started.
+constexpr const char* kConfigFile = "/page/config.json";
+constexpr const char* kPageResources = "/page/resources";
+constexpr std::size_t kMaxConfigBytes = 64 * 1024;
+
+// config.json's address, for the log lines.
+std::string ConfigName() {
+  std::string resolved(kParameterBytes, '\0');
+  resolved.resize(std::size_t(std::max(vitrine_page_relative("config.json", resolved.data(), kParameterBytes), 0)));
+  return "config.json (" + log::Quote(RedactAddress(resolved)) + ")";
+}
+
+// The site's config.json as the page fetched it: its settings, the defaults when there is
+// none (HTTP 404) and, with an error line naming it, when it cannot be read or used.
+SiteConfig PageConfig() {
+  if (std::string note = PageNote("config"); !note.empty()) {
+    log::Error("page: " + ConfigName() + " " + note + "; the defaults are used");
+    return {};
+  }
+  files::ReadResult got = files::ReadBounded(kConfigFile, {.maxBytes = kMaxConfigBytes});
+  if (got.kind == files::ReadResult::Kind::Absent) return {};
+  if (!got.Ok()) {
+    log::Error("page: " + ConfigName() + " cannot be read: " + got.reason + "; the defaults are used");
+    return {};
+  }
+  return ReadSiteConfig(got.bytes, ConfigName());
+}
+
+// The resources of the page's ?resources= package when page_files.js unpacked one, else empty
+// (the bundled ones), with the reason logged when one was asked for and is not used.
+std::filesystem::path PageResources() {
+  std::string address = PageNote("resourcesAddress");
+  if (address.empty()) return {};
+  std::string what = "resources: the package " + log::Quote(RedactAddress(address)) + " (?resources=)";
+  if (std::string note = PageNote("resources"); !note.empty()) {
+    log::Error(what + " " + note + "; the bundled resources are used");
+    return {};
+  }
+  std::string files = PageNote("resourcesFiles");
+  if (files.empty() || files == "0") {
+    log::Error(what + " was not unpacked; the bundled resources are used");
+    return {};
+  }
+  log::Info(what + ": " + files + " files, read in place of the bundled resources");
+  return kPageResources;
+}
+
+// The bucket: the page's ?bucket=, else config.json's "bucket" (either absolute, or relative
+// to the page), else the site's own bucket/ folder. An s3:// one is refused here with the
+// reason, and its look-ups fault with it.
+std::string PageBucket(const SiteConfig& config) {
   std::string given = PageParameter("bucket");
+  const char* from = "?bucket=";
+  if (given.empty() && !config.bucket.empty()) {
+    given = config.bucket;
+    from = "config.json";
+  }
   std::string address = given.empty() ? std::string("bucket") : given;
   if (address.rfind("s3://", 0) == 0) {
-    log::Error("storage: the bucket setting " + log::Quote(RedactAddress(address)) + " (?bucket=) is refused: " +
+    log::Error("storage: the bucket setting " + log::Quote(RedactAddress(address)) + " (" + from + ") is refused: " +
                cloud::detail::SignedRequestsRefusal());
     return address;
   }
-  std::string resolved(kParameterBytes, '\0');
-  resolved.resize(std::size_t(std::max(vitrine_page_relative(address.c_str(), resolved.data(), kParameterBytes), 0)));
+  auto resolve = [](const std::string& relative) {
+    std::string resolved(kParameterBytes, '\0');
+    resolved.resize(std::size_t(std::max(vitrine_page_relative(relative.c_str(), resolved.data(), kParameterBytes), 0)));
+    return resolved;
+  };
+  std::string resolved = resolve(address);
   if (resolved.empty()) {
-    log::Error("storage: the bucket setting " + log::Quote(address) + " (?bucket=) is not an address; using the site's bucket/ folder");
-    return PageBucket();
+    log::Error("storage: the bucket setting " + log::Quote(RedactAddress(address)) + " (" + from +
+               ") is not an address; using the site's bucket/ folder");
+    return resolve("bucket");
   }
-  if (!given.empty()) log::Info("storage: the bucket is " + log::Quote(RedactAddress(resolved)) + " (?bucket=)");
+  if (!given.empty()) log::Info("storage: the bucket is " + log::Quote(RedactAddress(resolved)) + " (" + from + ")");
   return resolved;
 }
 
@@ -458,7 +531,8 @@ Backends WebBackends(const CommandLine&, const std::filesystem::path&) {
   // The page's local storage: kept across reloads. Storage the page may not use is one error
   // line, and the preferences are kept for the visit.
   b.prefsStorage = [] { return PrefsInLocalStorage("vitrine.prefs"); };
-  b.bucket = PageBucket();
+  b.bucket = PageBucket(PageConfig());
+  b.resources = PageResources();
   b.link = PageLink();
   b.video = media::WebVideoBackends();
   b.fonts = [] { return font::OpenFonts(BundledFonts()); };

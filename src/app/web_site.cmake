@@ -77,3 +77,14 @@ add_custom_command(OUTPUT ${site}/index.html ${site}/bucket.stamp
   DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/index.html ${bucket_files} VERBATIM)
 add_custom_target(vitrine_site ALL DEPENDS ${site}/index.html ${site}/bucket.stamp)
 add_dependencies(vitrine_site vitrine)
+
+# What the page fetches before the app starts (platform/web/page_files.js): the site's
+# config.json, and a resources package the page's ?resources= names. The site ships a
+# config.json with the default bucket, for a museum to edit.
+set(page_files_js ${CMAKE_SOURCE_DIR}/src/platform/web/page_files.js)
+target_link_options(vitrine PRIVATE "SHELL:--pre-js ${page_files_js}")
+set_property(TARGET vitrine APPEND PROPERTY LINK_DEPENDS ${page_files_js})
+add_custom_command(OUTPUT ${site}/config.json
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/platform/web/config.json ${site}/config.json
+  DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/config.json VERBATIM)
+add_custom_target(vitrine_site_config ALL DEPENDS ${site}/config.json)

@@ -138,6 +138,27 @@ TEST(Backends, AWindowThatDrawsAfterMainReturnsKeepsTheAppAliveUntilItEnds) {
   EXPECT_EQ(capture.Count(log::Level::Error), 0u);
 }
 
+TEST(Backends, APlatformsResourcesFolderIsUsedWhenTheCommandLineNamesNone) {
+  testing::TempDir dir;
+  const fs::path chosen = dir / "the platform's resources";
+  BackendChooser choose = [&](const CommandLine& line, const fs::path& executable) {
+    Backends b = HeadlessBackends(line, executable);
+    b.prefsStorage = [file = dir / "prefs.json"] { return PrefsInFile(file); };
+    b.fonts = nullptr;
+    b.resources = chosen;
+    return b;
+  };
+  {
+    log::Capture capture;
+    EXPECT_EQ(RunMain({"--headless", "--frames", "1"}, choose), 1);
+    EXPECT_TRUE(capture.Contains(log::Level::Error, "the resources folder \"" + chosen.string() + "\" does not exist"));
+  }
+  log::Capture capture;
+  EXPECT_EQ(RunMain({"--headless", "--frames", "1", "--resources", (kSource / "resources").string()}, choose), 0)
+      << "--resources comes first";
+  EXPECT_EQ(capture.Count(log::Level::Error), 0u);
+}
+
 TEST(Backends, WithoutAWindowTheRunSaysSoAndHowToRenderOffscreen) {
   struct Case {
     std::vector<std::string> args;

@@ -143,6 +143,25 @@ describe('static server', () => {
     ]);
   });
 
+  it('answers with a chosen status or a chosen body in place of the file', async () => {
+    const chosen = await startServer(root, {
+      answer: (method, target) =>
+        target === '/app.js' ? 503 : target.startsWith('/made.tar') ? { body: Buffer.from([1, 2, 3]) } :
+        target === '/config.json' ? { status: 201, body: '{}', type: 'text/plain' } : undefined,
+    });
+    try {
+      assert.equal((await request(chosen.port, '/app.js')).status, 503);
+      const made = await request(chosen.port, '/made.tar?x=1');
+      assert.deepEqual([made.status, made.headers['content-type'], [...made.body]], [200, 'application/octet-stream', [1, 2, 3]]);
+      const config = await request(chosen.port, '/config.json');
+      assert.deepEqual([config.status, config.headers['content-type'], config.body.toString()], [201, 'text/plain', '{}']);
+      assert.equal((await request(chosen.port, '/config.json', { method: 'HEAD' })).body.length, 0);
+      assert.equal((await request(chosen.port, '/sub/data.bin')).body.toString(), 'bytes');
+    } finally {
+      await chosen.close();
+    }
+  });
+
   it('refuses to serve what is not a folder', async () => {
     await assert.rejects(startServer(path.join(dir, 'secret.txt')), /is not a folder/);
     await assert.rejects(startServer(path.join(dir, 'missing')), /ENOENT/);

@@ -84,7 +84,8 @@ function parseRange(header, size) {
 // '/', `requests` lists { method, path, status } of every request, in order. Options, for a
 // folder served as another origin's bucket: `cors` allows every origin to read the answers;
 // `answer(method, path)` may choose one before the file is looked for: a status (sent with an
-// empty body), 'hang' (no answer until close), or undefined (the file as usual), or a promise
+// empty body), { status = 200, body, type } (a chosen body, a string or a Buffer, of that
+// Content-Type), 'hang' (no answer until close), or undefined (the file as usual), or a promise
 // of one of these (an answer held back until the test lets it go).
 export async function startServer(folder, { cors = false, answer: chosen = null } = {}) {
   const root = await fsp.realpath(folder);
@@ -102,6 +103,13 @@ export async function startServer(folder, { cors = false, answer: chosen = null 
     const choice = await chosen?.(req.method, req.url);
     if (choice === 'hang') return new Promise(() => {});
     if (typeof choice === 'number') return finish(choice);
+    if (choice && typeof choice === 'object') {
+      const body = Buffer.from(choice.body ?? '');
+      return finish(choice.status ?? 200, body, {
+        'Content-Type': choice.type ?? contentType(req.url.split(/[?#]/, 1)[0]),
+        'Content-Length': String(body.length),
+      });
+    }
     const relative = resolveRequestPath(req.url);
     if (typeof relative !== 'string') return finish(relative.status, `refused: ${relative.reason}\n`);
 
