@@ -129,8 +129,13 @@ TEST_F(ArDeviceTest, AStartThatFailsBringsTheMenusBackAndSaysWhy) {
 }
 
 TEST_F(ArDeviceTest, TheDevicePoseMovesTheCameraAndItsStateIsTheSessions) {
-  const float ownFieldOfView = a.session->Object().GetComponent<Camera>()->fieldOfView;
+  Camera& camera = *a.session->Object().GetComponent<Camera>();
+  const float ownFieldOfView = camera.fieldOfView;
+  SceneObject& room = a.panel->CreateChild("Room");
+  a.session->simulatedScenery = room.GetHandle();
   OpenAndStart();
+  EXPECT_FALSE(room.ActiveSelf());  // the camera picture is the background
+  EXPECT_EQ(camera.background.a, 0);
   device->pose = ar::DevicePose{{0.5f, 1.2f, -1}, Quaternion::Euler(20, 30, 0), 48};
   device->state = {S::LIMITED, I::EXCESSIVE_MOTION};
   a.Steps(1);
@@ -154,7 +159,9 @@ TEST_F(ArDeviceTest, TheDevicePoseMovesTheCameraAndItsStateIsTheSessions) {
 
   a.manager->ShowMainMenu();
   a.Steps(1);
-  EXPECT_FLOAT_EQ(a.session->Object().GetComponent<Camera>()->fieldOfView, ownFieldOfView);
+  EXPECT_FLOAT_EQ(camera.fieldOfView, ownFieldOfView);
+  EXPECT_EQ(camera.background.a, 1);
+  EXPECT_TRUE(room.ActiveSelf());
 }
 
 TEST_F(ArDeviceTest, HitsAndAnchorsComeFromTheDevice) {

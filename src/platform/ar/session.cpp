@@ -106,7 +106,11 @@ void ArSession::OnDisable() {
   device_.reset();
   reports_.reset();
   deviceRotation_.reset();
-  if (Camera* camera = Object().GetComponent<Camera>()) camera->fieldOfView = savedFieldOfView_;
+  if (Camera* camera = Object().GetComponent<Camera>()) {
+    camera->fieldOfView = savedFieldOfView_;
+    camera->background.a = savedBackgroundAlpha_;
+  }
+  if (SceneObject* scenery = simulatedScenery.Get()) scenery->SetActive(true);
 }
 
 void ArSession::OnEnable() {
@@ -117,7 +121,12 @@ void ArSession::OnEnable() {
       reports_ = std::make_shared<DeviceReports>();
       outcomeRaised_ = endRaised_ = false;
       startProblem_.clear();
-      if (const Camera* camera = Object().GetComponent<Camera>()) savedFieldOfView_ = camera->fieldOfView;
+      if (Camera* camera = Object().GetComponent<Camera>()) {
+        savedFieldOfView_ = camera->fieldOfView;
+        savedBackgroundAlpha_ = camera->background.a;
+        camera->background.a = 0;
+      }
+      if (SceneObject* scenery = simulatedScenery.Get()) scenery->SetActive(false);
       log::Info("AR: starting the device (" + device_->Name() + ")");
       std::weak_ptr<DeviceReports> reports = reports_;
       device_->Start(

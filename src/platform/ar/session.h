@@ -79,6 +79,10 @@ class ArSession : public Component {
   // The session created last; absent once it is destroyed.
   static Handle<ArSession> Instance;
 
+  // What only the simulated device shows (its room): inactive while a real device plays,
+  // whose camera picture is the background (the camera then clears to transparent).
+  Handle<SceneObject> simulatedScenery;
+
   // --- what the simulated device offers
   InitError startError = InitError::NONE;  // what the start reports
   bool anchorsSupported = true;
@@ -186,7 +190,8 @@ class ArSession : public Component {
   bool endRaised_ = false;
   std::optional<Quaternion> deviceRotation_;  // the device's, while it drives the pose
   std::string startProblem_;
-  float savedFieldOfView_ = 60;  // the camera's own, given back when the device stops
+  float savedFieldOfView_ = 60;
+  float savedBackgroundAlpha_ = 1;  // the camera's own, given back when the device stops
   std::int64_t deviceGeneration_ = 0;
 };
 
