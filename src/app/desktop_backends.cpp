@@ -1,11 +1,13 @@
 #include "app/desktop_backends.h"
 
 #include "app/window_app.h"
+#include "platform/ar/device.h"
 
 namespace vitrine::app {
 
 Backends DesktopBackends(const CommandLine& line, const std::filesystem::path& executable) {
   Backends b = HeadlessBackends(line, executable);
+  ar::SetDeviceChooser(nullptr);  // no AR hardware here: the simulated device plays
   b.openWindow = OpenAppWindow;
   b.video = nullptr;  // the real player
   if (line.mode != CommandLine::Mode::Headless) b.audioOutput = "";

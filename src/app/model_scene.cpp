@@ -202,7 +202,9 @@ void BuildArPanel(Scene& scene, SceneObject& menus, ARManager*& managerOut) {
   camera.background = {0.05f, 0.05f, 0.06f, 1};
   auto& session = cameraObject.AddComponent<ar::ArSession>();
 
-  ar::BuildRoomView(panel.CreateChild("Room"), session.room);
+  SceneObject& room = panel.CreateChild("Room");
+  ar::BuildRoomView(room, session.room);
+  session.simulatedScenery = room.GetHandle();
 
   SceneObject& finderObject = panel.CreateChild("SurfaceFinder");
   auto& finder = finderObject.AddComponent<ar::SurfaceFinder>();

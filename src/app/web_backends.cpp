@@ -25,6 +25,7 @@
 #include "platform/prefs/web_storage.h"
 #include "platform/scene/engine.h"
 #include "platform/web/web_window.h"
+#include "platform/web/xr_device_web.h"
 
 namespace vitrine::app {
 
@@ -536,6 +537,16 @@ Backends WebBackends(const CommandLine&, const std::filesystem::path&) {
   b.link = PageLink();
   b.video = media::WebVideoBackends();
   b.fonts = [] { return font::OpenFonts(BundledFonts()); };
+  // AR on the browser's WebXR where it offers immersive-ar (its answer comes before any tap
+  // can open the panel), else the simulated device. Until taps inside a session reach the AR
+  // screen (placing, its close control), WebXR is used only when the page asks for it with
+  // ?ar=webxr; every other page keeps the simulated device, which works end to end.
+  if (PageParameter("ar") != "webxr") return b;
+  web::ProbeXr();
+  ar::SetDeviceChooser([]() -> std::unique_ptr<ar::ArDevice> {
+    if (!web::XrAvailable()) return nullptr;
+    return web::MakeXrDevice();
+  });
   return b;
 }
 

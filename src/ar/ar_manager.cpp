@@ -17,6 +17,7 @@ void ARManager::OnStart() {
     session_ = session->GetHandle<ar::ArSession>();
     session->initialized.Subscribe(this, &ARManager::OnAREngineInitialized);
     session->PoseObserver().statusChanged.Subscribe(this, &ARManager::OnTargetStatusChanged);
+    session->ended.Subscribe(this, &ARManager::OnAREngineEnded);
   }
   if (ar::SurfaceFinder* finder = planeFinder.Get()) finder->SetHitTestMode(ar::HitTestMode::AUTOMATIC);
 }
@@ -36,6 +37,7 @@ void ARManager::OnDestroy() {
   if (!session) return;  // the AR engine went first: nothing left to leave
   session->initialized.Unsubscribe(this, &ARManager::OnAREngineInitialized);
   session->PoseObserver().statusChanged.Unsubscribe(this, &ARManager::OnTargetStatusChanged);
+  session->ended.Unsubscribe(this, &ARManager::OnAREngineEnded);
 }
 
 void ARManager::OnAutomaticHitTest(const ar::HitResult& result) {
@@ -86,16 +88,30 @@ void ARManager::ShowMainMenu() {
 }
 
 void ARManager::OnAREngineInitialized(ar::InitError error) {
-  if (error != ar::InitError::NONE) return;
-  log::Info("ARManager.OnAREngineInitialized() called.");
   ar::ArSession* session = session_.Get();
-  if (!session || !session->anchorsSupported) return;
+  if (error != ar::InitError::NONE) {
+    // A real device that cannot start leaves nothing to show: the menus come back.
+    if (session && session->Device()) {
+      const std::string& why = session->StartProblem();
+      log::Warning("AR cannot start (" + ar::InitErrorName(error) + (why.empty() ? "" : ": " + why) +
+                   "); back to the menus");
+      ShowMainMenu();
+    }
+    return;
+  }
+  log::Info("ARManager.OnAREngineInitialized() called.");
+  if (!session || !session->AnchorsAvailable()) return;
   if (session->PoseObserver().enabled) {
     log::Info("Device pose tracking is active.");
   } else {
     log::Error("Surface placement needs device tracking: start the device pose observer in the AR engine's "
                "configuration or at run time.");
   }
+}
+
+void ARManager::OnAREngineEnded() {
+  log::Info("AR ended by the device; back to the menus");
+  if (Object().ActiveInHierarchy()) ShowMainMenu();
 }
 
 void ARManager::OnTargetStatusChanged(ar::DevicePoseObserver&, ar::TrackingState status) {

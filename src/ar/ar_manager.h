@@ -63,6 +63,7 @@ class ARManager : public Component {
 
  private:
   void OnAREngineInitialized(ar::InitError error);
+  void OnAREngineEnded();
   void OnTargetStatusChanged(ar::DevicePoseObserver& observer, ar::TrackingState status);
 
   bool groundPlaneHitReceived_ = false;

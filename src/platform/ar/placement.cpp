@@ -18,12 +18,27 @@ void SurfaceFinder::OnPoseUpdate(const ArSession& session) {
 }
 
 void Anchor::Configure(const HitResult& pose) {
+  ReleaseDeviceAnchor();
   pose_ = pose;
   configured_ = true;
   GetTransform().SetPositionAndRotation(pose.position, pose.rotation);
+  ArSession* session = ArSession::Instance.Get();
+  if (session && session->Device() && session->AnchorsAvailable()) {
+    deviceAnchor_ = session->Device()->CreateAnchor(pose);
+    deviceGeneration_ = session->DeviceGeneration();
+  }
+}
+
+void Anchor::ReleaseDeviceAnchor() {
+  if (!deviceAnchor_) return;
+  ArSession* session = ArSession::Instance.Get();
+  if (session && session->Device() && session->DeviceGeneration() == deviceGeneration_)
+    session->Device()->DeleteAnchor(deviceAnchor_);
+  deviceAnchor_ = 0;
 }
 
 void Anchor::Unconfigure() {
+  ReleaseDeviceAnchor();
   configured_ = false;
   status_ = TrackingStatus::NO_POSE;
 }
@@ -33,8 +48,19 @@ void Anchor::OnPoseUpdate(const ArSession& session) {
     status_ = TrackingStatus::NO_POSE;
     return;
   }
+  // The device's own anchor, once it has made it, moves the stage and may be lost by itself.
+  bool anchorTracked = true;
+  if (deviceAnchor_ && session.Device() && session.DeviceGeneration() == deviceGeneration_)
+    if (std::optional<DeviceAnchorState> held = session.Device()->AnchorState(deviceAnchor_)) {
+      anchorTracked = held->tracked;
+      if (held->tracked) {
+        pose_ = held->pose;
+        GetTransform().SetPositionAndRotation(pose_.position, pose_.rotation);
+      }
+    }
   TrackingStatus device = session.State().status;
-  bool tracked = session.HasPose() && (device == TrackingStatus::TRACKED || device == TrackingStatus::EXTENDED_TRACKED);
+  bool tracked = anchorTracked && session.HasPose() &&
+                 (device == TrackingStatus::TRACKED || device == TrackingStatus::EXTENDED_TRACKED);
   if (!tracked) {
     status_ = TrackingStatus::LIMITED;
   } else {

@@ -17,6 +17,9 @@
 // frame: finders hit-test, anchors take their status, handlers switch their content.
 #include <optional>
 
+#include <cstdint>
+
+#include "platform/ar/device.h"
 #include "platform/ar/tracking.h"
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
@@ -59,13 +62,23 @@ class Anchor : public Component {
   bool IsConfigured() const { return configured_; }
   // TRACKED while configured, the device tracked and the anchor in view; EXTENDED_TRACKED
   // while tracked out of view; LIMITED while the device tracking is limited or lost;
-  // NO_POSE while not configured.
+  // NO_POSE while not configured. On a real device with anchors, Configure asks the device
+  // for one at the pose: the stage then follows the device's anchor, and the status is
+  // LIMITED while the device does not track it either; Unconfigure deletes it.
   TrackingStatus Status() const { return status_; }
+  // The real device's anchor held, or 0 (none, or a fixed pose).
+  ArDevice::AnchorId DeviceAnchor() const { return deviceAnchor_; }
+
+ protected:
+  void OnDestroy() override { ReleaseDeviceAnchor(); }
 
  private:
   friend class ArSession;
   void OnPoseUpdate(const ArSession& session);
+  void ReleaseDeviceAnchor();
 
+  ArDevice::AnchorId deviceAnchor_ = 0;
+  std::int64_t deviceGeneration_ = 0;  // of the session opening that made it
   bool configured_ = false;
   TrackingStatus status_ = TrackingStatus::NO_POSE;
   HitResult pose_;

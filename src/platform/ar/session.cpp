@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ar/placement.h"
+#include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
@@ -80,13 +81,65 @@ std::string InitErrorName(InitError error) {
     case InitError::NONE: return "NONE";
     case InitError::CAMERA_UNAVAILABLE: return "CAMERA_UNAVAILABLE";
     case InitError::DEVICE_NOT_SUPPORTED: return "DEVICE_NOT_SUPPORTED";
+    case InitError::PERMISSION_DENIED: return "PERMISSION_DENIED";
+    case InitError::FEATURE_MISSING: return "FEATURE_MISSING";
   }
   return std::to_string(int(error));
 }
 
+namespace {
+DeviceChooser& Chooser() {
+  static DeviceChooser chooser;
+  return chooser;
+}
+}  // namespace
+
+void SetDeviceChooser(DeviceChooser chooser) { Chooser() = std::move(chooser); }
+
+std::unique_ptr<ArDevice> ChooseDevice() { return Chooser() ? Chooser()() : nullptr; }
+
 void ArSession::OnCreate() { Instance = GetHandle<ArSession>(); }
 
+void ArSession::OnDisable() {
+  if (!device_) return;
+  device_->Stop();
+  device_.reset();
+  reports_.reset();
+  deviceRotation_.reset();
+  if (Camera* camera = Object().GetComponent<Camera>()) {
+    camera->fieldOfView = savedFieldOfView_;
+    camera->background.a = savedBackgroundAlpha_;
+  }
+  if (SceneObject* scenery = simulatedScenery.Get()) scenery->SetActive(true);
+}
+
 void ArSession::OnEnable() {
+  if (!Object().IsTemplate())
+    if (std::unique_ptr<ArDevice> chosen = ChooseDevice()) {
+      device_ = std::move(chosen);
+      ++deviceGeneration_;
+      reports_ = std::make_shared<DeviceReports>();
+      outcomeRaised_ = endRaised_ = false;
+      startProblem_.clear();
+      if (Camera* camera = Object().GetComponent<Camera>()) {
+        savedFieldOfView_ = camera->fieldOfView;
+        savedBackgroundAlpha_ = camera->background.a;
+        camera->background.a = 0;
+      }
+      if (SceneObject* scenery = simulatedScenery.Get()) scenery->SetActive(false);
+      log::Info("AR: starting the device (" + device_->Name() + ")");
+      std::weak_ptr<DeviceReports> reports = reports_;
+      device_->Start(
+          [reports](InitError error, const std::string& why) {
+            if (auto r = reports.lock(); r && !r->outcome) {
+              r->outcome = error;
+              r->why = why;
+            }
+          },
+          [reports] {
+            if (auto r = reports.lock()) r->ended = true;
+          });
+    }
   // The panel may be closed and opened again: the device initialises again, does not count the
   // time away as motion, and the pose is shown at once.
   if (started_ && GetEngine()) startTime_ = GetEngine()->Time();
@@ -96,7 +149,9 @@ void ArSession::OnEnable() {
   ApplyPoseToObject();
 }
 
-Quaternion ArSession::DeviceRotation() const { return Quaternion::Euler(pitch_, yaw_, 0); }
+Quaternion ArSession::DeviceRotation() const {
+  return deviceRotation_ ? *deviceRotation_ : Quaternion::Euler(pitch_, yaw_, 0);
+}
 
 void ArSession::SetDevicePose(Vector3 position, float yawDegrees, float pitchDegrees) {
   if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z) ||
@@ -119,6 +174,9 @@ void ArSession::SetTrackingHolds(bool holds) {
 }
 
 bool ArSession::HasPose() const {
+  if (device_)
+    return outcomeRaised_ && reports_->outcome == InitError::NONE && observer_.enabled && device_->Pose() &&
+           observer_.state_.status != TrackingStatus::NO_POSE;
   return started_ && startError == InitError::NONE && observer_.enabled && holds_ &&
          observer_.state_.status != TrackingStatus::NO_POSE;
 }
@@ -152,6 +210,7 @@ Vector3 ArSession::RayThrough(Vector2 screenPoint) const {
 
 std::optional<HitResult> ArSession::HitTest(Vector2 screenPoint) const {
   if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y)) return std::nullopt;
+  if (device_) return device_->HitTest(screenPoint, Screen());
   Vector3 d = RayThrough(screenPoint);
   if (position_.y <= 0 || d.y > -1e-4f) return std::nullopt;  // below the floor, or not looking down
   float t = -position_.y / d.y;
@@ -229,6 +288,28 @@ TrackingState ArSession::Compute(float dt) {
   return {S::TRACKED, I::NORMAL};
 }
 
+TrackingState ArSession::FromDevice() {
+  using S = TrackingStatus;
+  using I = TrackingStatusInfo;
+  const bool running = outcomeRaised_ && reports_->outcome == InitError::NONE;
+  if (std::optional<DevicePose> pose = running ? device_->Pose() : std::nullopt) {
+    const Quaternion& q = pose->rotation;
+    if (std::isfinite(pose->position.x) && std::isfinite(pose->position.y) && std::isfinite(pose->position.z) &&
+        std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w)) {
+      position_ = pose->position;
+      deviceRotation_ = q;
+      Camera* camera = Object().GetComponent<Camera>();
+      if (camera && std::isfinite(pose->verticalFieldOfView) && pose->verticalFieldOfView > 1 &&
+          pose->verticalFieldOfView < 179)
+        camera->fieldOfView = pose->verticalFieldOfView;
+    }
+  }
+  ApplyPoseToObject();
+  if (forced_) return *forced_;
+  if (!observer_.enabled || !running) return {S::NO_POSE, I::NOT_OBSERVED};
+  return device_->State();
+}
+
 void ArSession::OnUpdate() {
   Engine* engine = GetEngine();
   Scene* scene = GetScene();
@@ -236,10 +317,22 @@ void ArSession::OnUpdate() {
   if (!started_) {
     started_ = true;
     startTime_ = engine->Time();
-    initialized.Raise(startError);
+    if (!device_) initialized.Raise(startError);
   }
-  ApplyPoseToObject();
-  TrackingState next = Compute(engine->DeltaTime());
+  if (device_ && reports_->outcome && !outcomeRaised_) {
+    outcomeRaised_ = true;
+    startProblem_ = reports_->why;
+    if (*reports_->outcome == InitError::NONE) log::Info("AR: the device (" + device_->Name() + ") started");
+    initialized.Raise(*reports_->outcome);
+    if (!device_) return;  // a handler closed the panel
+  }
+  TrackingState next;
+  if (device_) {
+    next = FromDevice();
+  } else {
+    ApplyPoseToObject();
+    next = Compute(engine->DeltaTime());
+  }
   if (next != observer_.state_) {
     observer_.state_ = next;
     observer_.statusChanged.Raise(observer_, next);
@@ -251,6 +344,12 @@ void ArSession::OnUpdate() {
   }
   for (Anchor* a : scene->FindAll<Anchor>()) a->OnPoseUpdate(*this);
   for (AnchorTrackingHandler* h : scene->FindAll<AnchorTrackingHandler>()) h->Evaluate();
+  // Last: a handler may close the panel, which stops the device.
+  if (device_ && reports_->ended && !endRaised_) {
+    endRaised_ = true;
+    log::Info("AR: the device (" + device_->Name() + ") ended the session");
+    ended.Raise();
+  }
 }
 
 }  // namespace vitrine::ar

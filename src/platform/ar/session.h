@@ -29,9 +29,21 @@
 //   after pointing at nothing of the room (above the walls) for featurelessSeconds
 //                                                      LIMITED, INSUFFICIENT_FEATURES
 //   otherwise                                          TRACKED, NORMAL
+//
+// A real device (device.h) takes the simulated one's place where the composition root's
+// chooser gives one when the panel opens: then the session starts it on each opening, raises
+// `initialized` in the first frame after its outcome is known (every opening, with the
+// reason in StartProblem on failure), takes the pose, the picture's field of view and the
+// tracking state from the device each frame (a forced state and a disabled observer still
+// win), hit-tests through it, and raises `ended` once when the device ends the session by
+// itself. The simulated device's settings and moves are then left alone. Closing the panel
+// stops the device.
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
+#include "platform/ar/device.h"
 #include "platform/ar/tracking.h"
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
@@ -67,6 +79,10 @@ class ArSession : public Component {
   // The session created last; absent once it is destroyed.
   static Handle<ArSession> Instance;
 
+  // What only the simulated device shows (its room): inactive while a real device plays,
+  // whose camera picture is the background (the camera then clears to transparent).
+  Handle<SceneObject> simulatedScenery;
+
   // --- what the simulated device offers
   InitError startError = InitError::NONE;  // what the start reports
   bool anchorsSupported = true;
@@ -78,8 +94,12 @@ class ArSession : public Component {
   float motionCooldownSeconds = 0.4f;
   float featurelessSeconds = 1.5f;
 
-  // Raised once, in the first frame the session runs, with startError.
+  // Raised once, in the first frame the session runs, with startError; with a real device in
+  // the first frame after its start's outcome, on every opening.
   Event<InitError> initialized;
+  // Raised when a real device ended the session by itself (the user left AR through the
+  // platform); the simulated device never ends.
+  Event<> ended;
   DevicePoseObserver& PoseObserver() { return observer_; }
   const DevicePoseObserver& PoseObserver() const { return observer_; }
 
@@ -118,13 +138,25 @@ class ArSession : public Component {
 
   std::int64_t PoseUpdates() const { return poseUpdates_; }
 
+  // The real device of this opening, or null while the simulated device plays.
+  ArDevice* Device() const { return device_.get(); }
+  // Counts the openings that had a real device: an anchor made on one is not the next one's.
+  std::int64_t DeviceGeneration() const { return deviceGeneration_; }
+  // Whether placement may ask for anchors: the device's answer, else anchorsSupported.
+  bool AnchorsAvailable() const { return device_ ? device_->AnchorsSupported() : anchorsSupported; }
+  // Why the real device's start failed, as it said; empty otherwise.
+  const std::string& StartProblem() const { return startProblem_; }
+
  protected:
   void OnCreate() override;
   void OnEnable() override;
+  void OnDisable() override;
   void OnUpdate() override;
 
  private:
   TrackingState Compute(float dt);
+  // A frame on the real device: its outcome, pose and state.
+  TrackingState FromDevice();
   void ApplyPoseToObject();
   Vector2 Screen() const;
   float FieldOfView() const;
@@ -144,6 +176,23 @@ class ArSession : public Component {
   double motionUntil_ = -1e9;
   double featurelessSince_ = -1;
   std::int64_t poseUpdates_ = 0;
+
+  // The real device of the current opening, and what it reported (its callbacks write these;
+  // the frame reads them).
+  struct DeviceReports {
+    std::optional<InitError> outcome;
+    std::string why;
+    bool ended = false;
+  };
+  std::shared_ptr<ArDevice> device_;
+  std::shared_ptr<DeviceReports> reports_;
+  bool outcomeRaised_ = false;
+  bool endRaised_ = false;
+  std::optional<Quaternion> deviceRotation_;  // the device's, while it drives the pose
+  std::string startProblem_;
+  float savedFieldOfView_ = 60;
+  float savedBackgroundAlpha_ = 1;  // the camera's own, given back when the device stops
+  std::int64_t deviceGeneration_ = 0;
 };
 
 }  // namespace vitrine::ar

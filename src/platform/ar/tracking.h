@@ -42,8 +42,10 @@ std::string StatusInfoName(TrackingStatusInfo info);
 bool ParseStatus(std::string_view text, TrackingStatus& out);
 bool ParseStatusInfo(std::string_view text, TrackingStatusInfo& out);
 
-// What the session's start reports to its initialization handlers.
-enum class InitError { NONE = 0, CAMERA_UNAVAILABLE, DEVICE_NOT_SUPPORTED };
+// What the session's start reports to its initialization handlers: started, or why not (no
+// camera; no AR on this device or browser; the user refused it; a feature placement needs,
+// such as hit tests, is missing).
+enum class InitError { NONE = 0, CAMERA_UNAVAILABLE, DEVICE_NOT_SUPPORTED, PERMISSION_DENIED, FEATURE_MISSING };
 std::string InitErrorName(InitError error);
 
 // A ray from the device through a screen point that met a surface.

@@ -42,6 +42,7 @@ WebWindow::WebWindow() = default;
 
 WebWindow::~WebWindow() {
   if (loop_ && loop_->fonts) loop_->fonts->SetChangeHook(nullptr);
+  if (current_ == this) current_ = nullptr;
   if (engine_) {
     engine_->MainQueue()->SetWakeUp(nullptr);
     engine_->drawHook = nullptr;
@@ -64,6 +65,7 @@ void WebWindow::Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::f
     return;
   }
   engine_ = &engine;
+  current_ = this;
   engine.SetScreenSize(pixels_);
   engine.SetService<ui::FrameDrawList>(&l.drawList);
   engine.MainQueue()->SetWakeUp([this] { Wake(); });
@@ -76,9 +78,9 @@ void WebWindow::Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::f
                               (l.fonts ? l.fonts->Revision() * 0x9E3779B97F4A7C15ull : 0);
     l.changed = !l.drawnOnce || signature != l.lastSignature;
     l.lastSignature = signature;
-    if (!l.renderer || (!l.changed && !l.mustDraw && !driver_)) return;
+    if (!l.renderer || (!l.changed && !l.mustDraw && !driver_ && !outside_)) return;
     l.renderer->Draw(l.drawList.Frame(), int(pixels_.x), int(pixels_.y));
-    l.renderer->Present(0);
+    l.renderer->Present(target_);
     if (!l.drawnOnce) {
       // performance.now(): milliseconds since the page's navigation began.
       log::Info("page: first frame shown, " + std::to_string(int(pixels_.x)) + "x" + std::to_string(int(pixels_.y)) +
@@ -175,8 +177,57 @@ Result<render::Picture> WebWindow::Capture(const Scene& scene, int width, int he
   return p;
 }
 
+void WebWindow::TakeFramesFromOutside(bool on) {
+  if (outside_ == on) return;
+  outside_ = on;
+  target_ = 0;
+  if (on) {
+    if (idleTimer_) {
+      emscripten_clear_timeout(idleTimer_);
+      idleTimer_ = 0;
+    }
+    return;
+  }
+  css_ = {0, 0};  // FollowSize sets the canvas's own size again
+  FollowSize();
+  if (loop_) {
+    loop_->engine.SetScreenSize(pixels_);
+    loop_->mustDraw = true;
+    loop_->redraw = true;
+    loop_->lastMs = emscripten_get_now();
+  }
+  Wake();
+}
+
+void WebWindow::OutsideFrame(double nowMs, unsigned framebuffer, Vector2 size) {
+  if (!outside_ || !loop_) return;
+  Loop& l = *loop_;
+  emscripten_webgl_make_context_current(context_);
+  target_ = framebuffer;
+  const Vector2 pixels{std::max(1.0f, std::round(size.x)), std::max(1.0f, std::round(size.y))};
+  if (pixels.x != pixels_.x || pixels.y != pixels_.y) {
+    pixels_ = pixels;
+    input_.SetSurface(css_, pixels_);
+    l.engine.SetScreenSize(pixels_);
+  }
+  const int backs = TakePageInput();
+  l.hadInput = input_.HadEvents();
+  input_.TakeResized();
+  l.mustDraw = true;
+  double dt = std::clamp((nowMs - l.lastMs) / 1000.0, 0.0, kLongestFrame);
+  l.lastMs = nowMs;
+  l.engine.GetInput().Apply(input_.TakeFrame(float(dt)));
+  try {
+    l.engine.Step(float(dt));
+  } catch (const std::exception& e) {
+    Stop(std::string("vitrine: the page cannot draw: ") + e.what());
+    return;
+  }
+  if (backs > 0 && l.changed) ArmBack();
+}
+
 void WebWindow::Wake() {
-  if (scheduled_ || !loop_) return;
+  if (scheduled_ || !loop_ || outside_) return;
   scheduled_ = true;
   if (idleTimer_) {
     emscripten_clear_timeout(idleTimer_);
@@ -192,7 +243,7 @@ void WebWindow::Wake() {
 
 void WebWindow::Tick(double nowMs) {
   scheduled_ = false;
-  if (!loop_) return;
+  if (!loop_ || outside_) return;  // an XR session's frames have the engine now
   Loop& l = *loop_;
   if (driver_) {
     // A scripted run has the frames: the page's own input is dropped, and the run steps the

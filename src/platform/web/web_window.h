@@ -89,6 +89,17 @@ class WebWindow {
   void Drive(std::function<void()> frame, Vector2 size);
   bool Driven() const { return static_cast<bool>(driver_); }
 
+  // Frames from outside the page's loop (an XR session's, whose frames are the only ones the
+  // browser gives while it runs): while on, no animation frame is asked for, and each
+  // OutsideFrame folds the page's input, steps the engine at `nowMs` and draws into
+  // `framebuffer` (0: the canvas) at `size` pixels, the engine's screen for that frame. Off
+  // gives the frames back to the page's own loop, which follows the canvas's size again.
+  void TakeFramesFromOutside(bool on);
+  void OutsideFrame(double nowMs, unsigned framebuffer, Vector2 size);
+  bool FramesFromOutside() const { return outside_; }
+  // The page's one window while it runs, else null.
+  static WebWindow* Current() { return current_; }
+
   // Draws `scene` as it is now at `width` x `height` pixels with the page's renderer (into
   // its own framebuffer, not the canvas) and reads the picture back; fails while the WebGL
   // context is lost or when drawing throws.
@@ -133,6 +144,9 @@ class WebWindow {
   bool textInputFocused_ = false;
   Engine* engine_ = nullptr;  // while running
   std::function<void()> driver_;  // while a scripted run has the frames
+  bool outside_ = false;          // while an XR session gives the frames
+  unsigned target_ = 0;           // the framebuffer the frame presents into
+  static inline WebWindow* current_ = nullptr;
 };
 
 }  // namespace vitrine::web

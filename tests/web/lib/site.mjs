@@ -19,16 +19,18 @@ export function findSite(env = process.env) {
 
 // Opens `url` in a portrait page of 540 x 960 CSS pixels (the app's 1080 x 1920 canvas at half
 // scale, so a point of the canvas is half its units). `languages` replaces navigator.languages;
-// `storage` is put into localStorage before the page's scripts run.
+// `storage` is put into localStorage before the page's scripts run; `initScripts` (sources)
+// run in the page before any of its own, in order.
 // Each page has a browser context of its own, so what one test stores (the language its
 // pick keeps in localStorage) is never seen by the next; the context goes with its page.
-export async function openApp(browser, url, { languages = null, storage = {}, timeoutMs = 30000 } = {}) {
+export async function openApp(browser, url, { languages = null, storage = {}, initScripts = [], timeoutMs = 30000 } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.once('close', () => context.close().catch(() => {}));
   const testPage = new TestPage(page);
   await page.setViewport({ width: 540, height: 960, deviceScaleFactor: 1 });
   page.setDefaultTimeout(timeoutMs);
+  for (const source of initScripts) await page.evaluateOnNewDocument(source);
   await page.evaluateOnNewDocument(
     (langs, values) => {
       if (langs) {

@@ -1,0 +1,318 @@
+#include "platform/web/xr_device_web.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/log/log.h"
+#include "platform/web/web_window.h"
+
+namespace vitrine::web {
+
+namespace {
+
+// What the page's side writes for each XR frame (floats, in WebXR's space).
+enum Slot {
+  kHasPose = 0,
+  kEmulated = 1,
+  kPosition = 2,   // x y z
+  kRotation = 5,   // x y z w
+  kFieldOfView = 9,
+  kHasHit = 10,
+  kHitPosition = 11,
+  kHitRotation = 14,
+  kWidth = 18,
+  kHeight = 19,
+  kSlots = 20,
+};
+float gFrame[kSlots];
+
+// The page's side of the session: the support probe, the start with its features, and each
+// frame's pose, hit and anchors into gFrame; the frame then goes to _vitrine_xr_frame.
+EM_JS(void, vitrine_xr_install, (float* frame), {
+  const xr = (Module.vitrineXr = Module.vitrineXr || { supported: null });
+  xr.frame = frame >> 2;
+  xr.anchors = new Map();
+  xr.pendingAnchors = [];
+  xr.probe = () => {
+    if (!navigator.xr || !navigator.xr.isSessionSupported) { xr.supported = false; return; }
+    navigator.xr.isSessionSupported('immersive-ar').then(
+      (ok) => { xr.supported = !!ok; console.log('AR: immersive-ar ' + (ok ? 'is' : 'is not') + ' offered by this browser'); },
+      (e) => { xr.supported = false; console.log('AR: asking for immersive-ar failed: ' + e.message); });
+  };
+  xr.done = (code, why) => {
+    const size = lengthBytesUTF8(why) + 1, at = _malloc(size);
+    stringToUTF8(why, at, size);
+    try { _vitrine_xr_started(code, at); } finally { _free(at); }
+  };
+  xr.code = (e) => {
+    const text = String((e && e.message) || e);
+    if (e && (e.name === 'NotAllowedError' || e.name === 'SecurityError')) return 2;
+    if (/feature/i.test(text)) return 3;
+    return 1;
+  };
+  xr.start = () => {
+    const token = (xr.token = (xr.token || 0) + 1);
+    if (!navigator.xr) return xr.done(1, 'the browser has no WebXR');
+    navigator.xr.requestSession('immersive-ar', { requiredFeatures: ['hit-test'], optionalFeatures: ['anchors'] })
+      .then(async (session) => {
+        if (token !== xr.token) { session.end(); return; }
+        xr.session = session;
+        try {
+          const gl = GLctx;
+          if (gl.makeXRCompatible) await gl.makeXRCompatible();
+          session.updateRenderState({ baseLayer: new XRWebGLLayer(session, gl, { alpha: true, antialias: false }) });
+          xr.space = await session.requestReferenceSpace('local');
+          const viewer = await session.requestReferenceSpace('viewer');
+          xr.hitSource = await session.requestHitTestSource({ space: viewer });
+        } catch (e) {
+          xr.session = null;
+          session.end().catch(() => {});
+          return xr.done(xr.code(e), String(e.message || e));
+        }
+        xr.anchorsEnabled = !session.enabledFeatures || session.enabledFeatures.includes('anchors');
+        session.addEventListener('end', () => {
+          if (xr.session !== session) return;
+          xr.session = null;
+          _vitrine_xr_ended();
+        });
+        session.requestAnimationFrame(xr.onFrame);
+        xr.done(0, '');
+      }, (e) => { if (token === xr.token) xr.done(xr.code(e), String(e.message || e)); });
+  };
+  xr.stop = () => {
+    xr.token = (xr.token || 0) + 1;
+    const session = xr.session;
+    xr.session = null;
+    xr.anchors.clear();
+    xr.pendingAnchors = [];
+    if (session) session.end().catch(() => {});
+  };
+  xr.onFrame = (time, frame) => {
+    const session = frame.session;
+    if (session !== xr.session) return;
+    session.requestAnimationFrame(xr.onFrame);
+    const f = HEAPF32, at = xr.frame;
+    f.fill(0, at, at + 20);
+    const pose = frame.getViewerPose(xr.space);
+    if (pose) {
+      const p = pose.transform.position, q = pose.transform.orientation;
+      f[at] = 1; f[at + 1] = pose.emulatedPosition ? 1 : 0;
+      f[at + 2] = p.x; f[at + 3] = p.y; f[at + 4] = p.z;
+      f[at + 5] = q.x; f[at + 6] = q.y; f[at + 7] = q.z; f[at + 8] = q.w;
+      const m = pose.views[0] ? pose.views[0].projectionMatrix : null;
+      f[at + 9] = m ? 2 * Math.atan(1 / m[5]) * 180 / Math.PI : 60;
+    }
+    const hits = xr.hitSource ? frame.getHitTestResults(xr.hitSource) : [];
+    const hitPose = hits.length ? hits[0].getPose(xr.space) : null;
+    if (hitPose) {
+      const p = hitPose.transform.position, q = hitPose.transform.orientation;
+      f[at + 10] = 1;
+      f[at + 11] = p.x; f[at + 12] = p.y; f[at + 13] = p.z;
+      f[at + 14] = q.x; f[at + 15] = q.y; f[at + 16] = q.z; f[at + 17] = q.w;
+    }
+    for (const want of xr.pendingAnchors.splice(0)) {
+      if (!frame.createAnchor) continue;
+      const pose = new XRRigidTransform(want.position, want.orientation);
+      xr.anchors.set(want.id, { anchor: null, tracked: false, pose: null });
+      frame.createAnchor(pose, xr.space).then((anchor) => {
+        const held = xr.anchors.get(want.id);
+        if (held) held.anchor = anchor; else anchor.delete();
+      }, (e) => console.warn('AR: the device made no anchor: ' + e.message));
+    }
+    for (const held of xr.anchors.values()) {
+      if (!held.anchor) continue;
+      const p = frame.trackedAnchors && frame.trackedAnchors.has(held.anchor) ? frame.getPose(held.anchor.anchorSpace, xr.space) : null;
+      held.tracked = !!p;
+      if (p) held.pose = p.transform;
+    }
+    const layer = session.renderState.baseLayer;
+    let id = 0;
+    if (layer.framebuffer) {
+      if (!layer.framebuffer.name) {
+        layer.framebuffer.name = GL.getNewId(GL.framebuffers);
+        GL.framebuffers[layer.framebuffer.name] = layer.framebuffer;
+      }
+      id = layer.framebuffer.name;
+    }
+    f[at + 18] = layer.framebufferWidth; f[at + 19] = layer.framebufferHeight;
+    _vitrine_xr_frame(time, id);
+  };
+  xr.createAnchor = (id, px, py, pz, qx, qy, qz, qw) => {
+    if (!xr.session || !xr.anchorsEnabled) return 0;
+    xr.pendingAnchors.push({ id: id, position: { x: px, y: py, z: pz }, orientation: { x: qx, y: qy, z: qz, w: qw } });
+    return 1;
+  };
+  xr.deleteAnchor = (id) => {
+    const held = xr.anchors.get(id);
+    xr.anchors.delete(id);
+    xr.pendingAnchors = xr.pendingAnchors.filter((a) => a.id !== id);
+    if (held && held.anchor) held.anchor.delete();
+  };
+});
+
+EM_JS(void, vitrine_xr_probe, (), { Module.vitrineXr.probe(); });
+EM_JS(int, vitrine_xr_supported, (), { return Module.vitrineXr && Module.vitrineXr.supported === true ? 1 : 0; });
+EM_JS(void, vitrine_xr_start, (), { Module.vitrineXr.start(); });
+EM_JS(void, vitrine_xr_stop, (), { Module.vitrineXr.stop(); });
+EM_JS(int, vitrine_xr_anchors_enabled, (), { return Module.vitrineXr.anchorsEnabled ? 1 : 0; });
+EM_JS(int, vitrine_xr_create_anchor, (int id, float px, float py, float pz, float qx, float qy, float qz, float qw), {
+  return Module.vitrineXr.createAnchor(id, px, py, pz, qx, qy, qz, qw);
+});
+EM_JS(void, vitrine_xr_delete_anchor, (int id), { Module.vitrineXr.deleteAnchor(id); });
+// 0: not made (yet); 1: tracked, its pose in `out` (7 floats); 2: made, not tracked now.
+EM_JS(int, vitrine_xr_anchor_state, (int id, float* out), {
+  const held = Module.vitrineXr.anchors.get(id);
+  if (!held || !held.anchor) return 0;
+  if (!held.tracked || !held.pose) return 2;
+  const p = held.pose.position, q = held.pose.orientation, at = out >> 2;
+  HEAPF32.set([p.x, p.y, p.z, q.x, q.y, q.z, q.w], at);
+  return 1;
+});
+
+// WebXR's right-handed, -z-forward space into the engine's +z-forward one: a mirror in z.
+Vector3 FromXr(const float* p) { return {p[0], p[1], -p[2]}; }
+Quaternion FromXr(const float* q, int) { return {-q[0], -q[1], q[2], q[3]}; }
+
+class XrDevice;
+XrDevice* gRunning = nullptr;  // the device whose session runs
+
+class XrDevice : public ar::ArDevice {
+ public:
+  ~XrDevice() override { Stop(); }
+  std::string Name() const override { return "WebXR immersive-ar"; }
+
+  void Start(std::function<void(ar::InitError, const std::string&)> done, std::function<void()> ended) override {
+    if (gRunning && gRunning != this) gRunning->Stop();
+    gRunning = this;
+    done_ = std::move(done);
+    ended_ = std::move(ended);
+    vitrine_xr_start();
+  }
+
+  void Stop() override {
+    if (gRunning != this) return;
+    gRunning = nullptr;
+    done_ = nullptr;
+    ended_ = nullptr;
+    vitrine_xr_stop();
+    if (WebWindow* window = WebWindow::Current()) window->TakeFramesFromOutside(false);
+  }
+
+  std::optional<ar::DevicePose> Pose() const override { return pose_; }
+  ar::TrackingState State() const override { return state_; }
+  std::optional<ar::HitResult> HitTest(Vector2, Vector2) const override { return hit_; }
+  bool AnchorsSupported() const override { return vitrine_xr_anchors_enabled() != 0; }
+
+  AnchorId CreateAnchor(const ar::HitResult& pose) override {
+    const AnchorId id = nextAnchor_++;
+    // Back into WebXR's space: the mirror is its own inverse.
+    const Quaternion& q = pose.rotation;
+    if (!vitrine_xr_create_anchor(id, pose.position.x, pose.position.y, -pose.position.z, -q.x, -q.y, q.z, q.w))
+      return 0;
+    return id;
+  }
+  void DeleteAnchor(AnchorId id) override { vitrine_xr_delete_anchor(id); }
+  std::optional<ar::DeviceAnchorState> AnchorState(AnchorId id) const override {
+    float out[7];
+    int state = vitrine_xr_anchor_state(id, out);
+    if (state == 0) return std::nullopt;
+    ar::DeviceAnchorState s;
+    s.tracked = state == 1;
+    if (s.tracked) s.pose = {FromXr(out), FromXr(out + 3, 0)};
+    return s;
+  }
+
+  // The page's side said how the start went.
+  void Started(int code, const std::string& why) {
+    auto done = std::move(done_);
+    done_ = nullptr;
+    if (code == 0) {
+      if (WebWindow* window = WebWindow::Current()) window->TakeFramesFromOutside(true);
+    } else {
+      log::Warning("AR: the browser gave no immersive-ar session: " + why);
+      gRunning = nullptr;
+    }
+    if (done)
+      done(code == 0   ? ar::InitError::NONE
+           : code == 2 ? ar::InitError::PERMISSION_DENIED
+           : code == 3 ? ar::InitError::FEATURE_MISSING
+                       : ar::InitError::DEVICE_NOT_SUPPORTED,
+           why);
+  }
+
+  void Ended() {
+    auto ended = std::move(ended_);
+    gRunning = nullptr;
+    done_ = nullptr;
+    ended_ = nullptr;
+    if (WebWindow* window = WebWindow::Current()) window->TakeFramesFromOutside(false);
+    if (ended) ended();
+  }
+
+  void Frame(double timeMs, unsigned framebuffer) {
+    using S = ar::TrackingStatus;
+    using I = ar::TrackingStatusInfo;
+    const bool hasPose = gFrame[kHasPose] != 0;
+    const bool emulated = gFrame[kEmulated] != 0;
+    if (hasPose) {
+      pose_ = ar::DevicePose{FromXr(gFrame + kPosition), FromXr(gFrame + kRotation, 0), gFrame[kFieldOfView]};
+    } else {
+      pose_.reset();
+    }
+    if (!hasPose) state_ = {S::LIMITED, everTracked_ ? I::RELOCALIZING : I::INITIALIZING};
+    else if (emulated) state_ = {S::LIMITED, everTracked_ ? I::RELOCALIZING : I::INITIALIZING};
+    else state_ = {S::TRACKED, I::NORMAL};
+    if (hasPose && !emulated) everTracked_ = true;
+    if (gFrame[kHasHit] != 0) hit_ = ar::HitResult{FromXr(gFrame + kHitPosition), FromXr(gFrame + kHitRotation, 0)};
+    else hit_.reset();
+    if (WebWindow* window = WebWindow::Current())
+      window->OutsideFrame(timeMs, framebuffer, {gFrame[kWidth], gFrame[kHeight]});
+  }
+
+ private:
+  std::function<void(ar::InitError, const std::string&)> done_;
+  std::function<void()> ended_;
+  std::optional<ar::DevicePose> pose_;
+  ar::TrackingState state_{ar::TrackingStatus::LIMITED, ar::TrackingStatusInfo::INITIALIZING};
+  std::optional<ar::HitResult> hit_;
+  bool everTracked_ = false;
+  AnchorId nextAnchor_ = 1;
+};
+
+bool gInstalled = false;
+
+void Install() {
+  if (gInstalled) return;
+  gInstalled = true;
+  vitrine_xr_install(gFrame);
+}
+
+}  // namespace
+
+void ProbeXr() {
+  Install();
+  vitrine_xr_probe();
+}
+
+bool XrAvailable() { return gInstalled && vitrine_xr_supported() != 0; }
+
+std::unique_ptr<ar::ArDevice> MakeXrDevice() {
+  Install();
+  return std::make_unique<XrDevice>();
+}
+
+}  // namespace vitrine::web
+
+extern "C" EMSCRIPTEN_KEEPALIVE void vitrine_xr_started(int code, const char* why) {
+  if (vitrine::web::gRunning) vitrine::web::gRunning->Started(code, why);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void vitrine_xr_ended() {
+  if (vitrine::web::gRunning) vitrine::web::gRunning->Ended();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void vitrine_xr_frame(double timeMs, unsigned framebuffer) {
+  if (vitrine::web::gRunning) vitrine::web::gRunning->Frame(timeMs, framebuffer);
+}
