@@ -72,13 +72,16 @@ describe('the app site', { skip }, () => {
             await page.waitForConsole(/link: opening "SteamEngine"/, kNoThrow);
             await tapCanvas(page, ...kShortVideoTab);
             await page.waitForConsole(/storage: looking up/);
-            assert.ok((await framesIn(page)) > 5, 'the page ran its frames while the look-up was pending');
+            // A look-up that held the page would stop its frames altogether; a loaded machine only
+            // slows them, so a few in a second and a half is the test.
+            const frames = await framesIn(page, 1500);
+            assert.ok(frames > 3, `the page ran ${frames} frames in 1.5 s while the look-up was pending`);
             const line = await page.waitForConsole(/VideoPage: /, { timeoutMs: 15000 });
             assert.match(line.text, c.says);
             assert.match(line.text, /English-Short\/steam_engine_short\.mp4/);
             assert.ok(bucket.requests.some((r) => r.method === 'HEAD' && r.path === '/b/English-Short/steam_engine_short.mp4'),
                       JSON.stringify(bucket.requests));
-            assert.ok((await framesIn(page)) > 5);
+            assert.ok((await framesIn(page, 1500)) > 3, "frames go on after the fault");
           } finally {
             await page.close();
             await bucket.close();

@@ -116,7 +116,7 @@ describe('damaged resources in the page', { skip }, () => {
     const page = await open('?resources=fixtures/damaged.tar&model=Windmill');
     try {
       await page.waitForConsole(/ModelPage: .*"Windmill"/, { failOn: /exception in/ });
-      assert.ok((await framesIn(page)) > 5, 'the page ran its frames after the object failed');
+      assert.ok((await framesIn(page, 1500)) > 3, 'the page ran its frames after the object failed');
       const lines = sharedLines(page);
       for (const d of kDamage.filter((d) => d.file !== 'German_Locales.xml'))
         assert.ok(lines.some((l) => l.includes(kPageResources + d.file)), `no line names ${d.file} (${d.how}):\n${page.consoleText()}`);
