@@ -38,11 +38,11 @@ void Renderer::MakeTarget(int width, int height) {
   // The desktop keeps the picture as sRGB bytes, blended in linear light by the framebuffer.
   // On ES the picture is kept in linear light at 10 bits a channel instead, and the present
   // pass encodes it: a browser on a CPU rasteriser spends several times as long drawing into
-  // and resolving a multisampled sRGB buffer as a plain one (at 540 x 960, about 60 ms a
-  // frame against 15). The blending is the same, in linear light; 10 linear bits are finer
-  // than 8 sRGB ones above the darkest tenth of the range and within a level or two of them
-  // below it. Its two bits of alpha are enough: every draw blends with its own alpha and the
-  // picture stays opaque.
+  // and resolving a multisampled sRGB buffer as a plain one (at 540 x 960, about 60 ms of its
+  // GPU thread a frame against 13). The blending is the same, in linear light; an 8-bit sRGB
+  // colour comes back from 10 linear bits as it was above level 33 and within one or two
+  // levels below it. Two bits of alpha are enough: every draw blends with its own alpha and
+  // the picture stays opaque.
   const bool linear = flavor_ == GlslFlavor::Es300;
   const GLenum colorFormat = linear ? GL_RGB10_A2 : GL_SRGB8_ALPHA8;
   Target t;
