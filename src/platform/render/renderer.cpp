@@ -35,10 +35,20 @@ void Renderer::MakeTarget(int width, int height) {
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   samples_ = std::min(4, int(maxSamples));
+  // The desktop keeps the picture as sRGB bytes, blended in linear light by the framebuffer.
+  // On ES the picture is kept in linear light at 10 bits a channel instead, and the present
+  // pass encodes it: a browser on a CPU rasteriser spends several times as long drawing into
+  // and resolving a multisampled sRGB buffer as a plain one (at 540 x 960, about 60 ms of its
+  // GPU thread a frame against 13). The blending is the same, in linear light; an 8-bit sRGB
+  // colour comes back from 10 linear bits as it was above level 33 and within one or two
+  // levels below it. Two bits of alpha are enough: every draw blends with its own alpha and
+  // the picture stays opaque.
+  const bool linear = flavor_ == GlslFlavor::Es300;
+  const GLenum colorFormat = linear ? GL_RGB10_A2 : GL_SRGB8_ALPHA8;
   Target t;
   t.msaaColor = GlRenderbuffer::Make();
   glBindRenderbuffer(GL_RENDERBUFFER, t.msaaColor.Id());
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_SRGB8_ALPHA8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, colorFormat, width, height);
   t.msaaDepth = GlRenderbuffer::Make();
   glBindRenderbuffer(GL_RENDERBUFFER, t.msaaDepth.Id());
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width, height);
@@ -51,7 +61,8 @@ void Renderer::MakeTarget(int width, int height) {
                              std::to_string(height) + " pixels is not complete");
   t.resolveColor = GlTexture::Make();
   glBindTexture(GL_TEXTURE_2D, t.resolveColor.Id());
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GLint(colorFormat), width, height, 0, GL_RGBA,
+               linear ? GL_UNSIGNED_INT_2_10_10_10_REV : GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -129,7 +140,7 @@ void Renderer::Present(unsigned framebuffer) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve);
   glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   if (framebuffer != resolve && flavor_ == GlslFlavor::Es300) {
-    DrawPresentPass(framebuffer, stretched);
+    DrawPresentPass(framebuffer, size_.screenWidth, size_.screenHeight, stretched);
   } else if (framebuffer != resolve) {
     // The stored bytes are sRGB already: copy them as they are (stretched over the screen when
     // it was drawn smaller).
@@ -142,13 +153,13 @@ void Renderer::Present(unsigned framebuffer) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Renderer::DrawPresentPass(unsigned framebuffer, bool stretched) {
+void Renderer::DrawPresentPass(unsigned framebuffer, int width, int height, bool stretched) {
   if (!present_) {
     present_ = std::make_unique<PresentProgram>(flavor_);
     presentVao_ = GlVertexArray::Make();
   }
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glViewport(0, 0, size_.screenWidth, size_.screenHeight);
+  glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
@@ -196,8 +207,30 @@ std::vector<std::uint8_t> Renderer::ReadPixels() {
   if (!target_.msaa) return {};
   Present(target_.resolve.Id());
   const int width = size_.width, height = size_.height;
+  unsigned source = target_.resolve.Id();
+  if (flavor_ == GlslFlavor::Es300) {
+    // The resolved picture is in linear light: the present pass encodes it into 8-bit bytes,
+    // the canvas's own, which are read.
+    if (!target_.encoded) {
+      target_.encodedColor = GlRenderbuffer::Make();
+      glBindRenderbuffer(GL_RENDERBUFFER, target_.encodedColor.Id());
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+      target_.encoded = GlFramebuffer::Make();
+      glBindFramebuffer(GL_FRAMEBUFFER, target_.encoded.Id());
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_.encodedColor.Id());
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        target_.encoded = GlFramebuffer{};
+        target_.encodedColor = GlRenderbuffer{};
+        log::Error("renderer: the framebuffer a picture is read back from is not complete");
+        return {};
+      }
+    }
+    DrawPresentPass(target_.encoded.Id(), width, height, false);
+    source = target_.encoded.Id();
+  }
   std::vector<std::uint8_t> rows(std::size_t(width) * std::size_t(height) * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.resolve.Id());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -66,9 +66,9 @@ class Renderer {
   void Draw(const ui::DrawFrame& frame, int width, int height);
   // Copies the last frame into a framebuffer (0: the window's default one) of the same size.
   // One that stores sRGB (a window asked for an sRGB-capable one) takes it in one blit. On ES
-  // (a browser canvas, which never stores sRGB) the picture is drawn over it by a small
-  // program that hands it the picture's sRGB bytes: ES converts in a blit between sRGB and
-  // plain buffers, which would store the colours decoded, too dark.
+  // (a browser canvas, which never stores sRGB) the picture, kept in linear light there, is
+  // drawn over it by a small program that encodes it to sRGB bytes; a blit would copy the
+  // linear values, too dark.
   void Present(unsigned framebuffer);
   // The last frame as 8-bit RGBA (sRGB-encoded), rows top to bottom, of DrawnWidth() x
   // DrawnHeight() pixels.
@@ -92,16 +92,19 @@ class Renderer {
   Stats GetStats() const;
 
  private:
-  // The multisampled picture and the single-sampled one it resolves into.
+  // The multisampled picture and the single-sampled one it resolves into; on ES, made on the
+  // first read back, the 8-bit picture the present pass encodes it into for reading.
   struct Target {
     GlRenderbuffer msaaColor, msaaDepth;
     GlTexture resolveColor;  // a texture, so that the ES present pass can sample it
     GlFramebuffer msaa, resolve;
+    GlRenderbuffer encodedColor;
+    GlFramebuffer encoded;
   };
 
   void MakeTarget(int width, int height);
   bool DirectPresent(unsigned framebuffer);
-  void DrawPresentPass(unsigned framebuffer, bool stretched);
+  void DrawPresentPass(unsigned framebuffer, int width, int height, bool stretched);
   void DrawCameraView(const ui::DrawItem& item, const std::vector<MeshRenderer*>& renderers);
 
   GlslFlavor flavor_;

@@ -25,7 +25,8 @@ void main() {
 
 // Metallic-roughness shading: one directional light (GGX distribution, Smith visibility,
 // Schlick Fresnel) and a soft sky/ground ambient term; colours in linear light throughout
-// (sRGB textures are decoded by the sampler, the framebuffer encodes the output).
+// (sRGB textures are decoded by the sampler; the sRGB framebuffer, or on ES the present pass,
+// encodes the output).
 const char* kMeshFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -130,7 +131,7 @@ void main() {
 
 // The user interface: quads in screen pixels, a solid colour or a picture times the colour.
 // Colours arrive as sRGB values, as they were authored; they are taken to linear light so
-// that the sRGB framebuffer writes them back unchanged.
+// that the sRGB framebuffer (on ES the present pass) writes them back unchanged.
 const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -163,8 +164,8 @@ void main() {
 )";
 
 // The finished picture onto a surface that stores bytes as they come (a browser canvas): the
-// sampler decodes the sRGB picture, and this encodes it again, so the surface receives the
-// picture's own bytes. One triangle covers the surface; it needs no vertex data.
+// picture, kept in linear light, is encoded to sRGB here, so the surface receives the bytes
+// an sRGB framebuffer would have stored. One triangle covers the surface; it needs no vertex data.
 const char* kPresentVertex = R"(
 out vec2 vUv;
 void main() {
