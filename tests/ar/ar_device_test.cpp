@@ -78,9 +78,10 @@ class ArDeviceTest : public ::testing::Test {
     a.Steps(2);
   }
 
-  ArStage a;
+  // The devices' states outlive the stage: its engine stops the last device as it unloads.
   std::vector<std::unique_ptr<Scripted>> devices;
   Scripted* device = nullptr;
+  ArStage a;
 };
 
 TEST_F(ArDeviceTest, TheStartIsReportedWhenTheDeviceAnswersOnEveryOpening) {
