@@ -103,7 +103,7 @@ EM_JS(void, vitrine_xr_install, (float* frame, float* select), {
           _vitrine_xr_ended();
         });
         session.requestAnimationFrame(xr.onFrame);
-        xr.done(0, '');
+        xr.done(0, "");
       }, (e) => { if (token === xr.token) xr.done(xr.code(e), String(e.message || e)); });
   };
   xr.stop = () => {
@@ -118,7 +118,15 @@ EM_JS(void, vitrine_xr_install, (float* frame, float* select), {
   // touch, the surface under it; then to _vitrine_xr_select (0 start, 1 select, 2 end).
   xr.onSelect = (e, kind) => {
     const source = e.inputSource;
-    if (!xr.inputs.has(source)) xr.inputs.set(source, xr.inputs.size);
+    // The lowest number no held input has; a phone makes a new input for every touch.
+    if (!xr.inputs.has(source)) {
+      const used = new Set(xr.inputs.values());
+      let n = 0;
+      while (used.has(n)) ++n;
+      xr.inputs.set(source, n);
+    }
+    const number = xr.inputs.get(source);
+    if (kind === 2) xr.inputs.delete(source);
     const f = HEAPF32, at = xr.select;
     f.fill(0, at, at + 11);
     let ray = null;
@@ -128,7 +136,8 @@ EM_JS(void, vitrine_xr_install, (float* frame, float* select), {
       console.warn('AR: no pose for the ray of a select: ' + error.message);
     }
     if (!ray) {
-      if (kind === 2) f[at + 2] = NaN; else return;
+      if (kind !== 2) return;
+      f[at + 2] = NaN;
     } else {
       // The point 10 m along the ray, seen from the viewer: (0, 0, -1) turned by q, from p. A
       // screen touch's ray starts at the eye; a controller's starts in the hand.
@@ -152,7 +161,7 @@ EM_JS(void, vitrine_xr_install, (float* frame, float* select), {
         f[at + 7] = q.x; f[at + 8] = q.y; f[at + 9] = q.z; f[at + 10] = q.w;
       }
     }
-    _vitrine_xr_select(kind, xr.inputs.get(source));
+    _vitrine_xr_select(kind, number);
   };
   xr.onFrame = (time, frame) => {
     const session = frame.session;
@@ -336,7 +345,9 @@ class XrDevice : public ar::ArDevice {
     } else if (kind == 2) {
       window->Input().RayRelease(source, point.value_or(Vector2{NAN, NAN}), false);
       held_.erase(source);
-    } else if (point) {
+    } else if (!point) {
+      selectHit_.reset();
+    } else {
       selectPoint_ = *point;
       if (gSelect[kHasSelectHit] != 0)
         selectHit_ = ar::HitResult{FromXr(gSelect + kSelectHitPosition), FromXr(gSelect + kSelectHitRotation, 0)};
