@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/inspect.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/script_run.h"
@@ -273,6 +274,13 @@ EM_JS(void, vitrine_page_install_scripts, (), {
     const s = text(script), n = text(name);
     try { _vitrine_page_script_start(id, s, n); } finally { _free(s); _free(n); }
   };
+  // An object of the running scene as it stands, between frames and whoever has them (an XR
+  // session's included): { active, position: [x, y, z] (world, metres), children: [names] },
+  // or null where `path` names nothing.
+  v.inspect = (path) => {
+    const p = text(String(path));
+    try { return JSON.parse(UTF8ToString(_vitrine_page_inspect(p))); } finally { _free(p); }
+  };
   v.runScript = (script, name) => new Promise((resolve) => {
     const id = v.nextRun++;
     v.runs.set(id, resolve);
@@ -382,6 +390,27 @@ class PageScripts {
 
   Vector2 RunSize() const { return size_ ? *size_ : window_.DrawableSize(); }
 
+ public:
+  // window.vitrine.inspect's answer, JSON.
+  std::string Inspect(std::string_view path) const {
+    const SceneObject* object = runner_->Find(path);
+    if (!object) return "null";
+    const Vector3 p = object->GetTransform().Position();
+    std::ostringstream out;
+    out.precision(9);
+    out << "{\"active\":" << (object->ActiveInHierarchy() ? "true" : "false") << ",\"position\":[" << p.x << ","
+        << p.y << "," << p.z << "],\"children\":[";
+    const char* comma = "";
+    for (const auto& child : object->Children()) {
+      out << comma << Quote(child->Name());
+      comma = ",";
+    }
+    out << "]}";
+    return out.str();
+  }
+
+ private:
+
   void Frame() {
     if (!active_) return;
     std::optional<int> status = active_->run->Advance(emscripten_get_now() / 1000.0);
@@ -483,6 +512,13 @@ class WebAppWindow : public AppWindow {
 // What the page's window.vitrine calls to start a run (the script's whole text and its name).
 extern "C" EMSCRIPTEN_KEEPALIVE void vitrine_page_script_start(int id, const char* text, const char* name) {
   if (vitrine::app::gScripts) vitrine::app::gScripts->Start(id, text, name);
+}
+
+// What window.vitrine.inspect calls; the answer lasts until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vitrine_page_inspect(const char* path) {
+  static std::string answer;
+  answer = vitrine::app::gScripts ? vitrine::app::gScripts->Inspect(path) : "null";
+  return answer.c_str();
 }
 
 // What it calls when the script could not be had (a fetch that failed): `why`.

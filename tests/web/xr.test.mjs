@@ -73,6 +73,137 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     assert.ok(!page.console.some((l) => /AR cannot start/.test(l.text)), page.consoleText());
   });
 
+  // The headset turned by `pitch` about x (negative: down) after `yaw` about y, radians.
+  async function turnHead(page, yaw, pitch) {
+    await page.page.evaluate((yaw, pitch) => {
+      const [sy, cy, sp, cp] = [Math.sin(yaw / 2), Math.cos(yaw / 2), Math.sin(pitch / 2), Math.cos(pitch / 2)];
+      window.testXr.quaternion.set(cy * sp, sy * cp, -sy * sp, cy * cp);  // yaw * pitch
+    }, yaw, pitch);
+  }
+
+  // What the runtime itself reports, from a hit test source of the test's own on the viewer's
+  // ray: the first hit in the `local` space (the app's), the viewer's pose there, the picture's
+  // size and its vertical field of view.
+  async function runtimeView(page) {
+    return page.page.evaluate(async () => {
+      const s = window.testXr.activeSession;
+      // The runtime's `local` space starts where the head is when asked for: the test's is
+      // asked for before the head moves, where the app's was.
+      const local = (window.testLocal = window.testLocal || (await s.requestReferenceSpace('local')));
+      const viewer = await s.requestReferenceSpace('viewer');
+      const source = await s.requestHitTestSource({ space: viewer });
+      const xyz = (p) => ({ x: p.x, y: p.y, z: p.z });
+      try {
+        for (let i = 0; i < 120; ++i) {
+          const seen = await new Promise((resolve) => s.requestAnimationFrame((t, frame) => {
+            const hits = frame.getHitTestResults(source);
+            const pose = frame.getViewerPose(local);
+            if (!hits.length || !pose) return resolve(null);
+            const layer = s.renderState.baseLayer;
+            resolve({
+              hit: xyz(hits[0].getPose(local).transform.position),
+              eye: xyz(pose.transform.position),
+              orientation: xyz(pose.transform.orientation),
+              w: pose.transform.orientation.w,
+              fov: 2 * Math.atan(1 / pose.views[0].projectionMatrix[5]),
+              width: layer.framebufferWidth,
+              height: layer.framebufferHeight,
+            });
+          }));
+          if (seen) return seen;
+        }
+        return null;
+      } finally {
+        source.cancel();
+      }
+    });
+  }
+
+  // The engine's world is WebXR's mirrored in z.
+  const distance = (engine, xr) => Math.hypot(engine[0] - xr.x, engine[1] - xr.y, engine[2] + xr.z);
+  const inspect = (page, path) => page.page.evaluate((p) => window.vitrine.inspect(p), path);
+
+  // Waits (a few seconds at most) until the object at `path` stands within 1 cm of `hit`.
+  async function waitNear(page, path, hit) {
+    let last = null;
+    for (let i = 0; i < 100; ++i) {
+      last = await inspect(page, path);
+      if (last && last.active && distance(last.position, hit) < 0.01) return last;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    assert.fail(`${path} is at ${JSON.stringify(last)}, not within 1 cm of the runtime's hit ${JSON.stringify(hit)}`);
+  }
+
+  // A select of the right controller, its ray from the eye through the picture's pixel
+  // (x, y up) by the app's camera model (the vertical field of view, the picture's aspect).
+  async function selectAt(page, view, x, y) {
+    await page.page.evaluate((view, x, y) => {
+      const t = Math.tan(view.fov / 2), aspect = view.width / view.height;
+      const nx = (x / view.width) * 2 - 1, ny = (y / view.height) * 2 - 1;
+      let d = [nx * t * aspect, ny * t, -1];
+      const n = Math.hypot(...d);
+      d = d.map((v) => v / n);
+      // From (0, 0, -1) to d, then the head's turn on top.
+      let r = [d[1], -d[0], 0, 1 - d[2]];
+      const m = Math.hypot(...r);
+      r = r.map((v) => v / m);
+      const a = [view.orientation.x, view.orientation.y, view.orientation.z, view.w];
+      const q = [
+        a[3] * r[0] + a[0] * r[3] + a[1] * r[2] - a[2] * r[1],
+        a[3] * r[1] - a[0] * r[2] + a[1] * r[3] + a[2] * r[0],
+        a[3] * r[2] + a[0] * r[1] - a[1] * r[0] + a[2] * r[3],
+        a[3] * r[3] - a[0] * r[0] - a[1] * r[1] - a[2] * r[2],
+      ];
+      const controller = window.testXr.controllers.right;
+      const eye = window.testXr.position;
+      controller.position.set(eye.x, eye.y, eye.z);
+      controller.quaternion.set(...q);
+      controller.updateButtonValue('trigger', 1);
+    }, view, x, y);
+    await new Promise((r) => setTimeout(r, 300));
+    await page.page.evaluate(() => window.testXr.controllers.right.updateButtonValue('trigger', 0));
+  }
+
+  it('places the copy where the runtime found the floor, and closes through the AR screen', async () => {
+    const page = await openModelPage();
+    await tapCanvas(page, ...kShowAr);
+    await page.waitForConsole(/TargetStatus: TRACKED -- NORMAL/, kNoThrow);
+    // Turned after the start: the `local` space is where the head stood then, 1.6 m up.
+    await runtimeView(page);
+    await turnHead(page, 0, -1.0);
+
+    // The indicator follows the centre hit on the floor, and follows it again after a turn.
+    const indicator = 'ARPanel/SurfaceFinder/Indicator';
+    let view = await runtimeView(page);
+    assert.ok(view, 'the runtime reports a hit on the viewer ray');
+    assert.ok(Math.abs(view.eye.y - view.hit.y - 1.6) < 0.1, `the hit lies on the floor: ${JSON.stringify(view)}`);
+    await waitNear(page, indicator, view.hit);
+    const first = view.hit;
+    await turnHead(page, 0.4, -1.0);
+    view = await runtimeView(page);
+    assert.ok(Math.hypot(view.hit.x - first.x, view.hit.z - first.z) > 0.2, 'the turn moved the hit');
+    await waitNear(page, indicator, view.hit);
+
+    // A select at the picture's centre places the copy on the centre hit.
+    await selectAt(page, view, view.width / 2, view.height / 2);
+    await page.waitForConsole(/OnContentPlaced\(\) called\./, kNoThrow);
+    const content = await inspect(page, 'ARPanel/AnchorStage/Content');
+    assert.equal(content.children.length, 1, JSON.stringify(content));
+    const clone = `ARPanel/AnchorStage/Content/${content.children[0]}`;
+    await waitNear(page, clone, view.hit);
+
+    // The close control (the AR screen's top left, laid out on 1080 x 1920 by height).
+    const scale = view.height / 1920;
+    await selectAt(page, view, 150 * scale, view.height - 95 * scale);
+    for (let i = 0; i < 100 && (await inspect(page, 'ARPanel')).active; ++i) await new Promise((r) => setTimeout(r, 50));
+    assert.equal((await inspect(page, 'ARPanel')).active, false, page.consoleText());
+    assert.equal((await inspect(page, 'Canvas')).active, true);
+    assert.equal(await inspect(page, clone), null, 'the copy went with the AR screen');
+    for (let i = 0; i < 100 && (await page.page.evaluate(() => !!window.testXr.activeSession)); ++i)
+      await new Promise((r) => setTimeout(r, 50));
+    assert.equal(await page.page.evaluate(() => !!window.testXr.activeSession), false, 'the session ended');
+  });
+
   it('takes the error path when the runtime is gone before the tap', async () => {
     const page = await openModelPage();
     await page.page.evaluate(() => window.testXr.uninstallRuntime());

@@ -9,6 +9,8 @@ namespace vitrine::web {
 namespace {
 
 constexpr std::int64_t kMouse = FrameBuilder::kMouse;
+// An XR input's contact: above any id a browser gives a finger.
+constexpr std::int64_t kRayBase = std::int64_t(1) << 40;
 
 // DOM buttons (0 left, 1 middle, 2 right) to the input's (0 left, 1 right, 2 middle).
 int ButtonIndex(int dom) {
@@ -129,6 +131,23 @@ void WebInput::TouchEnd(long id, Vector2 at, bool cancelled) {
   Vector2 p;
   if (ToPixels(at, p)) frame_.Release(id, p, cancelled, true);
   else frame_.ReleaseInPlace(id, cancelled);
+  ++events_;
+}
+
+void WebInput::RayPress(int source, Vector2 pixels) {
+  if (source < 0 || !std::isfinite(pixels.x) || !std::isfinite(pixels.y)) return;
+  Vector2 p{std::clamp(pixels.x, 0.0f, pixels_.x), std::clamp(pixels.y, 0.0f, pixels_.y)};
+  if (frame_.Press(kRayBase + source, p)) ++events_;
+}
+
+void WebInput::RayRelease(int source, Vector2 pixels, bool cancelled) {
+  const std::int64_t id = kRayBase + source;
+  if (source < 0 || !frame_.IsDown(id)) return;
+  if (std::isfinite(pixels.x) && std::isfinite(pixels.y))
+    frame_.Release(id, {std::clamp(pixels.x, 0.0f, pixels_.x), std::clamp(pixels.y, 0.0f, pixels_.y)}, cancelled,
+                   true);
+  else
+    frame_.ReleaseInPlace(id, cancelled);
   ++events_;
 }
 

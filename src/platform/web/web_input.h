@@ -18,7 +18,8 @@
 //   End, the letters W A S D Q E R F and the digits; held editing keys repeat; typed text comes
 //   from the page's text input (Text), not from the keys;
 // - the browser's back (Back) is the back key, Escape;
-// - losing the focus (Blur) cancels the touches and lets go of the buttons and keys.
+// - losing the focus (Blur) cancels the touches and lets go of the buttons and keys;
+// - an XR session's selects (RayPress / RayRelease) are contacts like a finger's.
 // Positions are drawing-buffer pixels with y up (CSS pixels times the device pixel ratio);
 // a point outside the canvas is clamped to its edge and one that is not finite is dropped.
 #include <string_view>
@@ -47,6 +48,11 @@ class WebInput {
   void TouchStart(long id, Vector2 at);
   void TouchMove(long id, Vector2 at);
   void TouchEnd(long id, Vector2 at, bool cancelled);
+  // A contact from an XR session's input (a phone's screen touch, a controller's select),
+  // already at drawing-buffer pixels with y up (where its ray meets the picture); `source` is
+  // the session's input number, kept apart from the page's touches.
+  void RayPress(int source, Vector2 pixels);
+  void RayRelease(int source, Vector2 pixels, bool cancelled);
   void KeyDown(std::string_view key, bool repeat);
   void KeyUp(std::string_view key);
   void Text(std::string_view utf8);

@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "platform/log/log.h"
@@ -28,11 +29,23 @@ enum Slot {
 };
 float gFrame[kSlots];
 
+// What the page's side writes for each select event: a point 10 m along the input's ray in the
+// viewer's space (WebXR's; not finite when the ray has no pose), and the surface a transient-input hit test found under a screen touch.
+enum SelectSlot {
+  kRay = 0,             // x y z
+  kHasSelectHit = 3,
+  kSelectHitPosition = 4,
+  kSelectHitRotation = 7,
+  kSelectSlots = 11,
+};
+float gSelect[kSelectSlots];
+
 // The page's side of the session: the support probe, the start with its features, and each
 // frame's pose, hit and anchors into gFrame; the frame then goes to _vitrine_xr_frame.
-EM_JS(void, vitrine_xr_install, (float* frame), {
+EM_JS(void, vitrine_xr_install, (float* frame, float* select), {
   const xr = (Module.vitrineXr = Module.vitrineXr || { supported: null });
   xr.frame = frame >> 2;
+  xr.select = select >> 2;
   xr.anchors = new Map();
   xr.pendingAnchors = [];
   xr.probe = () => {
@@ -65,20 +78,32 @@ EM_JS(void, vitrine_xr_install, (float* frame), {
           session.updateRenderState({ baseLayer: new XRWebGLLayer(session, gl, { alpha: true, antialias: false }) });
           xr.space = await session.requestReferenceSpace('local');
           const viewer = await session.requestReferenceSpace('viewer');
+          xr.viewer = viewer;
           xr.hitSource = await session.requestHitTestSource({ space: viewer });
+          xr.transientSource = null;
+          if (session.requestHitTestSourceForTransientInput) {
+            try {
+              xr.transientSource = await session.requestHitTestSourceForTransientInput({ profile: 'generic-touchscreen' });
+            } catch (e) {
+              console.log('AR: no hit tests for screen touches (' + e.message + '); a touch places on the centre hit');
+            }
+          }
         } catch (e) {
           xr.session = null;
           session.end().catch(() => {});
           return xr.done(xr.code(e), String(e.message || e));
         }
         xr.anchorsEnabled = !session.enabledFeatures || session.enabledFeatures.includes('anchors');
+        xr.inputs = new Map();
+        ['selectstart', 'select', 'selectend'].forEach((type, kind) =>
+          session.addEventListener(type, (e) => { if (xr.session === session) xr.onSelect(e, kind); }));
         session.addEventListener('end', () => {
           if (xr.session !== session) return;
           xr.session = null;
           _vitrine_xr_ended();
         });
         session.requestAnimationFrame(xr.onFrame);
-        xr.done(0, '');
+        xr.done(0, "");
       }, (e) => { if (token === xr.token) xr.done(xr.code(e), String(e.message || e)); });
   };
   xr.stop = () => {
@@ -88,6 +113,55 @@ EM_JS(void, vitrine_xr_install, (float* frame), {
     xr.anchors.clear();
     xr.pendingAnchors = [];
     if (session) session.end().catch(() => {});
+  };
+  // A select's input as a number of its own, its ray in the viewer's space and, for a screen
+  // touch, the surface under it; then to _vitrine_xr_select (0 start, 1 select, 2 end).
+  xr.onSelect = (e, kind) => {
+    const source = e.inputSource;
+    // The lowest number no held input has; a phone makes a new input for every touch.
+    if (!xr.inputs.has(source)) {
+      const used = new Set(xr.inputs.values());
+      let n = 0;
+      while (used.has(n)) ++n;
+      xr.inputs.set(source, n);
+    }
+    const number = xr.inputs.get(source);
+    if (kind === 2) xr.inputs.delete(source);
+    const f = HEAPF32, at = xr.select;
+    f.fill(0, at, at + 11);
+    let ray = null;
+    try {
+      ray = e.frame.getPose(source.targetRaySpace, xr.viewer);
+    } catch (error) {
+      console.warn('AR: no pose for the ray of a select: ' + error.message);
+    }
+    if (!ray) {
+      if (kind !== 2) return;
+      f[at + 2] = NaN;
+    } else {
+      // The point 10 m along the ray, seen from the viewer: (0, 0, -1) turned by q, from p. A
+      // screen touch's ray starts at the eye; a controller's starts in the hand.
+      const p = ray.transform.position, q = ray.transform.orientation;
+      f[at] = p.x - 20 * (q.x * q.z + q.w * q.y);
+      f[at + 1] = p.y - 20 * (q.y * q.z - q.w * q.x);
+      f[at + 2] = p.z - 10 * (1 - 2 * (q.x * q.x + q.y * q.y));
+    }
+    if (kind === 1 && source.targetRayMode === 'screen' && xr.transientSource) {
+      let hitPose = null;
+      try {
+        for (const r of e.frame.getHitTestResultsForTransientInput(xr.transientSource))
+          if (r.inputSource === source && r.results.length) hitPose = r.results[0].getPose(xr.space);
+      } catch (error) {
+        console.warn('AR: the hit test of a touch failed: ' + error.message);
+      }
+      if (hitPose) {
+        const p = hitPose.transform.position, q = hitPose.transform.orientation;
+        f[at + 3] = 1;
+        f[at + 4] = p.x; f[at + 5] = p.y; f[at + 6] = p.z;
+        f[at + 7] = q.x; f[at + 8] = q.y; f[at + 9] = q.z; f[at + 10] = q.w;
+      }
+    }
+    _vitrine_xr_select(kind, number);
   };
   xr.onFrame = (time, frame) => {
     const session = frame.session;
@@ -197,12 +271,17 @@ class XrDevice : public ar::ArDevice {
     done_ = nullptr;
     ended_ = nullptr;
     vitrine_xr_stop();
+    LetGo();
     if (WebWindow* window = WebWindow::Current()) window->TakeFramesFromOutside(false);
   }
 
   std::optional<ar::DevicePose> Pose() const override { return pose_; }
   ar::TrackingState State() const override { return state_; }
-  std::optional<ar::HitResult> HitTest(Vector2, Vector2) const override { return hit_; }
+  // A screen touch's own hit where the tap is the latest select's, else the centre ray's.
+  std::optional<ar::HitResult> HitTest(Vector2 screenPoint, Vector2 screen) const override {
+    if (selectHit_ && Vector2::Distance(screenPoint, selectPoint_) <= kSameTap * screen.y) return selectHit_;
+    return hit_;
+  }
   bool AnchorsSupported() const override { return vitrine_xr_anchors_enabled() != 0; }
 
   AnchorId CreateAnchor(const ar::HitResult& pose) override {
@@ -247,8 +326,34 @@ class XrDevice : public ar::ArDevice {
     gRunning = nullptr;
     done_ = nullptr;
     ended_ = nullptr;
+    LetGo();
     if (WebWindow* window = WebWindow::Current()) window->TakeFramesFromOutside(false);
     if (ended) ended();
+  }
+
+  // A select event of the session's input `source` (0 start, 1 select, 2 end): a press or a
+  // release where its ray meets the picture, fed with the page's own input.
+  void Select(int kind, int source) {
+    WebWindow* window = WebWindow::Current();
+    if (!window || screen_.x <= 0 || screen_.y <= 0) return;
+    const std::optional<Vector2> point = ScreenPointOf(gSelect + kRay);
+    if (kind == 0) {
+      if (point) {
+        window->Input().RayPress(source, *point);
+        held_.insert(source);
+      } else log::Info("AR: a select that points outside the picture taps nothing");
+    } else if (kind == 2) {
+      window->Input().RayRelease(source, point.value_or(Vector2{NAN, NAN}), false);
+      held_.erase(source);
+    } else if (!point) {
+      selectHit_.reset();
+    } else {
+      selectPoint_ = *point;
+      if (gSelect[kHasSelectHit] != 0)
+        selectHit_ = ar::HitResult{FromXr(gSelect + kSelectHitPosition), FromXr(gSelect + kSelectHitRotation, 0)};
+      else
+        selectHit_.reset();
+    }
   }
 
   void Frame(double timeMs, unsigned framebuffer) {
@@ -267,16 +372,45 @@ class XrDevice : public ar::ArDevice {
     if (hasPose && !emulated) everTracked_ = true;
     if (gFrame[kHasHit] != 0) hit_ = ar::HitResult{FromXr(gFrame + kHitPosition), FromXr(gFrame + kHitRotation, 0)};
     else hit_.reset();
-    if (WebWindow* window = WebWindow::Current())
-      window->OutsideFrame(timeMs, framebuffer, {gFrame[kWidth], gFrame[kHeight]});
+    screen_ = {gFrame[kWidth], gFrame[kHeight]};
+    if (WebWindow* window = WebWindow::Current()) window->OutsideFrame(timeMs, framebuffer, screen_);
   }
 
  private:
+  // How far (a share of the picture's height) a tap may lie from the latest select and still
+  // be its tap.
+  static constexpr float kSameTap = 0.02f;
+
+  // Selects still held when the session goes are cancelled: no tap comes of them.
+  void LetGo() {
+    if (WebWindow* window = WebWindow::Current())
+      for (int source : held_) window->Input().RayRelease(source, {NAN, NAN}, true);
+    held_.clear();
+    selectHit_.reset();
+  }
+
+  // The picture's pixel (y up) at which a point in the viewer's space (WebXR's: -z forward)
+  // is seen, by the engine's camera model (the session's RayThrough); none behind the viewer,
+  // outside the picture or not finite.
+  std::optional<Vector2> ScreenPointOf(const float* p) const {
+    const float depth = -p[2];
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !(depth > 1e-4f)) return std::nullopt;
+    const float fov = pose_ ? pose_->verticalFieldOfView : 60;
+    const float t = std::tan(fov * 0.5f * kDegToRad), aspect = screen_.x / screen_.y;
+    const float nx = p[0] / depth / (t * aspect), ny = p[1] / depth / t;
+    if (!(std::fabs(nx) <= 1) || !(std::fabs(ny) <= 1)) return std::nullopt;
+    return Vector2{(nx + 1) * 0.5f * screen_.x, (ny + 1) * 0.5f * screen_.y};
+  }
+
   std::function<void(ar::InitError, const std::string&)> done_;
   std::function<void()> ended_;
   std::optional<ar::DevicePose> pose_;
   ar::TrackingState state_{ar::TrackingStatus::LIMITED, ar::TrackingStatusInfo::INITIALIZING};
   std::optional<ar::HitResult> hit_;
+  Vector2 screen_{0, 0};                     // the latest frame's picture, pixels
+  std::optional<ar::HitResult> selectHit_;   // the latest select's own hit (a screen touch's)
+  Vector2 selectPoint_{0, 0};                // and where it tapped
+  std::set<int> held_;                       // the inputs whose select is down
   bool everTracked_ = false;
   AnchorId nextAnchor_ = 1;
 };
@@ -286,7 +420,7 @@ bool gInstalled = false;
 void Install() {
   if (gInstalled) return;
   gInstalled = true;
-  vitrine_xr_install(gFrame);
+  vitrine_xr_install(gFrame, gSelect);
 }
 
 }  // namespace
@@ -315,4 +449,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vitrine_xr_ended() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void vitrine_xr_frame(double timeMs, unsigned framebuffer) {
   if (vitrine::web::gRunning) vitrine::web::gRunning->Frame(timeMs, framebuffer);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void vitrine_xr_select(int kind, int source) {
+  if (vitrine::web::gRunning) vitrine::web::gRunning->Select(kind, source);
 }

@@ -15,6 +15,14 @@
 // then steps the engine and draws into the session's layer. The browser ending the session
 // (the user leaving AR) is reported as the device's end, and the page's own loop takes over.
 //
+// Input: the session's selects (a phone's screen touch, a controller's trigger) are taps at the
+// pixel where the input's ray meets the picture (by the engine's camera model: the viewer's
+// vertical field of view over the layer's size), fed to the page's input (WebInput::RayPress)
+// from selectstart to selectend; a select pointing outside the picture taps nothing, and one
+// still held when the session goes is cancelled. HitTest at a tap's point gives the surface a
+// transient-input hit test (`generic-touchscreen`) found for that touch, where there is one;
+// every other point gets the centre ray's latest hit.
+//
 // WebXR's space is right-handed with -z forward; the engine's has +z forward: positions and
 // rotations are mirrored in z. Tracking states:
 //   no pose yet                          LIMITED, INITIALIZING

@@ -146,6 +146,42 @@ TEST_F(Page, PointsOutsideTheCanvasAreClampedAndBrokenOnesDropped) {
   EXPECT_FALSE(in.HadEvents()) << "what is dropped is no event";
 }
 
+// An XR session's selects: contacts already in buffer pixels, kept apart from the fingers even
+// where the numbers are the same, clamped to the buffer like a touch.
+TEST_F(Page, SelectsOfAnXrSessionAreContactsInBufferPixelsBesideTheFingers) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  in.TouchStart(0, {10, 10});
+  in.RayPress(0, {540, 960});
+  InputFrame f = Take();
+  ASSERT_EQ(f.touches.size(), 2u);
+  EXPECT_EQ(f.touches[0].position, (Vector2{30, 1920 - 30}));
+  EXPECT_EQ(f.touches[1].position, (Vector2{540, 960}));
+  EXPECT_EQ(f.touches[1].phase, TouchPhase::Began);
+  input.EndFrame();
+
+  in.TouchEnd(0, {10, 10}, false);
+  in.RayRelease(0, {2000, -5}, false);
+  in.RayRelease(7, {1, 1}, false);  // never pressed: nothing
+  f = Take();
+  ASSERT_EQ(f.touches.size(), 2u);
+  EXPECT_EQ(f.touches[1].phase, TouchPhase::Ended);
+  EXPECT_EQ(f.touches[1].position, (Vector2{1080, 0}));
+  input.EndFrame();
+
+  // A press with no point is dropped; a cancel where the point is gone ends where it was.
+  in.RayPress(1, {nan, 5});
+  in.RayPress(-1, {5, 5});
+  EXPECT_FALSE(in.HadEvents());
+  in.RayPress(2, {100, 200});
+  Take();
+  input.EndFrame();
+  in.RayRelease(2, {nan, nan}, true);
+  f = Take();
+  ASSERT_EQ(f.touches.size(), 1u);
+  EXPECT_EQ(f.touches[0].phase, TouchPhase::Canceled);
+  EXPECT_EQ(f.touches[0].position, (Vector2{100, 200}));
+}
+
 TEST_F(Page, TheWheelCountsNotchesForwardPositiveInEveryUnitAndIsBounded) {
   struct Case {
     double deltaY;
