@@ -574,9 +574,10 @@ Backends WebBackends(const CommandLine&, const std::filesystem::path&) {
   b.video = media::WebVideoBackends();
   b.fonts = [] { return font::OpenFonts(BundledFonts()); };
   // AR on the browser's WebXR where it offers immersive-ar (its answer comes before any tap
-  // can open the panel), else the simulated device. Until taps inside a session reach the AR
-  // screen (placing, its close control), WebXR is used only when the page asks for it with
-  // ?ar=webxr; every other page keeps the simulated device, which works end to end.
+  // can open the panel), else the simulated device. Until the WebXR session is finished (its
+  // failed-start message on screen, the back key, a phone's screen taps checked), it is used only
+  // when the page asks for it with ?ar=webxr; every other page keeps the simulated device, which
+  // works end to end.
   if (PageParameter("ar") != "webxr") return b;
   web::ProbeXr();
   ar::SetDeviceChooser([]() -> std::unique_ptr<ar::ArDevice> {
