@@ -316,6 +316,44 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     }
   });
 
+  it('shows the status messages of the runtime\'s poses: none yet, emulated, full, lost, regained', async () => {
+    const page = await openModelPage();
+    const kScan = 'Move to scan';
+    const kRelocalize = 'Point back to previously seen area and rescan to relocalize.';
+    // Each step: the pose the runtime gives, the tracking state the app reads, the message.
+    const steps = [
+      ['none', 'LIMITED -- INITIALIZING', kScan],
+      ['emulated', 'LIMITED -- INITIALIZING', kScan],
+      ['full', 'TRACKED -- NORMAL', ''],
+      ['none', 'LIMITED -- RELOCALIZING', kRelocalize],
+      ['full', 'TRACKED -- NORMAL', ''],
+      ['emulated', 'LIMITED -- RELOCALIZING', kRelocalize],
+      ['full', 'TRACKED -- NORMAL', ''],
+    ];
+    const message = 'StatusMessage/Box/Text';
+    for (const [i, [pose, state, text]] of steps.entries()) {
+      const seen = count(page, new RegExp(`TargetStatus: ${state}`));
+      await page.page.evaluate((pose) => (window.testPose = pose), pose);
+      if (i === 0) await tapCanvas(page, ...kShowAr);
+      if (i > 0 && steps[i - 1][1] === state) {
+        await sleep(300);  // a few frames of the new pose: the state holds
+      } else {
+        await waitForLines(page, new RegExp(`TargetStatus: ${state}`), seen + 1);
+      }
+      const last = page.console.filter((l) => /TargetStatus: /.test(l.text)).pop();
+      assert.match(last.text, new RegExp(`TargetStatus: ${state}$`), `step ${i} (${pose} pose)`);
+      let shown = null;
+      for (let n = 0; n < 100; ++n) {
+        shown = await inspect(page, message);
+        if (shown && shown.text === text) break;
+        await sleep(50);
+      }
+      assert.equal(shown?.text, text, `step ${i} (${pose} pose, ${state}): ${JSON.stringify(shown)}`);
+      assert.equal(shown.active, true);
+    }
+    assert.ok(!page.console.some((l) => l.type === 'pageerror'), page.consoleText());
+  });
+
   it('takes the error path when the runtime is gone before the tap', async () => {
     const page = await openModelPage();
     await page.page.evaluate(() => window.testXr.uninstallRuntime());
