@@ -177,6 +177,12 @@ std::string CheckExpectedValue(std::string_view field, std::string_view expected
   return "unknown field " + log::Quote(field);
 }
 
+bool IsRendered(const SceneObject& object) {
+  for (const MeshRenderer* r : object.GetComponentsInChildren<MeshRenderer>(false))
+    if (r->IsActiveAndEnabled()) return true;
+  return false;
+}
+
 FieldCheck CheckField(const Scene& scene, std::string_view path, std::string_view field,
                       std::string_view expected) {
   if (std::string bad = CheckExpectedValue(field, expected); !bad.empty()) return Fail(bad);
@@ -187,13 +193,7 @@ FieldCheck CheckField(const Scene& scene, std::string_view path, std::string_vie
 
   if (field == "active") return CompareBool(field, o.ActiveInHierarchy(), expected);
   if (field == "blocksPointer") return CompareBool(field, ui::EffectiveGroup(o).blocksPointer, expected);
-  if (field == "rendered") {
-    // Any enabled mesh renderer on it or below, in an active object.
-    bool shown = false;
-    for (const MeshRenderer* r : o.GetComponentsInChildren<MeshRenderer>(false))
-      if (r->IsActiveAndEnabled()) shown = true;
-    return CompareBool(field, shown, expected);
-  }
+  if (field == "rendered") return CompareBool(field, IsRendered(o), expected);
   if (IsVectorField(field)) {
     Vector3 actual = field == "position" ? o.GetTransform().Position() : o.GetTransform().LocalScale();
     Vector3 want = *ParseVector(expected);

@@ -45,6 +45,9 @@ std::string DumpScene(const Scene& scene);
 std::string FormatColor(const Color& c);  // #RRGGBBAA
 std::string Quote(std::string_view text);
 
+// Whether any enabled mesh renderer on the object or below, in an active object, draws it.
+bool IsRendered(const SceneObject& object);
+
 struct FieldCheck {
   bool ok = false;
   std::string message;  // why it failed

@@ -25,6 +25,7 @@
 #include "platform/media/video_web.h"
 #include "platform/prefs/web_storage.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/text.h"
 #include "platform/web/web_window.h"
 #include "platform/web/xr_device_web.h"
 
@@ -396,10 +397,14 @@ class PageScripts {
     const SceneObject* object = runner_->Find(path);
     if (!object) return "null";
     const Vector3 p = object->GetTransform().Position();
+    const Vector3 s = object->GetTransform().LocalScale();
     std::ostringstream out;
     out.precision(9);
     out << "{\"active\":" << (object->ActiveInHierarchy() ? "true" : "false") << ",\"position\":[" << p.x << ","
-        << p.y << "," << p.z << "],\"children\":[";
+        << p.y << "," << p.z << "],\"localScale\":[" << s.x << "," << s.y << "," << s.z
+        << "],\"rendered\":" << (IsRendered(*object) ? "true" : "false");
+    if (const auto* text = object->GetComponent<ui::TextGraphic>()) out << ",\"text\":" << Quote(text->PlainText());
+    out << ",\"children\":[";
     const char* comma = "";
     for (const auto& child : object->Children()) {
       out << comma << Quote(child->Name());

@@ -106,6 +106,22 @@ TEST_F(ArDeviceTest, TheStartIsReportedWhenTheDeviceAnswersOnEveryOpening) {
   EXPECT_TRUE(a.capture.Contains(log::Level::Info, "OnAREngineInitialized() called"));
 }
 
+// A reopened panel's device starts unobserved, however the last session ended: one that is
+// tracked from its first frame is still reported as tracked.
+TEST_F(ArDeviceTest, EachOpeningReportsItsDevicesStateFromUnobserved) {
+  OpenAndStart();
+  EXPECT_EQ(a.manager->TargetStatus, (ar::TrackingState{S::TRACKED, I::NORMAL}));
+  a.manager->ShowMainMenu();
+  a.Steps(1);
+  a.capture.Clear();
+  a.Open();
+  EXPECT_EQ(a.manager->TargetStatus, (ar::TrackingState{S::NO_POSE, I::NOT_OBSERVED}));
+  device->done(ar::InitError::NONE, "");
+  a.Steps(1);
+  EXPECT_EQ(a.manager->TargetStatus, (ar::TrackingState{S::TRACKED, I::NORMAL}));
+  EXPECT_TRUE(a.capture.Contains(log::Level::Info, "TargetStatus: TRACKED -- NORMAL"));
+}
+
 TEST_F(ArDeviceTest, AStartThatFailsBringsTheMenusBackAndSaysWhy) {
   const struct {
     ar::InitError error;

@@ -17,6 +17,7 @@ const skip = site ? false : 'no built site (VITRINE_WEB_SITE, or build-web/site)
 const kShowAr = [540, 1490];  // the model page's "View in AR", in canvas units
 const kStarted = /page: the canvas is/;
 const kNoThrow = { failOn: /exception in/ };
+const kPlaced = /OnContentPlaced\(\) called\./;
 
 // The runtime's sources, and a setup that installs it over the browser's own WebXR before the
 // app's scripts run and loads the room once the document is there.
@@ -28,6 +29,16 @@ function runtimeScripts() {
     const device = new IWER.XRDevice(IWER.metaQuest3);
     device.installRuntime({ forceInstall: true });
     window.testXr = device;
+    // The runtime always has a full pose; window.testPose makes it 'none' (tracking lost) or
+    // 'emulated' (orientation only) as a phone's can be.
+    window.testPose = 'full';
+    const own = XRFrame.prototype.getViewerPose;
+    XRFrame.prototype.getViewerPose = function (space) {
+      const pose = own.call(this, space);
+      if (window.testPose === 'none') return null;
+      if (window.testPose === 'emulated' && pose) return Object.create(pose, { emulatedPosition: { value: true } });
+      return pose;
+    };
     document.addEventListener('DOMContentLoaded', () => {
       device.installSEM(IWER_SEM.SyntheticEnvironmentModule);
       device.sem.loadEnvironment(${room});
@@ -164,6 +175,47 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     await page.page.evaluate(() => window.testXr.controllers.right.updateButtonValue('trigger', 0));
   }
 
+  // Enters AR, looks down at the floor until the indicator stands on the centre hit, and
+  // places the copy there; gives the runtime's view and the copy's path.
+  async function enterAndPlace(page) {
+    await tapCanvas(page, ...kShowAr);
+    await page.waitForConsole(/TargetStatus: TRACKED -- NORMAL/, kNoThrow);
+    return placeAtCentre(page);
+  }
+  async function placeAtCentre(page) {
+    await runtimeView(page);
+    await turnHead(page, 0, -1.0);
+    const view = await runtimeView(page);
+    assert.ok(view, 'the runtime reports a hit on the viewer ray');
+    await waitNear(page, 'ARPanel/SurfaceFinder/Indicator', view.hit);
+    const placed = count(page, kPlaced);
+    await selectAt(page, view, view.width / 2, view.height / 2);
+    await waitForLines(page, kPlaced, placed + 1);
+    const content = await inspect(page, 'ARPanel/AnchorStage/Content');
+    assert.equal(content.children.length, 1, JSON.stringify(content));
+    const clone = `ARPanel/AnchorStage/Content/${content.children[0]}`;
+    await waitNear(page, clone, view.hit);
+    return { view, clone };
+  }
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const count = (page, re) => page.console.filter((l) => re.test(l.text)).length;
+  // Waits (ten seconds at most) until `n` console lines match `re`.
+  async function waitForLines(page, re, n) {
+    for (let i = 0; i < 200 && count(page, re) < n; ++i) await sleep(50);
+    assert.ok(count(page, re) >= n, `fewer than ${n} lines match ${re}:\n${page.consoleText()}`);
+  }
+
+  // Closes the AR screen through its close control; waits for the menus and the session's end.
+  async function closeAr(page, view) {
+    const scale = view.height / 1920;
+    await selectAt(page, view, 150 * scale, view.height - 95 * scale);
+    for (let i = 0; i < 100 && (await inspect(page, 'ARPanel')).active; ++i) await sleep(50);
+    assert.equal((await inspect(page, 'ARPanel')).active, false, page.consoleText());
+    for (let i = 0; i < 100 && (await page.page.evaluate(() => !!window.testXr.activeSession)); ++i) await sleep(50);
+    assert.equal(await page.page.evaluate(() => !!window.testXr.activeSession), false, 'the session ended');
+    await page.page.evaluate(() => delete window.testLocal);  // the next session has its own
+  }
+
   it('places the copy where the runtime found the floor, and closes through the AR screen', async () => {
     const page = await openModelPage();
     await tapCanvas(page, ...kShowAr);
@@ -202,6 +254,104 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     for (let i = 0; i < 100 && (await page.page.evaluate(() => !!window.testXr.activeSession)); ++i)
       await new Promise((r) => setTimeout(r, 50));
     assert.equal(await page.page.evaluate(() => !!window.testXr.activeSession), false, 'the session ended');
+  });
+
+  it('keeps the placed copy where it was put while the device moves and turns', async () => {
+    const page = await openModelPage();
+    const { view, clone } = await enterAndPlace(page);
+    let eye = view.eye;
+    // Steps away and around, then back the other way: the copy stays on the floor where it went.
+    const moves = [
+      [0.6, -0.2, 0.4, 0.9, -0.5],
+      [-1.4, 0.1, -0.9, -0.7, -0.8],
+    ];
+    for (const [dx, dy, dz, yaw, pitch] of moves) {
+      await page.page.evaluate((dx, dy, dz) => {
+        const p = window.testXr.position;
+        p.set(p.x + dx, p.y + dy, p.z + dz);
+      }, dx, dy, dz);
+      await turnHead(page, yaw, pitch);
+      const moved = await runtimeView(page);
+      assert.ok(moved, 'the runtime reports a hit after the move');
+      assert.ok(Math.hypot(moved.eye.x - eye.x, moved.eye.z - eye.z) > 0.3, `the device moved: ${JSON.stringify([eye, moved])}`);
+      eye = moved.eye;
+      for (let i = 0; i < 10; ++i) {
+        const copy = await inspect(page, clone);
+        assert.ok(copy.active && copy.rendered, JSON.stringify(copy));
+        assert.ok(distance(copy.position, view.hit) < 0.01,
+          `after a move by ${[dx, dy, dz]} the copy is at ${copy.position}, not within 1 cm of ${JSON.stringify(view.hit)}`);
+        await sleep(50);
+      }
+    }
+  });
+
+  it('shows the copy at one tenth only once placed, and places a fresh one after a reopen', async () => {
+    const page = await openModelPage();
+    for (let round = 0; round < 2; ++round) {
+      await tapCanvas(page, ...kShowAr);
+      await waitForLines(page, /TargetStatus: TRACKED -- NORMAL/, round + 1);
+      // Before placing: one copy, at a tenth of the model's scale, not drawn even while the
+      // indicator stands on the floor.
+      const content = await inspect(page, 'ARPanel/AnchorStage/Content');
+      assert.equal(content.children.length, 1, `round ${round}: ${JSON.stringify(content)}`);
+      const path = `ARPanel/AnchorStage/Content/${content.children[0]}`;
+      const before = await inspect(page, path);
+      for (const v of before.localScale) assert.ok(Math.abs(v - 0.1) < 1e-4, `round ${round}: ${JSON.stringify(before)}`);
+      await runtimeView(page);
+      await turnHead(page, 0, -1.0);
+      const view = await runtimeView(page);
+      await waitNear(page, 'ARPanel/SurfaceFinder/Indicator', view.hit);
+      assert.equal((await inspect(page, path)).rendered, false, `round ${round}: drawn before it was placed`);
+      // Placed: drawn where the floor was hit.
+      const { clone } = await placeAtCentre(page);
+      assert.equal(clone, path, 'the copy placed is the one shown');
+      const placed = await inspect(page, clone);
+      assert.equal(placed.rendered, true, JSON.stringify(placed));
+      for (const v of placed.localScale) assert.ok(Math.abs(v - 0.1) < 1e-4, JSON.stringify(placed));
+      // Level again while the session runs: the runtime takes the next session's `local`
+      // space from the head pose its last frame saw.
+      await turnHead(page, 0, 0);
+      await closeAr(page, await runtimeView(page));
+      assert.equal(await inspect(page, clone), null, 'the copy went with the AR screen');
+    }
+  });
+
+  it('shows the status messages of the runtime\'s poses: none yet, emulated, full, lost, regained', async () => {
+    const page = await openModelPage();
+    const kScan = 'Move to scan';
+    const kRelocalize = 'Point back to previously seen area and rescan to relocalize.';
+    // Each step: the pose the runtime gives, the tracking state the app reads, the message.
+    const steps = [
+      ['none', 'LIMITED -- INITIALIZING', kScan],
+      ['emulated', 'LIMITED -- INITIALIZING', kScan],
+      ['full', 'TRACKED -- NORMAL', ''],
+      ['none', 'LIMITED -- RELOCALIZING', kRelocalize],
+      ['full', 'TRACKED -- NORMAL', ''],
+      ['emulated', 'LIMITED -- RELOCALIZING', kRelocalize],
+      ['full', 'TRACKED -- NORMAL', ''],
+    ];
+    const message = 'StatusMessage/Box/Text';
+    for (const [i, [pose, state, text]] of steps.entries()) {
+      const seen = count(page, new RegExp(`TargetStatus: ${state}`));
+      await page.page.evaluate((pose) => (window.testPose = pose), pose);
+      if (i === 0) await tapCanvas(page, ...kShowAr);
+      if (i > 0 && steps[i - 1][1] === state) {
+        await sleep(300);  // a few frames of the new pose: the state holds
+      } else {
+        await waitForLines(page, new RegExp(`TargetStatus: ${state}`), seen + 1);
+      }
+      const last = page.console.filter((l) => /TargetStatus: /.test(l.text)).pop();
+      assert.match(last.text, new RegExp(`TargetStatus: ${state}$`), `step ${i} (${pose} pose)`);
+      let shown = null;
+      for (let n = 0; n < 100; ++n) {
+        shown = await inspect(page, message);
+        if (shown && shown.text === text) break;
+        await sleep(50);
+      }
+      assert.equal(shown?.text, text, `step ${i} (${pose} pose, ${state}): ${JSON.stringify(shown)}`);
+      assert.equal(shown.active, true);
+    }
+    assert.ok(!page.console.some((l) => l.type === 'pageerror'), page.consoleText());
   });
 
   it('takes the error path when the runtime is gone before the tap', async () => {

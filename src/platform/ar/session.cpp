@@ -121,6 +121,13 @@ void ArSession::OnEnable() {
       reports_ = std::make_shared<DeviceReports>();
       outcomeRaised_ = endRaised_ = false;
       startProblem_.clear();
+      // A new device has observed nothing yet: the state an earlier session ended in is not
+      // this one's, and a device that is tracked from its first frame must still say so.
+      const TrackingState unobserved{TrackingStatus::NO_POSE, TrackingStatusInfo::NOT_OBSERVED};
+      if (observer_.state_ != unobserved) {
+        observer_.state_ = unobserved;
+        observer_.statusChanged.Raise(observer_, unobserved);
+      }
       if (Camera* camera = Object().GetComponent<Camera>()) {
         savedFieldOfView_ = camera->fieldOfView;
         savedBackgroundAlpha_ = camera->background.a;
