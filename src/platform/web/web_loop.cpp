@@ -199,6 +199,20 @@ void WebWindow::TakeFramesFromOutside(bool on) {
   Wake();
 }
 
+bool WebWindow::StepEngine(double nowMs) {
+  Loop& l = *loop_;
+  double dt = std::clamp((nowMs - l.lastMs) / 1000.0, 0.0, kLongestFrame);
+  l.lastMs = nowMs;
+  l.engine.GetInput().Apply(input_.TakeFrame(float(dt)));
+  try {
+    l.engine.Step(float(dt));
+  } catch (const std::exception& e) {
+    Stop(std::string("vitrine: the page cannot draw: ") + e.what());
+    return false;
+  }
+  return true;
+}
+
 void WebWindow::OutsideFrame(double nowMs, unsigned framebuffer, Vector2 size) {
   if (!outside_ || !loop_) return;
   Loop& l = *loop_;
@@ -214,15 +228,7 @@ void WebWindow::OutsideFrame(double nowMs, unsigned framebuffer, Vector2 size) {
   l.hadInput = input_.HadEvents();
   input_.TakeResized();
   l.mustDraw = true;
-  double dt = std::clamp((nowMs - l.lastMs) / 1000.0, 0.0, kLongestFrame);
-  l.lastMs = nowMs;
-  l.engine.GetInput().Apply(input_.TakeFrame(float(dt)));
-  try {
-    l.engine.Step(float(dt));
-  } catch (const std::exception& e) {
-    Stop(std::string("vitrine: the page cannot draw: ") + e.what());
-    return;
-  }
+  if (!StepEngine(nowMs)) return;
   if (backs > 0 && l.changed) ArmBack();
 }
 
@@ -271,15 +277,7 @@ void WebWindow::Tick(double nowMs) {
   l.mustDraw = l.hadInput || resized || l.redraw;
   l.redraw = false;
 
-  double dt = std::clamp((nowMs - l.lastMs) / 1000.0, 0.0, kLongestFrame);
-  l.lastMs = nowMs;
-  l.engine.GetInput().Apply(input_.TakeFrame(float(dt)));
-  try {
-    l.engine.Step(float(dt));
-  } catch (const std::exception& e) {
-    Stop(std::string("vitrine: the page cannot draw: ") + e.what());
-    return;
-  }
+  if (!StepEngine(nowMs)) return;
   SyncTextInput();
   // A back the app used (the picture changed) takes the history entry again, so that the next
   // one comes here too; one it did not use is left to the browser.

@@ -131,6 +131,9 @@ class WebWindow {
   // Takes the page's history entry again (after a back the app used).
   void ArmBack();
   void Tick(double nowMs);
+  // One engine step with this frame's input, its time since the last step bounded; false (the
+  // loop stopped with an error line) when the step threw.
+  bool StepEngine(double nowMs);
   // Ends the loop after an error line (what the engine's frame threw) and calls `ended` with 1.
   void Stop(const std::string& why);
 
