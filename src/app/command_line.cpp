@@ -4,6 +4,7 @@
 
 #include "platform/cloud/storage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <system_error>
@@ -25,6 +26,9 @@
 #endif
 #ifndef VITRINE_SOURCE_DIR
 #error "VITRINE_SOURCE_DIR must name the source tree (set by src/app/CMakeLists.txt)"
+#endif
+#ifndef VITRINE_BINARY_DIR
+#error "VITRINE_BINARY_DIR must name the build tree (set by src/app/CMakeLists.txt)"
 #endif
 
 namespace vitrine::app {
@@ -162,24 +166,39 @@ fs::path ExecutablePath(const char* argv0) {
   return fs::absolute(argv0 ? argv0 : "vitrine", ec);
 }
 
-fs::path DefaultResources(const fs::path& executable) {
-  fs::path dir = executable.parent_path();
+namespace {
+
+// Whether `executable` lies inside the build tree it was built in (a binary run where it was
+// built, not an installed copy).
+bool InBuildTree(const fs::path& executable) {
   std::error_code ec;
-  for (const fs::path& candidate :
-       {dir / ".." / "share" / "vitrine" / "resources", dir / "resources"}) {
-    if (fs::is_directory(candidate, ec)) return candidate.lexically_normal();
-  }
-  return fs::path(VITRINE_SOURCE_DIR) / "resources";
+  const fs::path build = fs::weakly_canonical(fs::path(VITRINE_BINARY_DIR), ec);
+  if (ec) return false;
+  const fs::path exe = fs::weakly_canonical(executable, ec);
+  if (ec) return false;
+  auto [b, e] = std::mismatch(build.begin(), build.end(), exe.begin(), exe.end());
+  return b == build.end();
 }
 
-fs::path DefaultBucket(const fs::path& executable) {
-  fs::path dir = executable.parent_path();
+// The first of the installed folder and the one beside the executable that exists; the
+// source tree's for a binary in its build tree; else the installed one, which the error of a
+// missing folder then names. An installed binary never reads the source tree.
+fs::path DataFolder(const fs::path& executable, const char* name) {
+  const fs::path dir = executable.parent_path();
+  const fs::path installed = (dir / ".." / "share" / "vitrine" / name).lexically_normal();
   std::error_code ec;
-  for (const fs::path& candidate : {dir / ".." / "share" / "vitrine" / "bucket", dir / "bucket"}) {
-    if (fs::is_directory(candidate, ec)) return candidate.lexically_normal();
+  for (const fs::path& candidate : {installed, (dir / name).lexically_normal()}) {
+    if (fs::is_directory(candidate, ec)) return candidate;
   }
-  return fs::path(VITRINE_SOURCE_DIR) / "bucket";
+  if (InBuildTree(executable)) return fs::path(VITRINE_SOURCE_DIR) / name;
+  return installed;
 }
+
+}  // namespace
+
+fs::path DefaultResources(const fs::path& executable) { return DataFolder(executable, "resources"); }
+
+fs::path DefaultBucket(const fs::path& executable) { return DataFolder(executable, "bucket"); }
 
 std::string BucketAddress(const std::optional<std::string>& given, const fs::path& executable) {
   std::string value = given ? *given : std::string();
@@ -194,6 +213,10 @@ std::string BucketAddress(const std::optional<std::string>& given, const fs::pat
 }
 
 namespace {
+
+// Which catalogue this run reads: an installed copy, the one beside the binary, the build's
+// source tree or the one given.
+void LogResources(const fs::path& resources) { log::Info("resources: " + resources.string()); }
 
 int RunHeadless(const CommandLine& c, const fs::path& resources, const Backends& backends,
                 std::shared_ptr<font::FontSet> fonts) {
@@ -218,6 +241,7 @@ int RunHeadless(const CommandLine& c, const fs::path& resources, const Backends&
   options.resources = resources;
   if (backends.prefsStorage) options.prefs = backends.prefsStorage();
   options.link = backends.link;
+  LogResources(resources);
   HeadlessRunner runner(std::move(options), fonts);
   Vector2 size{float(c.width), float(c.height)};
   runner.GetEngine().SetScreenSize(size);
@@ -248,6 +272,7 @@ std::optional<int> RunWindow(const CommandLine& c, const fs::path& resources, co
   if (!runner->CanStart()) return 1;
   std::shared_ptr<AppWindow> window = OpenWindow(backends.openWindow, "Vitrine", {float(c.width), float(c.height)});
   if (!window) return 1;
+  LogResources(resources);
   runner->GetEngine().SetScreenSize(window->DrawableSize());
   if (!runner->Start()) return 1;
   struct State {

@@ -53,11 +53,13 @@ std::string Usage();
 std::string Version();
 
 // The packaged resources to use when none is given: <exe dir>/../share/vitrine/resources, then
-// <exe dir>/resources, then the source tree's resources/ (the folder named at compile time).
-// The first that exists as a folder; the source tree's when none does.
+// <exe dir>/resources, the first that exists as a folder. When neither does: the source tree's
+// resources/ (the folder named at compile time) for a binary inside the build tree it was
+// built in, else the installed folder (whose absence the start then reports): an installed
+// binary never reads the source tree.
 std::filesystem::path DefaultResources(const std::filesystem::path& executable);
 // The bundled storage bucket, found like the resources: <exe dir>/../share/vitrine/bucket,
-// <exe dir>/bucket, else the source tree's bucket/.
+// <exe dir>/bucket, else the source tree's bucket/ (build tree) or the installed folder.
 std::filesystem::path DefaultBucket(const std::filesystem::path& executable);
 // The storage bucket root address: --bucket, else VITRINE_BUCKET, else the bundled folder; a
 // value without "://" is a local folder, turned into its file:// address.

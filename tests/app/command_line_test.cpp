@@ -131,19 +131,27 @@ TEST(CommandLineParse, ViewAndScreenshotsTakeASizeAndAPictureFile) {
   EXPECT_EQ(headless->height, 960);
 }
 
-TEST(DefaultResources, PrefersTheInstalledFolderThenTheOneBesideTheExecutableThenTheSourceTree) {
+TEST(DefaultResources, PrefersTheInstalledFolderThenTheOneBesideTheExecutable) {
   testing::TempDir dir;
   std::filesystem::path exe = dir / "bin/vitrine";
   std::filesystem::create_directories(exe.parent_path());
-  const std::filesystem::path source = std::filesystem::path(VITRINE_SOURCE_DIR) / "resources";
+  const std::filesystem::path installed = (dir / "share/vitrine/resources").lexically_normal();
 
-  EXPECT_EQ(DefaultResources(exe), source);
+  // Outside the build tree, with neither folder there: the installed one, never the source tree.
+  EXPECT_EQ(DefaultResources(exe), installed);
+  EXPECT_EQ(DefaultBucket(exe), (dir / "share/vitrine/bucket").lexically_normal());
 
   std::filesystem::create_directories(dir / "bin/resources");
   EXPECT_EQ(DefaultResources(exe), (dir / "bin/resources").lexically_normal());
 
   std::filesystem::create_directories(dir / "share/vitrine/resources");
-  EXPECT_EQ(DefaultResources(exe), (dir / "share/vitrine/resources").lexically_normal());
+  EXPECT_EQ(DefaultResources(exe), installed);
+}
+
+TEST(DefaultResources, ABinaryInItsBuildTreeFallsBackToTheSourceTree) {
+  const std::filesystem::path exe = std::filesystem::path(VITRINE_BINARY_DIR) / "no-such-folder" / "vitrine";
+  EXPECT_EQ(DefaultResources(exe), std::filesystem::path(VITRINE_SOURCE_DIR) / "resources");
+  EXPECT_EQ(DefaultBucket(exe), std::filesystem::path(VITRINE_SOURCE_DIR) / "bucket");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ sys.dont_write_bytecode = True  # keep the source folder free of caches
 
 import check  # noqa: E402
 import fixture  # noqa: E402
+import app_icon  # noqa: E402
 import icons  # noqa: E402
 import models  # noqa: E402
 import ui_icons  # noqa: E402
@@ -29,6 +30,7 @@ import ui_icons  # noqa: E402
 PROJECT = os.path.normpath(os.path.join(HERE, "..", ".."))
 RESOURCES = os.path.join(PROJECT, "resources")
 FIXTURE_DIR = os.path.join(PROJECT, "tests", "platform", "assets", "data")
+PACKAGING = os.path.join(PROJECT, "packaging")
 
 
 def outputs():
@@ -41,6 +43,7 @@ def outputs():
         files[os.path.join(RESOURCES, "UI", name + ".png")] = ui_icons.render(name)
     for name, data in fixture.files().items():
         files[os.path.join(FIXTURE_DIR, name)] = data
+    files[os.path.join(PACKAGING, "vitrine.png")] = app_icon.render()
     return files
 
 
