@@ -79,9 +79,16 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
   const RectLayout* layout = nullptr;
   for (const auto& c : object.Components()) {
     Component* part = c.get();
-    if (!canvas && (canvas = dynamic_cast<const Canvas*>(part))) continue;
-    if (!layout && (layout = dynamic_cast<const RectLayout*>(part))) continue;
-    if (!found.sceneParts) continue;
+    if (part->HasKind(Component::kKindCanvas)) {
+      if (!canvas) canvas = static_cast<const Canvas*>(part);
+      continue;
+    }
+    if (part->HasKind(Component::kKindLayout)) {
+      if (!layout) layout = static_cast<const RectLayout*>(part);
+      continue;
+    }
+    if (!found.sceneParts || part->HasKind(Component::kKindGraphic | Component::kKindList | Component::kKindGroup))
+      continue;
     if (auto* camera = dynamic_cast<Camera*>(part)) {
       if (camera->Enabled()) found.cameras.push_back(camera);
     } else if (auto* renderer = dynamic_cast<MeshRenderer*>(part)) {
@@ -118,8 +125,8 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
     CombineGroupsOf(object, state.group);
     if (state.layer >= 0) {
       for (const auto& c : object.Components()) {
-        auto* g = dynamic_cast<Graphic*>(c.get());
-        if (!g || !g->Enabled()) continue;
+        if (!c->HasKind(Component::kKindGraphic) || !c->Enabled()) continue;
+        auto* g = static_cast<Graphic*>(c.get());
         layers[std::size_t(state.layer)].items.push_back(MakeItem(*g, state));
       }
     }
@@ -254,8 +261,8 @@ bool Graphic::IsDrawn() const {
   bool underCanvas = false;
   for (const SceneObject* o = &Object(); o; o = o->Parent()) {
     for (const auto& c : o->Components())
-      if (auto* canvas = dynamic_cast<const Canvas*>(c.get())) {
-        if (!canvas->Enabled()) return false;
+      if (c->HasKind(Component::kKindCanvas)) {
+        if (!c->Enabled()) return false;
         underCanvas = true;
       }
   }
@@ -274,7 +281,7 @@ int Graphic::DrawOrder() const {
 std::optional<Rect> Graphic::ClipRect() const {
   std::optional<Rect> clip;
   for (const SceneObject* o = Object().Parent(); o; o = o->Parent()) {
-    if (auto* r = o->GetComponent<RectLayout>(); r && r->clipsChildren)
+    if (auto* r = LayoutOf(*o); r && r->clipsChildren)
       clip = Intersect(clip, ScreenRectOf(*o));
   }
   return clip;

@@ -96,20 +96,36 @@ void RectLayout::Place(Vector2 aMin, Vector2 aMax, Vector2 p, Vector2 position, 
   SetPosition(position);
 }
 
+RectLayout* LayoutOf(const SceneObject& object) {
+  for (auto& c : object.Components())
+    if (c->HasKind(Component::kKindLayout)) return static_cast<RectLayout*>(c.get());
+  return nullptr;
+}
+
+Canvas* CanvasOn(const SceneObject& object) {
+  for (auto& c : object.Components())
+    if (c->HasKind(Component::kKindCanvas)) return static_cast<Canvas*>(c.get());
+  return nullptr;
+}
+
 RectLayout& Layout(SceneObject& object) {
-  if (auto* r = object.GetComponent<RectLayout>()) return *r;
+  if (auto* r = LayoutOf(object)) return *r;
   return object.AddComponent<RectLayout>();
 }
 
 Rect WorldRectOf(const SceneObject& object) {
-  if (auto* canvas = object.GetComponent<Canvas>()) return canvas->CanvasRect();
+  if (auto* canvas = CanvasOn(object)) return canvas->CanvasRect();
   const SceneObject* parent = object.Parent();
   Rect parentRect = parent ? WorldRectOf(*parent) : Rect{};
-  if (auto* r = object.GetComponent<RectLayout>()) return r->RectIn(parentRect);
+  if (auto* r = LayoutOf(object)) return r->RectIn(parentRect);
   return parentRect;
 }
 
-Canvas* CanvasOf(const SceneObject& object) { return object.GetComponentInParent<Canvas>(); }
+Canvas* CanvasOf(const SceneObject& object) {
+  for (const SceneObject* o = &object; o; o = o->Parent())
+    if (Canvas* c = CanvasOn(*o)) return c;
+  return nullptr;
+}
 
 float ScaleOf(const SceneObject& object) {
   Canvas* c = CanvasOf(object);
@@ -127,17 +143,17 @@ void RefreshBelow(SceneObject& object) {
   // Widths come from above and heights from below: lists place their children's widths
   // before the children measure their text, and stack them after.
   for (auto& c : object.Components())
-    if (auto* list = dynamic_cast<VerticalList*>(c.get()); list && list->Enabled()) list->ApplyWidths();
+    if (c->HasKind(Component::kKindList) && c->Enabled()) static_cast<VerticalList*>(c.get())->ApplyWidths();
   for (auto& child : object.Children())
     if (child->ActiveSelf()) RefreshBelow(*child);
   for (auto& c : object.Components()) {
-    if (!c->Enabled()) continue;
-    if (auto* text = dynamic_cast<TextGraphic*>(c.get()); text && text->fitHeight) {
-      if (auto* r = object.GetComponent<RectLayout>()) r->SetHeight(text->PreferredSize().y);
+    if (!c->HasKind(Component::kKindText) || !c->Enabled()) continue;
+    if (static_cast<TextGraphic*>(c.get())->fitHeight) {
+      if (auto* r = LayoutOf(object)) r->SetHeight(static_cast<TextGraphic*>(c.get())->PreferredSize().y);
     }
   }
   for (auto& c : object.Components())
-    if (auto* list = dynamic_cast<VerticalList*>(c.get()); list && list->Enabled()) list->Apply();
+    if (c->HasKind(Component::kKindList) && c->Enabled()) static_cast<VerticalList*>(c.get())->Apply();
 }
 }  // namespace
 

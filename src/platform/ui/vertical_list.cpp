@@ -14,7 +14,7 @@ template <class F>
 void ForEachLaidOut(const SceneObject& object, F&& f) {
   for (auto& child : object.Children()) {
     if (!child->ActiveSelf()) continue;
-    if (auto* r = child->GetComponent<RectLayout>(); r && r->Enabled()) f(*r);
+    if (auto* r = LayoutOf(*child); r && r->Enabled()) f(*r);
   }
 }
 
@@ -62,7 +62,7 @@ void VerticalList::Apply() {
   std::vector<std::pair<RectLayout*, double>> items;
   double heights = 0;
   for (auto& child : Object().Children()) {
-    auto* r = child->GetComponent<RectLayout>();
+    auto* r = LayoutOf(*child);
     if (!r || !r->Enabled()) continue;
     if (r->anchorMin.y != 1 || r->anchorMax.y != 1) {
       float h = std::max(0.0f, r->Size().y);
@@ -76,7 +76,7 @@ void VerticalList::Apply() {
     }
   }
   if (fitHeight) {
-    if (auto* own = Object().GetComponent<RectLayout>())
+    if (auto* own = LayoutOf(Object()))
       own->SetHeight(LayoutValue(Stacked(padding, spacing, heights, items.size())));
   }
   double top = LayoutValue(padding.top);

@@ -23,6 +23,7 @@ struct Padding {
 class VerticalList : public Component {
   VITRINE_COMPONENT(VerticalList)
  public:
+  VerticalList() { AddKind(kKindList); }
   float spacing = 0;
   Padding padding;
   bool stretchWidth = true;
