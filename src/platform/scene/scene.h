@@ -44,6 +44,9 @@ class Scene {
   // Unique among every scene made in this process (a reloaded scene may reuse an address,
   // never a serial): what per-scene caches compare.
   std::uint64_t Serial() const { return serial_; }
+  // Changes whenever objects or components come, go, or change activity or enabled state:
+  // what caches of the tree's shape compare.
+  std::uint64_t StructureVersion() const { return structureVersion_; }
 
   // A new empty object, active, at the root or as the last child of `parent`.
   SceneObject& CreateObject(std::string name, Transform* parent = nullptr);

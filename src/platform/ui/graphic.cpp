@@ -12,6 +12,7 @@
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/text.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/vertical_list.h"
 
 namespace vitrine::ui {
 
@@ -131,6 +132,19 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
       }
     }
     if (layout && layout->clipsChildren) state.clip = Intersect(state.clip, Scaled(state.rect, state.scale));
+    // A stacked list under a clip: only the children that meet the clip can draw or be hit.
+    if (state.clip && state.layer >= 0 && state.transform.IsIdentity() && state.scale > 0) {
+      for (const auto& c : object.Components()) {
+        if (!c->HasKind(Component::kKindList) || !c->Enabled()) continue;
+        const std::vector<StackedChild>* stacked = static_cast<const VerticalList*>(c.get())->Stacking();
+        if (!stacked) break;
+        std::size_t first = 0, last = 0;
+        VerticalList::Meeting(*stacked, state.rect.y + state.rect.height, state.clip->y / state.scale,
+                              (state.clip->y + state.clip->height) / state.scale, first, last);
+        for (std::size_t i = first; i < last; ++i) Collect(*(*stacked)[i].object, state, layers, found, hidden);
+        return;
+      }
+    }
   }
   for (const auto& child : object.Children()) Collect(*child, state, layers, found, hidden);
 }
