@@ -6,13 +6,21 @@
 // InProcess measures the same work inside this process without the process around it.
 // ProcessToScreenshot runs `vitrine --headless --frames 1 --screenshot OUT.png` on the start
 // screen: the same, plus the offscreen GL context, drawing the text and writing the PNG.
+// LargeCatalogue runs the same first frame on a copy of the sample resources with 1,000,
+// 10,000 and 100,000 generated English records added (the start screen, English stored) and
+// prints the peak resident memory of the process. Target at 100,000: under 1 s and 200 MiB.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,9 +61,11 @@ void Store(const fs::path& prefs, const std::string& language) {
 }
 
 // Runs the executable once with its output thrown away; false when it did not exit with 0.
-bool SpawnOnce(const fs::path& prefs, const fs::path& screenshot = {}) {
+// `peakKiB`, when given, receives the process's peak resident memory.
+bool SpawnOnce(const fs::path& prefs, const fs::path& screenshot = {}, const fs::path& resources = kResources,
+               long* peakKiB = nullptr) {
   std::vector<std::string> args = {VITRINE_BINARY, "--headless", "--frames", "1", "--resources",
-                                   kResources.string(), "--prefs", prefs.string()};
+                                   resources.string(), "--prefs", prefs.string()};
   if (!screenshot.empty()) args.insert(args.end(), {"--screenshot", screenshot.string()});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -70,7 +80,9 @@ bool SpawnOnce(const fs::path& prefs, const fs::path& screenshot = {}) {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  if (peakKiB) *peakKiB = usage.ru_maxrss;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -116,6 +128,51 @@ void InProcess(benchmark::State& state, const std::string& language) {
   }
   state.SetLabel(language.empty() ? "first start (language page)" : language + " stored");
 }
+
+// A copy of the sample resources with `count` generated English records, each naming a
+// sample 3D object and icon; made once per size and removed at exit.
+struct LargeTree {
+  fs::path root;
+  explicit LargeTree(int count) {
+    std::random_device rd;
+    root = fs::temp_directory_path() / ("vitrine-large-" + std::to_string(count) + "-" + std::to_string(rd()));
+    fs::copy(kResources, root, fs::copy_options::recursive);
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      fs::path folder = root / "ModelData/English" / ("Group" + std::to_string(i / 1000));
+      if (i % 1000 == 0) fs::create_directories(folder);
+      std::ofstream(folder / ("Model" + n + ".model.json"), std::ios::binary)
+          << R"({"name": "Model)" << n << R"(", "languageInfo": "Languages/English.language.json", "title": "Model Number )"
+          << n << R"(", "prefab": "Objects/windmill.glb", "description": "<b>Model )" << n
+          << R"(</b> in a few words.", "shortVideoURL": "model)" << n << R"(_short", "descriptionVideoURL": "model)"
+          << n << R"(", "icon": "Icons/windmill.png"})";
+    }
+  }
+  ~LargeTree() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+void LargeCatalogue(benchmark::State& state) {
+  static std::map<int, std::unique_ptr<LargeTree>> trees;
+  auto& tree = trees[int(state.range(0))];
+  if (!tree) tree = std::make_unique<LargeTree>(int(state.range(0)));
+  TempPrefs prefs;
+  Store(prefs.file, "English");
+  long peak = 0, most = 0;
+  for (auto _ : state) {
+    if (!SpawnOnce(prefs.file, {}, tree->root, &peak)) {
+      state.SkipWithError("vitrine did not run to its first frame and exit 0");
+      break;
+    }
+    most = std::max(most, peak);
+  }
+  state.counters["models"] = double(state.range(0));
+  state.counters["peak_MiB"] = double(most) / 1024;
+}
+BENCHMARK(LargeCatalogue)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(3);
 
 BENCHMARK_CAPTURE(ProcessToFirstFrame, first_start, std::string())
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);

@@ -9,6 +9,11 @@
 //                  with its refill and the frame that ends it (surplus entries destroyed).
 //                  Target: under 2 ms for 1,000 models.
 //   BM_Widen       the empty keyword after that search: every entry back.
+//   BM_Refill      the empty keyword on the full list: every entry rewritten in place.
+//                  Target: under 50 ms for 100,000 models.
+//   BM_Frame       one frame of the full list once it has settled, drawn as a window draws it
+//                  (the frame's draw list built after the late updates), at 1,000, 10,000 and
+//                  100,000 models. Target: at 100,000 at most twice the figure at 1,000.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,6 +23,7 @@
 #include "catalogue/search_menu.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -109,7 +115,7 @@ void BM_FirstFill(benchmark::State& state) {
   state.counters["entries"] = double(state.range(0));
   ModelContext::Instance.reset();
 }
-BENCHMARK(BM_FirstFill)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstFill)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Submits `word` through the field's submit event and runs the frame that ends it.
 void Submit(Engine& engine, const std::string& word) {
@@ -134,7 +140,7 @@ void BM_Search(benchmark::State& state) {
   state.counters["matches"] = double(matches);
   ModelContext::Instance.reset();
 }
-BENCHMARK(BM_Search)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Search)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Widen(benchmark::State& state) {
   log::Capture quiet;
@@ -151,6 +157,36 @@ void BM_Widen(benchmark::State& state) {
   state.counters["entries"] = double(Shown(engine));
   ModelContext::Instance.reset();
 }
-BENCHMARK(BM_Widen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Widen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Refill(benchmark::State& state) {
+  log::Capture quiet;
+  MakeCatalogue(int(state.range(0)));
+  Engine engine;
+  engine.LoadScene(BuildListScene);
+  engine.Step();
+  for (auto _ : state) Submit(engine, "");
+  state.counters["entries"] = double(Shown(engine));
+  ModelContext::Instance.reset();
+}
+BENCHMARK(BM_Refill)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Frame(benchmark::State& state) {
+  log::Capture quiet;
+  MakeCatalogue(int(state.range(0)));
+  Engine engine;
+  ui::FrameDrawList drawn;
+  engine.SetService<ui::FrameDrawList>(&drawn);
+  std::size_t items = 0;
+  engine.drawHook = [&](Scene& scene) { items = drawn.Build(scene).size(); };
+  engine.LoadScene(BuildListScene);
+  for (int i = 0; i < 3; ++i) engine.Step();
+  if (Shown(engine) != std::size_t(state.range(0))) state.SkipWithError("the list is not full");
+  for (auto _ : state) engine.Step();
+  state.counters["entries"] = double(state.range(0));
+  state.counters["drawn"] = double(items);
+  ModelContext::Instance.reset();
+}
+BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/scene/handle.h"
 
@@ -27,25 +28,50 @@ class Scene;
 class SceneObject;
 class Transform;
 
-// Declares the copy used by cloning and the name used in log lines.
-#define VITRINE_COMPONENT(Type)                                              \
- public:                                                                     \
-  std::unique_ptr<::vitrine::Component> CloneComponent() const override {    \
-    return std::make_unique<Type>(*this);                                    \
-  }                                                                          \
-  std::string_view TypeName() const override { return #Type; }               \
-                                                                             \
+// Declares the copy used by cloning, the name used in log lines and which of the per-frame
+// hooks the type (or a base between it and Component) overrides: the scene calls only those.
+#define VITRINE_COMPONENT(Type)                                                      \
+ public:                                                                             \
+  std::unique_ptr<::vitrine::Component> CloneComponent() const override {            \
+    return std::make_unique<Type>(*this);                                            \
+  }                                                                                  \
+  std::string_view TypeName() const override { return #Type; }                       \
+  unsigned FrameHooks() const override {                                             \
+    using Own = void (::vitrine::Component::*)();                                    \
+    return (std::is_same_v<decltype(&Type::OnStart), Own> ? 0u : kHookStart) |       \
+           (std::is_same_v<decltype(&Type::OnUpdate), Own> ? 0u : kHookUpdate) |     \
+           (std::is_same_v<decltype(&Type::OnLateUpdate), Own> ? 0u : kHookLateUpdate); \
+  }                                                                                  \
+                                                                                     \
  private:
 
 class Component {
  public:
   Component() : anchor_(std::make_shared<detail::Anchor>()) {}
-  Component(const Component& o) : enabled_(o.enabled_) {}
+  Component(const Component& o) : enabled_(o.enabled_), kinds_(o.kinds_) {}
   Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
 
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
   virtual std::string_view TypeName() const = 0;
+
+  // The per-frame hooks a type overrides (VITRINE_COMPONENT fills it in; a type without the
+  // macro is called for all of them).
+  static constexpr unsigned kHookStart = 1, kHookUpdate = 2, kHookLateUpdate = 4;
+  virtual unsigned FrameHooks() const { return kHookStart | kHookUpdate | kHookLateUpdate; }
+
+  // Kinds that hot loops look for without a dynamic_cast: a base type marks its instances
+  // with its bit in its constructor (copies keep it), so `HasKind` tells what a cast to that
+  // base would.
+  enum Kind : unsigned {
+    kKindGraphic = 1u << 0,
+    kKindCanvas = 1u << 1,
+    kKindLayout = 1u << 2,
+    kKindList = 1u << 3,
+    kKindText = 1u << 4,
+    kKindGroup = 1u << 5,
+  };
+  bool HasKind(unsigned kind) const { return (kinds_ & kind) != 0; }
 
   SceneObject& Object() const { return *object_; }
   Transform& GetTransform() const;
@@ -100,12 +126,15 @@ class Component {
   // Shorthands for the engine's frame state.
   float DeltaTime() const;
 
+  void AddKind(unsigned kind) { kinds_ |= kind; }
+
  private:
   friend class SceneObject;
   friend class Scene;
   friend class Engine;
 
   bool enabled_ = true;
+  unsigned kinds_ = 0;
   bool created_ = false;
   bool enabledState_ = false;  // OnEnable ran and OnDisable has not since
   bool started_ = false;

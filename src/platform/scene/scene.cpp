@@ -122,23 +122,30 @@ void Scene::CreateAll() {
 
 void Scene::Collect() {
   if (listVersion_ == structureVersion_) return;
-  frameList_.clear();
+  startList_.clear();
+  updateList_.clear();
+  lateList_.clear();
   for (auto& root : roots_)
     root->Walk(false, [&](const SceneObject& o) {
-      for (auto& c : o.components_)
-        if (c->enabled_) frameList_.push_back(c.get());
+      for (auto& c : o.components_) {
+        if (!c->enabled_) continue;
+        if (!c->started_) startList_.push_back(c.get());
+        const unsigned hooks = c->FrameHooks();
+        if (hooks & Component::kHookUpdate) updateList_.push_back(c.get());
+        if (hooks & Component::kHookLateUpdate) lateList_.push_back(c.get());
+      }
       return true;
     });
   listVersion_ = structureVersion_;
 }
 
-void Scene::RunPhase(void (Component::*callback)(), const char* name) {
+void Scene::RunPhase(const std::vector<Component*>& list, void (Component::*callback)(), const char* name) {
   Collect();
   const std::uint64_t version = structureVersion_;
   // Index loop: the list is only rebuilt by the next Collect, never during this phase.
-  const std::size_t n = frameList_.size();
+  const std::size_t n = list.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = frameList_[i];
+    Component* c = list[i];
     if (!c->started_ || c->destroyed_) continue;
     // While nothing changed, everything in the list is active and enabled.
     if (structureVersion_ != version && !c->IsActiveAndEnabled()) continue;
@@ -149,18 +156,28 @@ void Scene::RunPhase(void (Component::*callback)(), const char* name) {
 void Scene::StartPending() {
   Collect();
   const std::uint64_t version = structureVersion_;
-  const std::size_t n = frameList_.size();
+  const std::size_t n = startList_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = frameList_[i];
+    Component* c = startList_[i];
     if (c->started_ || !c->created_ || c->destroyed_) continue;
     if (structureVersion_ != version && !c->IsActiveAndEnabled()) continue;
     c->started_ = true;
-    Call(*c, &Component::OnStart, "OnStart");
+    if (c->FrameHooks() & Component::kHookStart) Call(*c, &Component::OnStart, "OnStart");
   }
+  // The started ones need no second look; the rest (not created yet, or skipped) stay. A
+  // Collect during the starts has made a fresh list, which is left alone.
+  if (version == structureVersion_ && listVersion_ == version)
+    std::erase_if(startList_, [](Component* c) { return c->started_ || c->destroyed_; });
 }
 
-void Scene::Update() { RunPhase(&Component::OnUpdate, "OnUpdate"); }
-void Scene::LateUpdate() { RunPhase(&Component::OnLateUpdate, "OnLateUpdate"); }
+void Scene::Update() {
+  Collect();
+  RunPhase(updateList_, &Component::OnUpdate, "OnUpdate");
+}
+void Scene::LateUpdate() {
+  Collect();
+  RunPhase(lateList_, &Component::OnLateUpdate, "OnLateUpdate");
+}
 
 // --- destruction
 
@@ -293,7 +310,9 @@ void Scene::Unload() {
   for (SceneObject* r : roots) RunDestroyCallbacks(*r);
   for (SceneObject* r : roots) KillAnchors(*r);
   roots_.clear();
-  frameList_.clear();
+  startList_.clear();
+  updateList_.clear();
+  lateList_.clear();
   ++structureVersion_;
   live_ = false;
 }

@@ -44,6 +44,9 @@ class Scene {
   // Unique among every scene made in this process (a reloaded scene may reuse an address,
   // never a serial): what per-scene caches compare.
   std::uint64_t Serial() const { return serial_; }
+  // Changes whenever objects or components come, go, or change activity or enabled state:
+  // what caches of the tree's shape compare.
+  std::uint64_t StructureVersion() const { return structureVersion_; }
 
   // A new empty object, active, at the root or as the last child of `parent`.
   SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
@@ -116,8 +119,8 @@ class Scene {
   // Puts a fresh copy in the scene (optionally at a world pose) and creates it when live.
   SceneObject& Place(std::unique_ptr<SceneObject> copy, Transform* parent, const Vector3* position,
                      const Quaternion* rotation);
-  void Collect();  // refreshes frameList_ when the structure changed
-  void RunPhase(void (Component::*callback)(), const char* name);
+  void Collect();  // refreshes the frame lists when the structure changed
+  void RunPhase(const std::vector<Component*>& list, void (Component::*callback)(), const char* name);
   void DestroyNow(SceneObject& object);  // callbacks and dead anchors; FreeDestroyed frees
   void FreeDestroyed(const std::vector<SceneObject*>& parents, bool roots);
   void RunDisable(SceneObject& object);
@@ -135,8 +138,10 @@ class Scene {
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<Handle<SceneObject>> pendingObjects_;
   std::vector<Handle<Component>> pendingComponents_;
-  std::vector<Component*> frameList_;  // active and enabled components, tree order
-  std::uint64_t structureVersion_ = 1;  // bumped by anything that changes what frameList_ holds
+  // Active and enabled components in tree order: those not started yet when the list was
+  // made (StartPending drops them once started), and those with an update or a late update.
+  std::vector<Component*> startList_, updateList_, lateList_;
+  std::uint64_t structureVersion_ = 1;  // bumped by anything that changes what the frame lists hold
   std::uint64_t listVersion_ = 0;
 };
 

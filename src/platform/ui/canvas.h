@@ -30,6 +30,7 @@ namespace vitrine::ui {
 class Canvas : public Component {
   VITRINE_COMPONENT(Canvas)
  public:
+  Canvas() { AddKind(kKindCanvas); }
   Vector2 referenceResolution{1080, 1920};
   // 0 matches the reference width, 1 the reference height; between them a geometric blend.
   float matchHeight = 1;

@@ -12,6 +12,7 @@
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/text.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/vertical_list.h"
 
 namespace vitrine::ui {
 
@@ -79,9 +80,16 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
   const RectLayout* layout = nullptr;
   for (const auto& c : object.Components()) {
     Component* part = c.get();
-    if (!canvas && (canvas = dynamic_cast<const Canvas*>(part))) continue;
-    if (!layout && (layout = dynamic_cast<const RectLayout*>(part))) continue;
-    if (!found.sceneParts) continue;
+    if (part->HasKind(Component::kKindCanvas)) {
+      if (!canvas) canvas = static_cast<const Canvas*>(part);
+      continue;
+    }
+    if (part->HasKind(Component::kKindLayout)) {
+      if (!layout) layout = static_cast<const RectLayout*>(part);
+      continue;
+    }
+    if (!found.sceneParts || part->HasKind(Component::kKindGraphic | Component::kKindList | Component::kKindGroup))
+      continue;
     if (auto* camera = dynamic_cast<Camera*>(part)) {
       if (camera->Enabled()) found.cameras.push_back(camera);
     } else if (auto* renderer = dynamic_cast<MeshRenderer*>(part)) {
@@ -118,12 +126,25 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
     CombineGroupsOf(object, state.group);
     if (state.layer >= 0) {
       for (const auto& c : object.Components()) {
-        auto* g = dynamic_cast<Graphic*>(c.get());
-        if (!g || !g->Enabled()) continue;
+        if (!c->HasKind(Component::kKindGraphic) || !c->Enabled()) continue;
+        auto* g = static_cast<Graphic*>(c.get());
         layers[std::size_t(state.layer)].items.push_back(MakeItem(*g, state));
       }
     }
     if (layout && layout->clipsChildren) state.clip = Intersect(state.clip, Scaled(state.rect, state.scale));
+    // A stacked list under a clip: only the children that meet the clip can draw or be hit.
+    if (state.clip && state.layer >= 0 && state.transform.IsIdentity() && state.scale > 0) {
+      for (const auto& c : object.Components()) {
+        if (!c->HasKind(Component::kKindList) || !c->Enabled()) continue;
+        const std::vector<StackedChild>* stacked = static_cast<const VerticalList*>(c.get())->Stacking();
+        if (!stacked) break;
+        std::size_t first = 0, last = 0;
+        VerticalList::Meeting(*stacked, state.rect.y + state.rect.height, state.clip->y / state.scale,
+                              (state.clip->y + state.clip->height) / state.scale, first, last);
+        for (std::size_t i = first; i < last; ++i) Collect(*(*stacked)[i].object, state, layers, found, hidden);
+        return;
+      }
+    }
   }
   for (const auto& child : object.Children()) Collect(*child, state, layers, found, hidden);
 }
@@ -254,8 +275,8 @@ bool Graphic::IsDrawn() const {
   bool underCanvas = false;
   for (const SceneObject* o = &Object(); o; o = o->Parent()) {
     for (const auto& c : o->Components())
-      if (auto* canvas = dynamic_cast<const Canvas*>(c.get())) {
-        if (!canvas->Enabled()) return false;
+      if (c->HasKind(Component::kKindCanvas)) {
+        if (!c->Enabled()) return false;
         underCanvas = true;
       }
   }
@@ -274,7 +295,7 @@ int Graphic::DrawOrder() const {
 std::optional<Rect> Graphic::ClipRect() const {
   std::optional<Rect> clip;
   for (const SceneObject* o = Object().Parent(); o; o = o->Parent()) {
-    if (auto* r = o->GetComponent<RectLayout>(); r && r->clipsChildren)
+    if (auto* r = LayoutOf(*o); r && r->clipsChildren)
       clip = Intersect(clip, ScreenRectOf(*o));
   }
   return clip;

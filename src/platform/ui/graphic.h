@@ -44,6 +44,7 @@ struct DrawItem;
 
 class Graphic : public Component {
  public:
+  Graphic() { AddKind(kKindGraphic); }
   Color color = Color::White();
   // Whether it catches pointer hits (when its groups block the pointer).
   bool raycastTarget = true;

@@ -6,8 +6,8 @@ namespace vitrine::ui {
 
 void CombineGroupsOf(const SceneObject& object, GroupState& state) {
   for (const auto& c : object.Components()) {
-    auto* g = dynamic_cast<const Group*>(c.get());
-    if (!g || !g->Enabled()) continue;
+    if (!c->HasKind(Component::kKindGroup) || !c->Enabled()) continue;
+    auto* g = static_cast<const Group*>(c.get());
     state.alpha *= g->alpha;
     state.blocksPointer = state.blocksPointer && g->blocksPointer;
     state.interactable = state.interactable && g->interactable;

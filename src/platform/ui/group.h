@@ -23,6 +23,7 @@ namespace vitrine::ui {
 class Group : public Component {
   VITRINE_COMPONENT(Group)
  public:
+  Group() { AddKind(kKindGroup); }
   float alpha = 1;
   bool blocksPointer = true;
   bool interactable = true;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "platform/scene/scene_object.h"
 #include "platform/ui/canvas.h"
@@ -96,20 +98,36 @@ void RectLayout::Place(Vector2 aMin, Vector2 aMax, Vector2 p, Vector2 position, 
   SetPosition(position);
 }
 
+RectLayout* LayoutOf(const SceneObject& object) {
+  for (auto& c : object.Components())
+    if (c->HasKind(Component::kKindLayout)) return static_cast<RectLayout*>(c.get());
+  return nullptr;
+}
+
+Canvas* CanvasOn(const SceneObject& object) {
+  for (auto& c : object.Components())
+    if (c->HasKind(Component::kKindCanvas)) return static_cast<Canvas*>(c.get());
+  return nullptr;
+}
+
 RectLayout& Layout(SceneObject& object) {
-  if (auto* r = object.GetComponent<RectLayout>()) return *r;
+  if (auto* r = LayoutOf(object)) return *r;
   return object.AddComponent<RectLayout>();
 }
 
 Rect WorldRectOf(const SceneObject& object) {
-  if (auto* canvas = object.GetComponent<Canvas>()) return canvas->CanvasRect();
+  if (auto* canvas = CanvasOn(object)) return canvas->CanvasRect();
   const SceneObject* parent = object.Parent();
   Rect parentRect = parent ? WorldRectOf(*parent) : Rect{};
-  if (auto* r = object.GetComponent<RectLayout>()) return r->RectIn(parentRect);
+  if (auto* r = LayoutOf(object)) return r->RectIn(parentRect);
   return parentRect;
 }
 
-Canvas* CanvasOf(const SceneObject& object) { return object.GetComponentInParent<Canvas>(); }
+Canvas* CanvasOf(const SceneObject& object) {
+  for (const SceneObject* o = &object; o; o = o->Parent())
+    if (Canvas* c = CanvasOn(*o)) return c;
+  return nullptr;
+}
 
 float ScaleOf(const SceneObject& object) {
   Canvas* c = CanvasOf(object);
@@ -123,21 +141,94 @@ Rect ScreenRectOf(const SceneObject& object) {
 }
 
 namespace {
+
+struct Band {
+  float low = 0, high = 0;
+};
+
+// The vertical band of the canvas that the clipping rects at and above `object` leave
+// visible, when there is one and nothing on the way up turns or scales.
+std::optional<Band> VisibleBand(const SceneObject& object) {
+  std::optional<Band> band;
+  for (const SceneObject* o = &object; o; o = o->Parent()) {
+    if (CanvasOn(*o)) break;
+    const Transform& t = o->GetTransform();
+    if (!Quaternion::Same(t.LocalRotation(), Quaternion::Identity()) || t.LocalScale() != Vector3::One())
+      return std::nullopt;
+    if (const RectLayout* r = LayoutOf(*o); r && r->clipsChildren) {
+      Rect w = WorldRectOf(*o);
+      Band b{w.y, w.y + w.height};
+      band = band ? Band{std::max(band->low, b.low), std::min(band->high, b.high)} : b;
+    }
+  }
+  return band;
+}
+
+// The one enabled list on the object, when it has exactly one.
+VerticalList* OnlyList(const SceneObject& object) {
+  VerticalList* found = nullptr;
+  for (auto& c : object.Components())
+    if (c->HasKind(Component::kKindList) && c->Enabled()) {
+      if (found) return nullptr;
+      found = static_cast<VerticalList*>(c.get());
+    }
+  return found;
+}
+
+void RefreshBelow(SceneObject& object);
+
+// The children of a stacked list that the visible band may show; nullopt when the list
+// cannot tell (then every child is refreshed).
+std::optional<std::vector<SceneObject*>> ShownChildren(const SceneObject& object, const VerticalList* list,
+                                                       const std::optional<Band>& band) {
+  const std::vector<StackedChild>* stacked = list ? list->Stacking() : nullptr;
+  if (!stacked || !band) return std::nullopt;
+  Rect own = WorldRectOf(object);
+  std::size_t first = 0, last = 0;
+  VerticalList::Meeting(*stacked, own.y + own.height, band->low, band->high, first, last);
+  std::vector<SceneObject*> out;
+  out.reserve(last - first);
+  for (std::size_t i = first; i < last; ++i) out.push_back((*stacked)[i].object);
+  return out;
+}
+
 void RefreshBelow(SceneObject& object) {
   // Widths come from above and heights from below: lists place their children's widths
-  // before the children measure their text, and stack them after.
+  // before the children measure their text, and stack them after. Below a clipping viewport,
+  // a stacked list refreshes only the children the viewport can show.
+  VerticalList* only = OnlyList(object);
+  std::optional<Band> band = only && only->Stacking() ? VisibleBand(object) : std::nullopt;
   for (auto& c : object.Components())
-    if (auto* list = dynamic_cast<VerticalList*>(c.get()); list && list->Enabled()) list->ApplyWidths();
-  for (auto& child : object.Children())
-    if (child->ActiveSelf()) RefreshBelow(*child);
+    if (c->HasKind(Component::kKindList) && c->Enabled()) static_cast<VerticalList*>(c.get())->ApplyWidths();
+  std::optional<std::vector<SceneObject*>> shown = ShownChildren(object, only, band);
+  if (shown) {
+    for (SceneObject* child : *shown)
+      if (child->ActiveSelf()) RefreshBelow(*child);
+  } else {
+    for (auto& child : object.Children())
+      if (child->ActiveSelf()) RefreshBelow(*child);
+  }
   for (auto& c : object.Components()) {
-    if (!c->Enabled()) continue;
-    if (auto* text = dynamic_cast<TextGraphic*>(c.get()); text && text->fitHeight) {
-      if (auto* r = object.GetComponent<RectLayout>()) r->SetHeight(text->PreferredSize().y);
+    if (!c->HasKind(Component::kKindText) || !c->Enabled()) continue;
+    if (static_cast<TextGraphic*>(c.get())->fitHeight) {
+      if (auto* r = LayoutOf(object)) r->SetHeight(static_cast<TextGraphic*>(c.get())->PreferredSize().y);
     }
   }
   for (auto& c : object.Components())
-    if (auto* list = dynamic_cast<VerticalList*>(c.get()); list && list->Enabled()) list->Apply();
+    if (c->HasKind(Component::kKindList) && c->Enabled()) static_cast<VerticalList*>(c.get())->Apply();
+  if (!shown) return;
+  // The stacking may have moved children into view: those are refreshed too, and the list
+  // stacked again when any was.
+  std::optional<std::vector<SceneObject*>> now = ShownChildren(object, only, band);
+  if (!now) return;
+  bool more = false;
+  std::sort(shown->begin(), shown->end());
+  for (SceneObject* child : *now)
+    if (child->ActiveSelf() && !std::binary_search(shown->begin(), shown->end(), child)) {
+      RefreshBelow(*child);
+      more = true;
+    }
+  if (more) only->Apply();
 }
 }  // namespace
 

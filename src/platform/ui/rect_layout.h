@@ -51,6 +51,7 @@ Rect LayoutRect(const Rect& r);
 class RectLayout : public Component {
   VITRINE_COMPONENT(RectLayout)
  public:
+  RectLayout() { AddKind(kKindLayout); }
   Vector2 anchorMin{0, 0};
   Vector2 anchorMax{1, 1};
   Vector2 pivot{0.5f, 0.5f};
@@ -81,6 +82,10 @@ class RectLayout : public Component {
 
 // The object's RectLayout, added when it has none.
 RectLayout& Layout(SceneObject& object);
+// The object's first RectLayout and its first Canvas, or nullptr (as GetComponent finds them,
+// without its cast per component).
+RectLayout* LayoutOf(const SceneObject& object);
+Canvas* CanvasOn(const SceneObject& object);
 
 // The rect of any object in canvas units and in screen pixels (see the model above).
 Rect WorldRectOf(const SceneObject& object);

@@ -59,6 +59,7 @@ std::string JoinRuns(const std::vector<TextRun>& runs);
 // What both labels share.
 class TextGraphic : public Graphic {
  public:
+  TextGraphic() { AddKind(kKindText); }
   float fontSize = 32;
   HorizontalAlign horizontalAlign = HorizontalAlign::Left;
   VerticalAlign verticalAlign = VerticalAlign::Top;

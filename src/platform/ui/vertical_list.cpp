@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/scene/render_components.h"
+#include "platform/scene/scene.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/rect_layout.h"
 
@@ -14,7 +16,7 @@ template <class F>
 void ForEachLaidOut(const SceneObject& object, F&& f) {
   for (auto& child : object.Children()) {
     if (!child->ActiveSelf()) continue;
-    if (auto* r = child->GetComponent<RectLayout>(); r && r->Enabled()) f(*r);
+    if (auto* r = LayoutOf(*child); r && r->Enabled()) f(*r);
   }
 }
 
@@ -54,6 +56,54 @@ void VerticalList::ApplyWidths() {
   });
 }
 
+bool VerticalList::ChildrenArePlain() {
+  // Walks everything below the children, so only once per change of the scene's structure.
+  const Scene* scene = Object().GetScene();
+  if (!scene) return false;
+  if (plainScene_ == scene->Serial() && plainVersion_ == scene->StructureVersion()) return plain_;
+  bool plain = true;
+  for (auto& child : Object().Children()) {
+    child->Walk(true, [&](const SceneObject& o) {
+      for (auto& c : o.Components())
+        if (c->HasKind(kKindCanvas) || dynamic_cast<const Camera*>(c.get()) ||
+            dynamic_cast<const MeshRenderer*>(c.get())) {
+          plain = false;
+          return false;
+        }
+      return true;
+    });
+    if (!plain) break;
+  }
+  plainScene_ = scene->Serial();
+  plainVersion_ = scene->StructureVersion();
+  plain_ = plain;
+  return plain;
+}
+
+const std::vector<StackedChild>* VerticalList::Stacking() const {
+  const Scene* scene = Object().GetScene();
+  if (!stackingUsable_ || stackedFor_ != &Object() || !scene || stackedScene_ != scene->Serial() ||
+      stackedVersion_ != scene->StructureVersion())
+    return nullptr;
+  return &stacked_;
+}
+
+void VerticalList::Meeting(const std::vector<StackedChild>& stacked, float listTop, float low, float high,
+                           std::size_t& first, std::size_t& last) {
+  // A unit of slack on each side: a child kept in doubt is only walked as before.
+  const double top = listTop, lo = double(low) - 1, hi = double(high) + 1;
+  auto begin = stacked.begin();
+  // Bottoms go down the list: the first child whose bottom is at or below the band's top...
+  first = std::size_t(std::partition_point(begin, stacked.end(), [&](const StackedChild& c) {
+                        return top + c.bottom > hi;
+                      }) - begin);
+  // ...to the last one whose top is at or above the band's bottom.
+  last = std::size_t(std::partition_point(begin, stacked.end(), [&](const StackedChild& c) {
+                       return top + c.top >= lo;
+                     }) - begin);
+  if (last < first) last = first;
+}
+
 void VerticalList::Apply() {
   ApplyWidths();
   // Every child, inactive ones too, is first hung from the top edge with the height it has
@@ -61,9 +111,13 @@ void VerticalList::Apply() {
   // container (the default rect) would otherwise change whenever the list resizes it.
   std::vector<std::pair<RectLayout*, double>> items;
   double heights = 0;
+  bool usable = true;
   for (auto& child : Object().Children()) {
-    auto* r = child->GetComponent<RectLayout>();
-    if (!r || !r->Enabled()) continue;
+    auto* r = LayoutOf(*child);
+    if (!r || !r->Enabled()) {
+      if (child->ActiveSelf()) usable = false;  // an active child this list does not place
+      continue;
+    }
     if (r->anchorMin.y != 1 || r->anchorMax.y != 1) {
       float h = std::max(0.0f, r->Size().y);
       r->anchorMin.y = r->anchorMax.y = 1;
@@ -76,11 +130,13 @@ void VerticalList::Apply() {
     }
   }
   if (fitHeight) {
-    if (auto* own = Object().GetComponent<RectLayout>())
+    if (auto* own = LayoutOf(Object()))
       own->SetHeight(LayoutValue(Stacked(padding, spacing, heights, items.size())));
   }
   double top = LayoutValue(padding.top);
   double gap = LayoutValue(spacing);
+  stacked_.clear();
+  if (usable) stacked_.reserve(items.size());
   for (auto& [r, h] : items) {
     // Past the layout's limits the entries pile up at an end, each keeping its height (so
     // that a list that was spread too far comes back whole once set right).
@@ -88,7 +144,25 @@ void VerticalList::Apply() {
     r->offsetMax.y = LayoutValue(-at);
     r->offsetMin.y = LayoutValue(-at - h);
     top += h + gap;
+    if (!usable) continue;
+    const Transform& t = r->Object().GetTransform();
+    if (!r->clipsChildren || !Quaternion::Same(t.LocalRotation(), Quaternion::Identity()) ||
+        t.LocalScale() != Vector3::One() ||
+        (!stacked_.empty() && (r->offsetMax.y > stacked_.back().top || r->offsetMin.y > stacked_.back().bottom))) {
+      usable = false;  // something below could show outside its rect, or the order is not downward
+      continue;
+    }
+    stacked_.push_back({&r->Object(), r->offsetMax.y, r->offsetMin.y});
   }
+  const Scene* scene = Object().GetScene();
+  stackingUsable_ = usable && scene && ChildrenArePlain();
+  if (!stackingUsable_) {
+    stacked_.clear();
+    return;
+  }
+  stackedFor_ = &Object();
+  stackedScene_ = scene->Serial();
+  stackedVersion_ = scene->StructureVersion();
 }
 
 }  // namespace vitrine::ui

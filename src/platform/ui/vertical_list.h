@@ -12,9 +12,23 @@
 // stretchWidth each child spans the list's width inside the padding, otherwise it keeps its
 // width and horizontal placement. Sizes are applied by RefreshLayout (rect_layout.h), which the
 // canvas runs every late update; Apply() does it for this list alone.
+#include <cstdint>
+#include <vector>
+
 #include "platform/scene/component.h"
 
+namespace vitrine {
+class SceneObject;
+}
+
 namespace vitrine::ui {
+
+// An active child as the last Apply stacked it: its top and bottom edges as offsets from the
+// list's top edge (y up, so both at most 0, each child below the one before).
+struct StackedChild {
+  SceneObject* object = nullptr;
+  float top = 0, bottom = 0;
+};
 
 struct Padding {
   float left = 0, right = 0, top = 0, bottom = 0;
@@ -23,6 +37,7 @@ struct Padding {
 class VerticalList : public Component {
   VITRINE_COMPONENT(VerticalList)
  public:
+  VerticalList() { AddKind(kKindList); }
   float spacing = 0;
   Padding padding;
   bool stretchWidth = true;
@@ -33,6 +48,30 @@ class VerticalList : public Component {
   // Widths first (so that children can size to their width), then the vertical stacking.
   void Apply();
   void ApplyWidths();
+
+  // For walks that skip the children a clipping viewport hides: the active children in order,
+  // as the last Apply stacked them, when nothing below a child can show outside its rect
+  // (every active child is stacked, clips its children and is neither turned nor scaled, and
+  // nothing below it is a canvas, a camera or a mesh renderer) and the scene's structure has
+  // not changed since; else nullptr.
+  const std::vector<StackedChild>* Stacking() const;
+  // The index range [first, last) of Stacking() whose children may meet the band from `low`
+  // to `high` (canvas units, y up) when the list's top edge is at `listTop`; edges that touch
+  // the band count as meeting it.
+  static void Meeting(const std::vector<StackedChild>& stacked, float listTop, float low, float high,
+                      std::size_t& first, std::size_t& last);
+
+  VerticalList(const VerticalList& o) : Component(o), spacing(o.spacing), padding(o.padding),
+      stretchWidth(o.stretchWidth), fitHeight(o.fitHeight) {}
+
+ private:
+  bool ChildrenArePlain();
+  std::vector<StackedChild> stacked_;
+  const SceneObject* stackedFor_ = nullptr;  // a copy's record is not its own
+  std::uint64_t stackedScene_ = 0, stackedVersion_ = 0;
+  bool stackingUsable_ = false;
+  std::uint64_t plainScene_ = 0, plainVersion_ = 0;
+  bool plain_ = false;
 };
 
 }  // namespace vitrine::ui

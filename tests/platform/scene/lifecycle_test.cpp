@@ -175,6 +175,54 @@ TEST(Lifecycle, AComponentAddedToALiveActiveObjectIsCreatedAtOnceAndStartsNextFr
   EXPECT_EQ(j.Count("late-comer.update"), 1);
 }
 
+// Per-frame hooks reach a type that inherits them from a base as well as one that declares
+// them itself, and a component with none of them still starts.
+class Ticker : public Component {
+  VITRINE_COMPONENT(Ticker)
+ public:
+  int starts = 0, updates = 0, lates = 0;
+
+ protected:
+  void OnStart() override { ++starts; }
+  void OnUpdate() override { ++updates; }
+};
+class LateTicker : public Ticker {  // the update from Ticker, a late update of its own
+  VITRINE_COMPONENT(LateTicker)
+
+ protected:
+  void OnLateUpdate() override { ++lates; }
+};
+class Idle : public Component {
+  VITRINE_COMPONENT(Idle)
+};
+
+TEST(Lifecycle, InheritedAndOwnFrameHooksAreCalledAndAComponentWithoutHooksStillStarts) {
+  Engine engine;
+  Ticker* ticker = nullptr;
+  LateTicker* late = nullptr;
+  Idle* idle = nullptr;
+  engine.LoadScene([&](Scene& s) {
+    SceneObject& o = s.CreateObject("A");
+    ticker = &o.AddComponent<Ticker>();
+    late = &o.AddComponent<LateTicker>();
+    idle = &o.AddComponent<Idle>();
+  });
+  for (int i = 0; i < 3; ++i) engine.Step();
+  EXPECT_EQ(ticker->starts, 1);
+  EXPECT_EQ(ticker->updates, 3);
+  EXPECT_EQ(late->starts, 1);
+  EXPECT_EQ(late->updates, 3);
+  EXPECT_EQ(late->lates, 3);
+  EXPECT_TRUE(idle->IsStarted());
+  // Disabled, then enabled again: the lists follow.
+  late->SetEnabled(false);
+  engine.Step();
+  late->SetEnabled(true);
+  engine.Step();
+  EXPECT_EQ(late->updates, 4);
+  EXPECT_EQ(late->lates, 4);
+}
+
 struct Speaker {
   virtual ~Speaker() = default;
   virtual std::string Say() const = 0;

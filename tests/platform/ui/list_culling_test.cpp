@@ -1,0 +1,101 @@
+// A long stacked list inside a clipping viewport: only the entries that meet the viewport are
+// walked for drawing, hits and layout, and whatever could show outside its own entry keeps
+// the whole list walked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ui_fixture.h"
+
+namespace vitrine::ui::testing {
+namespace {
+
+enum class Twist { None, EntryDoesNotClip, EntryScaled, CanvasInside };
+
+// A 300-unit viewport at y 1000..1300 over a list of 200 entries of 100 units, each with a
+// solid image and a child box; entry 0 at the top.
+void BuildList(Scene& s, Twist twist = Twist::None) {
+  SceneObject& canvas = AddCanvas(s);
+  SceneObject& view = AddBox(s, canvas, "View", {100, 1000, 600, 300});
+  Layout(view).clipsChildren = true;
+  auto& scroll = view.AddComponent<ScrollView>();
+  SceneObject& content = s.CreateObject("Content", &view.GetTransform());
+  Layout(content).Place({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {600, 0});
+  content.AddComponent<VerticalList>();
+  scroll.content = Layout(content).GetHandle<RectLayout>();
+  for (int i = 0; i < 200; ++i) {
+    SceneObject& entry = s.CreateObject(std::to_string(i), &content.GetTransform());
+    Layout(entry).Place({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 100});
+    Layout(entry).clipsChildren = !(twist == Twist::EntryDoesNotClip && i == 150);
+    entry.AddComponent<Image>();
+    SceneObject& inner = AddBox(s, entry, "Inner", {10, 10, 50, 50});
+    if (twist == Twist::EntryDoesNotClip && i == 150)  // moved far up, into the viewport
+      Layout(inner).SetPosition({10, 15000 + 150});
+    if (twist == Twist::EntryScaled && i == 150) entry.GetTransform().SetLocalScale({1, 400, 1});
+    if (twist == Twist::CanvasInside && i == 150) inner.AddComponent<Canvas>();
+  }
+}
+
+std::vector<std::string> DrawnEntries(const Scene& s) {
+  std::vector<std::string> names;
+  for (const DrawItem& item : BuildDrawList(s)) {
+    const SceneObject& o = item.graphic->Object();
+    if (o.Parent() && o.Parent()->Name() == "Content") names.push_back(o.Name());
+  }
+  return names;
+}
+
+TEST_F(UiTest, OnlyTheEntriesMeetingTheViewportAreDrawnAndHitWhereverItIsScrolled) {
+  Build([](Scene& s) { BuildList(s); });
+  Idle();
+  Idle();
+  // The viewport shows 0 to 2; the top of 3 touches its bottom edge and counts.
+  EXPECT_EQ(DrawnEntries(GetScene()), (std::vector<std::string>{"0", "1", "2", "3"}));
+  auto& scroll = *Obj("Canvas/View").GetComponent<ScrollView>();
+  scroll.SetVerticalPosition(0);  // the bottom: 197 to 199
+  Idle();
+  std::vector<std::string> bottom = DrawnEntries(GetScene());
+  EXPECT_EQ(bottom, (std::vector<std::string>{"196", "197", "198", "199"}));
+  EXPECT_EQ(Dispatcher().ElementAt({400, 1150}), &Obj("Canvas/View/Content/198"));
+  EXPECT_EQ(Dispatcher().ElementAt({130, 1035}), &Obj("Canvas/View/Content/199/Inner"));
+  // Outside the viewport nothing of the list is hit, however far the list reaches.
+  EXPECT_EQ(Dispatcher().ElementAt({400, 900}), nullptr);
+  // The list's height still counts every entry.
+  EXPECT_FLOAT_EQ(scroll.ScrollRange(), 200 * 100 - 300);
+}
+
+TEST_F(UiTest, WhatCouldShowOutsideItsOwnEntryKeepsEveryEntryWalked) {
+  const Twist twists[] = {Twist::EntryDoesNotClip, Twist::EntryScaled, Twist::CanvasInside};
+  for (Twist twist : twists) {
+    Build([twist](Scene& s) { BuildList(s, twist); });
+    Idle();
+  Idle();
+    std::vector<std::string> drawn = DrawnEntries(GetScene());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "150"), drawn.end()) << int(twist);
+    EXPECT_EQ(drawn.size(), 200u) << int(twist);
+  }
+}
+
+TEST_F(UiTest, AnEntryScrolledIntoViewFitsItsTextBeforeItIsDrawn) {
+  Build([](Scene& s) { BuildList(s); });
+  Idle();
+  Idle();
+  // A label far down the list starts fitting its height while out of view.
+  SceneObject& inner = Obj("Canvas/View/Content/120/Inner");
+  auto& label = inner.AddComponent<Label>();
+  label.SetText("one line");
+  label.fitHeight = true;
+  Idle();
+  auto& scroll = *Obj("Canvas/View").GetComponent<ScrollView>();
+  scroll.SetVerticalPosition(1 - 120.0f * 100 / (200 * 100 - 300));  // entry 120 at the top
+  Idle();
+  EXPECT_NEAR(Layout(inner).Size().y, label.PreferredSize().y, 1e-3);
+  std::vector<std::string> drawn = DrawnEntries(GetScene());
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "120"), drawn.end());
+  EXPECT_EQ(std::find(drawn.begin(), drawn.end(), "100"), drawn.end());
+}
+
+}  // namespace
+}  // namespace vitrine::ui::testing
