@@ -71,9 +71,9 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
   async function runtimeView(page) {
     return page.page.evaluate(async () => {
       const s = window.testXr.activeSession;
-      // The runtime's `local` space starts where the head is when asked for: the test's is
-      // asked for before the head moves, where the app's was.
-      const local = (window.testLocal = window.testLocal || (await s.requestReferenceSpace('local')));
+      // The runtime's `local` space starts where the head is when asked for: the app's own
+      // (the page's side of its device holds it), so that both see the same world.
+      const local = Module.vitrineXr.space;
       const viewer = await s.requestReferenceSpace('viewer');
       const source = await s.requestHitTestSource({ space: viewer });
       const xyz = (p) => ({ x: p.x, y: p.y, z: p.z });
@@ -186,7 +186,6 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     assert.equal((await inspect(page, 'ARPanel')).active, false, page.consoleText());
     for (let i = 0; i < 100 && (await page.page.evaluate(() => !!window.testXr.activeSession)); ++i) await sleep(50);
     assert.equal(await page.page.evaluate(() => !!window.testXr.activeSession), false, 'the session ended');
-    await page.page.evaluate(() => delete window.testLocal);  // the next session has its own
   }
 
   it('places the copy where the runtime found the floor, and closes through the AR screen', async () => {
