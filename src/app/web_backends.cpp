@@ -25,6 +25,8 @@
 #include "platform/media/video_web.h"
 #include "platform/prefs/web_storage.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/group.h"
 #include "platform/ui/text.h"
 #include "platform/web/web_window.h"
 #include "platform/web/xr_device_web.h"
@@ -404,6 +406,11 @@ class PageScripts {
         << p.y << "," << p.z << "],\"localScale\":[" << s.x << "," << s.y << "," << s.z
         << "],\"rendered\":" << (IsRendered(*object) ? "true" : "false");
     if (const auto* text = object->GetComponent<ui::TextGraphic>()) out << ",\"text\":" << Quote(text->PlainText());
+    // Whether a UI object shows on screen: active, its canvas enabled, not faded out.
+    if (const auto* canvas = object->GetComponentInParent<ui::Canvas>())
+      out << ",\"shown\":"
+          << (object->ActiveInHierarchy() && canvas->IsActiveAndEnabled() && ui::EffectiveGroup(*object).alpha > 0 ? "true"
+                                                                                                                  : "false");
     out << ",\"children\":[";
     const char* comma = "";
     for (const auto& child : object->Children()) {
@@ -579,11 +586,15 @@ Backends WebBackends(const CommandLine&, const std::filesystem::path&) {
   b.video = media::WebVideoBackends();
   b.fonts = [] { return font::OpenFonts(BundledFonts()); };
   // AR on the browser's WebXR where it offers immersive-ar (its answer comes before any tap
-  // can open the panel), else the simulated device. Until the WebXR session is finished (its
-  // failed-start message on screen, the back key, a phone's screen taps checked), it is used only
-  // when the page asks for it with ?ar=webxr; every other page keeps the simulated device, which
-  // works end to end.
-  if (PageParameter("ar") != "webxr") return b;
+  // can open the panel), else the simulated device (a desktop browser, one without WebXR).
+  // ?ar=simulated keeps the simulated device even where WebXR is there.
+  const std::string arChoice = PageParameter("ar");
+  if (arChoice == "simulated") {
+    log::Info("AR: the simulated device, as the page asks (?ar=simulated)");
+    return b;
+  }
+  if (!arChoice.empty() && arChoice != "webxr")
+    log::Warning("page: ?ar=" + log::Quote(arChoice) + " is not a choice of AR device (webxr or simulated); WebXR where the browser has it");
   web::ProbeXr();
   ar::SetDeviceChooser([]() -> std::unique_ptr<ar::ArDevice> {
     if (!web::XrAvailable()) return nullptr;

@@ -96,6 +96,7 @@ void ARManager::OnAREngineInitialized(ar::InitError error) {
       log::Warning("AR cannot start (" + ar::InitErrorName(error) + (why.empty() ? "" : ": " + why) +
                    "); back to the menus");
       ShowMainMenu();
+      if (GroundPlane* guide = groundPlaneUI.Get()) guide->ShowCannotStart(error);
     }
     return;
   }

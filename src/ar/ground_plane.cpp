@@ -27,7 +27,9 @@ const std::vector<GuideText>& AllGuideTexts() {
   using namespace guide_text;
   static const std::vector<GuideText> all{kPointToGround,   kImproveTracking,      kTapToPlace,
                                           kLimited,         kInitializing,         kRelocalizing,
-                                          kExcessiveMotion, kInsufficientFeatures, kInsufficientLight};
+                                          kExcessiveMotion, kInsufficientFeatures, kInsufficientLight,
+                                          kNoArHere,        kArRefused,            kArFeatureMissing,
+                                          kNoArCamera};
   return all;
 }
 
@@ -42,6 +44,20 @@ const GuideText* StatusMessageFor(TrackingStatusInfo info, bool anchorTracked) {
     case TrackingStatusInfo::INSUFFICIENT_LIGHT: return &kInsufficientLight;
     default: return nullptr;  // NORMAL, NOT_OBSERVED, guidance, scale, and any value not named
   }
+}
+
+const GuideText& CannotStartMessageFor(ar::InitError error) {
+  using namespace guide_text;
+  switch (error) {
+    case ar::InitError::PERMISSION_DENIED: return kArRefused;
+    case ar::InitError::FEATURE_MISSING: return kArFeatureMissing;
+    case ar::InitError::CAMERA_UNAVAILABLE: return kNoArCamera;
+    default: return kNoArHere;
+  }
+}
+
+void GroundPlane::ShowCannotStart(ar::InitError error) {
+  if (Scene* scene = GetScene()) ar::StatusMessage::Get(*scene).ShowNotice(Localized(CannotStartMessageFor(error)), kNoticeSeconds);
 }
 
 std::string GroundPlane::Localized(const GuideText& text) {

@@ -58,6 +58,11 @@ inline constexpr GuideText kExcessiveMotion{"ARStatusExcessiveMotion", "Move slo
 inline constexpr GuideText kInsufficientFeatures{"ARStatusInsufficientFeatures",
                                                  "Not enough visual features in the scene"};
 inline constexpr GuideText kInsufficientLight{"ARStatusInsufficientLight", "Not enough light in the scene"};
+// Why AR could not start, shown over the menus it gave back.
+inline constexpr GuideText kNoArHere{"ARCannotStartUnsupported", "AR is not available on this device"};
+inline constexpr GuideText kArRefused{"ARCannotStartRefused", "AR was not allowed. Allow it for this site and try again"};
+inline constexpr GuideText kArFeatureMissing{"ARCannotStartFeature", "This device cannot find surfaces for AR"};
+inline constexpr GuideText kNoArCamera{"ARCannotStartCamera", "The camera is not available for AR"};
 }  // namespace guide_text
 
 // Every text the guidance may show, for checks of the locale tables.
@@ -66,6 +71,8 @@ const std::vector<GuideText>& AllGuideTexts();
 // The status message for a status info (the status itself is not looked at), or null for
 // none. RELOCALIZING says nothing while `anchorTracked` (some active anchor is TRACKED).
 const GuideText* StatusMessageFor(ar::TrackingStatusInfo info, bool anchorTracked);
+// The notice for a start that failed with `error` (not NONE).
+const GuideText& CannotStartMessageFor(ar::InitError error);
 
 class GroundPlane : public Component {
   VITRINE_COMPONENT(GroundPlane)
@@ -78,6 +85,9 @@ class GroundPlane : public Component {
   void OnAnchorFound() { mIsAnchorTracking = true; }
   void OnAnchorLost() { mIsAnchorTracking = false; }
   void OnTargetStatusChanged(ar::DevicePoseObserver& observer, ar::TrackingState status);
+  // Says on screen, over whatever shows (the menus), why AR could not start.
+  void ShowCannotStart(ar::InitError error);
+  static constexpr float kNoticeSeconds = 4;
 
   bool IsAnchorTracking() const { return mIsAnchorTracking; }
 

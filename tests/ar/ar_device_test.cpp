@@ -8,6 +8,7 @@
 
 #include "ar/ar_stage.h"
 #include "platform/ar/device.h"
+#include "platform/ar/status_message.h"
 #include "support/near.h"
 
 namespace vitrine::testing {
@@ -126,9 +127,11 @@ TEST_F(ArDeviceTest, AStartThatFailsBringsTheMenusBackAndSaysWhy) {
   const struct {
     ar::InitError error;
     const char* why;
-  } cases[] = {{ar::InitError::DEVICE_NOT_SUPPORTED, "immersive-ar is not supported"},
-               {ar::InitError::PERMISSION_DENIED, "the user refused"},
-               {ar::InitError::FEATURE_MISSING, "hit-test is missing"}};
+    const char* shown;  // on screen, over the menus
+  } cases[] = {{ar::InitError::DEVICE_NOT_SUPPORTED, "immersive-ar is not supported", "AR is not available on this device"},
+               {ar::InitError::PERMISSION_DENIED, "the user refused", "AR was not allowed. Allow it for this site and try again"},
+               {ar::InitError::FEATURE_MISSING, "hit-test is missing", "This device cannot find surfaces for AR"},
+               {ar::InitError::CAMERA_UNAVAILABLE, "", "The camera is not available for AR"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(ar::InitErrorName(c.error));
     a.Open();
@@ -140,19 +143,51 @@ TEST_F(ArDeviceTest, AStartThatFailsBringsTheMenusBackAndSaysWhy) {
     EXPECT_TRUE(a.menus->ActiveSelf());
     EXPECT_EQ(a.Clone(), nullptr);
     EXPECT_TRUE(device->stopped);
-    EXPECT_TRUE(a.capture.Contains(log::Level::Warning, ar::InitErrorName(c.error) + ": " + c.why));
+    EXPECT_TRUE(a.capture.Contains(log::Level::Warning, ar::InitErrorName(c.error)));
+    if (*c.why) {
+      EXPECT_TRUE(a.capture.Contains(log::Level::Warning, ar::InitErrorName(c.error) + ": " + c.why));
+    }
     EXPECT_EQ(a.capture.Count(log::Level::Error), 0u);
+    // The user reads why, though no session runs (the tracking messages draw only in one).
+    ar::StatusMessage& message = ar::StatusMessage::Get(*a.engine.ActiveScene());
+    EXPECT_EQ(message.Notice(), c.shown);
+    a.engine.Step(GroundPlane::kNoticeSeconds - 0.5f);
+    EXPECT_TRUE(message.IsVisible());
+    // It fades out after its time, and the overlay is hidden again with no session.
+    for (int i = 0; i < 10; ++i) a.engine.Step(0.5f);
+    EXPECT_FALSE(message.IsVisible());
+    EXPECT_EQ(message.Notice(), "");
   }
+}
+
+// A notice shows over a session's tracking message and gives it back when it is over; a
+// tracking message while it shows waits for it.
+TEST_F(ArDeviceTest, ANoticeKeepsTheTrackingMessageForAfterIt) {
+  OpenAndStart();
+  ar::StatusMessage& message = ar::StatusMessage::Get(*a.engine.ActiveScene());
+  message.ShowText("Move slower", false);
+  message.ShowNotice("Saved", 1);
+  a.Steps(1);
+  EXPECT_TRUE(message.IsVisible());
+  message.ShowText("Move to scan", false);
+  EXPECT_EQ(message.Notice(), "Saved");
+  for (int i = 0; i < 10; ++i) a.engine.Step(0.5f);
+  EXPECT_EQ(message.Notice(), "");
+  EXPECT_EQ(message.Text(), "Move to scan");
+  EXPECT_TRUE(message.IsVisible());  // the session still runs
 }
 
 TEST_F(ArDeviceTest, TheDevicePoseMovesTheCameraAndItsStateIsTheSessions) {
   Camera& camera = *a.session->Object().GetComponent<Camera>();
   const float ownFieldOfView = camera.fieldOfView;
+  const Color ownBackground{0.2f, 0.4f, 0.6f, 1};
+  camera.background = ownBackground;
   SceneObject& room = a.panel->CreateChild("Room");
   a.session->simulatedScenery = room.GetHandle();
   OpenAndStart();
   EXPECT_FALSE(room.ActiveSelf());  // the camera picture is the background
-  EXPECT_EQ(camera.background.a, 0);
+  // Premultiplied transparent: no colour of the background is added to the camera's picture.
+  EXPECT_EQ(camera.background, Color::Clear());
   device->pose = ar::DevicePose{{0.5f, 1.2f, -1}, Quaternion::Euler(20, 30, 0), 48};
   device->state = {S::LIMITED, I::EXCESSIVE_MOTION};
   a.Steps(1);
@@ -177,7 +212,7 @@ TEST_F(ArDeviceTest, TheDevicePoseMovesTheCameraAndItsStateIsTheSessions) {
   a.manager->ShowMainMenu();
   a.Steps(1);
   EXPECT_FLOAT_EQ(camera.fieldOfView, ownFieldOfView);
-  EXPECT_EQ(camera.background.a, 1);
+  EXPECT_EQ(camera.background, ownBackground);
   EXPECT_TRUE(room.ActiveSelf());
 }
 

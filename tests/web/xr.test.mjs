@@ -1,51 +1,23 @@
 // AR in the page on an emulated WebXR runtime (the iwer packages, loaded into the page by the
 // test only, never part of the site): a headset preset offering immersive-ar, with a captured
-// living room that answers hit tests. Skipped without a built site (see lib/site.mjs).
+// living room that answers hit tests (lib/xr_runtime.mjs). The runtime has no phone: a phone's
+// screen touch is its controller's input made to say it is a screen's (window.testScreenTouch),
+// with the hit test for touches the runtime lacks given by the test (window.testTouchHit).
+// Skipped without a built site (see lib/site.mjs).
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 
 import { launchBrowser } from './lib/browser.mjs';
 import { findSite, openApp, tapCanvas } from './lib/site.mjs';
 import { startServer } from './lib/server.mjs';
+import { runtimeScripts } from './lib/xr_runtime.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const site = findSite();
 const skip = site ? false : 'no built site (VITRINE_WEB_SITE, or build-web/site)';
 const kShowAr = [540, 1490];  // the model page's "View in AR", in canvas units
 const kStarted = /page: the canvas is/;
 const kNoThrow = { failOn: /exception in/ };
 const kPlaced = /OnContentPlaced\(\) called\./;
-
-// The runtime's sources, and a setup that installs it over the browser's own WebXR before the
-// app's scripts run and loads the room once the document is there.
-function runtimeScripts() {
-  const modules = path.join(here, 'node_modules');
-  const read = (p) => fs.readFileSync(path.join(modules, p), 'utf8');
-  const room = read('@iwer/sem/captures/living_room.json');
-  const setup = `(() => {
-    const device = new IWER.XRDevice(IWER.metaQuest3);
-    device.installRuntime({ forceInstall: true });
-    window.testXr = device;
-    // The runtime always has a full pose; window.testPose makes it 'none' (tracking lost) or
-    // 'emulated' (orientation only) as a phone's can be.
-    window.testPose = 'full';
-    const own = XRFrame.prototype.getViewerPose;
-    XRFrame.prototype.getViewerPose = function (space) {
-      const pose = own.call(this, space);
-      if (window.testPose === 'none') return null;
-      if (window.testPose === 'emulated' && pose) return Object.create(pose, { emulatedPosition: { value: true } });
-      return pose;
-    };
-    document.addEventListener('DOMContentLoaded', () => {
-      device.installSEM(IWER_SEM.SyntheticEnvironmentModule);
-      device.sem.loadEnvironment(${room});
-    });
-  })();`;
-  return [read('iwer/build/iwer.min.js'), read('@iwer/sem/build/iwer-sem.min.js'), setup];
-}
 
 describe('AR on an emulated WebXR runtime', { skip }, () => {
   let server, chromium, scripts;
@@ -59,8 +31,9 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     await server?.close();
   });
 
+  // The model page, on WebXR by itself: the page sees the runtime offer immersive-ar.
   async function openModelPage() {
-    const page = await openApp(chromium.browser, `${server.url}index.html?model=SteamEngine&ar=webxr`, {
+    const page = await openApp(chromium.browser, `${server.url}index.html?model=SteamEngine`, {
       languages: ['en-US'],
       initScripts: scripts,
     });
@@ -98,9 +71,9 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
   async function runtimeView(page) {
     return page.page.evaluate(async () => {
       const s = window.testXr.activeSession;
-      // The runtime's `local` space starts where the head is when asked for: the test's is
-      // asked for before the head moves, where the app's was.
-      const local = (window.testLocal = window.testLocal || (await s.requestReferenceSpace('local')));
+      // The runtime's `local` space starts where the head is when asked for: the app's own
+      // (the page's side of its device holds it), so that both see the same world.
+      const local = Module.vitrineXr.space;
       const viewer = await s.requestReferenceSpace('viewer');
       const source = await s.requestHitTestSource({ space: viewer });
       const xyz = (p) => ({ x: p.x, y: p.y, z: p.z });
@@ -213,7 +186,6 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     assert.equal((await inspect(page, 'ARPanel')).active, false, page.consoleText());
     for (let i = 0; i < 100 && (await page.page.evaluate(() => !!window.testXr.activeSession)); ++i) await sleep(50);
     assert.equal(await page.page.evaluate(() => !!window.testXr.activeSession), false, 'the session ended');
-    await page.page.evaluate(() => delete window.testLocal);  // the next session has its own
   }
 
   it('places the copy where the runtime found the floor, and closes through the AR screen', async () => {
@@ -354,12 +326,159 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     assert.ok(!page.console.some((l) => l.type === 'pageerror'), page.consoleText());
   });
 
-  it('takes the error path when the runtime is gone before the tap', async () => {
-    const page = await openModelPage();
-    await page.page.evaluate(() => window.testXr.uninstallRuntime());
+  // Waits (`ms` at most) until `check` of the object at `path` holds; gives it.
+  async function waitFor(page, path, check, what, ms = 5000) {
+    let last = null;
+    for (let i = 0; i < ms / 50; ++i) {
+      last = await inspect(page, path);
+      if (check(last)) return last;
+      await sleep(50);
+    }
+    assert.fail(`${what}: ${path} is ${JSON.stringify(last)}\n${page.consoleText()}`);
+  }
+  const sessionRuns = (page) => page.page.evaluate(() => !!window.testXr.activeSession);
+  async function waitForSessionEnd(page) {
+    for (let i = 0; i < 100 && (await sessionRuns(page)); ++i) await sleep(50);
+    assert.equal(await sessionRuns(page), false, 'the session ended');
+  }
+
+  // A start that fails: the menus come back and the user reads why over them, though no AR
+  // session runs; the log has the browser's words.
+  const failures = [
+    ['the runtime gone before the tap', () => window.testXr.uninstallRuntime(), 'DEVICE_NOT_SUPPORTED',
+      'AR is not available on this device'],
+    ['the user refusing', () => {
+      XRSystem.prototype.requestSession = () => Promise.reject(new DOMException('The user denied it', 'NotAllowedError'));
+    }, 'PERMISSION_DENIED', 'AR was not allowed. Allow it for this site and try again'],
+    ['a required feature missing', () => {
+      XRSystem.prototype.requestSession = () =>
+        Promise.reject(new DOMException('The required feature hit-test is not supported', 'NotSupportedError'));
+    }, 'FEATURE_MISSING', 'This device cannot find surfaces for AR'],
+  ];
+  for (const [name, breakIt, code, text] of failures) {
+    it(`closes the AR screen and says why when the start fails: ${name}`, async () => {
+      const page = await openModelPage();
+      await page.page.evaluate(breakIt);
+      await tapCanvas(page, ...kShowAr);
+      const line = await page.waitForConsole(/AR cannot start \(/, kNoThrow);
+      assert.match(line.text, new RegExp(`\\(${code}: .+\\); back to the menus`));
+      await waitFor(page, 'ARPanel', (o) => o && !o.active, 'the AR screen closes');
+      assert.equal((await inspect(page, 'Canvas')).active, true, 'the menus are back');
+      const shown = await waitFor(page, 'StatusMessage/Box/Text', (o) => o && o.text === text, 'the message');
+      assert.equal(shown.shown, true, `the message is drawn over the menus: ${JSON.stringify(shown)}`);
+      // It goes after a few seconds (4 to stay, 2 to fade); the menus work on (a second tap
+      // tries again).
+      await sleep(2000);
+      assert.equal((await inspect(page, 'StatusMessage/Box/Text')).shown, true, 'the message stays a while');
+      await waitFor(page, 'StatusMessage/Box/Text', (o) => o && !o.shown, 'the message fades out', 10000);
+      await tapCanvas(page, ...kShowAr);
+      await waitForLines(page, /AR cannot start \(/, 2);
+      assert.ok(!page.console.some((l) => l.type === 'pageerror'), page.consoleText());
+    });
+  }
+
+  it('keeps the simulated device where the page asks for it (?ar=simulated), runtime or not', async () => {
+    const page = await openApp(chromium.browser, `${server.url}index.html?model=SteamEngine&ar=simulated`, {
+      languages: ['en-US'],
+      initScripts: scripts,
+    });
+    await page.waitForConsole(/AR: the simulated device, as the page asks/, { timeoutMs: 30000 });
+    await page.waitForConsole(/link: opening "SteamEngine"/, kNoThrow);
     await tapCanvas(page, ...kShowAr);
-    const line = await page.waitForConsole(/AR cannot start \(/, kNoThrow);
-    assert.match(line.text, /DEVICE_NOT_SUPPORTED|PERMISSION_DENIED|FEATURE_MISSING/);
-    assert.match(line.text, /back to the menus/);
+    await waitFor(page, 'ARPanel', (o) => o && o.active, 'the AR screen opens');
+    await sleep(500);
+    assert.equal(await sessionRuns(page), false, 'no WebXR session');
+    assert.ok(!page.console.some((l) => /AR: starting the device/.test(l.text)), page.consoleText());
+  });
+
+  it('places a screen touch on the surface the hit test for touches found', async () => {
+    const page = await openModelPage();
+    await tapCanvas(page, ...kShowAr);
+    await page.waitForConsole(/TargetStatus: TRACKED -- NORMAL/, kNoThrow);
+    assert.deepEqual(await page.page.evaluate(() => window.testTouchProfiles), ['generic-touchscreen']);
+    await runtimeView(page);
+    await turnHead(page, 0, -1.0);
+    const view = await runtimeView(page);
+    await waitNear(page, 'ARPanel/SurfaceFinder/Indicator', view.hit);
+    // A touch a little right of the centre, whose own hit lies 40 cm off the centre ray's.
+    const touched = { x: view.hit.x + 0.4, y: view.hit.y, z: view.hit.z };
+    await page.page.evaluate((hit) => {
+      window.testScreenTouch = true;
+      window.testTouchHit = hit;
+    }, touched);
+    await selectAt(page, view, view.width * 0.6, view.height / 2);
+    await page.waitForConsole(kPlaced, kNoThrow);
+    const content = await inspect(page, 'ARPanel/AnchorStage/Content');
+    await waitNear(page, `ARPanel/AnchorStage/Content/${content.children[0]}`, touched);
+    // A screen touch on the close control closes, as a tap does.
+    await page.page.evaluate(() => (window.testTouchHit = null));
+    await closeAr(page, await runtimeView(page));
+    assert.equal((await inspect(page, 'Canvas')).active, true);
+  });
+
+  // The back key while the session runs leaves AR as the close control does.
+  const backs = [
+    ['Escape', (page) => page.page.keyboard.press('Escape')],
+    ['the browser\'s back', (page) => page.page.evaluate(() => history.back())],
+  ];
+  for (const [name, back] of backs) {
+    it(`ends the session and brings the menus back on the back key (${name})`, async () => {
+      const page = await openModelPage();
+      const { clone } = await enterAndPlace(page);
+      await back(page);
+      await waitFor(page, 'ARPanel', (o) => o && !o.active, 'the AR screen closes');
+      await waitForSessionEnd(page);
+      assert.equal((await inspect(page, 'Canvas')).active, true, 'the menus are back');
+      assert.equal(await inspect(page, clone), null, 'the copy went with the AR screen');
+      assert.match(page.page.url(), /model=SteamEngine/, 'the page stays');
+      // The page's own frames have the engine again: the menus answer a tap.
+      await tapCanvas(page, ...kShowAr);
+      await waitForLines(page, /TargetStatus: TRACKED -- NORMAL/, 2);
+    });
+  }
+
+  it('keeps the placed copy put while tracking is lost and regained; says so once the anchor was lost first', async () => {
+    const page = await openModelPage();
+    const { view, clone } = await enterAndPlace(page);
+    const kRelocalize = 'Point back to previously seen area and rescan to relocalize.';
+    const message = 'StatusMessage/Box/Text';
+    // Each step: the runtime's pose, whether it tracks the anchors, the state then, the
+    // message. Tracking lost while the anchor was in view says nothing: the copy stands where
+    // it was; lost after the anchor went, it asks the user to point back.
+    const steps = [
+      ['none', false, 'LIMITED -- RELOCALIZING', ''],
+      ['full', false, 'TRACKED -- NORMAL', ''],
+      ['full', true, 'TRACKED -- NORMAL', ''],
+      ['none', true, 'LIMITED -- RELOCALIZING', kRelocalize],
+      ['full', false, 'TRACKED -- NORMAL', ''],
+    ];
+    for (const [i, [pose, anchorsLost, state, text]] of steps.entries()) {
+      const seen = count(page, new RegExp(`TargetStatus: ${state}`));
+      await page.page.evaluate((pose, lost) => {
+        window.testAnchorsLost = lost;
+        window.testPose = pose;
+      }, pose, anchorsLost);
+      if (i > 0 && steps[i - 1][2] === state) await sleep(300);  // the state holds
+      else await waitForLines(page, new RegExp(`TargetStatus: ${state}`), seen + 1);
+      const shown = await waitFor(page, message, (o) => o && o.text === text, `step ${i} (${state})`);
+      assert.equal(shown.shown, text !== '', `step ${i}: ${JSON.stringify(shown)}`);
+      for (let n = 0; n < 5; ++n) {
+        const copy = await inspect(page, clone);
+        assert.ok(distance(copy.position, view.hit) < 0.01, `step ${i} (${state}): the copy moved to ${copy.position}`);
+        await sleep(50);
+      }
+    }
+  });
+
+  it('draws into the session\'s layer over the camera: an alpha layer, cleared to transparent black', async () => {
+    const page = await openModelPage();
+    await enterAndPlace(page);
+    const { options, clears } = await page.page.evaluate(() => ({ options: window.testLayerOptions, clears: window.testClears }));
+    assert.equal(options.length, 1, JSON.stringify(options));
+    assert.notEqual(options[0].alpha, false, 'the layer keeps its alpha channel');
+    assert.ok(clears.some((c) => c.every((v) => v === 0)), `a clear to (0, 0, 0, 0): ${JSON.stringify(clears.slice(0, 20))}`);
+    // The layer is composited premultiplied: a colour at alpha 0 would tint the camera's picture.
+    const tinted = clears.filter(([r, g, b, a]) => a === 0 && (r || g || b));
+    assert.deepEqual(tinted, [], 'no clear adds a colour over the camera');
   });
 });

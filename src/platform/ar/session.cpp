@@ -108,7 +108,7 @@ void ArSession::OnDisable() {
   deviceRotation_.reset();
   if (Camera* camera = Object().GetComponent<Camera>()) {
     camera->fieldOfView = savedFieldOfView_;
-    camera->background.a = savedBackgroundAlpha_;
+    camera->background = savedBackground_;
   }
   if (SceneObject* scenery = simulatedScenery.Get()) scenery->SetActive(true);
 }
@@ -130,8 +130,12 @@ void ArSession::OnEnable() {
       }
       if (Camera* camera = Object().GetComponent<Camera>()) {
         savedFieldOfView_ = camera->fieldOfView;
-        savedBackgroundAlpha_ = camera->background.a;
-        camera->background.a = 0;
+        // The device's camera picture shows through where nothing is drawn. A device
+        // composites our picture over it with the colour taken as premultiplied by alpha (a
+        // browser's XR layer does), so the clear is (0, 0, 0, 0): the background's own colour
+        // at alpha 0 would be added to the camera's.
+        savedBackground_ = camera->background;
+        camera->background = Color::Clear();
       }
       if (SceneObject* scenery = simulatedScenery.Get()) scenery->SetActive(false);
       log::Info("AR: starting the device (" + device_->Name() + ")");

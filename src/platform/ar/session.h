@@ -191,7 +191,7 @@ class ArSession : public Component {
   std::optional<Quaternion> deviceRotation_;  // the device's, while it drives the pose
   std::string startProblem_;
   float savedFieldOfView_ = 60;
-  float savedBackgroundAlpha_ = 1;  // the camera's own, given back when the device stops
+  Color savedBackground_;  // the camera's own, given back when the device stops
   std::int64_t deviceGeneration_ = 0;
 };
 

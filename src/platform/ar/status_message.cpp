@@ -1,5 +1,7 @@
 #include "platform/ar/status_message.h"
 
+#include <algorithm>
+
 #include "platform/ar/session.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
@@ -59,8 +61,47 @@ void StatusMessage::ShowText(std::string_view text, bool fade) {
   text_ = std::string(text);
   fading_ = fade && !text_.empty();
   fadeLeft_ = fadeSeconds;
+  if (!notice_.empty()) return;  // shown once the notice is over
   if (ui::Label* l = label_.Get()) l->SetText(text_);
   if (ui::Group* g = group_.Get()) g->alpha = text_.empty() ? 0 : 1;
+}
+
+void StatusMessage::ShowNotice(std::string_view text, float seconds) {
+  notice_ = std::string(text);
+  Engine* engine = GetEngine();
+  if (notice_.empty() || !engine) {
+    notice_.clear();
+    ShowText(std::string(text_), fading_);
+    return;
+  }
+  noticeEnds_ = engine->Time() + std::max(0.0f, seconds) + std::max(0.0f, fadeSeconds);
+  if (ui::Label* l = label_.Get()) l->SetText(notice_);
+  if (ui::Group* g = group_.Get()) g->alpha = 1;
+  if (ui::Canvas* c = canvas_.Get()) c->SetEnabled(true);
+  // A task for its time: a page that waits for input between frames keeps its frames coming
+  // while the notice stays and fades.
+  if (!noticeRunning_) {
+    noticeRunning_ = true;
+    engine->StartTask([this] { return StepNotice(); }, GetHandle<Component>());
+  }
+}
+
+bool StatusMessage::StepNotice() {
+  Engine* engine = GetEngine();
+  const double left = engine ? noticeEnds_ - engine->Time() : 0;
+  if (left > 0 && !notice_.empty()) {
+    if (ui::Group* g = group_.Get()) g->alpha = fadeSeconds > 0 ? Clamp01(float(left / fadeSeconds)) : 1;
+    if (ui::Canvas* c = canvas_.Get(); c && !c->Enabled()) c->SetEnabled(true);
+    return false;
+  }
+  // Over: the kept text as it was, drawn where a session runs.
+  noticeRunning_ = false;
+  notice_.clear();
+  if (ui::Label* l = label_.Get()) l->SetText(text_);
+  if (ui::Group* g = group_.Get())
+    g->alpha = text_.empty() ? 0 : !fading_ ? 1 : fadeSeconds > 0 ? Clamp01(fadeLeft_ / fadeSeconds) : 0;
+  ShowCanvasWhenDue();
+  return true;
 }
 
 bool StatusMessage::IsVisible() const {
@@ -69,13 +110,17 @@ bool StatusMessage::IsVisible() const {
   return g && g->alpha > 0 && c && c->IsActiveAndEnabled();
 }
 
-void StatusMessage::OnUpdate() {
+void StatusMessage::ShowCanvasWhenDue() {
   if (ui::Canvas* c = canvas_.Get()) {
     ArSession* session = ArSession::Instance.Get();
-    bool running = session && session->IsActiveAndEnabled();
-    if (c->Enabled() != running) c->SetEnabled(running);
+    bool shown = !notice_.empty() || (session && session->IsActiveAndEnabled());
+    if (c->Enabled() != shown) c->SetEnabled(shown);
   }
-  if (!fading_) return;
+}
+
+void StatusMessage::OnUpdate() {
+  ShowCanvasWhenDue();
+  if (!fading_ || !notice_.empty()) return;
   fadeLeft_ -= DeltaTime();
   float alpha = fadeSeconds > 0 ? Clamp01(fadeLeft_ / fadeSeconds) : 0;
   if (ui::Group* g = group_.Get()) g->alpha = alpha;

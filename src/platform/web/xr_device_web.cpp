@@ -8,6 +8,7 @@
 
 #include "platform/log/log.h"
 #include "platform/web/web_window.h"
+#include "platform/web/xr_space.h"
 
 namespace vitrine::web {
 
@@ -29,14 +30,16 @@ enum Slot {
 };
 float gFrame[kSlots];
 
-// What the page's side writes for each select event: a point 10 m along the input's ray in the
-// viewer's space (WebXR's; not finite when the ray has no pose), and the surface a transient-input hit test found under a screen touch.
+// What the page's side writes for each select event: the input's ray in the viewer's space
+// (WebXR's; its origin not finite when the ray has no pose), and the surface a transient-input
+// hit test found under a screen touch.
 enum SelectSlot {
-  kRay = 0,             // x y z
-  kHasSelectHit = 3,
-  kSelectHitPosition = 4,
-  kSelectHitRotation = 7,
-  kSelectSlots = 11,
+  kRayOrigin = 0,       // x y z
+  kRayRotation = 3,     // x y z w
+  kHasSelectHit = 7,
+  kSelectHitPosition = 8,
+  kSelectHitRotation = 11,
+  kSelectSlots = 15,
 };
 float gSelect[kSelectSlots];
 
@@ -128,7 +131,7 @@ EM_JS(void, vitrine_xr_install, (float* frame, float* select), {
     const number = xr.inputs.get(source);
     if (kind === 2) xr.inputs.delete(source);
     const f = HEAPF32, at = xr.select;
-    f.fill(0, at, at + 11);
+    f.fill(0, at, at + 15);
     let ray = null;
     try {
       ray = e.frame.getPose(source.targetRaySpace, xr.viewer);
@@ -137,14 +140,12 @@ EM_JS(void, vitrine_xr_install, (float* frame, float* select), {
     }
     if (!ray) {
       if (kind !== 2) return;
-      f[at + 2] = NaN;
+      f[at] = NaN;
     } else {
-      // The point 10 m along the ray, seen from the viewer: (0, 0, -1) turned by q, from p. A
-      // screen touch's ray starts at the eye; a controller's starts in the hand.
+      // A screen touch's ray starts at the eye; a controller's starts in the hand.
       const p = ray.transform.position, q = ray.transform.orientation;
-      f[at] = p.x - 20 * (q.x * q.z + q.w * q.y);
-      f[at + 1] = p.y - 20 * (q.y * q.z - q.w * q.x);
-      f[at + 2] = p.z - 10 * (1 - 2 * (q.x * q.x + q.y * q.y));
+      f[at] = p.x; f[at + 1] = p.y; f[at + 2] = p.z;
+      f[at + 3] = q.x; f[at + 4] = q.y; f[at + 5] = q.z; f[at + 6] = q.w;
     }
     if (kind === 1 && source.targetRayMode === 'screen' && xr.transientSource) {
       let hitPose = null;
@@ -156,9 +157,9 @@ EM_JS(void, vitrine_xr_install, (float* frame, float* select), {
       }
       if (hitPose) {
         const p = hitPose.transform.position, q = hitPose.transform.orientation;
-        f[at + 3] = 1;
-        f[at + 4] = p.x; f[at + 5] = p.y; f[at + 6] = p.z;
-        f[at + 7] = q.x; f[at + 8] = q.y; f[at + 9] = q.z; f[at + 10] = q.w;
+        f[at + 7] = 1;
+        f[at + 8] = p.x; f[at + 9] = p.y; f[at + 10] = p.z;
+        f[at + 11] = q.x; f[at + 12] = q.y; f[at + 13] = q.z; f[at + 14] = q.w;
       }
     }
     _vitrine_xr_select(kind, number);
@@ -245,9 +246,11 @@ EM_JS(int, vitrine_xr_anchor_state, (int id, float* out), {
   return 1;
 });
 
-// WebXR's right-handed, -z-forward space into the engine's +z-forward one: a mirror in z.
-Vector3 FromXr(const float* p) { return {p[0], p[1], -p[2]}; }
-Quaternion FromXr(const float* q, int) { return {-q[0], -q[1], q[2], q[3]}; }
+// A position and a rotation the page's side wrote, in WebXR's space.
+Vector3 XrPoint(const float* p) { return {p[0], p[1], p[2]}; }
+Quaternion XrRotation(const float* q) { return {q[0], q[1], q[2], q[3]}; }
+// Both in the engine's space.
+ar::HitResult FromXr(const float* p, const float* q) { return {xr::ToEngine(XrPoint(p)), xr::ToEngine(XrRotation(q))}; }
 
 class XrDevice;
 XrDevice* gRunning = nullptr;  // the device whose session runs
@@ -286,10 +289,9 @@ class XrDevice : public ar::ArDevice {
 
   AnchorId CreateAnchor(const ar::HitResult& pose) override {
     const AnchorId id = nextAnchor_++;
-    // Back into WebXR's space: the mirror is its own inverse.
-    const Quaternion& q = pose.rotation;
-    if (!vitrine_xr_create_anchor(id, pose.position.x, pose.position.y, -pose.position.z, -q.x, -q.y, q.z, q.w))
-      return 0;
+    const Vector3 p = xr::ToXr(pose.position);
+    const Quaternion q = xr::ToXr(pose.rotation);
+    if (!vitrine_xr_create_anchor(id, p.x, p.y, p.z, q.x, q.y, q.z, q.w)) return 0;
     return id;
   }
   void DeleteAnchor(AnchorId id) override { vitrine_xr_delete_anchor(id); }
@@ -299,7 +301,7 @@ class XrDevice : public ar::ArDevice {
     if (state == 0) return std::nullopt;
     ar::DeviceAnchorState s;
     s.tracked = state == 1;
-    if (s.tracked) s.pose = {FromXr(out), FromXr(out + 3, 0)};
+    if (s.tracked) s.pose = FromXr(out, out + 3);
     return s;
   }
 
@@ -336,7 +338,11 @@ class XrDevice : public ar::ArDevice {
   void Select(int kind, int source) {
     WebWindow* window = WebWindow::Current();
     if (!window || screen_.x <= 0 || screen_.y <= 0) return;
-    const std::optional<Vector2> point = ScreenPointOf(gSelect + kRay);
+    // Where the ray meets the picture: its point 10 m out, seen from the eye.
+    std::optional<Vector2> point;
+    if (std::isfinite(gSelect[kRayOrigin]))
+      point = xr::PixelOf(xr::AlongRay(XrPoint(gSelect + kRayOrigin), XrRotation(gSelect + kRayRotation), kRayLength),
+                          pose_ ? pose_->verticalFieldOfView : kDefaultFieldOfView, screen_);
     if (kind == 0) {
       if (point) {
         window->Input().RayPress(source, *point);
@@ -350,7 +356,7 @@ class XrDevice : public ar::ArDevice {
     } else {
       selectPoint_ = *point;
       if (gSelect[kHasSelectHit] != 0)
-        selectHit_ = ar::HitResult{FromXr(gSelect + kSelectHitPosition), FromXr(gSelect + kSelectHitRotation, 0)};
+        selectHit_ = FromXr(gSelect + kSelectHitPosition, gSelect + kSelectHitRotation);
       else
         selectHit_.reset();
     }
@@ -362,7 +368,8 @@ class XrDevice : public ar::ArDevice {
     const bool hasPose = gFrame[kHasPose] != 0;
     const bool emulated = gFrame[kEmulated] != 0;
     if (hasPose) {
-      pose_ = ar::DevicePose{FromXr(gFrame + kPosition), FromXr(gFrame + kRotation, 0), gFrame[kFieldOfView]};
+      const ar::HitResult pose = FromXr(gFrame + kPosition, gFrame + kRotation);
+      pose_ = ar::DevicePose{pose.position, pose.rotation, gFrame[kFieldOfView]};
     } else {
       pose_.reset();
     }
@@ -370,7 +377,7 @@ class XrDevice : public ar::ArDevice {
     else if (emulated) state_ = {S::LIMITED, everTracked_ ? I::RELOCALIZING : I::INITIALIZING};
     else state_ = {S::TRACKED, I::NORMAL};
     if (hasPose && !emulated) everTracked_ = true;
-    if (gFrame[kHasHit] != 0) hit_ = ar::HitResult{FromXr(gFrame + kHitPosition), FromXr(gFrame + kHitRotation, 0)};
+    if (gFrame[kHasHit] != 0) hit_ = FromXr(gFrame + kHitPosition, gFrame + kHitRotation);
     else hit_.reset();
     screen_ = {gFrame[kWidth], gFrame[kHeight]};
     if (WebWindow* window = WebWindow::Current()) window->OutsideFrame(timeMs, framebuffer, screen_);
@@ -380,6 +387,10 @@ class XrDevice : public ar::ArDevice {
   // How far (a share of the picture's height) a tap may lie from the latest select and still
   // be its tap.
   static constexpr float kSameTap = 0.02f;
+  // A select's ray is followed this far (metres) to the point seen at its pixel; a controller's
+  // ray starts a hand away from the eye, which shifts the pixel little at this length.
+  static constexpr float kRayLength = 10;
+  static constexpr float kDefaultFieldOfView = 60;  // degrees, before the first pose
 
   // Selects still held when the session goes are cancelled: no tap comes of them.
   void LetGo() {
@@ -389,18 +400,6 @@ class XrDevice : public ar::ArDevice {
     selectHit_.reset();
   }
 
-  // The picture's pixel (y up) at which a point in the viewer's space (WebXR's: -z forward)
-  // is seen, by the engine's camera model (the session's RayThrough); none behind the viewer,
-  // outside the picture or not finite.
-  std::optional<Vector2> ScreenPointOf(const float* p) const {
-    const float depth = -p[2];
-    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !(depth > 1e-4f)) return std::nullopt;
-    const float fov = pose_ ? pose_->verticalFieldOfView : 60;
-    const float t = std::tan(fov * 0.5f * kDegToRad), aspect = screen_.x / screen_.y;
-    const float nx = p[0] / depth / (t * aspect), ny = p[1] / depth / t;
-    if (!(std::fabs(nx) <= 1) || !(std::fabs(ny) <= 1)) return std::nullopt;
-    return Vector2{(nx + 1) * 0.5f * screen_.x, (ny + 1) * 0.5f * screen_.y};
-  }
 
   std::function<void(ar::InitError, const std::string&)> done_;
   std::function<void()> ended_;

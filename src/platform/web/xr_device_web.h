@@ -24,7 +24,7 @@
 // every other point gets the centre ray's latest hit.
 //
 // WebXR's space is right-handed with -z forward; the engine's has +z forward: positions and
-// rotations are mirrored in z. Tracking states:
+// rotations are mirrored in z (xr_space.h). Tracking states:
 //   no pose yet                          LIMITED, INITIALIZING
 //   a pose with emulatedPosition         LIMITED, INITIALIZING before the first full pose,
 //                                        LIMITED, RELOCALIZING after one
