@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/window.h"
@@ -107,6 +108,49 @@ TEST_F(OffscreenWindow, QuittingEndsTheLoopAndTheEngineTakesTheDrawableSize) {
   EXPECT_EQ(engine.ScreenSize(), window->DrawableSize());
   EXPECT_FALSE(engine.drawHook) << "the loop's draw step is taken out again";
   EXPECT_EQ(engine.Service<ui::FrameDrawList>(), nullptr);
+}
+
+// The caller weighs each request: refused ones change nothing, the first allowed one ends the
+// loop; the pointer follows what the caller says, told of a real mouse's motion.
+TEST_F(OffscreenWindow, TheCallerDecidesWhichQuitRequestsEndTheLoop) {
+  Load(true);
+  WindowLoopOptions options;
+  options.paced = false;
+  std::vector<QuitReason> asked;
+  std::vector<bool> moved;
+  int turns = 0;
+  options.beforeFrame = [&] {
+    ++turns;
+    SDL_Event e{};
+    if (turns == 2 || turns == 5) {
+      e.type = SDL_WINDOWEVENT;
+      e.window.event = SDL_WINDOWEVENT_CLOSE;
+      e.window.windowID = 1;
+    } else if (turns == 3) {
+      e.type = SDL_MOUSEMOTION;
+      e.motion.xrel = 3;
+    } else if (turns == 6) {
+      e.type = SDL_QUIT;
+    } else {
+      return;
+    }
+    SDL_PushEvent(&e);
+  };
+  options.allowQuit = [&](QuitReason why) {
+    asked.push_back(why);
+    return why == QuitReason::Signal;
+  };
+  options.showPointer = [&](bool m) {
+    moved.push_back(m);
+    return !m;
+  };
+  WindowLoopResult r = RunWindowLoop(engine, *window, options);
+  EXPECT_TRUE(r.quit);
+  EXPECT_EQ(asked, (std::vector<QuitReason>{QuitReason::CloseButton, QuitReason::CloseButton, QuitReason::Signal}));
+  EXPECT_EQ(r.frames, 5) << "the refused requests' frames are stepped, the allowed one's is not";
+  ASSERT_EQ(moved.size(), 5u);
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), true), 1);
+  EXPECT_TRUE(moved[2]);
 }
 
 TEST_F(OffscreenWindow, AStillPictureIsDrawnOnceAndAMovingOneEveryFrame) {
