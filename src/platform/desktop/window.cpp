@@ -77,7 +77,7 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   // An sRGB-capable buffer takes the renderer's picture in one blit (renderer.h: Present);
   // where the display has none, a plain one takes the picture's bytes as they are.
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  int position = SDL_WINDOWPOS_CENTERED;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = options.width, height = options.height;
   if (options.fullScreen) {
     int display = options.display;
     const int displays = SDL_GetNumVideoDisplays();
@@ -86,14 +86,21 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
                    " found, numbered from 0): full screen on display 0 instead");
       display = 0;
     }
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    position = int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    // Made over the whole display and without borders as well: a screen with no window
+    // manager (an X server started for the app alone) never acts on the full-screen state.
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+      x = bounds.x, y = bounds.y, width = bounds.w, height = bounds.h;
+    } else {
+      x = y = int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    }
   }
   SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
-  out->window_ = SDL_CreateWindow(options.title.c_str(), position, position, options.width, options.height, flags);
+  out->window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
   if (!out->window_) {
     SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 0);
-    out->window_ = SDL_CreateWindow(options.title.c_str(), position, position, options.width, options.height, flags);
+    out->window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
   }
   if (!out->window_) return Fail("the display refused an OpenGL window (" + SdlError() + ")");
   out->context_ = SDL_GL_CreateContext(out->window_);
