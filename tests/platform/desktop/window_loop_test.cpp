@@ -17,6 +17,7 @@
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/window.h"
 #include "platform/desktop/window_loop.h"
+#include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/ui.h"
 
@@ -284,6 +285,26 @@ TEST_F(OffscreenWindow, RealTimeDrivesTheFrameAndALongStallCountsAsTheLongestFra
   EXPECT_FLOAT_EQ(longest, float(kLongestFrame));
   EXPECT_NE(shortest, engine.FixedFrameTime()) << "frames took the fixed time, not the real one";
   EXPECT_GT(shortest, 0);
+}
+
+// Full screen takes the display's whole size; a display that is not there is said and the
+// first one used, so that the screen still shows the app.
+TEST(FullScreen, CoversTheDisplayAndAMissingOneFallsBackToTheFirst) {
+  EnvVar driver("SDL_VIDEODRIVER", "offscreen");
+  for (int display : {0, 5}) {
+    SCOPED_TRACE(display);
+    log::Capture logs;
+    WindowOptions options;
+    options.fullScreen = true;
+    options.display = display;
+    auto opened = Window::Open(options);
+    ASSERT_TRUE(opened) << opened.Error();
+    SDL_Rect bounds{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0) << SDL_GetError();
+    EXPECT_EQ((*opened)->WindowSize(), (Vector2{float(bounds.w), float(bounds.h)}));
+    const bool said = logs.Contains(log::Level::Warning, "there is no display 5");
+    EXPECT_EQ(said, display == 5);
+  }
 }
 
 TEST(NoDisplay, OpeningSaysThereIsNone) {
