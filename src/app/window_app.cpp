@@ -33,7 +33,7 @@ class DesktopAppWindow : public AppWindow {
   void Run(Engine& engine, std::shared_ptr<font::FontSet> fonts, std::function<void(int)> ended) override {
     WindowRules rules;
     rules.kiosk = kiosk_;
-    if (auto runner = runner_.lock()) {
+    if (!runner_.expired()) {
       rules.allowQuit = [weak = runner_](QuitRequest request) {
         auto held = weak.lock();
         return !held || held->AskToQuit(request);
