@@ -63,8 +63,10 @@ std::unique_ptr<AppWindow> OpenAppWindow(const std::string& title, Vector2 size,
     return nullptr;
   }
   if (kiosk.on) {
-    log::Info("kiosk: full screen on display " + std::to_string(kiosk.display) + ", back to the start after " +
-              std::to_string(kiosk.idleSeconds) + " s without input; staff quit with Ctrl+Alt+Shift+Q or SIGTERM");
+    Vector2 d = (*window)->WindowSize();
+    log::Info("kiosk: full screen (" + std::to_string(int(d.x)) + "x" + std::to_string(int(d.y)) +
+              " points), back to the start after " + std::to_string(kiosk.idleSeconds) +
+              " s without input; staff quit with Ctrl+Alt+Shift+Q or SIGTERM");
   }
   return std::make_unique<DesktopAppWindow>(std::move(*window), kiosk.on);
 }
