@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <iostream>
 #include <system_error>
 
@@ -42,6 +43,11 @@ std::string Usage() {
          "  vitrine check [--resources DIR]\n"
          "  vitrine --version\n"
          "  vitrine [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME] [--model NAME] [--size WxH]\n"
+         "          [--kiosk [--display N] [--idle-seconds N]]\n"
+         "--kiosk shows the app full screen on display N (0, the first, when not given) for a public\n"
+         "screen: the window cannot be closed (staff quit with Ctrl+Alt+Shift+Q or SIGTERM), the app\n"
+         "goes back to its start screen after N seconds without input (180 when not given) and the\n"
+         "pointer hides while the mouse is still.\n"
          "The storage bucket (--bucket, else VITRINE_BUCKET, else the bundled bucket/ folder) is a\n"
          "file://, http(s):// or s3://BUCKET/PREFIX address, or a local folder. --model opens the\n"
          "detail menu of the model record of that name.\n";
@@ -80,6 +86,7 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
   }
   bool headless = false;
   bool framesGiven = false;
+  std::optional<std::string> kioskSetting;  // the first --display or --idle-seconds given
   auto value = [&](const std::string& option) -> Result<std::string> {
     if (i + 1 >= args.size() || args[i + 1].empty()) return Fail(option + " needs a value");
     return args[++i];
@@ -139,6 +146,21 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
       auto v = value(a);
       if (!v) return Fail(v.Error());
       c.model = *v;
+    } else if (a == "--kiosk" && !checkMode) {
+      c.kiosk.on = true;
+    } else if ((a == "--display" || a == "--idle-seconds") && !checkMode) {
+      auto v = value(a);
+      if (!v) return Fail(v.Error());
+      const bool display = a == "--display";
+      const int low = display ? 0 : 1, high = display ? kMaxDisplay : kMaxIdleSeconds;
+      int n = 0;
+      auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+      if (ec != std::errc() || end != v->data() + v->size() || n < low || n > high) {
+        return Fail(a + ": " + log::Quote(*v) + " is not a whole number from " + std::to_string(low) + " to " +
+                    std::to_string(high) + (display ? " (0 is the first display)" : " (seconds)"));
+      }
+      (display ? c.kiosk.display : c.kiosk.idleSeconds) = n;
+      if (!kioskSetting) kioskSetting = a;
     } else if (a == "--culture" && !checkMode) {
       auto v = value(a);
       if (!v) return Fail(v.Error());
@@ -147,6 +169,7 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
       return Fail((checkMode ? "check: unknown argument " : "unknown argument ") + log::Quote(a));
     }
   }
+  if (kioskSetting && !c.kiosk.on) return Fail(*kioskSetting + " needs --kiosk");
   if (c.mode != CommandLine::Mode::Check && c.mode != CommandLine::Mode::View) {
     if (headless) {
       c.mode = CommandLine::Mode::Headless;
@@ -241,6 +264,7 @@ int RunHeadless(const CommandLine& c, const fs::path& resources, const Backends&
   options.resources = resources;
   if (backends.prefsStorage) options.prefs = backends.prefsStorage();
   options.link = backends.link;
+  options.kiosk = c.kiosk;
   LogResources(resources);
   HeadlessRunner runner(std::move(options), fonts);
   Vector2 size{float(c.width), float(c.height)};
@@ -265,6 +289,12 @@ std::optional<int> RunWindow(const CommandLine& c, const fs::path& resources, co
   options.resources = resources;
   if (backends.prefsStorage) options.prefs = backends.prefsStorage();
   options.link = backends.link;
+  options.kiosk = c.kiosk;
+  // The window's frames come at real time, but a still picture's come seldom and each counts
+  // at most the longest frame (window_loop.h): the idle return keeps to the wall clock.
+  options.clock = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
   // The runner's engine, stepped at real time by the window instead of its fixed frame time.
   // A resources folder the app cannot start on is refused before a window opens. Both are
   // held by the window's end, which may come after this returns.

@@ -7,19 +7,22 @@
 //   vitrine check [--resources DIR]
 //   vitrine --version | --help
 //   vitrine [--resources DIR] [--prefs FILE] [--culture NAME] [--model NAME] [--size WxH]    (the window)
+//           [--kiosk [--display N] [--idle-seconds N]]          (full screen on a public screen: kiosk.h)
 //
 //   int status = app::Main(argc, argv, app::DesktopBackends);   // the executable
 //   int status = app::Main(argc, argv);                          // no window (tests)
 //
 // Exit status: 0 success; 1 `check` found errors, or the app could not start; 2 a bad command
 // line or a failed script (bad line, unknown path, failed expect); 3 the --screenshot picture
-// could not be made or written (app/screenshot.h).
+// could not be made or written (app/screenshot.h); 4 the staff left kiosk mode with their chord
+// (app/kiosk.h).
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/kiosk.h"
 #include "platform/log/result.h"
 
 namespace vitrine::app {
@@ -40,6 +43,9 @@ struct CommandLine {
   int height = 960;
   std::optional<std::filesystem::path> screenshot;
   std::filesystem::path viewFile;  // view FILE
+  // --kiosk, with --display N and --idle-seconds N (which need it); also headless, where the
+  // idle return runs on the frames' time and the display is not used.
+  KioskSettings kiosk;
 };
 
 // A screen size as --size takes it, "540x960": two whole numbers of pixels, each 1 to 8192.

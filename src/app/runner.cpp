@@ -34,7 +34,8 @@ HeadlessRunner::HeadlessRunner(RunnerOptions options, std::shared_ptr<font::Font
                             : std::make_unique<MemoryPrefsStorage>(std::make_shared<TextShelf>(), "prefs")),
       link_(options_.link.model),
       fonts_(std::move(fonts)),
-      textMeasure_(ui::MakeFontMeasure(fonts_)) {
+      textMeasure_(ui::MakeFontMeasure(fonts_)),
+      quitPolicy_(options_.kiosk.on) {
   RegisterCatalogueRecords(assets_);
   engine_.SetFixedFrameTime(1.0f / 60.0f);
   engine_.SetService<Assets>(&assets_);
@@ -42,6 +43,11 @@ HeadlessRunner::HeadlessRunner(RunnerOptions options, std::shared_ptr<font::Font
   engine_.SetService<PendingModelLink>(&link_);
   engine_.SetService<ui::TextMeasure>(textMeasure_.get());
   engine_.sceneLoaded.Subscribe([this](Scene&, SceneLoadMode) { ++loads_; });
+  if (options_.kiosk.on) {
+    idle_ = std::make_unique<IdleReturn>(engine_, options_.kiosk.idleSeconds, options_.clock);
+    engine_.SetService<IdleReturn>(idle_.get());
+    engine_.sceneLoaded.Subscribe([this](Scene& scene, SceneLoadMode) { idle_->Watch(scene); });
+  }
   RegisterStartScene(engine_);
 }
 

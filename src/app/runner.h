@@ -13,11 +13,13 @@
 // loaded scene, the runner steps one more frame so that the new scene has run its first frame
 // (its labels hold their texts) before the next command looks at it.
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "app/kiosk.h"
 #include "app/model_link.h"
 #include "app/script.h"
 #include "platform/assets/assets.h"
@@ -44,6 +46,11 @@ struct RunnerOptions {
   std::unique_ptr<PrefsStorage> prefs;
   // A model to open at start (model_link.h); none: the start screen.
   ModelLink link = {};
+  // Kiosk mode (kiosk.h): the idle return watches every scene, and AskToQuit follows its rules.
+  KioskSettings kiosk = {};
+  // The idle return's clock, seconds on a steady clock (a window's real time); none: the
+  // engine's time, which a headless run's frames advance by their fixed frame time.
+  std::function<double()> clock = nullptr;
 };
 
 class HeadlessRunner {
@@ -72,6 +79,11 @@ class HeadlessRunner {
   SceneObject* Find(std::string_view path) const;
   // How many times a scene has been loaded (1 after Start).
   int LoadCount() const { return loads_; }
+  // Whether a quit request ends the app, by the rules of its mode (kiosk.h); the window asks
+  // this for every request it gets, so that both follow the same rules.
+  bool AskToQuit(QuitRequest request) { return quitPolicy_.Allows(request); }
+  // The idle return, in kiosk mode; null otherwise.
+  const IdleReturn* Idle() const { return idle_.get(); }
 
   // User actions. Each returns what went wrong, or "" when the action was carried out.
   // A click presses at the centre of the object's screen rect in one frame and releases there
@@ -103,6 +115,8 @@ class HeadlessRunner {
   PendingModelLink link_;
   std::shared_ptr<font::FontSet> fonts_;
   std::unique_ptr<ui::TextMeasure> textMeasure_;  // over fonts_
+  QuitPolicy quitPolicy_;
+  std::unique_ptr<IdleReturn> idle_;  // kiosk mode only
   Engine engine_;  // last: its scene goes before the services its components use
   int loads_ = 0;
   bool lastFrameLoaded_ = false;  // the latest frame ended by loading a scene

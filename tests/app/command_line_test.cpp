@@ -68,6 +68,24 @@ TEST(CommandLineParse, Defaults) {
   }
 }
 
+TEST(CommandLineParse, KioskModeTakesADisplayAndAnIdleTime) {
+  Result<CommandLine> window = ParseCommandLine({"--kiosk", "--display", "1", "--idle-seconds", "30"});
+  ASSERT_TRUE(window) << window.Error();
+  EXPECT_EQ(window->mode, CommandLine::Mode::Window);
+  EXPECT_TRUE(window->kiosk.on);
+  EXPECT_EQ(window->kiosk.display, 1);
+  EXPECT_EQ(window->kiosk.idleSeconds, 30);
+  Result<CommandLine> plain = ParseCommandLine({"--kiosk"});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->kiosk.display, 0);
+  EXPECT_EQ(plain->kiosk.idleSeconds, kDefaultIdleSeconds);
+  EXPECT_FALSE(ParseCommandLine({})->kiosk.on);
+  Result<CommandLine> headless = ParseCommandLine({"--headless", "--idle-seconds", "2", "--kiosk"});
+  ASSERT_TRUE(headless) << "the settings may come before --kiosk: " << headless.Error();
+  EXPECT_EQ(headless->mode, CommandLine::Mode::Headless);
+  EXPECT_EQ(headless->kiosk.idleSeconds, 2);
+}
+
 TEST(CommandLineParse, BadCommandLinesSayWhatIsWrong) {
   struct Case {
     std::vector<std::string> args;
@@ -97,6 +115,16 @@ TEST(CommandLineParse, BadCommandLinesSayWhatIsWrong) {
       {{"--headless", "--screenshot"}, "--screenshot needs a value"},
       {{"--screenshot", "a.png"}, "--screenshot needs --headless or view"},
       {{"check", "--screenshot", "a.png"}, "check: unknown argument \"--screenshot\""},
+      {{"--display", "1"}, "--display needs --kiosk"},
+      {{"--headless", "--idle-seconds", "30"}, "--idle-seconds needs --kiosk"},
+      {{"--kiosk", "--idle-seconds", "0"}, "--idle-seconds: \"0\" is not a whole number from 1 to 86400"},
+      {{"--kiosk", "--idle-seconds", "86401"}, "from 1 to 86400"},
+      {{"--kiosk", "--idle-seconds", "3m"}, "from 1 to 86400"},
+      {{"--kiosk", "--idle-seconds"}, "--idle-seconds needs a value"},
+      {{"--kiosk", "--display", "-1"}, "--display: \"-1\" is not a whole number from 0 to 63"},
+      {{"--kiosk", "--display", "64"}, "from 0 to 63"},
+      {{"check", "--kiosk"}, "check: unknown argument \"--kiosk\""},
+      {{"view", "a.glb", "--kiosk"}, "view: unknown argument \"--kiosk\""},
   };
   for (const Case& c : cases) {
     Result<CommandLine> p = ParseCommandLine(c.args);

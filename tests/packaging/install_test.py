@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The installed app: `cmake --install` into a temporary prefix puts the binary, its data, the
-desktop entry and the icon where they belong, and the installed binary runs headless from
+desktop entry, the icon and the kiosk's user service where they belong, and the installed binary runs headless from
 another folder on the installed data, never opening a file of the source tree.
 
     install_test.py BUILD_DIR SOURCE_DIR [CMAKE]
@@ -25,6 +25,7 @@ EXPECTED = [
     "share/vitrine/bucket/English",
     "share/applications/vitrine.desktop",
     "share/icons/hicolor/256x256/apps/vitrine.png",
+    "lib/systemd/user/vitrine-kiosk.service",
 ]
 
 
@@ -62,6 +63,17 @@ class InstalledApp(unittest.TestCase):
             entry = f.read()
         for line in ("Type=Application", "Exec=vitrine", "Icon=vitrine"):
             self.assertIn(line, entry.splitlines())
+
+    def test_kiosk_service_starts_the_binary_under_the_prefix(self):
+        with open(os.path.join(self.prefix, "lib/systemd/user/vitrine-kiosk.service")) as f:
+            unit = f.read().splitlines()
+        binary = os.path.join(self.prefix, "bin", "vitrine")
+        for line in ("ExecStart=" + binary + " --kiosk", "Restart=always", "RestartPreventExitStatus=4",
+                     "WantedBy=graphical-session.target"):
+            self.assertIn(line, unit)
+        # The unit's own command line is one the binary takes.
+        done = self.run_installed("--kiosk", "--help")
+        self.assertEqual(done.returncode, 0, done.stderr)
 
     def test_installed_binary_runs_on_installed_data_from_another_folder(self):
         shot = os.path.join(self.tmp, "start.png")

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The Debian package: CPack makes a .deb from the build whose file list holds the binary, the
-data, the desktop entry and the icon under /usr and nothing of the build or source trees, whose
+data, the desktop entry and the icon under /usr, the kiosk's user service, and nothing of the build or source trees, whose
 declared dependencies name the packages of the shared libraries the binary links and the fonts
 it reads, and whose unpacked copy runs headless.
 
@@ -52,12 +52,14 @@ class DebianPackage(unittest.TestCase):
         for wanted in ("/usr/bin/vitrine", "/usr/share/vitrine/resources/Objects/globe.glb",
                        "/usr/share/vitrine/resources/English_Locales.xml", "/usr/share/vitrine/bucket/",
                        "/usr/share/applications/vitrine.desktop",
-                       "/usr/share/icons/hicolor/256x256/apps/vitrine.png"):
+                       "/usr/share/icons/hicolor/256x256/apps/vitrine.png",
+                       "/usr/lib/systemd/user/vitrine-kiosk.service"):
             with self.subTest(path=wanted):
                 self.assertTrue(any(p == wanted or p.startswith(wanted.rstrip("/") + "/") for p in paths),
                                 wanted + " is not in the package")
-        strays = [p for p in paths if p not in ("/", "/usr/") and not p.startswith(("/usr/bin/", "/usr/share/"))]
-        self.assertEqual(strays, [], "files outside /usr/bin and /usr/share")
+        strays = [p for p in paths if p not in ("/", "/usr/", "/usr/lib/", "/usr/lib/systemd/")
+                  and not p.startswith(("/usr/bin/", "/usr/share/", "/usr/lib/systemd/user/"))]
+        self.assertEqual(strays, [], "files outside /usr/bin, /usr/share and the user services' folder")
         self.assertFalse([p for p in paths if "CMakeFiles" in p or p.endswith((".o", ".a", ".cpp", ".h"))],
                          "build output or sources in the package")
 
@@ -85,6 +87,10 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn("info: resources: " + os.path.join(os.path.realpath(root), "usr/share/vitrine/resources"),
                       done.stderr.splitlines())
+        with open(os.path.join(root, "usr/lib/systemd/user/vitrine-kiosk.service")) as f:
+            unit = f.read().splitlines()
+        for line in ("ExecStart=/usr/bin/vitrine --kiosk", "Restart=always"):
+            self.assertIn(line, unit)
         version = subprocess.run([binary, "--version"], capture_output=True, text=True, timeout=60)
         self.assertEqual(version.stdout.strip(), "vitrine " + self.field("Version"))
 

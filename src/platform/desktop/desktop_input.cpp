@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace vitrine::desktop {
 
@@ -64,10 +65,10 @@ Vector2 DesktopInput::ToPixels(float x, float y) const {
 
 void DesktopInput::Feed(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT: quit_ = true; break;
+    case SDL_QUIT: quits_.push_back(QuitReason::Signal); break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+        case SDL_WINDOWEVENT_CLOSE: quits_.push_back(QuitReason::CloseButton); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED: resized_ = true; break;
         case SDL_WINDOWEVENT_FOCUS_LOST: frame_.CancelAll(); break;
@@ -79,6 +80,7 @@ void DesktopInput::Feed(const SDL_Event& e) {
       if (e.motion.which == SDL_TOUCH_MOUSEID) return;  // made up from a finger
       Vector2 at = ToPixels(float(e.motion.x), float(e.motion.y));
       Vector2 d{float(e.motion.xrel) * pixels_.x / points_.x, -float(e.motion.yrel) * pixels_.y / points_.y};
+      mouseMoved_ = true;
       frame_.MouseAt(at);
       frame_.MouseMoved(d);
       frame_.MoveBy(kMouse, at, d);
@@ -126,8 +128,11 @@ void DesktopInput::Feed(const SDL_Event& e) {
     }
     case SDL_KEYDOWN: {
       SDL_Keycode code = e.key.keysym.sym;
-      if (code == SDLK_q && (e.key.keysym.mod & KMOD_CTRL)) {
-        quit_ = true;
+      const Uint16 mod = e.key.keysym.mod;
+      if (code == SDLK_q && (mod & KMOD_CTRL)) {
+        if (e.key.repeat) return;  // one request for one press
+        const bool chord = (mod & KMOD_ALT) && (mod & KMOD_SHIFT);
+        quits_.push_back(chord ? QuitReason::StaffChord : QuitReason::QuitKey);
         break;
       }
       std::optional<Key> key = KeyFor(code);
@@ -151,6 +156,10 @@ bool DesktopInput::TakeResized() {
   resized_ = false;
   return r;
 }
+
+std::vector<QuitReason> DesktopInput::TakeQuitRequests() { return std::exchange(quits_, {}); }
+
+bool DesktopInput::TakeMouseMoved() { return std::exchange(mouseMoved_, false); }
 
 InputFrame DesktopInput::TakeFrame(float frameTime) {
   events_ = 0;

@@ -7,7 +7,7 @@
 //   input.SetSurface({540, 960}, {1080, 1920});    // window points, drawable pixels
 //   SDL_Event e;
 //   while (SDL_PollEvent(&e)) input.Feed(e);
-//   if (input.QuitRequested()) return 0;
+//   for (QuitReason why : input.TakeQuitRequests()) ...     // the caller decides
 //   engine.GetInput().Apply(input.TakeFrame(frameTime));
 //
 // What it maps:
@@ -22,8 +22,12 @@
 // - keys: Escape, Return (and keypad Enter), Backspace, Delete, Tab, Space, arrows, Home, End,
 //   W A S D Q E R F and the digits; held editing keys repeat; every key held is reported as
 //   held until it goes up; typed text arrives as UTF-8 (SDL text input);
-// - Ctrl+Q, the window's close button and SDL_QUIT ask to quit; a size change is reported
-//   once; losing the focus cancels the touches and lets go of the buttons.
+// - quit requests, each with its reason: Ctrl+Q, Ctrl+Alt+Shift+Q (the staff's chord), the
+//   window's close button (or the window manager's close, e.g. Alt+F4) and SDL_QUIT (a signal,
+//   SIGINT or SIGTERM, or the session ending); whether one ends the app is the caller's choice
+//   (a kiosk ignores some). Escape is the back key, never a quit;
+// - a size change is reported once; losing the focus cancels the touches and lets go of the
+//   buttons; motion of a real mouse (not one SDL makes up from a finger) is reported once.
 // Positions are drawable pixels with y up (window points times the drawable scale), so a
 // high-DPI window hits what it draws; a finger outside the window is clamped to its edge, and
 // a wheel or finger value that is not finite is dropped, and a frame's wheel is bounded to
@@ -31,7 +35,9 @@
 // Not handled: gamepads, a pen's pressure, a second mouse.
 #include <SDL.h>
 
+#include <vector>
 
+#include "platform/desktop/quit_reason.h"
 #include "platform/input/frame_builder.h"
 #include "platform/input/input.h"
 #include "platform/math/math.h"
@@ -49,9 +55,14 @@ class DesktopInput {
   // Events fed since the last TakeFrame (input or window events; others do not count).
   bool HadEvents() const { return events_ > 0; }
 
-  bool QuitRequested() const { return quit_; }
+  // Whether a quit request is waiting to be taken.
+  bool QuitRequested() const { return !quits_.empty(); }
+  // The quit requests fed since the last take, in order.
+  std::vector<QuitReason> TakeQuitRequests();
   // True once after the window's size changed.
   bool TakeResized();
+  // True once after a real mouse moved.
+  bool TakeMouseMoved();
 
   // The frame gathered so far; starts the next one. `frameTime` is the frame's length in
   // seconds (each touch's deltaTime).
@@ -62,7 +73,8 @@ class DesktopInput {
 
   Vector2 points_{540, 960}, pixels_{540, 960};
   FrameBuilder frame_;
-  bool quit_ = false, resized_ = false;
+  std::vector<QuitReason> quits_;
+  bool resized_ = false, mouseMoved_ = false;
   int events_ = 0;
 };
 

@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "platform/desktop/desktop_input.h"
+#include "platform/log/log.h"
 #include "platform/render/renderer.h"
 
 namespace vitrine::desktop {
@@ -40,9 +43,12 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     // Named explicitly: left to itself SDL tries Wayland first and warns when it is absent.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, Set("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
   }
-  // SDL's own signal handlers stay: SIGINT and SIGTERM arrive as a quit, so a terminal's
-  // Ctrl+C or a session's end closes the app as its window's close button does.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL's own signal handlers stay: SIGINT and SIGTERM arrive as SDL_QUIT, so a terminal's
+  // Ctrl+C or a session's end closes the app as its window's close button does. Closing the
+  // window must not make one as well: the close is reported as itself (DesktopInput), and a
+  // kiosk that ignores it must not be quit by the SDL_QUIT behind it.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, options.fullScreen ? "0" : "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::string error = "the display cannot be opened (" + SdlError() + ")";
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // what SDL set up on the way
@@ -70,14 +76,31 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
   // An sRGB-capable buffer takes the renderer's picture in one blit (renderer.h: Present);
   // where the display has none, a plain one takes the picture's bytes as they are.
-  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = options.width, height = options.height;
+  if (options.fullScreen) {
+    int display = options.display;
+    const int displays = SDL_GetNumVideoDisplays();
+    if (display < 0 || display >= displays) {
+      log::Warning("window: there is no display " + std::to_string(display) + " (" + std::to_string(std::max(displays, 0)) +
+                   " found, numbered from 0): full screen on display 0 instead");
+      display = 0;
+    }
+    // Made over the whole display and without borders as well: a screen with no window
+    // manager (an X server started for the app alone) never acts on the full-screen state.
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+      x = bounds.x, y = bounds.y, width = bounds.w, height = bounds.h;
+    } else {
+      x = y = int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    }
+  }
   SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
-  out->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  options.width, options.height, flags);
+  out->window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
   if (!out->window_) {
     SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 0);
-    out->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    options.width, options.height, flags);
+    out->window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
   }
   if (!out->window_) return Fail("the display refused an OpenGL window (" + SdlError() + ")");
   out->context_ = SDL_GL_CreateContext(out->window_);
@@ -147,6 +170,12 @@ bool Window::WaitEvents(double timeoutSeconds, DesktopInput& input) {
     got = SDL_PollEvent(&e) != 0;
   }
   return woken;
+}
+
+void Window::ShowPointer(bool shown) {
+  if (shown == pointerShown_) return;
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+  pointerShown_ = shown;
 }
 
 void Window::Present(render::Renderer& renderer) {

@@ -35,8 +35,13 @@ class DesktopInput;
 
 struct WindowOptions {
   std::string title = "Vitrine";
-  int width = 540;   // logical size (points)
+  int width = 540;   // logical size (points); unused in full screen
   int height = 960;
+  // Full screen at the desktop's own resolution on display `display` (0 the first; one that
+  // does not exist falls back to 0 with a warning, so a screen still shows the app), with the
+  // screen saver kept off. A public screen's form (kiosk mode).
+  bool fullScreen = false;
+  int display = 0;
 };
 
 class Window {
@@ -63,11 +68,14 @@ class Window {
   std::function<void()> WakeUp() const;
   // Shows the renderer's last frame.
   void Present(render::Renderer& renderer);
+  // Shows or hides the mouse pointer over the window.
+  void ShowPointer(bool shown);
 
  private:
   Window() = default;
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
+  bool pointerShown_ = true;
 };
 
 }  // namespace vitrine::desktop

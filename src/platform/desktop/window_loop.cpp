@@ -81,10 +81,14 @@ WindowLoopResult RunWindowLoop(Engine& engine, Window& window, const WindowLoopO
       }
       window.WaitEvents(0, input);
     }
-    if (input.QuitRequested()) {
+    bool quit = false;
+    for (QuitReason why : input.TakeQuitRequests()) quit = quit || !options.allowQuit || options.allowQuit(why);
+    if (quit) {
       result.quit = true;
       break;
     }
+    const bool mouseMoved = input.TakeMouseMoved();
+    if (options.showPointer) window.ShowPointer(options.showPointer(mouseMoved));
     hadInput = input.HadEvents();
     bool resized = input.TakeResized();
     if (resized) engine.SetScreenSize(pixels());

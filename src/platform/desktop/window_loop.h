@@ -4,7 +4,7 @@
 //
 //   auto window = Window::Open({"Vitrine", 540, 960});   // a Result: see window.h
 //   engine.LoadScene(kStartScene);
-//   WindowLoopResult r = RunWindowLoop(engine, **window, {});   // until closed or Ctrl+Q
+//   WindowLoopResult r = RunWindowLoop(engine, **window, {});   // until closed, Ctrl+Q or a signal
 //
 // Each turn: wait for events (see below), fold them into the frame's input, follow a resize
 // (the engine's screen size becomes the drawable size, so canvases rescale and a reload keeps
@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "platform/desktop/quit_reason.h"
 
 namespace vitrine {
 class Engine;
@@ -51,6 +53,13 @@ struct WindowLoopOptions {
   std::function<void()> firstFrameShown;
   // The fonts text is drawn in (the ones the engine's text measure uses); none: bars.
   std::shared_ptr<font::FontSet> fonts;
+  // Asked for each quit request the window's input reports, in order: true ends the loop
+  // (before that turn's frame is stepped), false ignores the request. None: every request
+  // ends it.
+  std::function<bool(QuitReason)> allowQuit;
+  // Asked once a turn, after the events, whether the mouse pointer is shown, told whether a
+  // real mouse moved since the last turn. None: it is left as it is.
+  std::function<bool(bool mouseMoved)> showPointer;
 };
 
 struct WindowLoopResult {
@@ -58,10 +67,10 @@ struct WindowLoopResult {
   std::int64_t drawn = 0;   // pictures presented
   std::int64_t idleWaits = 0;    // sleeps while idle
   std::int64_t queueWakes = 0;   // of those, the ones a main-thread post ended
-  bool quit = false;        // the user closed the window (or pressed Ctrl+Q)
+  bool quit = false;        // a quit request (closed, Ctrl+Q, a signal) that was allowed ended it
 };
 
-// Runs the engine's active scene until the user quits (or maxFrames). Installs the renderer as
+// Runs the engine's active scene until a quit request is allowed (or maxFrames). Installs the renderer as
 // the engine's draw step, the frame's draw list as its service and the window's wake-up on its
 // main-thread queue for as long as it runs.
 // Throws std::runtime_error when the renderer cannot be made in the window's context.

@@ -5,7 +5,8 @@ namespace {
 
 class ScriptedBackend : public VideoBackend {
  public:
-  explicit ScriptedBackend(std::shared_ptr<ScriptedVideo> s) : s_(std::move(s)) {}
+  explicit ScriptedBackend(std::shared_ptr<ScriptedVideo> s) : s_(std::move(s)) { ++s_->backends; }
+  ~ScriptedBackend() override { --s_->backends; }
   void Play(const std::string& url) override {
     s_->calls.push_back("play " + url);
     if (s_->paused && url == s_->url) {

@@ -33,6 +33,7 @@ class ScriptedVideo {
   void End();
 
   bool playing = false;
+  int backends = 0;  // the players' backends alive (a player drops its own when it goes)
   std::string url;  // what the player plays
   double time_ = 0;
   double length_ = 0;

@@ -242,25 +242,38 @@ TEST_F(Desktop, QuittingAndResizing) {
   struct Case {
     const char* name;
     SDL_Event event;
-    bool quits;
+    std::vector<QuitReason> quits;
     std::vector<Key> keys;
   };
   SDL_Event quit{};
   quit.type = SDL_QUIT;
+  const Uint16 chord = KMOD_LCTRL | KMOD_LALT | KMOD_LSHIFT;
   const std::vector<Case> cases = {
-      {"Ctrl+Q", KeyDown(SDLK_q, KMOD_LCTRL), true, {}},
-      {"right Ctrl+Q", KeyDown(SDLK_q, KMOD_RCTRL), true, {}},
-      {"Q alone", KeyDown(SDLK_q), false, {Key::Q}},  // a key for the AR device, not a quit
-      {"the close button", WindowEvent(SDL_WINDOWEVENT_CLOSE), true, {}},
-      {"SDL_QUIT", quit, true, {}},
-      {"a resize", WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), false, {}},
+      {"Ctrl+Q", KeyDown(SDLK_q, KMOD_LCTRL), {QuitReason::QuitKey}, {}},
+      {"right Ctrl+Q", KeyDown(SDLK_q, KMOD_RCTRL), {QuitReason::QuitKey}, {}},
+      {"Ctrl+Shift+Q", KeyDown(SDLK_q, KMOD_LCTRL | KMOD_LSHIFT), {QuitReason::QuitKey}, {}},
+      {"Ctrl+Q held (a repeat)", KeyDown(SDLK_q, KMOD_LCTRL, true), {}, {}},
+      {"Ctrl+Alt+Shift+Q", KeyDown(SDLK_q, chord), {QuitReason::StaffChord}, {}},
+      {"right-hand Ctrl+Alt+Shift+Q", KeyDown(SDLK_q, KMOD_RCTRL | KMOD_RALT | KMOD_RSHIFT), {QuitReason::StaffChord}, {}},
+      {"Alt+Shift+Q", KeyDown(SDLK_q, KMOD_LALT | KMOD_LSHIFT), {}, {Key::Q}},
+      {"Q alone", KeyDown(SDLK_q), {}, {Key::Q}},  // a key for the AR device, not a quit
+      {"Escape", KeyDown(SDLK_ESCAPE), {}, {Key::Escape}},  // the back key, never a quit
+      {"the close button", WindowEvent(SDL_WINDOWEVENT_CLOSE), {QuitReason::CloseButton}, {}},
+      {"SDL_QUIT", quit, {QuitReason::Signal}, {}},
+      {"a resize", WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), {}, {}},
   };
   for (const Case& c : cases) {
     DesktopInput fresh;
     fresh.Feed(c.event);
-    EXPECT_EQ(fresh.QuitRequested(), c.quits) << c.name;
+    EXPECT_EQ(fresh.QuitRequested(), !c.quits.empty()) << c.name;
+    EXPECT_EQ(fresh.TakeQuitRequests(), c.quits) << c.name;
+    EXPECT_FALSE(fresh.QuitRequested()) << c.name << ": taken";
     EXPECT_EQ(fresh.TakeFrame(kDt).keysPressed, c.keys) << c.name;
   }
+  // Every request of a turn is kept, in order, for the caller to weigh.
+  in.Feed(WindowEvent(SDL_WINDOWEVENT_CLOSE));
+  in.Feed(KeyDown(SDLK_q, chord));
+  EXPECT_EQ(in.TakeQuitRequests(), (std::vector<QuitReason>{QuitReason::CloseButton, QuitReason::StaffChord}));
 
   in.Feed(WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));
   in.Feed(WindowEvent(SDL_WINDOWEVENT_RESIZED));
@@ -299,6 +312,16 @@ TEST_F(Desktop, OnlyEventsTheAppLooksAtCountAsActivity) {
   EXPECT_FALSE(in.HadEvents());
   in.Feed(Motion(1, 1, 1, 1));
   EXPECT_TRUE(in.HadEvents());
+}
+
+TEST_F(Desktop, OnlyARealMouseCountsAsTheMouseMoving) {
+  EXPECT_FALSE(in.TakeMouseMoved());
+  in.Feed(Motion(5, 5, 0, 0, SDL_TOUCH_MOUSEID));  // made up from a finger
+  in.Feed(Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f));
+  EXPECT_FALSE(in.TakeMouseMoved());
+  in.Feed(Motion(5, 5, 1, 0));
+  EXPECT_TRUE(in.TakeMouseMoved());
+  EXPECT_FALSE(in.TakeMouseMoved()) << "reported once";
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/window.h"
 #include "platform/desktop/window_loop.h"
+#include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/ui.h"
 
@@ -107,6 +109,49 @@ TEST_F(OffscreenWindow, QuittingEndsTheLoopAndTheEngineTakesTheDrawableSize) {
   EXPECT_EQ(engine.ScreenSize(), window->DrawableSize());
   EXPECT_FALSE(engine.drawHook) << "the loop's draw step is taken out again";
   EXPECT_EQ(engine.Service<ui::FrameDrawList>(), nullptr);
+}
+
+// The caller weighs each request: refused ones change nothing, the first allowed one ends the
+// loop; the pointer follows what the caller says, told of a real mouse's motion.
+TEST_F(OffscreenWindow, TheCallerDecidesWhichQuitRequestsEndTheLoop) {
+  Load(true);
+  WindowLoopOptions options;
+  options.paced = false;
+  std::vector<QuitReason> asked;
+  std::vector<bool> moved;
+  int turns = 0;
+  options.beforeFrame = [&] {
+    ++turns;
+    SDL_Event e{};
+    if (turns == 2 || turns == 5) {
+      e.type = SDL_WINDOWEVENT;
+      e.window.event = SDL_WINDOWEVENT_CLOSE;
+      e.window.windowID = 1;
+    } else if (turns == 3) {
+      e.type = SDL_MOUSEMOTION;
+      e.motion.xrel = 3;
+    } else if (turns == 6) {
+      e.type = SDL_QUIT;
+    } else {
+      return;
+    }
+    SDL_PushEvent(&e);
+  };
+  options.allowQuit = [&](QuitReason why) {
+    asked.push_back(why);
+    return why == QuitReason::Signal;
+  };
+  options.showPointer = [&](bool m) {
+    moved.push_back(m);
+    return !m;
+  };
+  WindowLoopResult r = RunWindowLoop(engine, *window, options);
+  EXPECT_TRUE(r.quit);
+  EXPECT_EQ(asked, (std::vector<QuitReason>{QuitReason::CloseButton, QuitReason::CloseButton, QuitReason::Signal}));
+  EXPECT_EQ(r.frames, 5) << "the refused requests' frames are stepped, the allowed one's is not";
+  ASSERT_EQ(moved.size(), 5u);
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), true), 1);
+  EXPECT_TRUE(moved[2]);
 }
 
 TEST_F(OffscreenWindow, AStillPictureIsDrawnOnceAndAMovingOneEveryFrame) {
@@ -240,6 +285,26 @@ TEST_F(OffscreenWindow, RealTimeDrivesTheFrameAndALongStallCountsAsTheLongestFra
   EXPECT_FLOAT_EQ(longest, float(kLongestFrame));
   EXPECT_NE(shortest, engine.FixedFrameTime()) << "frames took the fixed time, not the real one";
   EXPECT_GT(shortest, 0);
+}
+
+// Full screen takes the display's whole size; a display that is not there is said and the
+// first one used, so that the screen still shows the app.
+TEST(FullScreen, CoversTheDisplayAndAMissingOneFallsBackToTheFirst) {
+  EnvVar driver("SDL_VIDEODRIVER", "offscreen");
+  for (int display : {0, 5}) {
+    SCOPED_TRACE(display);
+    log::Capture logs;
+    WindowOptions options;
+    options.fullScreen = true;
+    options.display = display;
+    auto opened = Window::Open(options);
+    ASSERT_TRUE(opened) << opened.Error();
+    SDL_Rect bounds{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0) << SDL_GetError();
+    EXPECT_EQ((*opened)->WindowSize(), (Vector2{float(bounds.w), float(bounds.h)}));
+    const bool said = logs.Contains(log::Level::Warning, "there is no display 5");
+    EXPECT_EQ(said, display == 5);
+  }
 }
 
 TEST(NoDisplay, OpeningSaysThereIsNone) {
