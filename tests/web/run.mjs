@@ -49,7 +49,9 @@ if (files.length === 0) stop(`no test file${only.length ? ` matching ${only.join
 const counts = { passed: 0, failed: 0, skipped: 0 };
 const failures = [];
 const where = (event) => `${event.file ? path.relative(here, event.file) : '?'}: ${event.name}`;
-const stream = run({ files, concurrency: Math.max(1, Math.min(2, os.availableParallelism?.() ?? 2)), timeout: 120000 });
+// The timeout is a guard against a file that hangs, per file: the emulated-runtime AR file runs a
+// dozen sessions one after another, over two minutes on a loaded two-core machine.
+const stream = run({ files, concurrency: Math.max(1, Math.min(2, os.availableParallelism?.() ?? 2)), timeout: 600000 });
 stream.on('test:pass', (event) => {
   if (event.details?.type === 'suite') return;
   const skipped = event.skip !== undefined || event.todo !== undefined;
