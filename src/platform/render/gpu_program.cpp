@@ -96,4 +96,13 @@ PresentProgram::PresentProgram(GlslFlavor flavor) : program(LinkProgram(Shader(f
   glUseProgram(0);
 }
 
+ResolveProgram::ResolveProgram() : program(LinkProgram(Shader(GlslFlavor::Desktop330, "resolve"))) {
+  const GLuint id = program.Id();
+  samples = glGetUniformLocation(id, "uSamples");
+  encode = glGetUniformLocation(id, "uEncode");
+  glUseProgram(id);
+  glUniform1i(glGetUniformLocation(id, "uPicture"), 0);
+  glUseProgram(0);
+}
+
 }  // namespace vitrine::render

@@ -41,4 +41,12 @@ struct PresentProgram {
   GlProgram program;
 };
 
+// Desktop GL only: the multisampled picture (a multisampled texture on unit 0) resolved into
+// the framebuffer drawn to, pixel for pixel.
+struct ResolveProgram {
+  ResolveProgram();
+  GlProgram program;
+  int samples = -1, encode = -1;
+};
+
 }  // namespace vitrine::render

@@ -188,6 +188,27 @@ void main() {
 }
 )";
 
+// The multisampled picture resolved by a pass of ours (desktop GL; ES has no multisampled
+// textures and resolves by a blit): the mean of each pixel's samples in linear light (the
+// samples are stored as sRGB and decoded as they are fetched). An sRGB target encodes the mean
+// itself; for one that stores bytes as they come, uEncode has it encoded here.
+const char* kResolveFragment = R"(
+uniform sampler2DMS uPicture;
+uniform int uSamples;
+uniform int uEncode;
+out vec4 fragColor;
+vec3 ToSrgb(vec3 c) {
+  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+}
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  vec4 c = vec4(0.0);
+  for (int i = 0; i < uSamples; ++i) c += texelFetch(uPicture, p, i);
+  c /= float(uSamples);
+  fragColor = uEncode != 0 ? vec4(ToSrgb(clamp(c.rgb, 0.0, 1.0)), c.a) : c;
+}
+)";
+
 std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
   std::string out = flavor == GlslFlavor::Desktop330 ? "#version 330 core\n" : "#version 300 es\n";
   if (flavor == GlslFlavor::Es300) out += fragment ? "precision highp float;\nprecision highp int;\n" : "precision highp float;\n";
@@ -198,11 +219,14 @@ std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
 }  // namespace
 
 std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
-  return {
+  std::vector<ShaderSource> out = {
       {"mesh", Versioned(flavor, kMeshVertex, false), Versioned(flavor, kMeshFragment, true)},
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
       {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
   };
+  if (flavor == GlslFlavor::Desktop330)
+    out.push_back({"resolve", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kResolveFragment, true)});
+  return out;
 }
 
 ShaderSource Shader(GlslFlavor flavor, const std::string& name) {
