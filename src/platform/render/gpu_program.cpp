@@ -96,10 +96,8 @@ PresentProgram::PresentProgram(GlslFlavor flavor) : program(LinkProgram(Shader(f
   glUseProgram(0);
 }
 
-ResolveProgram::ResolveProgram() : program(LinkProgram(Shader(GlslFlavor::Desktop330, "resolve"))) {
+ResolveProgram::ResolveProgram(int samples, bool encode) : program(LinkProgram(ResolveShader(samples, encode))) {
   const GLuint id = program.Id();
-  samples = glGetUniformLocation(id, "uSamples");
-  encode = glGetUniformLocation(id, "uEncode");
   glUseProgram(id);
   glUniform1i(glGetUniformLocation(id, "uPicture"), 0);
   glUseProgram(0);

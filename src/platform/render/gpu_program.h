@@ -43,10 +43,10 @@ struct PresentProgram {
 
 // Desktop GL only: the multisampled picture (a multisampled texture on unit 0) resolved into
 // the framebuffer drawn to, pixel for pixel.
+// `encode`: the pass encodes to sRGB itself, for a target that stores bytes as they come.
 struct ResolveProgram {
-  ResolveProgram();
+  ResolveProgram(int samples, bool encode);
   GlProgram program;
-  int samples = -1, encode = -1;
 };
 
 }  // namespace vitrine::render

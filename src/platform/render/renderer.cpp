@@ -195,10 +195,14 @@ void Renderer::Present(unsigned framebuffer) {
 }
 
 void Renderer::DrawResolvePass(unsigned framebuffer, bool srgbTarget) {
-  if (!resolve_) {
-    resolve_ = std::make_unique<ResolveProgram>();
-    if (!presentVao_) presentVao_ = GlVertexArray::Make();
+  if (resolveSamples_ != samples_) {
+    resolve_[0].reset();
+    resolve_[1].reset();
+    resolveSamples_ = samples_;
   }
+  std::unique_ptr<ResolveProgram>& resolve = resolve_[srgbTarget ? 0 : 1];
+  if (!resolve) resolve = std::make_unique<ResolveProgram>(samples_, !srgbTarget);
+  if (!presentVao_) presentVao_ = GlVertexArray::Make();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, size_.width, size_.height);
   glDisable(GL_SCISSOR_TEST);
@@ -207,9 +211,7 @@ void Renderer::DrawResolvePass(unsigned framebuffer, bool srgbTarget) {
   glDisable(GL_CULL_FACE);
   if (srgbTarget) glEnable(GL_FRAMEBUFFER_SRGB);
   else glDisable(GL_FRAMEBUFFER_SRGB);
-  glUseProgram(resolve_->program.Id());
-  glUniform1i(resolve_->samples, samples_);
-  glUniform1i(resolve_->encode, srgbTarget ? 0 : 1);
+  glUseProgram(resolve->program.Id());
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(kMultisampledTexture, target_.msaaTexture.Id());
   glBindVertexArray(presentVao_.Id());

@@ -124,7 +124,10 @@ class Renderer {
   bool srgbTargetKnown_ = false, srgbTarget_ = false;  // whether the last target presented to
   unsigned srgbTargetOf_ = 0;                          // stores sRGB, and which one it was
   std::unique_ptr<PresentProgram> present_;  // ES only, made on the first Present
-  std::unique_ptr<ResolveProgram> resolve_;  // desktop only, made on the first Present
+  // Desktop only, made when first needed: into a target that stores sRGB, and into one that
+  // does not; for resolveSamples_ samples.
+  std::unique_ptr<ResolveProgram> resolve_[2];
+  int resolveSamples_ = 0;
   GlVertexArray presentVao_;
 };
 
