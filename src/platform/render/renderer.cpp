@@ -20,6 +20,7 @@ namespace {
 // WebGL 2 has no multisampled textures; the ES flavour never makes one.
 constexpr GLenum kMultisampledTexture = 0x9100;
 void MakeMultisampledTexture(unsigned, int, GLenum, int, int) {}
+int MaxTextureSamples() { return 0; }
 #else
 constexpr GLenum kMultisampledTexture = GL_TEXTURE_2D_MULTISAMPLE;
 // Fixed sample locations: the depth renderbuffer beside it must have the same.
@@ -27,6 +28,11 @@ void MakeMultisampledTexture(unsigned id, int samples, GLenum format, int width,
   glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, id);
   glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, format, width, height, GL_TRUE);
   glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+}
+int MaxTextureSamples() {
+  GLint samples = 0;
+  glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &samples);
+  return int(samples);
 }
 #endif
 
@@ -55,9 +61,7 @@ void Renderer::MakeTarget(int width, int height) {
   samples_ = std::min(4, int(maxSamples));
   const bool ownResolve = flavor_ == GlslFlavor::Desktop330;
   if (ownResolve) {
-    GLint maxTextureSamples = 0;
-    glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &maxTextureSamples);
-    samples_ = std::max(1, std::min(samples_, int(maxTextureSamples)));
+    samples_ = std::max(1, std::min(samples_, MaxTextureSamples()));
   }
   // The desktop keeps the picture as sRGB bytes, blended in linear light by the framebuffer.
   // On ES the picture is kept in linear light at 10 bits a channel instead, and the present
