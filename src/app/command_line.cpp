@@ -284,9 +284,6 @@ int Main(int argc, char** argv, const BackendChooser& choose) {
     std::cout << "vitrine " << Version() << std::endl;
     return 0;
   }
-  // A run that ends in a picture starts making its GL context now, beside the loading below.
-  if (c.screenshot && (c.mode == CommandLine::Mode::View || c.mode == CommandLine::Mode::Headless))
-    PrepareScreenshots();
   fs::path resources = c.resources ? *c.resources : DefaultResources(ExecutablePath(argc > 0 ? argv[0] : nullptr));
   if (c.culture) text::SetCultureOverride(*c.culture);
   const Backends backends = choose(c, ExecutablePath(argc > 0 ? argv[0] : nullptr));
@@ -299,10 +296,7 @@ int Main(int argc, char** argv, const BackendChooser& choose) {
 
   // No worker of the storage client may outlive main: exit() tears down the libraries its
   // requests run in.
-  auto teardown = [] {
-    cloud::StorageClient::ShutdownDefaultInstance();
-    SettlePreparedScreenshots();
-  };
+  auto teardown = [] { cloud::StorageClient::ShutdownDefaultInstance(); };
   int status = 0;
   switch (c.mode) {
     case CommandLine::Mode::Check: status = RunCheck(resources, std::cout); break;

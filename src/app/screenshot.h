@@ -28,16 +28,6 @@ inline constexpr int kScreenshotFailed = 3;
 Result<void> DrawToPngFile(const Scene& scene, Vector2 size, const std::filesystem::path& file,
                            const std::shared_ptr<font::FontSet>& fonts);
 
-// For a run that will take a screenshot: starts making its offscreen GL context on another
-// thread at once (about 30 ms on a CPU rasteriser, most of it loading the driver), so that it
-// is ready by the time the scene is; the first DrawToPngFile takes it (and reports its failure,
-// if it failed). Calling it again, or after the first screenshot, does nothing.
-void PrepareScreenshots();
-
-// Waits for a context PrepareScreenshots is still making when no screenshot took it (a run
-// that failed first): the process must not exit while the driver is being loaded.
-void SettlePreparedScreenshots();
-
 // DrawToPngFile for a run's exit status: 0 on success; kScreenshotFailed with its failure as
 // one error line otherwise.
 int WriteScreenshot(const Scene& scene, Vector2 size, const std::filesystem::path& file,

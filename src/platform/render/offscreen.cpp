@@ -22,12 +22,7 @@ namespace fs = std::filesystem;
 Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::Create(std::shared_ptr<font::FontSet> fonts) {
   auto made = OffscreenContext::Create();
   if (!made) return Fail(made.Error());
-  return Create(std::move(fonts), std::move(*made));
-}
-
-Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::Create(std::shared_ptr<font::FontSet> fonts,
-                                                                     std::unique_ptr<OffscreenContext> context) {
-  context->MakeCurrent();
+  std::unique_ptr<OffscreenContext> context = std::move(*made);
   std::unique_ptr<OffscreenRenderer> out(new OffscreenRenderer());
   try {
     out->renderer_ = std::make_unique<Renderer>(context->Flavor(), std::move(fonts));

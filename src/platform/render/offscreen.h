@@ -39,10 +39,6 @@ class OffscreenRenderer {
   // Fails, saying why, when no context or no renderer can be made. Text is drawn in `fonts`
   // (the UI's measure's), as bars without them.
   static Result<std::unique_ptr<OffscreenRenderer>> Create(std::shared_ptr<font::FontSet> fonts);
-  // The same in a context made already (perhaps on another thread, and released there); it is
-  // made current on this one.
-  static Result<std::unique_ptr<OffscreenRenderer>> Create(std::shared_ptr<font::FontSet> fonts,
-                                                           std::unique_ptr<OffscreenContext> context);
   ~OffscreenRenderer();
 
   // Draws the scene as it is now (layout brought up to date, the draw list kept as the

@@ -60,8 +60,6 @@ int OffscreenContext::Made() { return made.load(); }
 
 void OffscreenContext::MakeCurrent() { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
 
-void OffscreenContext::Release() { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
-
 std::string OffscreenContext::Description() const {
   auto text = [](GLenum what) {
     const GLubyte* s = glGetString(what);

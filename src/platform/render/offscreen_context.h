@@ -26,9 +26,6 @@ class OffscreenContext {
   OffscreenContext& operator=(const OffscreenContext&) = delete;
 
   void MakeCurrent();
-  // Leaves this thread with no current context, so that another thread can make it current
-  // (a context is current on one thread at a time).
-  void Release();
   GlslFlavor Flavor() const { return GlslFlavor::Desktop330; }
   // GL_VERSION and GL_RENDERER, for a log line.
   std::string Description() const;

@@ -12,7 +12,6 @@ Result<std::unique_ptr<OffscreenContext>> OffscreenContext::Create() {
 OffscreenContext::~OffscreenContext() = default;
 int OffscreenContext::Made() { return 0; }
 void OffscreenContext::MakeCurrent() {}
-void OffscreenContext::Release() {}
 std::string OffscreenContext::Description() const { return "none"; }
 
 }  // namespace vitrine::render
