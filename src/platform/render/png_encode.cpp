@@ -86,14 +86,15 @@ void EncodeStrip(int width, const std::uint8_t* rgba, Strip& strip) {
 
 }  // namespace
 
-bool EncodePngFast(int width, int height, const std::uint8_t* rgba, std::string* out) {
+bool EncodePngFast(int width, int height, const std::uint8_t* rgba, std::string* out, int maxThreads) {
   if (width <= 0 || height <= 0 || !rgba) return false;
-  // Strips of at least 64 rows, at most one per core and no more than 4.
+  // Strips of at least 64 rows, at most one per core and no more than maxThreads.
 #if defined(__EMSCRIPTEN__)
+  (void)maxThreads;
   const int strips = 1;
 #else
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  const int strips = std::clamp(std::min(height / 64, std::min(cores, 4)), 1, 4);
+  const int strips = std::max(1, std::min({height / 64, cores, maxThreads}));
 #endif
   std::vector<Strip> parts(static_cast<std::size_t>(strips));
   for (int i = 0; i < strips; ++i) {

@@ -14,6 +14,7 @@ namespace vitrine::render {
 
 // `rgba`: width x height x 4 bytes, rows top to bottom. False (and `out` left as it was) when
 // the size is not positive or zlib fails.
-bool EncodePngFast(int width, int height, const std::uint8_t* rgba, std::string* out);
+// `maxThreads`: how many threads may deflate strips at once (fewer for a small picture).
+bool EncodePngFast(int width, int height, const std::uint8_t* rgba, std::string* out, int maxThreads = 4);
 
 }  // namespace vitrine::render
