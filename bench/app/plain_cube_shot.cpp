@@ -1,8 +1,9 @@
 // The least a screenshot of one cube can cost on this machine: a plain program with no engine
 // that makes an EGL surfaceless context, draws a lit cube of 24 vertices without multisampling
-// into a framebuffer of its own, reads it back and writes it as a PNG with the settings the app
-// uses (compression level 1, the Sub and Up row filters). screenshot_floor_bench runs it as a
-// process beside `vitrine view cube.glb --screenshot`; it is the floor the app is measured against.
+// into a framebuffer of its own, reads it back and writes it as a PNG with libpng at the settings
+// the app uses (compression level 1, the Sub or Up row filter; the app deflates strips of the
+// picture on several threads). screenshot_floor_bench runs it as a process beside
+// `vitrine view cube.glb --screenshot`; it is the floor the app is measured against.
 //
 //   plain_cube_shot OUT.png [WIDTH HEIGHT]      (540 x 960 by default)
 #include <epoxy/egl.h>
