@@ -6,6 +6,10 @@
 //                               triangle over most of the frame, drawn 100,000 times)
 //   screenshot/globe_540x960    one more screenshot (draw, read back, encode, write) in the
 //                               run's offscreen context
+//   mips/N                      the mip chain of an N x N sRGB picture made on the CPU, as a
+//                               texture's first upload makes it
+//   png/start_german/T          the PNG of the start screen (540x960) encoded with at most T
+//                               threads deflating strips of it (1: one stream)
 // Counters: primitives in the file, draws the frame made (Renderer::Stats::meshDraws).
 #include <benchmark/benchmark.h>
 
@@ -18,7 +22,9 @@
 #include "app/view.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
+#include "platform/render/mip_chain.h"
 #include "platform/render/offscreen.h"
+#include "platform/render/png_encode.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 
@@ -141,9 +147,39 @@ void Screenshot(benchmark::State& state) {
   fs::remove(out, ec);
 }
 
+void Mips(benchmark::State& state) {
+  const int n = int(state.range(0));
+  std::vector<std::uint8_t> rgba(std::size_t(n) * std::size_t(n) * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = std::uint8_t(i * 2654435761u >> 24);
+  for (auto _ : state) {
+    render::MipChain chain(n, n, rgba.data(), true);
+    while (chain.Next()) benchmark::DoNotOptimize(chain.Pixels());
+  }
+}
+
+// The start screen's picture encoded as a screenshot is, on one thread and on several.
+void Png(benchmark::State& state) {
+  Result<render::Picture> picture =
+      render::ReadPicture(fs::path(VITRINE_SOURCE_DIR) / "tests/render/reference/screens/start_german.png");
+  if (!picture) {
+    state.SkipWithError(picture.Error().c_str());
+    return;
+  }
+  std::string bytes;
+  for (auto _ : state) {
+    if (!render::EncodePngFast(picture->width, picture->height, picture->rgba.data(), &bytes, int(state.range(0)))) {
+      state.SkipWithError("the picture was not encoded");
+      break;
+    }
+  }
+  state.counters["bytes"] = double(bytes.size());
+}
+
 // The argument: how many different triangles the primitives share out.
 BENCHMARK(Load)->Name("load/many_primitives")->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Draw)->Name("draw/many_primitives")->Arg(1000)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Screenshot)->Name("screenshot/globe_540x960")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(Mips)->Name("mips")->Arg(256)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Png)->Name("png/start_german")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -351,7 +351,7 @@ int Main(int argc, char** argv, const BackendChooser& choose) {
 
   // No worker of the storage client may outlive main: exit() tears down the libraries its
   // requests run in.
-  auto teardown = [] { cloud::StorageClient::DefaultInstance().Shutdown(); };
+  auto teardown = [] { cloud::StorageClient::ShutdownDefaultInstance(); };
   int status = 0;
   switch (c.mode) {
     case CommandLine::Mode::Check: status = RunCheck(resources, std::cout); break;

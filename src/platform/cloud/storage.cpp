@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -225,6 +226,10 @@ std::string StorageReference::Describe() const {
 }
 
 // --- the client
+namespace {
+std::atomic<StorageClient*> defaultInstance{nullptr};  // once DefaultInstance made it
+}  // namespace
+
 StorageClient::StorageClient(StorageOptions options)
     : options_(std::move(options)), pool_(std::make_unique<WorkerPool>(options_.workers)) {
   real_ = std::make_shared<RealBackend>(*pool_, options_, stop_);
@@ -241,8 +246,16 @@ void StorageClient::Shutdown() {
 StorageClient& StorageClient::DefaultInstance() {
   // Never destroyed by a static destructor: the app shuts it down (Shutdown) before main
   // returns, and its object must stay for whatever still reaches it after that.
-  static StorageClient* client = new StorageClient();
+  static StorageClient* client = [] {
+    auto* made = new StorageClient();
+    defaultInstance.store(made);
+    return made;
+  }();
   return *client;
+}
+
+void StorageClient::ShutdownDefaultInstance() {
+  if (StorageClient* client = defaultInstance.load()) client->Shutdown();
 }
 
 std::int64_t StorageClient::Now() const { return cloud::Now(options_); }

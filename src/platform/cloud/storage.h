@@ -111,6 +111,9 @@ class StorageClient {
 
   // The process's client; its bucket root is the app's setting (--bucket, VITRINE_BUCKET).
   static StorageClient& DefaultInstance();
+  // Shuts the app's one client down when it was made (a run that looked nothing up has none,
+  // and making one only to stop it costs its worker threads at every exit).
+  static void ShutdownDefaultInstance();
 
   void SetBucketRoot(std::string address) { bucketRoot_ = std::move(address); }
   const std::string& BucketRoot() const { return bucketRoot_; }

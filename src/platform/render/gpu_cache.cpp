@@ -1,6 +1,7 @@
 #include "platform/render/gpu_cache.h"
 
 #include "platform/render/gl.h"
+#include "platform/render/mip_chain.h"
 
 #include <vector>
 
@@ -68,8 +69,13 @@ unsigned GpuCache::TextureFor(const std::shared_ptr<const Texture>& texture, boo
       glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
                    GL_UNSIGNED_BYTE, texture->rgba.data());
       if (t.width == 0) {
-        // The first upload: a texture that never changes gets its mipmaps once.
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The first upload: a texture that never changes gets its mipmaps once, made here
+        // (the driver's own way compiles a shader per format on a CPU rasteriser: about
+        // 0.15 s for the first texture of each).
+        MipChain chain(texture->width, texture->height, texture->rgba.data(), srgb);
+        for (int level = 1; chain.Next(); ++level)
+          glTexImage2D(GL_TEXTURE_2D, level, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, chain.Width(), chain.Height(), 0,
+                       GL_RGBA, GL_UNSIGNED_BYTE, chain.Pixels());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
       } else {
         // Its pixels change: mipmaps would be made again for every picture.

@@ -2,7 +2,8 @@
 // The GPU copies of shared assets: one texture per (Texture, colour encoding) and one vertex
 // array with its buffers per Mesh, made on first use and keyed by the asset's identity (clones
 // of an object share them). Each entry watches its asset: Sweep frees the ones whose asset is
-// gone, and an entry found at the address of a different asset is made again. A Texture whose
+// gone, and an entry found at the address of a different asset is made again. A texture's
+// first upload brings its whole mip chain, made on the CPU (mip_chain.h). A Texture whose
 // version changed is uploaded again: into the same storage, without mipmaps, when it changes
 // often and keeps its size. A texture whose source writes its GPU copy itself
 // (Texture::SetGpuPicture) gets storage of its size and is handed it to write. Main thread

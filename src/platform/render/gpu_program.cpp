@@ -96,4 +96,11 @@ PresentProgram::PresentProgram(GlslFlavor flavor) : program(LinkProgram(Shader(f
   glUseProgram(0);
 }
 
+ResolveProgram::ResolveProgram(int samples, bool encode) : program(LinkProgram(ResolveShader(samples, encode))) {
+  const GLuint id = program.Id();
+  glUseProgram(id);
+  glUniform1i(glGetUniformLocation(id, "uPicture"), 0);
+  glUseProgram(0);
+}
+
 }  // namespace vitrine::render

@@ -41,4 +41,12 @@ struct PresentProgram {
   GlProgram program;
 };
 
+// Desktop GL only: the multisampled picture (a multisampled texture on unit 0) resolved into
+// the framebuffer drawn to, pixel for pixel.
+// `encode`: the pass encodes to sRGB itself, for a target that stores bytes as they come.
+struct ResolveProgram {
+  ResolveProgram(int samples, bool encode);
+  GlProgram program;
+};
+
 }  // namespace vitrine::render

@@ -1,6 +1,5 @@
 #include "platform/render/offscreen.h"
 
-#include <png.h>
 #include <stb_image.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <system_error>
 
 #include "platform/log/log.h"
+#include "platform/render/png_encode.h"
 #include "platform/prefs/detail/files.h"
 
 namespace vitrine::render {
@@ -53,37 +53,8 @@ Picture OffscreenRenderer::Capture(const Scene& scene, int width, int height) {
 
 namespace {
 
-// Encodes with libpng into memory, tuned for speed: a screenshot is written once per run and
-// its time is part of the run (stb's encoder tries every row filter at its strongest level and
-// took about 50 ms for 540x960; this takes about 10). Only plain locals here: libpng reports
-// errors by longjmp. False on any failure.
-void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-  try {
-    out->append(reinterpret_cast<const char*>(data), length);
-  } catch (...) {
-    png_error(png, "out of memory");
-  }
-}
-
 bool EncodeInto(const Picture& picture, std::string* out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, out, &AppendBytes, nullptr);
-  png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
-  png_write_info(png, info);
-  std::size_t stride = std::size_t(picture.width) * 4;
-  for (int y = 0; y < picture.height; ++y) png_write_row(png, picture.rgba.data() + std::size_t(y) * stride);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  return EncodePngFast(picture.width, picture.height, picture.rgba.data(), out);
 }
 
 // What is at `path` when it is something a picture must not replace; empty for a regular

@@ -14,6 +14,30 @@
 
 namespace vitrine::render {
 
+namespace {
+
+#if defined(__EMSCRIPTEN__)
+// WebGL 2 has no multisampled textures; the ES flavour never makes one.
+constexpr GLenum kMultisampledTexture = 0x9100;
+void MakeMultisampledTexture(unsigned, int, GLenum, int, int) {}
+int MaxTextureSamples() { return 0; }
+#else
+constexpr GLenum kMultisampledTexture = GL_TEXTURE_2D_MULTISAMPLE;
+// Fixed sample locations: the depth renderbuffer beside it must have the same.
+void MakeMultisampledTexture(unsigned id, int samples, GLenum format, int width, int height) {
+  glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, id);
+  glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, format, width, height, GL_TRUE);
+  glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+}
+int MaxTextureSamples() {
+  GLint samples = 0;
+  glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &samples);
+  return int(samples);
+}
+#endif
+
+}  // namespace
+
 // Text in the fonts handed in (the ones the UI measures with); bars without any.
 Renderer::Renderer(GlslFlavor flavor, std::shared_ptr<font::FontSet> fonts)
     : flavor_(flavor), mesh_(flavor), ui_(flavor, MakeTextPainter(std::move(fonts))) {
@@ -35,6 +59,10 @@ void Renderer::MakeTarget(int width, int height) {
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   samples_ = std::min(4, int(maxSamples));
+  const bool ownResolve = flavor_ == GlslFlavor::Desktop330;
+  if (ownResolve) {
+    samples_ = std::max(1, std::min(samples_, MaxTextureSamples()));
+  }
   // The desktop keeps the picture as sRGB bytes, blended in linear light by the framebuffer.
   // On ES the picture is kept in linear light at 10 bits a channel instead, and the present
   // pass encodes it: a browser on a CPU rasteriser spends several times as long drawing into
@@ -46,15 +74,26 @@ void Renderer::MakeTarget(int width, int height) {
   const bool linear = flavor_ == GlslFlavor::Es300;
   const GLenum colorFormat = linear ? GL_RGB10_A2 : GL_SRGB8_ALPHA8;
   Target t;
-  t.msaaColor = GlRenderbuffer::Make();
-  glBindRenderbuffer(GL_RENDERBUFFER, t.msaaColor.Id());
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, colorFormat, width, height);
+  // On the desktop the samples are kept in a texture, which our resolve pass reads: the
+  // driver's own resolve (a blit) compiles shaders of its own in every process on a CPU
+  // rasteriser, about 90 ms. ES (WebGL 2) has no multisampled textures and blits.
+  if (ownResolve) {
+    t.msaaTexture = GlTexture::Make();
+    MakeMultisampledTexture(t.msaaTexture.Id(), samples_, colorFormat, width, height);
+  } else {
+    t.msaaColor = GlRenderbuffer::Make();
+    glBindRenderbuffer(GL_RENDERBUFFER, t.msaaColor.Id());
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, colorFormat, width, height);
+  }
   t.msaaDepth = GlRenderbuffer::Make();
   glBindRenderbuffer(GL_RENDERBUFFER, t.msaaDepth.Id());
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width, height);
   t.msaa = GlFramebuffer::Make();
   glBindFramebuffer(GL_FRAMEBUFFER, t.msaa.Id());
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaaColor.Id());
+  if (ownResolve)
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, kMultisampledTexture, t.msaaTexture.Id(), 0);
+  else
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaaColor.Id());
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.msaaDepth.Id());
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     throw std::runtime_error("renderer: the multisampled framebuffer of " + std::to_string(width) + " x " +
@@ -135,28 +174,75 @@ void Renderer::Present(unsigned framebuffer) {
   const unsigned resolve = target_.resolve.Id();
   const int w = size_.width, h = size_.height;
   const bool stretched = size_.screenWidth != w || size_.screenHeight != h;
-  if (framebuffer != resolve && !stretched && DirectPresent(framebuffer)) return;
+  if (flavor_ == GlslFlavor::Desktop330) {
+    if (framebuffer != resolve && !stretched) {
+      // Straight into the target, encoded by it when it stores sRGB and by the pass otherwise.
+      DrawResolvePass(framebuffer, StoresSrgb(framebuffer));
+    } else {
+      DrawResolvePass(resolve, true);
+      if (framebuffer != resolve) {
+        // Drawn smaller than the screen: the resolved sRGB bytes stretched over it as they are.
+        glDisable(GL_FRAMEBUFFER_SRGB);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, size_.screenWidth, size_.screenHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.msaa.Id());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve);
   glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  if (framebuffer != resolve && flavor_ == GlslFlavor::Es300) {
-    DrawPresentPass(framebuffer, size_.screenWidth, size_.screenHeight, stretched);
-  } else if (framebuffer != resolve) {
-    // The stored bytes are sRGB already: copy them as they are (stretched over the screen when
-    // it was drawn smaller).
-    if (flavor_ == GlslFlavor::Desktop330) glDisable(GL_FRAMEBUFFER_SRGB);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, size_.screenWidth, size_.screenHeight, GL_COLOR_BUFFER_BIT,
-                      stretched ? GL_LINEAR : GL_NEAREST);
-  }
+  if (framebuffer != resolve) DrawPresentPass(framebuffer, size_.screenWidth, size_.screenHeight, stretched);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::DrawResolvePass(unsigned framebuffer, bool srgbTarget) {
+  if (resolveSamples_ != samples_) {
+    resolve_[0].reset();
+    resolve_[1].reset();
+    resolveSamples_ = samples_;
+  }
+  std::unique_ptr<ResolveProgram>& resolve = resolve_[srgbTarget ? 0 : 1];
+  if (!resolve) resolve = std::make_unique<ResolveProgram>(samples_, !srgbTarget);
+  if (!presentVao_) presentVao_ = GlVertexArray::Make();
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, size_.width, size_.height);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  if (srgbTarget) glEnable(GL_FRAMEBUFFER_SRGB);
+  else glDisable(GL_FRAMEBUFFER_SRGB);
+  glUseProgram(resolve->program.Id());
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(kMultisampledTexture, target_.msaaTexture.Id());
+  glBindVertexArray(presentVao_.Id());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glBindTexture(kMultisampledTexture, 0);
+  glUseProgram(0);
+}
+
+bool Renderer::StoresSrgb(unsigned framebuffer) {
+  // Asked once per framebuffer (a window's is the same for its life).
+  if (srgbTargetKnown_ && srgbTargetOf_ == framebuffer) return srgbTarget_;
+  glGetError();  // clear what an earlier call left
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  GLint encoding = GL_LINEAR;
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, framebuffer == 0 ? GL_BACK_LEFT : GL_COLOR_ATTACHMENT0,
+                                        GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+  srgbTarget_ = glGetError() == GL_NO_ERROR && encoding == GL_SRGB;
+  srgbTargetOf_ = framebuffer;
+  srgbTargetKnown_ = true;
+  return srgbTarget_;
 }
 
 void Renderer::DrawPresentPass(unsigned framebuffer, int width, int height, bool stretched) {
   if (!present_) {
     present_ = std::make_unique<PresentProgram>(flavor_);
-    presentVao_ = GlVertexArray::Make();
+    if (!presentVao_) presentVao_ = GlVertexArray::Make();
   }
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
@@ -175,32 +261,6 @@ void Renderer::DrawPresentPass(unsigned framebuffer, int width, int height, bool
   glBindVertexArray(0);
   glBindTexture(GL_TEXTURE_2D, 0);
   glUseProgram(0);
-}
-
-bool Renderer::DirectPresent(unsigned framebuffer) {
-  // A target that stores sRGB itself takes the multisampled picture in one blit, resolved in
-  // linear light and encoded again; that saves a full-screen copy per frame. Other targets, or
-  // a driver that refuses the blit, take the two-step copy (resolve, then the raw bytes).
-  if (flavor_ != GlslFlavor::Desktop330 || direct_ == Direct::No) return false;
-  glGetError();  // clear what an earlier call left
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-  if (direct_ == Direct::Unknown) {
-    GLint encoding = GL_LINEAR;
-    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, framebuffer == 0 ? GL_BACK_LEFT : GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
-    if (glGetError() != GL_NO_ERROR || encoding != GL_SRGB) {
-      direct_ = Direct::No;
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      return false;
-    }
-  }
-  glEnable(GL_FRAMEBUFFER_SRGB);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.msaa.Id());
-  glBlitFramebuffer(0, 0, size_.width, size_.height, 0, 0, size_.width, size_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  bool ok = glGetError() == GL_NO_ERROR;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  direct_ = ok ? Direct::Yes : Direct::No;
-  return ok;
 }
 
 std::vector<std::uint8_t> Renderer::ReadPixels() {

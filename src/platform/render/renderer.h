@@ -65,10 +65,12 @@ class Renderer {
   // One frame of `width` x `height` pixels.
   void Draw(const ui::DrawFrame& frame, int width, int height);
   // Copies the last frame into a framebuffer (0: the window's default one) of the same size.
-  // One that stores sRGB (a window asked for an sRGB-capable one) takes it in one blit. On ES
-  // (a browser canvas, which never stores sRGB) the picture, kept in linear light there, is
-  // drawn over it by a small program that encodes it to sRGB bytes; a blit would copy the
-  // linear values, too dark.
+  // On the desktop a pass of ours resolves the samples straight into it, in linear light,
+  // encoded by a framebuffer that stores sRGB (a window asked for an sRGB-capable one) and by
+  // the pass for one that does not. On ES (a browser canvas, which never stores sRGB) the
+  // samples are resolved by a blit and the picture, kept in linear light there, is drawn over
+  // the canvas by a small program that encodes it to sRGB bytes; a blit would copy the linear
+  // values, too dark.
   void Present(unsigned framebuffer);
   // The last frame as 8-bit RGBA (sRGB-encoded), rows top to bottom, of DrawnWidth() x
   // DrawnHeight() pixels.
@@ -92,9 +94,11 @@ class Renderer {
   Stats GetStats() const;
 
  private:
-  // The multisampled picture and the single-sampled one it resolves into; on ES, made on the
-  // first read back, the 8-bit picture the present pass encodes it into for reading.
+  // The multisampled picture (its colour a texture on the desktop, which our resolve pass
+  // reads; a renderbuffer on ES) and the single-sampled one it resolves into; on ES, made on
+  // the first read back, the 8-bit picture the present pass encodes it into for reading.
   struct Target {
+    GlTexture msaaTexture;
     GlRenderbuffer msaaColor, msaaDepth;
     GlTexture resolveColor;  // a texture, so that the ES present pass can sample it
     GlFramebuffer msaa, resolve;
@@ -103,7 +107,8 @@ class Renderer {
   };
 
   void MakeTarget(int width, int height);
-  bool DirectPresent(unsigned framebuffer);
+  void DrawResolvePass(unsigned framebuffer, bool srgbTarget);
+  bool StoresSrgb(unsigned framebuffer);
   void DrawPresentPass(unsigned framebuffer, int width, int height, bool stretched);
   void DrawCameraView(const ui::DrawItem& item, const std::vector<MeshRenderer*>& renderers);
 
@@ -116,9 +121,13 @@ class Renderer {
   int samples_ = 0;
   int maxWidth_ = 1, maxHeight_ = 1;            // the largest target this GL takes
   bool clamped_ = false;                        // the last frame was drawn smaller: warned
-  enum class Direct { Unknown, Yes, No };
-  Direct direct_ = Direct::Unknown;  // whether Present's target takes the one-blit resolve
+  bool srgbTargetKnown_ = false, srgbTarget_ = false;  // whether the last target presented to
+  unsigned srgbTargetOf_ = 0;                          // stores sRGB, and which one it was
   std::unique_ptr<PresentProgram> present_;  // ES only, made on the first Present
+  // Desktop only, made when first needed: into a target that stores sRGB, and into one that
+  // does not; for resolveSamples_ samples.
+  std::unique_ptr<ResolveProgram> resolve_[2];
+  int resolveSamples_ = 0;
   GlVertexArray presentVao_;
 };
 

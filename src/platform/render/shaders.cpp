@@ -188,6 +188,28 @@ void main() {
 }
 )";
 
+// The multisampled picture resolved by a pass of ours (desktop GL; ES has no multisampled
+// textures and resolves by a blit): the mean of each pixel's samples in linear light (the
+// samples are stored as sRGB and decoded as they are fetched). An sRGB target encodes the mean
+// itself; for one that stores bytes as they come, ENCODE has it encoded here. The sample count
+// and the choice are fixed when the program is built: on a CPU rasteriser a loop of unknown
+// length and an unused encode cost several milliseconds a frame.
+const char* kResolveFragment = R"(
+uniform sampler2DMS uPicture;
+out vec4 fragColor;
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  vec4 c = texelFetch(uPicture, p, 0);
+  for (int i = 1; i < SAMPLES; ++i) c += texelFetch(uPicture, p, i);
+  c *= 1.0 / float(SAMPLES);
+#if ENCODE
+  c.rgb = clamp(c.rgb, 0.0, 1.0);
+  c.rgb = mix(c.rgb * 12.92, 1.055 * pow(c.rgb, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c.rgb));
+#endif
+  fragColor = c;
+}
+)";
+
 std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
   std::string out = flavor == GlslFlavor::Desktop330 ? "#version 330 core\n" : "#version 300 es\n";
   if (flavor == GlslFlavor::Es300) out += fragment ? "precision highp float;\nprecision highp int;\n" : "precision highp float;\n";
@@ -198,11 +220,23 @@ std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
 }  // namespace
 
 std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
-  return {
+  std::vector<ShaderSource> out = {
       {"mesh", Versioned(flavor, kMeshVertex, false), Versioned(flavor, kMeshFragment, true)},
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
       {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
   };
+  if (flavor == GlslFlavor::Desktop330) {
+    out.push_back(ResolveShader(4, false));
+    out.push_back(ResolveShader(4, true));
+    out.back().name = "resolve-encoding";
+  }
+  return out;
+}
+
+ShaderSource ResolveShader(int samples, bool encode) {
+  std::string defines = "#define SAMPLES " + std::to_string(samples) + "\n#define ENCODE " + (encode ? "1" : "0") + "\n";
+  return {"resolve", Versioned(GlslFlavor::Desktop330, kPresentVertex, false),
+          Versioned(GlslFlavor::Desktop330, (defines + kResolveFragment).c_str(), true)};
 }
 
 ShaderSource Shader(GlslFlavor flavor, const std::string& name) {

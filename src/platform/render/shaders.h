@@ -13,13 +13,17 @@ namespace vitrine::render {
 enum class GlslFlavor { Desktop330, Es300 };
 
 struct ShaderSource {
-  std::string name;  // "mesh", "ui"
+  std::string name;  // "mesh", "ui", "present", "resolve"
   std::string vertex;
   std::string fragment;
 };
 
-// Every program the renderer uses, with the version line of the flavour.
+// Every program the renderer uses, with the version line of the flavour (desktop GL has one
+// more: the multisample resolve).
 std::vector<ShaderSource> Shaders(GlslFlavor flavor);
+// The multisample resolve of desktop GL for this many samples (at least 1), encoding the
+// mean to sRGB itself when `encode` (for a target that does not).
+ShaderSource ResolveShader(int samples, bool encode);
 // One of them by name (empty sources when there is none of that name).
 ShaderSource Shader(GlslFlavor flavor, const std::string& name);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "platform/desktop/window.h"
 #include "platform/desktop/window_loop.h"
 #include "platform/log/log.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/ui.h"
 
@@ -152,6 +154,30 @@ TEST_F(OffscreenWindow, TheCallerDecidesWhichQuitRequestsEndTheLoop) {
   ASSERT_EQ(moved.size(), 5u);
   EXPECT_EQ(std::count(moved.begin(), moved.end(), true), 1);
   EXPECT_TRUE(moved[2]);
+}
+
+// The picture reaches the window's own framebuffer in the colours it was drawn in, whether
+// that framebuffer stores sRGB (encoding the resolved picture itself) or takes bytes as they
+// come (the resolve pass encodes them).
+TEST_F(OffscreenWindow, ThePresentedPictureHasItsColoursInTheWindowsFramebuffer) {
+  const Vector2 size = window->DrawableSize();
+  engine.SetScreenSize(size);
+  Load(false);
+  engine.Step();
+  render::Renderer renderer(window->Flavor(), nullptr);
+  ui::FrameDrawList drawList;
+  drawList.Build(*engine.ActiveScene());
+  renderer.Draw(drawList.Frame(), int(size.x), int(size.y));
+  renderer.Present(0);
+  std::uint8_t centre[4] = {0, 0, 0, 0};
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(int(size.x) / 2, int(size.y) / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+  // The box's colour, (0.2, 0.4, 0.8) as authored: the bytes 51, 102, 204.
+  EXPECT_NEAR(centre[0], 51, 2);
+  EXPECT_NEAR(centre[1], 102, 2);
+  EXPECT_NEAR(centre[2], 204, 2);
 }
 
 TEST_F(OffscreenWindow, AStillPictureIsDrawnOnceAndAMovingOneEveryFrame) {

@@ -145,6 +145,41 @@ TEST_F(Gpu, AChangingTextureOfOneSizeIsWrittenInPlaceAndANewSizeGetsNewStorage) 
   EXPECT_EQ(width, 8);
 }
 
+// A texture that never changes gets every level down to 1 x 1 at its first upload (a missing
+// level leaves it incomplete, and it samples black); sRGB colour is averaged in linear light.
+TEST_F(Gpu, AStillTextureGetsEveryMipLevelAveragedInLinearLightWhenItIsColour) {
+  GpuCache cache;
+  // 4 x 2 of black and white columns: every level below is the grey of half the light.
+  std::vector<std::uint8_t> stripes;
+  for (int i = 0; i < 8; ++i) {
+    const std::uint8_t v = i % 2 ? 255 : 0;
+    stripes.insert(stripes.end(), {v, v, v, 255});
+  }
+  auto picture = std::make_shared<Texture>();
+  picture->SetPixels(4, 2, stripes);
+  for (auto [srgb, grey] : {std::pair{true, 188}, std::pair{false, 128}}) {
+    ASSERT_NE(cache.TextureFor(picture, srgb), 0u);
+    GLint minFilter = 0, last = 0, lastWidth = 0, lastHeight = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+    for (int level = 1; level < 8; ++level) {
+      GLint w = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+      if (w == 0) break;
+      last = level;
+      lastWidth = w;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &lastHeight);
+    }
+    EXPECT_EQ(last, 2) << "srgb " << srgb;
+    EXPECT_EQ(lastWidth, 1);
+    EXPECT_EQ(lastHeight, 1);
+    std::vector<std::uint8_t> texel(4);
+    glGetTexImage(GL_TEXTURE_2D, last, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
+    EXPECT_NEAR(texel[0], grey, 1) << "srgb " << srgb;
+    EXPECT_EQ(texel[3], 255);
+  }
+}
+
 // The browser's video element writes its pictures into the GPU copy itself: the cache makes
 // the storage at the picture's size, binds it, and hands it over once per version.
 TEST_F(Gpu, AGpuPictureIsWrittenByItsSourceIntoBoundStorageOfItsSizeOncePerVersion) {

@@ -2,9 +2,11 @@
 // back and checked at chosen pixels: small scenes built here, each showing one behaviour.
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
@@ -359,6 +361,48 @@ TEST_F(UiRenderTest, ImagesDrawBackToFrontOverTheCamerasWithTheirGroupsAlpha) {
   ExpectColor(p, 48, 48, {0, 0, 255});
   // Half white over blue, mixed in linear light: (0.5, 0.5, 1) -> sRGB (188, 188, 255).
   ExpectColor(p, 16, 16, {188, 188, 255}, 4);
+}
+
+// The samples are resolved by a pass of ours: a pixel half covered by white over black is the
+// mean in linear light (sRGB 188, not 128), and a target that stores sRGB and one that stores
+// bytes as they come (a window without an sRGB buffer) receive the very bytes read back.
+TEST_F(UiRenderTest, EdgesResolveInLinearLightAndEveryKindOfTargetGetsTheSameBytes) {
+  Build([](Scene& s) {
+    AddCamera(s);
+    SceneObject& canvas = AddCanvas(s);
+    AddBox(s, canvas, "Half columns", {10.5f, 0, 20, 64}, {1, 1, 1, 1});
+  });
+  Picture p = Shoot();
+  ExpectColor(p, 9, 32, {0, 0, 0});
+  ExpectColor(p, 10, 32, {188, 188, 188}, 2);
+  ExpectColor(p, 20, 32, {255, 255, 255});
+  ExpectColor(p, 30, 32, {188, 188, 188}, 2);
+  ExpectColor(p, 31, 32, {0, 0, 0});
+
+  for (GLenum format : {GL_SRGB8_ALPHA8, GL_RGBA8}) {
+    GLuint color = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, format, 64, 64);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    offscreen_->GetRenderer().Present(framebuffer);
+    std::vector<std::uint8_t> rows(64 * 64 * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &color);
+    int differing = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64 * 4; ++x)
+        differing += std::abs(int(rows[std::size_t(63 - y) * 256 + std::size_t(x)]) - int(p.rgba[std::size_t(y) * 256 + std::size_t(x)])) > 1;
+    EXPECT_EQ(differing, 0) << (format == GL_RGBA8 ? "a plain target" : "an sRGB target");
+  }
 }
 
 TEST_F(UiRenderTest, AScreenLargerThanGlDrawsIsDrawnSmallerInProportionWithOneWarning) {
