@@ -18,6 +18,7 @@
 #include <new>
 #include <set>
 
+#include "platform/assets/assets.h"
 #include "platform/assets/detail/gltf_accessors.h"
 #include "platform/assets/detail/gltf_budget.h"
 #include "platform/assets/detail/gltf_files.h"
@@ -78,6 +79,7 @@ Result<LoadedGltf> LoadGltf(const fs::path& file, const fs::path& resourceRoot, 
     ctx.model = &model;
     ctx.fix = &fix;
     ctx.budget = &budget;
+    ctx.maxTextureSide = options.maxTextureSide >= 0 ? options.maxTextureSide : TextureSideLimit();
     ctx.folder = fs::absolute(file, ec).parent_path();
     reader.SetFsCallbacks({&FileExistsInRoot, &ExpandNothing, &ReadFileInRoot, &WriteNothing, &ctx});
     reader.SetImageLoader(&LoadImageInRoot, &ctx);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <cstring>
@@ -90,9 +91,79 @@ std::optional<std::string> OverLimit(std::uint64_t w, std::uint64_t h) {
   return std::nullopt;
 }
 
+// sRGB to linear light for 8-bit values, and back through a table of 4096 linear steps.
+struct SrgbTables {
+  float toLinear[256];
+  std::uint8_t toSrgb[4097];
+  SrgbTables() {
+    for (int i = 0; i < 256; ++i) {
+      const double c = i / 255.0;
+      toLinear[i] = float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    for (int i = 0; i <= 4096; ++i) {
+      const double l = i / 4096.0;
+      const double c = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+      toSrgb[i] = std::uint8_t(std::clamp(int(std::lround(c * 255)), 0, 255));
+    }
+  }
+};
+const SrgbTables& Srgb() {
+  static const SrgbTables tables;
+  return tables;
+}
+
 }  // namespace
 
-Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, const AdmitImage& admit) {
+DecodedImage ReducePicture(const std::uint8_t* rgba, int w, int h, ReduceTo reduce) {
+  int ow = w, oh = h;
+  while (reduce.maxSide > 0 && (ow > reduce.maxSide || oh > reduce.maxSide)) ow = std::max(1, ow / 2), oh = std::max(1, oh / 2);
+  DecodedImage out;
+  out.width = ow;
+  out.height = oh;
+  if (ow == w && oh == h) {
+    out.rgba.assign(rgba, rgba + std::size_t(w) * std::size_t(h) * 4);
+    return out;
+  }
+  out.rgba.resize(std::size_t(ow) * std::size_t(oh) * 4);
+  const SrgbTables& t = Srgb();
+  // Output column x covers source columns [x * w / ow, (x + 1) * w / ow); the same for rows.
+  std::vector<int> colStart(std::size_t(ow) + 1);
+  for (int x = 0; x <= ow; ++x) colStart[std::size_t(x)] = int(std::int64_t(x) * w / ow);
+  std::vector<float> sums(std::size_t(ow) * 4);
+  for (int y = 0; y < oh; ++y) {
+    const int y0 = int(std::int64_t(y) * h / oh), y1 = int(std::int64_t(y + 1) * h / oh);
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    for (int sy = y0; sy < y1; ++sy) {
+      const std::uint8_t* row = rgba + std::size_t(sy) * std::size_t(w) * 4;
+      for (int x = 0; x < ow; ++x) {
+        float* s = &sums[std::size_t(x) * 4];
+        for (int sx = colStart[std::size_t(x)]; sx < colStart[std::size_t(x) + 1]; ++sx) {
+          const std::uint8_t* p = row + std::size_t(sx) * 4;
+          if (reduce.colour) {
+            s[0] += t.toLinear[p[0]], s[1] += t.toLinear[p[1]], s[2] += t.toLinear[p[2]];
+          } else {
+            s[0] += p[0], s[1] += p[1], s[2] += p[2];
+          }
+          s[3] += p[3];
+        }
+      }
+    }
+    std::uint8_t* dst = &out.rgba[std::size_t(y) * std::size_t(ow) * 4];
+    for (int x = 0; x < ow; ++x) {
+      const float n = float((colStart[std::size_t(x) + 1] - colStart[std::size_t(x)]) * (y1 - y0));
+      const float* s = &sums[std::size_t(x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        const float v = s[c] / n;
+        dst[x * 4 + c] = reduce.colour ? t.toSrgb[std::clamp(int(std::lround(v * 4096)), 0, 4096)]
+                                       : std::uint8_t(std::clamp(int(std::lround(v)), 0, 255));
+      }
+      dst[x * 4 + 3] = std::uint8_t(std::clamp(int(std::lround(s[3] / n)), 0, 255));
+    }
+  }
+  return out;
+}
+
+Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, const AdmitImage& admit, ReduceTo reduce) {
   if (size == 0) return Fail("empty image data");
   if (size > std::size_t(INT_MAX)) return Fail("image data larger than 2 GB");
   if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0) {
@@ -116,10 +187,7 @@ Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, con
     const char* reason = stbi_failure_reason();
     return Fail(std::string("image could not be decoded (") + (reason ? reason : "unknown reason") + ")");
   }
-  DecodedImage out;
-  out.width = w;
-  out.height = h;
-  out.rgba.assign(pixels, pixels + std::size_t(w) * std::size_t(h) * 4);
+  DecodedImage out = ReducePicture(pixels, w, h, reduce);
   stbi_image_free(pixels);
   return out;
 }
