@@ -155,7 +155,8 @@ class AssetRef {
   }
   // A 3D object without waiting for it: read on the cache's loading thread, `done` called on
   // the main thread through `queue` with it (null when it failed, as Get). Called at once when
-  // the answer is known already: in memory, unset, failed before, or its cache gone.
+  // the answer is known already (in memory, unset, failed before, its cache gone) or the file
+  // is small enough to read at once (Assets::LoadTemplateLater).
   void GetLater(std::shared_ptr<MainThreadQueue> queue, std::function<void(std::shared_ptr<const T>)> done) const {
     static_assert(std::is_same_v<T, SceneObject>, "only 3D objects load on another thread");
     if (auto now = Peek()) return done(now);
@@ -319,7 +320,8 @@ class Assets {
   std::shared_ptr<const Sprite> LoadSprite(std::string_view path);    // a whole texture
   std::shared_ptr<const SceneObject> LoadTemplate(std::string_view path);  // .glb, .gltf
   // The same read on the cache's loading thread; `done` gets it on the main thread through
-  // `queue` (at once when it is in memory or failed before). The frame loop goes on meanwhile.
+  // `queue` (at once when it is in memory or failed before, or its file is small: under 4 MB
+  // it is read at once). The frame loop goes on meanwhile.
   void LoadTemplateLater(std::string_view path, std::shared_ptr<MainThreadQueue> queue,
                          std::function<void(std::shared_ptr<const SceneObject>)> done);
 

@@ -472,6 +472,10 @@ void Store::TemplateLater(const std::string& relative, std::shared_ptr<MainThrea
     Residents::Process().Use(it->second.resident);
     return done(it->second.value);
   }
+  // A small file is read at once: a thread and a loading state would cost more than the read.
+  std::error_code ec;
+  if (const std::uintmax_t size = fs::file_size(*full, ec); !ec && size < kReadAtOnceBytes && !waiting_.count(key))
+    return done(KeepTemplate(key, *full, LoadGltf(*full, paths.root)));
   auto [waiting, first] = waiting_.try_emplace(key);
   waiting->second.push_back(std::move(done));
   if (!first) return;

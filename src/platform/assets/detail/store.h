@@ -152,8 +152,10 @@ class Store {
   std::shared_ptr<const SceneObject> TemplateAt(const std::string& relative);
 
   // The 3D object read on the loading thread; `done` runs on the main thread through `queue`
-  // (at once when it is loaded or failed already). Requests for one key while it loads share
-  // the one read.
+  // (at once when it is loaded or failed already, or its file is smaller than
+  // kReadAtOnceBytes and so read at once). Requests for one key while it loads share the one
+  // read.
+  static constexpr std::uintmax_t kReadAtOnceBytes = 4 << 20;
   using TemplateDone = std::function<void(std::shared_ptr<const SceneObject>)>;
   void TemplateLater(const std::string& relative, std::shared_ptr<MainThreadQueue> queue, TemplateDone done);
 
