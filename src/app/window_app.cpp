@@ -5,7 +5,9 @@
 
 #include "platform/desktop/window.h"
 #include "platform/desktop/window_loop.h"
+#include "platform/assets/assets.h"
 #include "platform/log/log.h"
+#include "platform/render/gl.h"
 #include "platform/scene/engine.h"
 
 namespace vitrine::app {
@@ -44,6 +46,10 @@ int RunInWindow(Engine& engine, desktop::Window& window, std::shared_ptr<font::F
   options.firstFrameShown = [&] {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count();
     Vector2 d = window.DrawableSize();
+    // The textures loaded from now on also fit what this GL takes.
+    GLint glSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glSide);
+    if (glSide > 0 && (TextureSideLimit() == 0 || TextureSideLimit() > glSide)) SetTextureSideLimit(glSide);
     log::Info("window: first frame shown, " + std::to_string(int(d.x)) + "x" + std::to_string(int(d.y)) +
               " pixels, " + std::to_string(int(ms)) + " ms after the window opened (" + window.Description() + ")");
   };
