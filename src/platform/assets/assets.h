@@ -74,7 +74,8 @@ namespace vitrine {
 inline constexpr std::size_t kMaxRecordBytes = std::size_t(1) << 20;
 
 // The memory all loaded textures, sprites and 3D objects of the process may take together
-// before the unused ones are let go (see the top of this file); 1 GB by default.
+// before the unused ones are let go (see the top of this file); 1 GB by default. An asset
+// counts its pixels or vertices and their GPU copy (a texture's with its mip chain).
 inline constexpr std::uint64_t kDefaultAssetMemoryLimit = std::uint64_t(1) << 30;
 void SetAssetMemoryLimit(std::uint64_t bytes);
 std::uint64_t AssetMemoryLimit();

@@ -106,6 +106,9 @@ Result<LoadedGltf> LoadGltf(const fs::path& file, const fs::path& resourceRoot, 
       std::string_view json = assets_detail::PrepareGltfJson(*bytes, false, false, storage, fix, early, budget);
       ok = reader.LoadASCIIFromString(&model, &err, &warn, json.data(), unsigned(json.size()), baseDir);
     }
+    // tinygltf holds its own copy of every buffer: the file's bytes can go before the build.
+    *bytes = std::string();
+    storage = std::string();
     if (!ctx.overBudget.empty()) return refuse(ctx.overBudget);
     for (auto& r : ctx.refused) err += "refused " + log::Quote(r) + ": outside the resource folder\n";
     err = WithoutOurLines(err);

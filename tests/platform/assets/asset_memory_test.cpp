@@ -120,7 +120,7 @@ TEST_F(AssetMemory, ASpriteKeepsItsTextureAndAStoreThatEndsCountsNothing) {
   const std::uint64_t before = AssetMemoryUsed();
   {
     Assets assets(root.Path());
-    Limit limit(before + 64 * 64 * 4 + 100);  // room for one picture
+    Limit limit(before + 64 * 64 * 4 * 7 / 3 + 100);  // room for one picture and its GPU copy
     std::shared_ptr<const Sprite> sprite = assets.LoadSprite("a.png");
     ASSERT_NE(sprite, nullptr);
     std::weak_ptr<const Texture> b = assets.LoadTexture("b.png");

@@ -324,9 +324,18 @@ class LoadingThread {
 
 namespace {
 
-std::uint64_t TextureBytes(const Texture& t) { return t.rgba.size(); }
+// What an asset costs once drawn: its pixels or vertices here and their GPU copy (a texture
+// with its mip chain, a third more; a mesh's vertices interleaved at 32 bytes, its indices),
+// which lives as long as it does.
+std::uint64_t TextureBytes(const Texture& t) { return t.rgba.size() + t.rgba.size() * 4 / 3; }
 
-// The memory a template's meshes and textures take, each shared one once.
+std::uint64_t MeshBytes(const Mesh& m) {
+  const std::uint64_t here = m.positions.size() * sizeof(Vector3) + m.normals.size() * sizeof(Vector3) +
+                             m.uvs.size() * sizeof(Vector2) + m.indices.size() * 4;
+  return here + m.positions.size() * 32 + m.indices.size() * 4;
+}
+
+// What a template's meshes and textures cost, each shared one once.
 std::uint64_t TemplateBytes(const SceneObject& root) {
   std::set<const void*> seen;
   std::uint64_t bytes = 0;
@@ -336,9 +345,7 @@ std::uint64_t TemplateBytes(const SceneObject& root) {
   root.Walk(true, [&](const SceneObject& o) {
     bytes += 512;  // the object, its transform and components
     if (auto* r = o.GetComponent<MeshRenderer>()) {
-      if (const Mesh* m = r->mesh.get(); m && seen.insert(m).second)
-        bytes += m->positions.size() * sizeof(Vector3) + m->normals.size() * sizeof(Vector3) +
-                 m->uvs.size() * sizeof(Vector2) + m->indices.size() * 4;
+      if (const Mesh* m = r->mesh.get(); m && seen.insert(m).second) bytes += MeshBytes(*m);
       for (const auto& mat : r->materials)
         if (mat && seen.insert(mat.get()).second) {
           texture(mat->baseColorTexture);
