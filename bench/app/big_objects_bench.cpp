@@ -2,6 +2,10 @@
 // (VmHWM) is its own. The files are written first, by big_glb.h, into a temporary folder.
 //
 //   build/bench/app/app_big_objects_bench [object] [texture] [eight] [TRIANGLES]
+//       [--side N] [--memory MB] [--repeat N]
+//
+// The texture side limit is the app's for the 540x960 screen unless --side gives one (0: none);
+// the memory limit the app's default unless --memory gives one.
 //
 // - object:  a 4M-triangle object (8 meshes) loaded and drawn once offscreen (540x960): the
 //            load on the calling thread, then the same load off the main thread through the
@@ -11,7 +15,8 @@
 // - eight:   eight such objects (each its own texture) opened in turn as the model page
 //            does (the template held while shown, let go when the next one opens), under the
 //            asset memory limit; the resident memory after each and the peak.
-// Times are wall-clock milliseconds of one run; memory in MiB.
+// Times are wall-clock milliseconds of one run (with --repeat N, the calling thread's load and
+// the frames after the first are the best of N: on a busy machine); memory in MiB.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +43,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vitrine;
 using Clock = std::chrono::steady_clock;
+
+int gRepeat = 1;  // --repeat N
 
 double Ms(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
@@ -78,18 +85,25 @@ void OneObject(const fs::path& file) {
   Frame frame;
   if (!frame.Start()) return;
   {
-    auto start = Clock::now();
-    Result<LoadedGltf> loaded = LoadGltf(file, file.parent_path());
-    if (!loaded) {
-      std::printf("  %s\n", loaded.Error().c_str());
-      return;
+    // The best of a few loads and frames: other work on the machine only ever adds time.
+    double load = 1e30;
+    Result<LoadedGltf> loaded = Fail("not loaded");
+    for (int i = 0; i < gRepeat; ++i) {
+      loaded = Fail("not loaded");
+      auto start = Clock::now();
+      loaded = LoadGltf(file, file.parent_path());
+      load = std::min(load, Ms(start));
+      if (!loaded) {
+        std::printf("  %s\n", loaded.Error().c_str());
+        return;
+      }
     }
-    const double load = Ms(start);
     frame.engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *loaded->root, {540, 960}); });
     const double draw = frame.Draw();
-    const double again = frame.Draw();
-    std::printf("  calling thread: load %.0f ms, first frame %.0f ms, next frame %.0f ms, peak %.0f MiB\n", load,
-                draw, again, StatusMiB("VmHWM"));
+    double again = 1e30;
+    for (int i = 0; i < gRepeat; ++i) again = std::min(again, frame.Draw());
+    std::printf("  calling thread: load %.0f ms, first frame %.0f ms, next frame %.0f ms (best of %d), peak %.0f MiB\n",
+                load, draw, again, gRepeat, StatusMiB("VmHWM"));
   }
   frame.engine.LoadScene([](Scene&) {});
   frame.Draw();  // frees the GPU copies
@@ -162,10 +176,17 @@ void InChild(const char* title, F&& run) {
 int main(int argc, char** argv) {
   std::set<std::string> cases;
   std::uint64_t triangles = 4'000'000;
+  SetTextureSideLimit(TextureSideFor(540, 960, 0));
   for (int i = 1; i < argc; ++i) {
-    if (std::isdigit(static_cast<unsigned char>(argv[i][0]))) triangles = std::strtoull(argv[i], nullptr, 10);
-    else cases.insert(argv[i]);
+    const std::string a = argv[i];
+    if (a == "--repeat" && i + 1 < argc) gRepeat = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--side" && i + 1 < argc) SetTextureSideLimit(std::atoi(argv[++i]));
+    else if (a == "--memory" && i + 1 < argc) SetAssetMemoryLimit(std::strtoull(argv[++i], nullptr, 10) << 20);
+    else if (std::isdigit(static_cast<unsigned char>(a[0]))) triangles = std::strtoull(a.c_str(), nullptr, 10);
+    else cases.insert(a);
   }
+  std::printf("texture side limit %d, asset memory limit %.0f MiB\n", TextureSideLimit(),
+              double(AssetMemoryLimit()) / 1048576.0);
   if (cases.empty()) cases = {"object", "texture", "eight"};
   std::random_device rd;
   const fs::path dir = fs::temp_directory_path() / ("vitrine-big-objects-" + std::to_string(rd()));
