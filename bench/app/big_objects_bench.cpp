@@ -2,7 +2,9 @@
 // (VmHWM) is its own. The files are written first, by big_glb.h, into a temporary folder.
 //
 //   build/bench/app/app_big_objects_bench [object] [texture] [eight] [TRIANGLES]
-//       [--side N] [--memory MB] [--repeat N]
+//       [--side N] [--memory MB] [--repeat N] [--write DIR]
+//
+// --write DIR only writes the files (big.glb, textured0.glb ...) into DIR, to look at them.
 //
 // The texture side limit is the app's for the 540x960 screen unless --side gives one (0: none);
 // the memory limit the app's default unless --memory gives one.
@@ -175,11 +177,13 @@ void InChild(const char* title, F&& run) {
 
 int main(int argc, char** argv) {
   std::set<std::string> cases;
+  fs::path writeOnly;
   std::uint64_t triangles = 4'000'000;
   SetTextureSideLimit(TextureSideFor(540, 960, 0));
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--repeat" && i + 1 < argc) gRepeat = std::max(1, std::atoi(argv[++i]));
+    if (a == "--write" && i + 1 < argc) writeOnly = argv[++i];
+    else if (a == "--repeat" && i + 1 < argc) gRepeat = std::max(1, std::atoi(argv[++i]));
     else if (a == "--side" && i + 1 < argc) SetTextureSideLimit(std::atoi(argv[++i]));
     else if (a == "--memory" && i + 1 < argc) SetAssetMemoryLimit(std::strtoull(argv[++i], nullptr, 10) << 20);
     else if (std::isdigit(static_cast<unsigned char>(a[0]))) triangles = std::strtoull(a.c_str(), nullptr, 10);
@@ -189,7 +193,8 @@ int main(int argc, char** argv) {
               double(AssetMemoryLimit()) / 1048576.0);
   if (cases.empty()) cases = {"object", "texture", "eight"};
   std::random_device rd;
-  const fs::path dir = fs::temp_directory_path() / ("vitrine-big-objects-" + std::to_string(rd()));
+  const fs::path dir =
+      writeOnly.empty() ? fs::temp_directory_path() / ("vitrine-big-objects-" + std::to_string(rd())) : writeOnly;
   fs::create_directories(dir);
   auto start = Clock::now();
   if (cases.count("object")) {
@@ -208,6 +213,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("fixtures written in %.0f ms to %s\n", Ms(start), dir.c_str());
+  if (!writeOnly.empty()) return 0;
   if (cases.count("object")) InChild("object: 4M triangles", [&] { OneObject(dir / "big.glb"); });
   if (cases.count("texture")) InChild("texture: 8192x8192 JPEG", [&] { OneObject(dir / "textured0.glb"); });
   if (cases.count("eight")) InChild("eight: 8192x8192 textures opened in turn", [&] { EightObjects(dir, 8); });

@@ -102,17 +102,21 @@ void BuildModelPage(SceneObject& pageRoot, Camera& camera, viewer::FreeLookCamer
   ui::Layout(view);
   AddView(view, camera, 460);
 
-  // Over the view while a big object loads: the turning circle and "Loading".
+  // Over the view while a big object loads: the view's background (the camera is off until
+  // there is something to aim at), the turning circle and "Loading".
   SceneObject& loading = root.CreateChild("Loading");
-  Place(loading, {0.5f, 0.5f}, {0.5f, 0.5f}, {-300, -100}, {300, 200});
+  ui::Layout(loading);
+  auto& cover = loading.AddComponent<ui::Image>();
+  cover.color = kViewBackground;
+  cover.raycastTarget = false;
   SceneObject& circle = loading.CreateChild("Circle");
-  Place(circle, {0.5f, 1}, {0.5f, 1}, {-64, -128}, {64, 0});
+  Place(circle, {0.5f, 0.5f}, {0.5f, 0.5f}, {-64, 40}, {64, 168});
   auto& circleImage = circle.AddComponent<ui::Image>();
   circleImage.sprite = sprites("loading");
   circleImage.raycastTarget = false;
   circle.AddComponent<LoadingCircle>();
   SceneObject& loadingLabel = loading.CreateChild("Label");
-  Place(loadingLabel, {0, 0}, {1, 0}, {0, 0}, {0, 90});
+  Place(loadingLabel, {0, 0.5f}, {1, 0.5f}, {20, -70}, {-20, 20});
   AddLabel(loadingLabel, 44);
   AddLocalized(loadingLabel, "Loading");
   loading.SetActive(false);
