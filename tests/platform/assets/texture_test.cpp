@@ -195,6 +195,28 @@ TEST(AssetsTexture, APictureOverTheSideLimitIsHalvedUntilItFitsAveragedInLinearL
     EXPECT_EQ(t->height, c.wantH) << name;
     ASSERT_EQ(t->rgba.size(), std::size_t(c.wantW) * std::size_t(c.wantH) * 4) << name;
   }
+  // A JPEG the same way (decoded a row at a time): each pixel the average of the 4 x 4 it covers.
+  root.Write("gradient.jpg", testing::EncodeJpeg(16, 8));
+  {
+    SideLimit limit(4);
+    Assets assets(root.Path());
+    auto t = assets.LoadTexture("gradient.jpg");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->width, 4);
+    ASSERT_EQ(t->height, 2);
+    const auto full = testing::Gradient(16, 8);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) {
+        // Blue and alpha are flat; red and green step by 16 a pixel, so the mean in linear light
+        // lies within the block's range.
+        const std::uint8_t* p = &t->rgba[std::size_t(y * 4 + x) * 4];
+        EXPECT_GE(p[0] + 8, full[std::size_t(y * 4 * 16 + x * 4) * 4]) << x << "," << y;
+        EXPECT_LE(p[0], full[std::size_t(y * 4 * 16 + x * 4 + 3) * 4] + 8) << x << "," << y;
+        EXPECT_NEAR(p[2], 200, 8);
+        EXPECT_EQ(p[3], 255);
+      }
+  }
+
   // Half black, half white is half the light: sRGB 188, not the 128 of averaging the bytes.
   root.Write("checker.png", testing::EncodeCheckerPng(4, 4));
   SideLimit limit(2);
