@@ -2,12 +2,12 @@
 // Large glTF files written by the benchmark itself into a temporary folder (never kept in the
 // repository): sheets of triangles, optionally with one big colour texture.
 //
-//   bench::BigGlb spec;
-//   spec.triangles = 4'000'000;
-//   spec.parts = 8;                    // meshes (one node and one primitive each)
+//   bench::BigGlb shape;
+//   shape.triangles = 4'000'000;
+//   shape.parts = 8;                    // meshes (one node and one primitive each)
 //   std::string jpeg = bench::EncodeNoiseJpeg(8192, 1);
-//   spec.texture = &jpeg;              // embedded as the base colour of every part
-//   bench::WriteBigGlb(dir / "big.glb", spec);
+//   shape.texture = &jpeg;              // embedded as the base colour of every part
+//   bench::WriteBigGlb(dir / "big.glb", shape);
 #include <stb/stb_image_write.h>
 
 #include <cmath>
@@ -52,7 +52,7 @@ inline std::string EncodeNoiseJpeg(int side, std::uint32_t seed) {
 }
 
 // Writes the file; false when it cannot be written.
-inline bool WriteBigGlb(const std::filesystem::path& file, const BigGlb& spec) {
+inline bool WriteBigGlb(const std::filesystem::path& file, const BigGlb& shape) {
   using Json = nlohmann::json;
   std::string bin;
   auto align = [&] {
@@ -69,10 +69,10 @@ inline bool WriteBigGlb(const std::filesystem::path& file, const BigGlb& spec) {
     views.push_back(v);
     return int(views.size() - 1);
   };
-  const std::uint64_t perPart = spec.triangles / std::uint64_t(spec.parts);
+  const std::uint64_t perPart = shape.triangles / std::uint64_t(shape.parts);
   // A grid of n x n quads per part: 2 n^2 triangles.
   const int n = std::max(1, int(std::sqrt(double(perPart) / 2)));
-  for (int part = 0; part < spec.parts; ++part) {
+  for (int part = 0; part < shape.parts; ++part) {
     const int verts = (n + 1) * (n + 1);
     std::vector<float> pos(std::size_t(verts) * 3), nor(std::size_t(verts) * 3), uv(std::size_t(verts) * 2);
     const float x0 = float(part % 4) - 2, z0 = float(part / 4) * 0.1f;
@@ -110,22 +110,22 @@ inline bool WriteBigGlb(const std::filesystem::path& file, const BigGlb& spec) {
     accessors.push_back({{"bufferView", iv}, {"componentType", 5125}, {"count", idx.size()}, {"type", "SCALAR"}});
     const int a = int(accessors.size()) - 4;
     Json prim = {{"attributes", {{"POSITION", a}, {"NORMAL", a + 1}, {"TEXCOORD_0", a + 2}}}, {"indices", a + 3}};
-    if (spec.texture) prim["material"] = 0;
+    if (shape.texture) prim["material"] = 0;
     meshes.push_back({{"primitives", Json::array({prim})}});
     nodes.push_back({{"mesh", part}, {"name", "part" + std::to_string(part)}});
   }
-  if (spec.texture) {
+  if (shape.texture) {
     align();
-    int imageView = view(bin.size(), spec.texture->size(), 0);
-    put(spec.texture->data(), spec.texture->size());
-    doc["images"] = Json::array({{{"bufferView", imageView}, {"mimeType", spec.textureMime}}});
+    int imageView = view(bin.size(), shape.texture->size(), 0);
+    put(shape.texture->data(), shape.texture->size());
+    doc["images"] = Json::array({{{"bufferView", imageView}, {"mimeType", shape.textureMime}}});
     doc["textures"] = Json::array({{{"source", 0}}});
     doc["materials"] = Json::array({{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}},
                                                              {"metallicFactor", 0}}}}});
   }
   align();
   Json sceneNodes = Json::array();
-  for (int i = 0; i < spec.parts; ++i) sceneNodes.push_back(i);
+  for (int i = 0; i < shape.parts; ++i) sceneNodes.push_back(i);
   doc["scenes"] = Json::array({{{"nodes", sceneNodes}}});
   doc["nodes"] = nodes;
   doc["meshes"] = meshes;
