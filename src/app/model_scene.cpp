@@ -4,6 +4,7 @@
 
 #include "ar/ar_manager.h"
 #include "ar/ground_plane.h"
+#include "catalogue/loading_circle.h"
 #include "localization/localized_text.h"
 #include "platform/ar/device_keys.h"
 #include "platform/ar/placement.h"
@@ -100,6 +101,26 @@ void BuildModelPage(SceneObject& pageRoot, Camera& camera, viewer::FreeLookCamer
   SceneObject& view = root.CreateChild("View");
   ui::Layout(view);
   AddView(view, camera, 460);
+
+  // Over the view while a big object loads: the view's background (the camera is off until
+  // there is something to aim at), the turning circle and "Loading".
+  SceneObject& loading = root.CreateChild("Loading");
+  ui::Layout(loading);
+  auto& cover = loading.AddComponent<ui::Image>();
+  cover.color = kViewBackground;
+  cover.raycastTarget = false;
+  SceneObject& circle = loading.CreateChild("Circle");
+  Place(circle, {0.5f, 0.5f}, {0.5f, 0.5f}, {-64, 40}, {64, 168});
+  auto& circleImage = circle.AddComponent<ui::Image>();
+  circleImage.sprite = sprites("loading");
+  circleImage.raycastTarget = false;
+  circle.AddComponent<LoadingCircle>();
+  SceneObject& loadingLabel = loading.CreateChild("Label");
+  Place(loadingLabel, {0, 0.5f}, {1, 0.5f}, {20, -70}, {-20, 20});
+  AddLabel(loadingLabel, 44);
+  AddLocalized(loadingLabel, "Loading");
+  loading.SetActive(false);
+  page.loadingPanel = loading.GetHandle();
 
   // The controls along the bottom of the view: rotate at the left, zoom at the right.
   SceneObject& controls = root.CreateChild("Controls");

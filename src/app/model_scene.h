@@ -2,6 +2,8 @@
 // The start scene's model tab and AR panel, built into the scene by BuildStartScene:
 //
 //   Canvas/DetailMenu/Pages/Root/Model     ModelPage with its ui::Group; hidden until shown
+//     Loading                              over the view while a big object loads (inactive):
+//                                          Circle (LoadingCircle), Label key "Loading"
 //     View                                 ModelController; clips Picture, the ui::CameraView
 //                                          of ModelCamera (reaching below the view)
 //     Controls/RotateLeft, RotateUp,       rotate buttons (FreeLookCamera::RotateTarget 3, 0,

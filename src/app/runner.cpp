@@ -1,5 +1,9 @@
 #include "app/runner.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
 #include <chrono>
 #include <ostream>
 #include <thread>
@@ -23,9 +27,31 @@ namespace vitrine::app {
 namespace fs = std::filesystem;
 
 namespace {
+constexpr long long kMaxImageSideLimit = 16384;
 // A path from a script, as an error message shows it: bounded, one line.
 std::string Shown(std::string_view path) { return log::Excerpt(path); }
 }  // namespace
+
+void ApplyAssetLimits(const Prefs& prefs, Vector2 screen) {
+  // A preference that is no whole number is said once and the default used.
+  auto number = [&](const char* key, long long most) -> std::optional<long long> {
+    const std::string text = prefs.GetString(key);
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno || end == text.c_str() || *end || v < 0 || v > most) {
+      log::Warning("preferences: " + std::string(key) + " " + log::Quote(text) + " is not a whole number from 0 to " +
+                   std::to_string(most) + "; the default is used");
+      return std::nullopt;
+    }
+    return v;
+  };
+  const std::optional<long long> megabytes = number(kAssetMemoryKey, 1 << 20);
+  SetAssetMemoryLimit(megabytes ? std::uint64_t(*megabytes) << 20 : kDefaultAssetMemoryLimit);
+  const std::optional<long long> side = number(kTextureSideKey, kMaxImageSideLimit);
+  SetTextureSideLimit(side ? int(*side) : TextureSideFor(int(screen.x), int(screen.y), 0));
+}
 
 HeadlessRunner::HeadlessRunner(RunnerOptions options, std::shared_ptr<font::FontSet> fonts)
     : options_(std::move(options)),
@@ -73,6 +99,7 @@ bool HeadlessRunner::CanStart() {
 
 bool HeadlessRunner::Start() {
   if (!CanStart()) return false;
+  ApplyAssetLimits(prefs_, engine_.ScreenSize());
   ChooseLanguageForLink(options_.link, assets_.LoadAll<LanguageInfo>("Languages/"), prefs_);
   engine_.LoadScene(kStartScene);
   return engine_.ActiveScene() != nullptr;

@@ -40,6 +40,15 @@ namespace vitrine::app {
 
 struct ScriptCommand;
 
+// The asset limits of the process (platform/assets/assets.h), set by Start from two
+// preferences: kAssetMemoryKey, the megabytes loaded textures and 3D objects may take before
+// the unused are let go (1024 by default), and kTextureSideKey, the largest side a picture is
+// kept at (0: as stored; by default what the screen can show, TextureSideFor). A value that is
+// no whole number in range is warned about and the default used.
+inline constexpr const char* kAssetMemoryKey = "AssetMemoryMB";
+inline constexpr const char* kTextureSideKey = "TextureSideLimit";
+void ApplyAssetLimits(const Prefs& prefs, Vector2 screen);
+
 struct RunnerOptions {
   std::filesystem::path resources;
   // Where the preferences are kept (the runner's store takes it); none: in memory, for the run.

@@ -25,36 +25,63 @@ void ModelPage::OnCreate() {
 
 void ModelPage::ShowPage(const std::shared_ptr<const Model>& currentModel) {
   _currentModel = currentModel;
+  const std::uint64_t showing = ++_showing;
   if (SceneObject* full = fullScreenPage.Get()) full->SetActive(false);
+  // Nothing of an earlier showing stays aimed at: its copy is destroyed by now.
+  _currentObject.Reset();
+  if (FreeLookCamera* camera = FreeLookCamera::Instance.Get()) camera->SetCameraTarget(false, Handle<Transform>());
+  if (ui::Button* ar = arButton.Get()) ar->SetInteractable(false);
+  SetButton(true);
+  BasePage::ShowPage(currentModel);
 
-  std::shared_ptr<const SceneObject> prefab = currentModel ? currentModel->prefab.Get() : nullptr;
+  Engine* engine = GetEngine();
+  if (!currentModel || !currentModel->prefab.IsSet() || !engine) {
+    Place(currentModel ? currentModel->prefab.Get() : nullptr);
+    return;
+  }
+  SetLoading(true);
+  Handle<ModelPage> self = GetHandle<ModelPage>();
+  currentModel->prefab.GetLater(engine->MainQueue(), [self, showing](std::shared_ptr<const SceneObject> prefab) {
+    ModelPage* page = self.Get();
+    if (!page || page->_showing != showing || !page->_loading) return;  // hidden or showing another since
+    page->Place(std::move(prefab));
+  });
+}
+
+void ModelPage::Place(std::shared_ptr<const SceneObject> prefab) {
+  SetLoading(false);
   Scene* scene = GetScene();
   FreeLookCamera* camera = FreeLookCamera::Instance.Get();
   if (prefab && scene) {
     SceneObject& copy = scene->Instantiate(*prefab, {0, 0, 0}, prefab->GetTransform().Rotation());
     _currentObject = copy.GetHandle();
+    _shownTemplate = std::move(prefab);
     if (camera) camera->SetCameraTarget(true, copy.GetTransform().GetHandle());
   } else {
-    // Nothing to view. The copy of an earlier showing is destroyed by now: never aim at it.
-    _currentObject.Reset();
-    log::Warning("ModelPage: the model " + log::Quote(currentModel ? currentModel->title : std::string()) +
-                 (currentModel && !currentModel->prefab.Path().empty()
-                      ? " has a 3D object " + log::Quote(currentModel->prefab.Path()) + " that did not load"
+    const std::shared_ptr<const Model>& model = _currentModel;
+    log::Warning("ModelPage: the model " + log::Quote(model ? model->title : std::string()) +
+                 (model && !model->prefab.Path().empty()
+                      ? " has a 3D object " + log::Quote(model->prefab.Path()) + " that did not load"
                       : std::string(" names no 3D object")) +
                  "; the model tab shows nothing to view");
-    if (camera) camera->SetCameraTarget(false, Handle<Transform>());
   }
   if (!camera) log::Error("ModelPage on " + log::Quote(Object().Path()) + ": there is no free-look camera");
   if (ui::Button* ar = arButton.Get()) ar->SetInteractable(_currentObject.Get() != nullptr);
-  SetButton(true);
-  BasePage::ShowPage(currentModel);
+}
+
+void ModelPage::SetLoading(bool loading) {
+  _loading = loading;
+  if (SceneObject* panel = loadingPanel.Get()) panel->SetActive(loading);
 }
 
 void ModelPage::HidePage() {
   BasePage::HidePage();
   SetButton(false);
+  SetLoading(false);
   if (SceneObject* copy = _currentObject.Get())
     if (Scene* scene = GetScene()) scene->Destroy(*copy);
+  _currentObject.Reset();
+  _shownTemplate.reset();  // the cache may let it go now
   if (FreeLookCamera* camera = FreeLookCamera::Instance.Get()) camera->SetCameraTarget(false, Handle<Transform>());
 }
 

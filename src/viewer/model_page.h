@@ -13,11 +13,18 @@
 //
 // Ownership: the page owns the one copy it shows (_currentObject), made by ShowPage at the
 // world origin and destroyed by HidePage; in AR the copy is only deactivated, and comes back
-// as the same object when AR closes.
+// as the same object when AR closes. While it shows a copy it holds the template too, so the
+// asset cache keeps it; once hidden, the cache may let it go (assets.h), and a later showing
+// loads it again.
+//
+// Loading: a 3D object not in memory is read off the main thread (AssetRef::GetLater) while
+// the page shows `loadingPanel` and the frames go on; the copy is made when it arrives, if
+// the page still shows that model. A small file is read at once (Assets::LoadTemplateLater).
 //
 // A model without a 3D object (none named, or one that does not load) shows the page with
 // nothing to view: the camera stays disabled with no target, the AR control is not
 // interactable, and a warning names the model.
+#include <cstdint>
 #include <memory>
 
 #include "ar/ar_manager.h"
@@ -41,6 +48,8 @@ class ModelPage : public BasePage {
   Handle<ARManager> arManager;
   // The control that opens AR (may be unset); interactable only while there is an object.
   Handle<ui::Button> arButton;
+  // Shown while the object loads (may be unset).
+  Handle<SceneObject> loadingPanel;
 
   void ShowPage(const std::shared_ptr<const Model>& currentModel) override;
   void HidePage() override;
@@ -49,6 +58,7 @@ class ModelPage : public BasePage {
 
   // Read-only views for tests.
   SceneObject* CurrentObject() const { return _currentObject.Get(); }
+  bool IsLoading() const { return _loading; }
   const std::shared_ptr<const Model>& CurrentModel() const { return _currentModel; }
 
  protected:
@@ -57,8 +67,14 @@ class ModelPage : public BasePage {
  private:
   void SetButton(bool isActive);
   void OnARClosed();
+  // Makes the copy of `prefab` (null: nothing to view, with a warning), aims the camera.
+  void Place(std::shared_ptr<const SceneObject> prefab);
+  void SetLoading(bool loading);
 
   Handle<SceneObject> _currentObject;
+  std::shared_ptr<const SceneObject> _shownTemplate;
+  bool _loading = false;
+  std::uint64_t _showing = 0;  // counts showings: an object arriving for an older one is not placed
   std::shared_ptr<const Model> _currentModel;
 };
 

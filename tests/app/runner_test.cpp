@@ -8,6 +8,7 @@
 
 #include "platform/log/log.h"
 #include "platform/prefs/desktop_file.h"
+#include "platform/prefs/memory_storage.h"
 #include "platform/render/offscreen.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/canvas.h"
@@ -129,4 +130,32 @@ TEST_F(RunnerTypingTest, ScreenshotsShowTheFrameAtTheirLineAtTheScreenSize) {
 }
 
 }  // namespace
+TEST(AssetLimits, ComeFromThePreferencesOrTheScreenAndABadValueIsSaidAndIgnored) {
+  struct Case {
+    const char* memory;  // "" when absent
+    const char* side;
+    std::uint64_t wantMemory;
+    int wantSide;
+    bool warned;
+  } cases[] = {
+      {"", "", kDefaultAssetMemoryLimit, 2048, false},  // 540x960: twice its height, rounded up
+      {"256", "0", 256ull << 20, 0, false},
+      {"512", "1000", 512ull << 20, 1000, false},
+      {"lots", "-5", kDefaultAssetMemoryLimit, 2048, true},
+      {"12abc", "99999", kDefaultAssetMemoryLimit, 2048, true},
+  };
+  for (const Case& c : cases) {
+    Prefs prefs(std::make_unique<MemoryPrefsStorage>(std::make_shared<TextShelf>(), "prefs"));
+    if (*c.memory) prefs.SetString(kAssetMemoryKey, c.memory);
+    if (*c.side) prefs.SetString(kTextureSideKey, c.side);
+    log::Capture capture;
+    ApplyAssetLimits(prefs, {540, 960});
+    EXPECT_EQ(AssetMemoryLimit(), c.wantMemory) << c.memory;
+    EXPECT_EQ(TextureSideLimit(), c.wantSide) << c.side;
+    EXPECT_EQ(capture.Count(log::Level::Warning) > 0, c.warned) << c.memory << " " << c.side;
+  }
+  SetAssetMemoryLimit(kDefaultAssetMemoryLimit);
+  SetTextureSideLimit(kDefaultTextureSideLimit);
+}
+
 }  // namespace vitrine::app

@@ -4,6 +4,12 @@
 
 #include "viewer/model_page_fixture.h"
 
+#include <chrono>
+#include <thread>
+
+#include "platform/assets/assets.h"
+#include "platform/assets/gltf_test_doc.h"
+
 namespace vitrine {
 namespace {
 using namespace testing_model_page;
@@ -146,6 +152,97 @@ TEST_F(ModelPageTest, ATouchThatLeavesTheViewDuringADragStopsAtOnce) {
   Frame(Finger(below, {}, TouchPhase::Ended));
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_FLOAT_EQ(look->XRotationAxis(), yaw);
+}
+
+// A 3D object from files, big enough to be read on the loading thread.
+class ModelPageLoadingTest : public ModelPageTest {
+ protected:
+  struct Holder {
+    AssetRef<SceneObject> object;
+  };
+  void SetUp() override {
+    ModelPageTest::SetUp();
+    for (const char* name : {"big.gltf", "other.gltf"}) {
+      gltf_testing::Doc doc;
+      int p = doc.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+      doc.Node({{"mesh", doc.Mesh({{{"attributes", {{"POSITION", p}}}}})}, {"name", "Body"}});
+      doc.bin.append(5 << 20, '\0');  // past what is read at once
+      dir.Write(name, doc.Text());
+    }
+    dir.Write("big.holder.json", R"({"object": "big.gltf"})");
+    assets.RegisterRecordType<Holder>("holder", [](RecordReader& r) { return Holder{r.Template("object")}; });
+    holder = assets.LoadRecord<Holder>("big.holder.json");
+    ASSERT_NE(holder, nullptr);
+    big = std::make_shared<Model>();
+    big->title = "Big";
+    big->prefab = holder->object;
+    loading = &page->Object().CreateChild("Loading");
+    loading->SetActive(false);
+    page->loadingPanel = loading->GetHandle();
+  }
+  // Frames until the object has been read (a guard against a hang, not a measure of speed).
+  void FramesUntilRead() {
+    for (int i = 0; i < 20000 && !holder->object.Peek(); ++i) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(holder->object.Peek(), nullptr);
+    Frame();
+  }
+  ::vitrine::testing::TempDir dir;
+  Assets assets{dir.Path()};
+  std::shared_ptr<const Holder> holder;
+  std::shared_ptr<Model> big;
+  SceneObject* loading = nullptr;
+};
+
+TEST_F(ModelPageLoadingTest, ABigObjectShowsTheLoadingStateUntilItArrivesThenItsCopy) {
+  page->ShowPage(big);
+  EXPECT_TRUE(page->IsLoading());
+  EXPECT_TRUE(loading->ActiveSelf());
+  EXPECT_EQ(Copy(), nullptr);
+  EXPECT_FALSE(arButton->Interactable()) << "nothing to place yet";
+  Frame();
+  FramesUntilRead();
+  EXPECT_FALSE(page->IsLoading());
+  EXPECT_FALSE(loading->ActiveSelf());
+  ASSERT_NE(Copy(), nullptr);
+  EXPECT_NE(Copy()->Find("Body"), nullptr);
+  EXPECT_EQ(look->target.Get(), &Copy()->GetTransform());
+  EXPECT_TRUE(arButton->Interactable());
+}
+
+TEST_F(ModelPageLoadingTest, AnObjectArrivingAfterThePageMovedOnIsNotPlaced) {
+  page->ShowPage(big);
+  page->HidePage();
+  EXPECT_FALSE(loading->ActiveSelf());
+  FramesUntilRead();
+  EXPECT_EQ(Copy(), nullptr);
+  EXPECT_EQ(engine.ActiveScene()->Find("big"), nullptr);
+
+  page->ShowPage(big);
+  page->ShowPage(model);  // another model before the first arrives
+  EXPECT_FALSE(page->IsLoading()) << "in memory: placed at once";
+  ASSERT_NE(Copy(), nullptr);
+  EXPECT_EQ(Copy()->Name(), lamp->Name());
+}
+
+TEST_F(ModelPageLoadingTest, AnObjectLetGoWhileHiddenLoadsAgainWhenShownAgain) {
+  page->ShowPage(big);
+  FramesUntilRead();
+  std::weak_ptr<const SceneObject> first = holder->object.Peek();
+  page->HidePage();
+  Frame();
+  SetAssetMemoryLimit(1);  // nothing unheld may stay
+  assets.LoadTemplate("other.gltf");
+  SetAssetMemoryLimit(kDefaultAssetMemoryLimit);
+  EXPECT_TRUE(first.expired()) << "hidden: the cache let it go";
+
+  page->ShowPage(big);
+  EXPECT_TRUE(page->IsLoading());
+  FramesUntilRead();
+  ASSERT_NE(Copy(), nullptr);
+  EXPECT_NE(Copy()->Find("Body"), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/assets/detail/paths.h"
 #include "platform/base/threads.h"
+#include "platform/assets/detail/resident.h"
 #include "platform/assets/detail/store.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
@@ -314,6 +315,32 @@ std::shared_ptr<const Texture> Assets::LoadTexture(std::string_view path) { retu
 std::shared_ptr<const Sprite> Assets::LoadSprite(std::string_view path) { return store_->SpriteAt(std::string(path)); }
 std::shared_ptr<const SceneObject> Assets::LoadTemplate(std::string_view path) {
   return store_->TemplateAt(std::string(path));
+}
+
+void Assets::LoadTemplateLater(std::string_view path, std::shared_ptr<MainThreadQueue> queue,
+                               std::function<void(std::shared_ptr<const SceneObject>)> done) {
+  store_->TemplateLater(std::string(path), std::move(queue), std::move(done));
+}
+
+namespace {
+std::atomic<int> textureSideLimit{kDefaultTextureSideLimit};
+}  // namespace
+
+void SetAssetMemoryLimit(std::uint64_t bytes) {
+  assets_detail::Residents::Process().SetLimit(bytes);
+  assets_detail::Residents::Process().Trim();
+}
+std::uint64_t AssetMemoryLimit() { return assets_detail::Residents::Process().Limit(); }
+std::uint64_t AssetMemoryUsed() { return assets_detail::Residents::Process().Used(); }
+
+void SetTextureSideLimit(int pixels) { textureSideLimit.store(std::max(pixels, 0), std::memory_order_relaxed); }
+int TextureSideLimit() { return textureSideLimit.load(std::memory_order_relaxed); }
+
+int TextureSideFor(int screenWidth, int screenHeight, int glMaxSide) {
+  const int want = std::max({screenWidth, screenHeight, 0}) * 2;
+  int side = 1024;
+  while (side < want && side < (1 << 15)) side *= 2;
+  return glMaxSide > 0 ? std::min(side, glMaxSide) : side;
 }
 
 std::optional<fs::path> Assets::Resolve(std::string_view relative) const {

@@ -36,8 +36,19 @@
 // Ownership: the Assets object's cache owns every record and asset it loads (through
 // shared_ptr); records, references, renderers and clones share them, and they stay valid as
 // long as anything holds them. A reference that has not loaded yet when its Assets object is
-// gone reads as absent. Main thread only: nothing here locks.
+// gone reads as absent.
+//
+// Memory: the textures, sprites and 3D objects of every Assets object in the process count
+// against one limit (SetAssetMemoryLimit; the app sets it from its preferences). When a new one
+// takes the sum over it, those nothing but the cache holds any more (no page shows them, no
+// reference keeps them) are let go, least recently used first; the next Get() or Load* of one
+// loads it again from its file. What is held stays, so the sum may pass the limit while the
+// screens show more than it allows.
+//
+// Threads: main thread only, nothing here locks, except that a 3D object asked for with
+// LoadTemplateLater is read on the cache's own loading thread.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,12 +57,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
 #include "platform/log/log.h"
 #include "platform/log/result.h"
 #include "platform/scene/graphics.h"
+#include "platform/scene/main_thread_queue.h"
 #include "platform/scene/scene_object.h"
 
 namespace vitrine {
@@ -59,6 +72,25 @@ namespace vitrine {
 // A record file larger than this is refused unread: records are small texts, and the limit
 // bounds the memory a hostile file can take.
 inline constexpr std::size_t kMaxRecordBytes = std::size_t(1) << 20;
+
+// The memory all loaded textures, sprites and 3D objects of the process may take together
+// before the unused ones are let go (see the top of this file); 1 GB by default. An asset
+// counts its pixels or vertices and their GPU copy (a texture's with its mip chain).
+inline constexpr std::uint64_t kDefaultAssetMemoryLimit = std::uint64_t(1) << 30;
+void SetAssetMemoryLimit(std::uint64_t bytes);
+std::uint64_t AssetMemoryLimit();
+std::uint64_t AssetMemoryUsed();  // what is counted now, held or not
+
+// Pictures larger than this on a side (a texture file, a 3D object's image) are reduced as
+// they are decoded, halved until they fit: what no view can show is never kept. 0: no limit.
+// The app derives it from its screen and the GL texture size limit (TextureSideFor). Any thread.
+inline constexpr int kDefaultTextureSideLimit = 4096;
+void SetTextureSideLimit(int pixels);
+int TextureSideLimit();
+// A limit for a screen of this size whose GL takes textures up to `glMaxSide` on a side: the
+// power of two at or above twice the screen's longer side (a close look at part of an object
+// spreads a texture over more than the screen), at least 1024, at most glMaxSide (0: unknown).
+int TextureSideFor(int screenWidth, int screenHeight, int glMaxSide);
 
 // One problem the loader met, as a tool shows it to the author.
 struct AssetProblem {
@@ -75,6 +107,10 @@ class Store;
 std::shared_ptr<const Texture> LoadShared(Store& store, const std::string& path, const Texture*);
 std::shared_ptr<const Sprite> LoadShared(Store& store, const std::string& path, const Sprite*);
 std::shared_ptr<const SceneObject> LoadShared(Store& store, const std::string& path, const SceneObject*);
+using TemplateDone = std::function<void(std::shared_ptr<const SceneObject>)>;
+// Runs `fn` when the store ends (a reference then keeps what it holds by itself).
+void AtStoreEnd(Store& store, std::function<void()> fn);
+void LoadSharedLater(Store& store, const std::string& path, std::shared_ptr<MainThreadQueue> queue, TemplateDone done);
 }  // namespace assets_detail
 
 // A reference to a texture, sprite or 3D object template by path, loaded on first Get().
@@ -90,7 +126,7 @@ class AssetRef {
     r.state_ = std::make_shared<State>();
     r.state_->path = std::move(path);
     r.state_->tried = true;
-    r.state_->value = std::move(value);
+    r.state_->own = std::move(value);
     return r;
   }
 
@@ -99,16 +135,40 @@ class AssetRef {
     static const std::string empty;
     return state_ ? state_->path : empty;
   }
-  // The asset, loading it the first time; null when unset, refused or failed to load (the
-  // failure is logged once, naming the file and the reason).
+  // The asset, loading it the first time (and again after the cache let it go); null when
+  // unset, refused or failed to load (the failure is logged once, naming the file and the
+  // reason).
   std::shared_ptr<const T> Get() const {
     if (!state_) return nullptr;
-    if (!state_->tried) {
-      state_->tried = true;
-      if (auto store = state_->store.lock())
-        state_->value = assets_detail::LoadShared(*store, state_->path, static_cast<const T*>(nullptr));
-    }
-    return state_->value;
+    if (state_->own) return state_->own;
+    if (auto kept = state_->seen.lock()) return kept;
+    state_->tried = true;
+    auto store = state_->store.lock();
+    if (!store) return nullptr;
+    std::shared_ptr<const T> value = assets_detail::LoadShared(*store, state_->path, static_cast<const T*>(nullptr));
+    Seen(*store, state_, value);
+    return value;
+  }
+  // The asset when it is in memory now; null (and nothing loaded) otherwise.
+  std::shared_ptr<const T> Peek() const {
+    if (!state_) return nullptr;
+    return state_->own ? state_->own : state_->seen.lock();
+  }
+  // A 3D object without waiting for it: read on the cache's loading thread, `done` called on
+  // the main thread through `queue` with it (null when it failed, as Get). Called at once when
+  // the answer is known already (in memory, unset, failed before, its cache gone) or the file
+  // is small enough to read at once (Assets::LoadTemplateLater).
+  void GetLater(std::shared_ptr<MainThreadQueue> queue, std::function<void(std::shared_ptr<const T>)> done) const {
+    static_assert(std::is_same_v<T, SceneObject>, "only 3D objects load on another thread");
+    if (auto now = Peek()) return done(now);
+    auto store = state_ ? state_->store.lock() : nullptr;
+    if (!store) return done(nullptr);
+    state_->tried = true;
+    assets_detail::LoadSharedLater(*store, state_->path, std::move(queue),
+                                   [state = state_, done = std::move(done)](std::shared_ptr<const T> value) {
+                                     if (auto s = state->store.lock()) Seen(*s, state, value);
+                                     done(std::move(value));
+                                   });
   }
   bool IsLoaded() const { return state_ && state_->tried; }
 
@@ -118,8 +178,19 @@ class AssetRef {
     std::string path;
     std::weak_ptr<assets_detail::Store> store;  // weak: records in the cache hold references
     bool tried = false;
-    std::shared_ptr<const T> value;
+    std::shared_ptr<const T> own;   // made outside the cache (Loaded)
+    std::weak_ptr<const T> seen;    // the cache's, while it or anyone keeps it
+    bool keptAtEnd = false;         // asked to keep `seen` when the cache ends
   };
+  // The cache may let a value go while it lives; once it ends, a reference keeps what it has.
+  static void Seen(assets_detail::Store& store, const std::shared_ptr<State>& state, const std::shared_ptr<const T>& value) {
+    state->seen = value;
+    if (state->keptAtEnd) return;
+    state->keptAtEnd = true;
+    assets_detail::AtStoreEnd(store, [weak = std::weak_ptr<State>(state)] {
+      if (auto s = weak.lock(); s && !s->own) s->own = s->seen.lock();
+    });
+  }
   std::shared_ptr<State> state_;
 };
 
@@ -249,6 +320,11 @@ class Assets {
   std::shared_ptr<const Texture> LoadTexture(std::string_view path);  // PNG, JPEG
   std::shared_ptr<const Sprite> LoadSprite(std::string_view path);    // a whole texture
   std::shared_ptr<const SceneObject> LoadTemplate(std::string_view path);  // .glb, .gltf
+  // The same read on the cache's loading thread; `done` gets it on the main thread through
+  // `queue` (at once when it is in memory or failed before, or its file is small: under 4 MB
+  // it is read at once). The frame loop goes on meanwhile.
+  void LoadTemplateLater(std::string_view path, std::shared_ptr<MainThreadQueue> queue,
+                         std::function<void(std::shared_ptr<const SceneObject>)> done);
 
   // root / relative, or nothing with an error line naming the path (absolute, climbing out
   // with "..", or leading outside through a symbolic link). The file need not exist.

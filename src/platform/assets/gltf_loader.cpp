@@ -18,6 +18,7 @@
 #include <new>
 #include <set>
 
+#include "platform/assets/assets.h"
 #include "platform/assets/detail/gltf_accessors.h"
 #include "platform/assets/detail/gltf_budget.h"
 #include "platform/assets/detail/gltf_files.h"
@@ -78,6 +79,7 @@ Result<LoadedGltf> LoadGltf(const fs::path& file, const fs::path& resourceRoot, 
     ctx.model = &model;
     ctx.fix = &fix;
     ctx.budget = &budget;
+    ctx.maxTextureSide = options.maxTextureSide >= 0 ? options.maxTextureSide : TextureSideLimit();
     ctx.folder = fs::absolute(file, ec).parent_path();
     reader.SetFsCallbacks({&FileExistsInRoot, &ExpandNothing, &ReadFileInRoot, &WriteNothing, &ctx});
     reader.SetImageLoader(&LoadImageInRoot, &ctx);
@@ -104,6 +106,9 @@ Result<LoadedGltf> LoadGltf(const fs::path& file, const fs::path& resourceRoot, 
       std::string_view json = assets_detail::PrepareGltfJson(*bytes, false, false, storage, fix, early, budget);
       ok = reader.LoadASCIIFromString(&model, &err, &warn, json.data(), unsigned(json.size()), baseDir);
     }
+    // tinygltf holds its own copy of every buffer: the file's bytes can go before the build.
+    *bytes = std::string();
+    storage = std::string();
     if (!ctx.overBudget.empty()) return refuse(ctx.overBudget);
     for (auto& r : ctx.refused) err += "refused " + log::Quote(r) + ": outside the resource folder\n";
     err = WithoutOurLines(err);

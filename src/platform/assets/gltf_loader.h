@@ -70,6 +70,10 @@ inline constexpr std::uint64_t kDefaultGltfMemoryBudget = std::uint64_t(1) << 30
 
 struct GltfLoadOptions {
   std::uint64_t memoryBudget = kDefaultGltfMemoryBudget;
+  // Images larger than this on a side are halved as they are decoded until they fit (colour
+  // ones in linear light; see detail/image_decode.h). -1: the process's TextureSideLimit()
+  // (assets.h); 0: never.
+  int maxTextureSide = -1;
 };
 
 // True for the names the loader reads: ending in .glb or .gltf, in any case.

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gltf_test_doc.h"
+#include "image_writer.h"
 #include "platform/assets/assets.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
@@ -382,6 +383,52 @@ TEST(GltfMeshes, ValidFormsTheReaderRefusesStillLoadWithTheirMeaning) {
   ASSERT_TRUE(r) << r.Error();
   ASSERT_EQ(r->warnings.size(), 1u);
   EXPECT_THAT(r->warnings[0], HasSubstr("buffer 1 has no uri"));
+}
+
+// A big image is reduced as it is decoded: colour (base colour, emissive) in linear light,
+// data (normals, metal-roughness, occlusion) as stored; a picture serving both counts as colour.
+TEST(GltfImages, BigImagesAreReducedColourInLinearLightDataAsStored) {
+  using namespace gltf_testing;
+  Doc doc;
+  int p = doc.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  int uv = doc.Accessor(std::vector<float>{0, 0, 1, 0, 0, 1}, 5126, 3, "VEC2");
+  doc.Node({{"mesh", doc.Mesh({{{"attributes", {{"POSITION", p}, {"TEXCOORD_0", uv}}}, {"material", 0}}})},
+            {"name", "tri"}});
+  const std::string png = "data:image/png;base64," + Base64(testing::EncodeCheckerPng(4, 4));
+  doc.json["images"] = {{{"uri", png}}, {{"uri", png}}, {{"uri", png}}};
+  doc.json["textures"] = {{{"source", 0}}, {{"source", 1}}, {{"source", 2}}};
+  doc.json["materials"] = {{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}},
+                                                      {"metallicRoughnessTexture", {{"index", 2}}}}},
+                            {"normalTexture", {{"index", 1}}},
+                            {"emissiveTexture", {{"index", 2}}}}};
+  testing::TempDir dir;
+  dir.Write("case.gltf", doc.Text());
+  GltfLoadOptions options;
+  options.maxTextureSide = 2;
+  Result<LoadedGltf> r = LoadGltf(dir / "case.gltf", dir.Path(), options);
+  ASSERT_TRUE(r) << r.Error();
+  const auto* renderer = r->root->Find("tri")->GetComponent<MeshRenderer>();
+  ASSERT_EQ(renderer->materials.size(), 1u);
+  const Material& m = *renderer->materials[0];
+  struct Case {
+    const char* slot;
+    const Texture* texture;
+    int value;
+  } cases[] = {{"base colour", m.baseColorTexture.get(), 188},
+               {"normal", m.normalTexture.get(), 128},
+               {"emissive and metal-roughness", m.emissiveTexture.get(), 188}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.texture, nullptr) << c.slot;
+    EXPECT_EQ(c.texture->width, 2) << c.slot;
+    EXPECT_EQ(c.texture->height, 2) << c.slot;
+    ASSERT_EQ(c.texture->rgba.size(), 16u) << c.slot;
+    EXPECT_EQ(c.texture->rgba[0], c.value) << c.slot;
+  }
+  options.maxTextureSide = 0;
+  r = LoadGltf(dir / "case.gltf", dir.Path(), options);
+  ASSERT_TRUE(r) << r.Error();
+  EXPECT_EQ(r->root->Find("tri")->GetComponent<MeshRenderer>()->materials[0]->baseColorTexture->width, 4)
+      << "no limit: as stored";
 }
 
 }  // namespace

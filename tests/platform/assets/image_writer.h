@@ -2,6 +2,7 @@
 // Small encoded pictures made in the test, for the loaders to read back.
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,17 @@ inline void AppendBytes(void* context, void* data, int size) {
 inline std::string EncodePng(int w, int h) {
   std::string out;
   auto rgba = Gradient(w, h);
+  stbi_write_png_to_func(&AppendBytes, &out, w, h, 4, rgba.data(), w * 4);
+  return out;
+}
+
+// A w x h PNG of black and white pixels in turn (opaque), as fine a pattern as there is.
+inline std::string EncodeCheckerPng(int w, int h) {
+  std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4, 255);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x + y) % 2) std::fill_n(&rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4], 3, std::uint8_t(0));
+  std::string out;
   stbi_write_png_to_func(&AppendBytes, &out, w, h, 4, rgba.data(), w * 4);
   return out;
 }

@@ -167,5 +167,67 @@ TEST(AssetsTexture, PngSuite) {
   std::printf("PngSuite: %d valid images loaded, %d corrupt ones refused\n", valid, corrupt);
 }
 
+// The side limit for one test; the default again after it.
+struct SideLimit {
+  explicit SideLimit(int side) { SetTextureSideLimit(side); }
+  ~SideLimit() { SetTextureSideLimit(kDefaultTextureSideLimit); }
+};
+
+TEST(AssetsTexture, APictureOverTheSideLimitIsHalvedUntilItFitsAveragedInLinearLight) {
+  struct Case {
+    int w, h, limit, wantW, wantH;
+  } cases[] = {
+      {8, 6, 3, 2, 1},   // 8x6, 4x3, 2x1
+      {5, 3, 4, 2, 1},   // odd sides round down
+      {1, 9, 2, 1, 2},   // a side of 1 stays 1
+      {4, 4, 4, 4, 4},   // fits: as stored
+      {6, 6, 0, 6, 6},   // no limit
+  };
+  TempDir root;
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + "-" + std::to_string(c.limit) + ".png";
+    root.Write(name, testing::EncodeCheckerPng(c.w, c.h));
+    SideLimit limit(c.limit);
+    Assets assets(root.Path());
+    auto t = assets.LoadTexture(name);
+    ASSERT_NE(t, nullptr) << name;
+    EXPECT_EQ(t->width, c.wantW) << name;
+    EXPECT_EQ(t->height, c.wantH) << name;
+    ASSERT_EQ(t->rgba.size(), std::size_t(c.wantW) * std::size_t(c.wantH) * 4) << name;
+  }
+  // A JPEG the same way (decoded a row at a time): each pixel the average of the 4 x 4 it covers.
+  root.Write("gradient.jpg", testing::EncodeJpeg(16, 8));
+  {
+    SideLimit limit(4);
+    Assets assets(root.Path());
+    auto t = assets.LoadTexture("gradient.jpg");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->width, 4);
+    ASSERT_EQ(t->height, 2);
+    const auto full = testing::Gradient(16, 8);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) {
+        // Blue and alpha are flat; red and green step by 16 a pixel, so the mean in linear light
+        // lies within the block's range.
+        const std::uint8_t* p = &t->rgba[std::size_t(y * 4 + x) * 4];
+        EXPECT_GE(p[0] + 8, full[std::size_t(y * 4 * 16 + x * 4) * 4]) << x << "," << y;
+        EXPECT_LE(p[0], full[std::size_t(y * 4 * 16 + x * 4 + 3) * 4] + 8) << x << "," << y;
+        EXPECT_NEAR(p[2], 200, 8);
+        EXPECT_EQ(p[3], 255);
+      }
+  }
+
+  // Half black, half white is half the light: sRGB 188, not the 128 of averaging the bytes.
+  root.Write("checker.png", testing::EncodeCheckerPng(4, 4));
+  SideLimit limit(2);
+  Assets assets(root.Path());
+  auto t = assets.LoadTexture("checker.png");
+  ASSERT_NE(t, nullptr);
+  for (std::size_t i = 0; i < t->rgba.size(); i += 4) {
+    EXPECT_EQ(t->rgba[i], 188);
+    EXPECT_EQ(t->rgba[i + 3], 255) << "alpha as stored";
+  }
+}
+
 }  // namespace
 }  // namespace vitrine

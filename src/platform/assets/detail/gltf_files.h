@@ -34,6 +34,7 @@ struct ReadContext {
   std::vector<std::string> imageWarnings;
   std::filesystem::path folder;       // the object's own folder, which its URIs start from
   std::vector<std::string> missing;   // external files that are absent or not files, in our words
+  int maxTextureSide = 0;             // images larger on a side are reduced as decoded (0: never)
 };
 
 // tinygltf's file-system callbacks; `user` is the ReadContext.

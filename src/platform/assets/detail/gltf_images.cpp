@@ -52,7 +52,8 @@ bool LoadImageInRoot(tinygltf::Image* image, int index, std::string* err, std::s
     return charged;
   };
   Result<DecodedImage> decoded =
-      available ? DecodeImage(bytes, available, admit) : Fail(why.empty() ? "no image data" : why);
+      available ? DecodeImage(bytes, available, admit, {ctx->maxTextureSide, !ctx->fix->dataImages.count(index)})
+                : Fail(why.empty() ? "no image data" : why);
   if (overBudget) {
     ctx->overBudget = decoded.Error();
     if (err) *err += decoded.Error() + "\n";

@@ -169,29 +169,41 @@ const Builder::MeshEntry& Builder::GetMesh(int index) {
   }
   budget_.Charge(Times(vertices, kVertexBytes) + Times(indices, 4) + Times(prims.size(), 64),
                  "mesh " + std::to_string(index));
-  mesh->positions.reserve(vertices);
-  mesh->normals.reserve(vertices);
-  if (anyUvs) mesh->uvs.reserve(vertices);
-  mesh->indices.reserve(indices);
   Vector3 lo{}, hi{};
+  bool first = true;
+  for (const Primitive& p : prims)
+    for (const Vector3& v : p.positions) {
+      if (first) lo = hi = v, first = false;
+      lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+      hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+  // One primitive (the usual case for a big object) hands its arrays over whole; several are
+  // copied one after the other into arrays made to size.
+  const bool whole = prims.size() == 1;
+  if (!whole) {
+    mesh->positions.reserve(vertices);
+    mesh->normals.reserve(vertices);
+    if (anyUvs) mesh->uvs.reserve(vertices);
+    mesh->indices.reserve(indices);
+  }
   for (const std::vector<std::size_t>& group : GroupByMaterial(materialIndices)) {
     SubMesh sub{std::uint32_t(mesh->indices.size()), 0};
     for (std::size_t k : group) {
       auto& p = prims[k];
+      sub.indexCount += std::uint32_t(p.indices.size());
+      if (anyUvs && p.uvs.empty()) p.uvs.resize(p.positions.size());
+      if (whole) {
+        mesh->positions = std::move(p.positions);
+        mesh->normals = std::move(p.normals);
+        mesh->uvs = std::move(p.uvs);
+        mesh->indices = std::move(p.indices);
+        continue;
+      }
       auto base = std::uint32_t(mesh->positions.size());
       for (auto idx : p.indices) mesh->indices.push_back(base + idx);
-      sub.indexCount += std::uint32_t(p.indices.size());
-      for (const Vector3& v : p.positions) {
-        if (mesh->positions.empty()) lo = hi = v;
-        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-        mesh->positions.push_back(v);
-      }
+      mesh->positions.insert(mesh->positions.end(), p.positions.begin(), p.positions.end());
       mesh->normals.insert(mesh->normals.end(), p.normals.begin(), p.normals.end());
-      if (anyUvs) {
-        if (p.uvs.empty()) p.uvs.resize(p.positions.size());
-        mesh->uvs.insert(mesh->uvs.end(), p.uvs.begin(), p.uvs.end());
-      }
+      if (anyUvs) mesh->uvs.insert(mesh->uvs.end(), p.uvs.begin(), p.uvs.end());
       p = Primitive{};  // copied: its memory can go
     }
     mesh->subMeshes.push_back(sub);

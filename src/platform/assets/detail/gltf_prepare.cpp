@@ -340,6 +340,39 @@ std::string_view PrepareGltfJson(std::string_view text, bool glb, bool hasBin, s
     }
   }
 
+  // Which images hold data rather than colour: those reduced on decoding are averaged as
+  // stored, not in linear light.
+  {
+    std::set<int> colour, data;
+    const auto textures = j.find("textures");
+    auto imageOf = [&](const nlohmann::json& slot) -> int {
+      if (!slot.is_object() || textures == j.end() || !textures->is_array()) return -1;
+      auto index = slot.find("index");
+      if (index == slot.end() || !index->is_number_integer()) return -1;
+      const auto t = index->get<long long>();
+      if (t < 0 || std::size_t(t) >= textures->size() || !(*textures)[std::size_t(t)].is_object()) return -1;
+      auto source = (*textures)[std::size_t(t)].find("source");
+      return source != (*textures)[std::size_t(t)].end() && source->is_number_integer() ? int(source->get<long long>())
+                                                                                        : -1;
+    };
+    if (auto materials = j.find("materials"); materials != j.end() && materials->is_array())
+      for (const auto& m : *materials) {
+        if (!m.is_object()) continue;
+        auto slot = [&](const nlohmann::json& holder, const char* key, std::set<int>& into) {
+          if (auto it = holder.find(key); it != holder.end()) into.insert(imageOf(*it));
+        };
+        slot(m, "normalTexture", data);
+        slot(m, "occlusionTexture", data);
+        slot(m, "emissiveTexture", colour);
+        if (auto pbr = m.find("pbrMetallicRoughness"); pbr != m.end() && pbr->is_object()) {
+          slot(*pbr, "baseColorTexture", colour);
+          slot(*pbr, "metallicRoughnessTexture", data);
+        }
+      }
+    for (int i : data)
+      if (i >= 0 && !colour.count(i)) fix.dataImages.insert(i);
+  }
+
   static const std::set<std::string> kTypes = {"SCALAR", "VEC2", "VEC3", "VEC4", "MAT2", "MAT3", "MAT4"};
   static const std::set<int> kComponents = {5120, 5121, 5122, 5123, 5125, 5126};
   auto accessors = j.find("accessors");

@@ -69,6 +69,7 @@ struct Corrections {
   std::set<int> brokenAccessors;                       // unknown type or component type
   std::map<std::pair<int, int>, int> detachedIndices;  // (mesh, primitive) -> index accessor
   std::map<int, std::uint64_t> zeroBuffers;            // buffer -> its byteLength of zeros
+  std::set<int> dataImages;  // images only materials' normal, metal-roughness or occlusion maps use
 };
 
 // The JSON text to hand to tinygltf: `text` itself when nothing needed correcting, else the

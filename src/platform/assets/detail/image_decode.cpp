@@ -3,8 +3,15 @@
 #include <stb_image.h>
 #include <zlib.h>
 
+#ifdef VITRINE_ROW_JPEG
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <jpeglib.h>
+#endif
+
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <cstring>
@@ -90,9 +97,151 @@ std::optional<std::string> OverLimit(std::uint64_t w, std::uint64_t h) {
   return std::nullopt;
 }
 
+// sRGB to linear light for 8-bit values, and back through a table of 4096 linear steps.
+struct SrgbTables {
+  float toLinear[256];
+  std::uint8_t toSrgb[4097];
+  SrgbTables() {
+    for (int i = 0; i < 256; ++i) {
+      const double c = i / 255.0;
+      toLinear[i] = float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    for (int i = 0; i <= 4096; ++i) {
+      const double l = i / 4096.0;
+      const double c = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+      toSrgb[i] = std::uint8_t(std::clamp(int(std::lround(c * 255)), 0, 255));
+    }
+  }
+};
+const SrgbTables& Srgb() {
+  static const SrgbTables tables;
+  return tables;
+}
+
 }  // namespace
 
-Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, const AdmitImage& admit) {
+RowReducer::RowReducer(int w, int h, ReduceTo reduce) : w_(w), h_(h), colour_(reduce.colour) {
+  int ow = w, oh = h;
+  while (reduce.maxSide > 0 && (ow > reduce.maxSide || oh > reduce.maxSide)) ow = std::max(1, ow / 2), oh = std::max(1, oh / 2);
+  out_.width = ow;
+  out_.height = oh;
+  same_ = ow == w && oh == h;
+  out_.rgba.resize(std::size_t(ow) * std::size_t(oh) * 4);
+  if (same_) return;
+  // Output column x covers source columns [x * w / ow, (x + 1) * w / ow); the same for rows.
+  colStart_.resize(std::size_t(ow) + 1);
+  for (int x = 0; x <= ow; ++x) colStart_[std::size_t(x)] = int(std::int64_t(x) * w / ow);
+  sums_.assign(std::size_t(ow) * 4, 0.0f);
+}
+
+void RowReducer::Add(const std::uint8_t* row) {
+  if (y_ >= h_) return;
+  const int ow = out_.width, oh = out_.height;
+  if (same_) {
+    std::copy(row, row + std::size_t(w_) * 4, &out_.rgba[std::size_t(y_++) * std::size_t(w_) * 4]);
+    return;
+  }
+  const SrgbTables& t = Srgb();
+  for (int x = 0; x < ow; ++x) {
+    float* sum = &sums_[std::size_t(x) * 4];
+    for (int sx = colStart_[std::size_t(x)]; sx < colStart_[std::size_t(x) + 1]; ++sx) {
+      const std::uint8_t* p = row + std::size_t(sx) * 4;
+      if (colour_) {
+        sum[0] += t.toLinear[p[0]], sum[1] += t.toLinear[p[1]], sum[2] += t.toLinear[p[2]];
+      } else {
+        sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+      }
+      sum[3] += p[3];
+    }
+  }
+  ++y_;
+  // The output row ends where the next one's source rows begin.
+  const int y1 = int(std::int64_t(outY_ + 1) * h_ / oh);
+  if (y_ < y1) return;
+  const int y0 = int(std::int64_t(outY_) * h_ / oh);
+  std::uint8_t* dst = &out_.rgba[std::size_t(outY_) * std::size_t(ow) * 4];
+  for (int x = 0; x < ow; ++x) {
+    const float n = float((colStart_[std::size_t(x) + 1] - colStart_[std::size_t(x)]) * (y1 - y0));
+    float* sum = &sums_[std::size_t(x) * 4];
+    for (int c = 0; c < 3; ++c) {
+      const float v = sum[c] / n;
+      dst[x * 4 + c] = colour_ ? t.toSrgb[std::clamp(int(std::lround(v * 4096)), 0, 4096)]
+                               : std::uint8_t(std::clamp(int(std::lround(v)), 0, 255));
+    }
+    dst[x * 4 + 3] = std::uint8_t(std::clamp(int(std::lround(sum[3] / n)), 0, 255));
+    sum[0] = sum[1] = sum[2] = sum[3] = 0;
+  }
+  ++outY_;
+}
+
+DecodedImage RowReducer::Finish() && { return std::move(out_); }
+
+DecodedImage ReducePicture(const std::uint8_t* rgba, int w, int h, ReduceTo reduce) {
+  RowReducer rows(w, h, reduce);
+  for (int y = 0; y < h; ++y) rows.Add(rgba + std::size_t(y) * std::size_t(w) * 4);
+  return std::move(rows).Finish();
+}
+
+#ifdef VITRINE_ROW_JPEG
+namespace {
+
+struct JpegFailure {
+  jpeg_error_mgr manager;
+  std::jmp_buf back;
+  char message[JMSG_LENGTH_MAX] = {};
+};
+
+[[noreturn]] void JpegFailed(j_common_ptr info) {
+  auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+  (*info->err->format_message)(info, failure->message);
+  std::longjmp(failure->back, 1);
+}
+
+void JpegWarningIgnored(j_common_ptr, int) {}
+
+// A JPEG decoded a row at a time straight into the reduction: the picture at its full size is
+// never held (an 8192 x 8192 one would take 256 MB). Nothing when the library refuses it, so
+// that the general decoder has its say.
+std::optional<DecodedImage> DecodeJpegRows(const std::uint8_t* data, std::size_t size, ReduceTo reduce) {
+  jpeg_decompress_struct info{};
+  JpegFailure failure;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = &JpegFailed;
+  failure.manager.emit_message = &JpegWarningIgnored;
+  // Declared before the jump point: nothing with a destructor may be skipped by longjmp.
+  std::vector<std::uint8_t> row;
+  std::optional<RowReducer> rows;
+  if (setjmp(failure.back)) {
+    jpeg_destroy_decompress(&info);
+    return std::nullopt;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&info);
+    return std::nullopt;
+  }
+  info.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&info);
+  const int w = int(info.output_width), h = int(info.output_height);
+  row.resize(std::size_t(w) * 4);
+  rows.emplace(w, h, reduce);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW at = row.data();
+    if (jpeg_read_scanlines(&info, &at, 1) != 1) break;
+    rows->Add(row.data());
+  }
+  const bool whole = info.output_scanline == info.output_height;
+  if (whole) jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  if (!whole) return std::nullopt;
+  return std::move(*rows).Finish();
+}
+
+}  // namespace
+#endif
+
+Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, const AdmitImage& admit, ReduceTo reduce) {
   if (size == 0) return Fail("empty image data");
   if (size > std::size_t(INT_MAX)) return Fail("image data larger than 2 GB");
   if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0) {
@@ -111,15 +260,16 @@ Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, con
   if (admit) {
     if (Result<void> admitted = admit(w, h); !admitted) return Fail(admitted.Error());
   }
+#ifdef VITRINE_ROW_JPEG
+  if (size > 2 && data[0] == 0xFF && data[1] == 0xD8)
+    if (std::optional<DecodedImage> rows = DecodeJpegRows(data, size, reduce)) return std::move(*rows);
+#endif
   stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
   if (!pixels) {
     const char* reason = stbi_failure_reason();
     return Fail(std::string("image could not be decoded (") + (reason ? reason : "unknown reason") + ")");
   }
-  DecodedImage out;
-  out.width = w;
-  out.height = h;
-  out.rgba.assign(pixels, pixels + std::size_t(w) * std::size_t(h) * 4);
+  DecodedImage out = ReducePicture(pixels, w, h, reduce);
   stbi_image_free(pixels);
   return out;
 }

@@ -24,10 +24,42 @@ constexpr int kMaxImageSide = 16384;
 constexpr std::int64_t kMaxImagePixels = 64ll * 1024 * 1024;
 
 // PNG (every chunk's CRC is checked first: the decoder itself does not), JPEG and the other
-// formats the image library reads. A failure saying why when the bytes are not a picture we
+// formats the image library reads. Where the JPEG library is built in (the desktop), a JPEG
+// is decoded a row at a time into the reduction, never held at its full size. A failure saying why when the bytes are not a picture we
 // can decode. `admit`, when given, is asked with the picture's size before any pixel is
 // decoded; when it fails, nothing is decoded and its failure is the result.
+//
+// `reduce` makes a picture larger than its side limit smaller as it is decoded: halved (each
+// side, rounding down, at least 1) until both sides fit, every pixel the plain average of the
+// ones it covers. A colour picture is averaged in linear light (its sRGB values decoded first
+// and encoded again after), so that a fine pattern of light and dark keeps its brightness; a
+// data picture (normals, metal and roughness, occlusion) as stored. Alpha is averaged as stored.
 using AdmitImage = std::function<Result<void>(int width, int height)>;
-Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, const AdmitImage& admit = {});
+struct ReduceTo {
+  int maxSide = 0;    // 0: keep the picture's size
+  bool colour = true;  // sRGB colour, else data
+};
+Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, const AdmitImage& admit = {},
+                                 ReduceTo reduce = {});
+
+// The reduction on its own: `rgba` (w x h) made to fit `reduce.maxSide` (see above); the
+// picture unchanged when it fits already.
+DecodedImage ReducePicture(const std::uint8_t* rgba, int w, int h, ReduceTo reduce);
+
+// The same fed one row at a time, top to bottom (a decoder that gives rows need never hold the
+// picture at its full size): Add each of the h rows of w RGBA pixels, then Finish.
+class RowReducer {
+ public:
+  RowReducer(int w, int h, ReduceTo reduce);
+  void Add(const std::uint8_t* row);
+  DecodedImage Finish() &&;
+
+ private:
+  int w_, h_, y_ = 0, outY_ = 0;
+  bool colour_, same_;
+  DecodedImage out_;
+  std::vector<int> colStart_;
+  std::vector<float> sums_;  // per output pixel of the row being made: RGBA sums
+};
 
 }  // namespace vitrine::assets_detail

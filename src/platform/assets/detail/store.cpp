@@ -6,11 +6,18 @@
 #include "platform/assets/detail/store.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include "platform/assets/detail/image_decode.h"
 #include "platform/assets/detail/json_problem.h"
 #include "platform/assets/gltf_loader.h"
+#include "platform/assets/detail/resident.h"
+#include "platform/base/threads.h"
+#include "platform/scene/render_components.h"
 
 namespace vitrine::assets_detail {
 
@@ -263,16 +270,142 @@ const Store::RecordEntry& Store::LoadRecord(const std::string& key, const Record
 // ---------------------------------------------------------------------------------------
 // 4. Assets
 
+// Reads 3D objects one after the other on its own thread, started with the first; where no
+// thread may start, each read runs on the main thread in a later turn of its loop. Its end
+// drops the reads not started and waits for the one running.
+class LoadingThread {
+ public:
+  ~LoadingThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      jobs_.clear();
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    *alive_ = false;
+  }
+  void Run(std::function<void()> job) {
+    if (!base::ThreadsAvailable()) {
+      base::RunLater([alive = alive_, job = std::move(job)] {
+        if (*alive) job();
+      });
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+    wake_.notify_one();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();  // LoadGltf reports failures in its result; it does not throw
+      job = nullptr;
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+namespace {
+
+// What an asset costs once drawn: its pixels or vertices here and their GPU copy (a texture
+// with its mip chain, a third more; a mesh's vertices interleaved at 32 bytes, its indices),
+// which lives as long as it does.
+std::uint64_t TextureBytes(const Texture& t) { return t.rgba.size() + t.rgba.size() * 4 / 3; }
+
+std::uint64_t MeshBytes(const Mesh& m) {
+  const std::uint64_t here = m.positions.size() * sizeof(Vector3) + m.normals.size() * sizeof(Vector3) +
+                             m.uvs.size() * sizeof(Vector2) + m.indices.size() * 4;
+  return here + m.positions.size() * 32 + m.indices.size() * 4;
+}
+
+// What a template's meshes and textures cost, each shared one once.
+std::uint64_t TemplateBytes(const SceneObject& root) {
+  std::set<const void*> seen;
+  std::uint64_t bytes = 0;
+  auto texture = [&](const std::shared_ptr<const Texture>& t) {
+    if (t && seen.insert(t.get()).second) bytes += TextureBytes(*t);
+  };
+  root.Walk(true, [&](const SceneObject& o) {
+    bytes += 512;  // the object, its transform and components
+    if (auto* r = o.GetComponent<MeshRenderer>()) {
+      if (const Mesh* m = r->mesh.get(); m && seen.insert(m).second) bytes += MeshBytes(*m);
+      for (const auto& mat : r->materials)
+        if (mat && seen.insert(mat.get()).second) {
+          texture(mat->baseColorTexture);
+          texture(mat->metallicRoughnessTexture);
+          texture(mat->normalTexture);
+          texture(mat->occlusionTexture);
+          texture(mat->emissiveTexture);
+        }
+    }
+    return true;
+  });
+  return bytes;
+}
+
+}  // namespace
+
+Store::Store(fs::path root) : paths(std::move(root)) {}
+
+Store::~Store() {
+  loader_.reset();  // before the maps: a read in progress ends first
+  for (auto& fn : atEnd_) fn();
+  Residents& all = Residents::Process();
+  for (auto& [key, kept] : textures) all.Remove(kept.resident);
+  for (auto& [key, kept] : sprites) all.Remove(kept.resident);
+  for (auto& [key, kept] : templates) all.Remove(kept.resident);
+}
+
+// Counts a value just kept under `key` and makes room for it, letting go of others.
+template <class T>
+void Store::Count(std::map<std::string, Kept<T>>& map, const std::string& key, std::uint64_t bytes) {
+  Residents& all = Residents::Process();
+  auto held = [&map, key] {
+    auto it = map.find(key);
+    return it != map.end() && it->second.value.use_count() > 1;
+  };
+  auto release = [&map, key] {
+    auto it = map.find(key);
+    if (it == map.end()) return;
+    std::shared_ptr<const T> last = std::move(it->second.value);
+    map.erase(it);  // `last` goes after the entry: what it frees may reach into the map
+  };
+  std::uint64_t id = all.Add(bytes, held, release);
+  map[key].resident = id;
+  all.Trim(id);
+}
+
 std::shared_ptr<const vitrine::Texture> Store::TextureAt(const std::string& relative) {
   std::string key;
   auto full = ResolveAsset(relative, "texture", &key);
   if (!full) return nullptr;
-  auto [it, fresh] = textures.try_emplace(key);
-  if (!fresh) return it->second;
+  if (auto it = textures.find(key); it != textures.end()) {
+    Residents::Process().Use(it->second.resident);
+    return it->second.value;
+  }
   Result<std::string> bytes = ReadWholeFile(*full);
-  Result<DecodedImage> image = bytes ? DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size())
+  Result<DecodedImage> image = bytes ? DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(),
+                                                   {}, {TextureSideLimit(), true})
                                      : Fail(bytes.Error());
   if (!image) {
+    textures[key];  // failed: kept as null, reported once
     const std::string problem = "could not be loaded: " + image.Error();
     Report(log::Level::Error, key, problem, "assets: texture " + full->string() + " " + problem);
     return nullptr;
@@ -282,45 +415,93 @@ std::shared_ptr<const vitrine::Texture> Store::TextureAt(const std::string& rela
   t->width = image->width;
   t->height = image->height;
   t->rgba = std::move(image->rgba);
-  it->second = std::move(t);
-  return it->second;
+  textures[key].value = t;
+  Count(textures, key, TextureBytes(*t));
+  return t;
 }
 
 std::shared_ptr<const vitrine::Sprite> Store::SpriteAt(const std::string& relative) {
   std::string key;
   if (!ResolveAsset(relative, "sprite", &key)) return nullptr;
-  auto [it, fresh] = sprites.try_emplace(key);
-  if (!fresh) return it->second;
-  if (auto texture = TextureAt(key)) {
-    auto s = std::make_shared<vitrine::Sprite>();
-    s->name = key;
-    s->texture = std::move(texture);
-    it->second = std::move(s);
+  if (auto it = sprites.find(key); it != sprites.end()) {
+    Residents::Process().Use(it->second.resident);
+    return it->second.value;
   }
-  return it->second;
+  auto texture = TextureAt(key);
+  if (!texture) {
+    sprites[key];
+    return nullptr;
+  }
+  auto s = std::make_shared<vitrine::Sprite>();
+  s->name = key;
+  s->texture = std::move(texture);
+  sprites[key].value = s;
+  Count(sprites, key, 0);  // its pixels are the texture's, counted there
+  return s;
+}
+
+std::shared_ptr<const SceneObject> Store::KeepTemplate(const std::string& key, const fs::path& full,
+                                                       Result<LoadedGltf> r) {
+  // The glTF loader's texts start with the file as it was given; the problem names it by key.
+  const std::string label = full.string() + ": ";
+  auto unlabelled = [&](const std::string& text) {
+    return text.compare(0, label.size(), label) == 0 ? text.substr(label.size()) : text;
+  };
+  if (!r) {
+    templates[key];
+    Report(log::Level::Error, key, "could not be loaded: " + unlabelled(r.Error()),
+           "assets: 3D object could not be loaded: " + r.Error());
+    return nullptr;
+  }
+  for (auto& w : r->warnings) Report(log::Level::Warning, key, unlabelled(w), "assets: 3D object " + w);
+  std::shared_ptr<const SceneObject> value(std::move(r->root));
+  templates[key].value = value;
+  Count(templates, key, TemplateBytes(*value));
+  return value;
 }
 
 std::shared_ptr<const SceneObject> Store::TemplateAt(const std::string& relative) {
   std::string key;
   auto full = ResolveAsset(relative, "3D object", &key);
   if (!full) return nullptr;
-  auto [it, fresh] = templates.try_emplace(key);
-  if (!fresh) return it->second;
-  Result<LoadedGltf> r = LoadGltf(*full, paths.root);
-  // The glTF loader's texts start with the file as it was given; the problem names it by key.
-  const std::string label = full->string() + ": ";
-  auto unlabelled = [&](const std::string& text) {
-    return text.compare(0, label.size(), label) == 0 ? text.substr(label.size()) : text;
-  };
-  if (!r) {
-    Report(log::Level::Error, key, "could not be loaded: " + unlabelled(r.Error()),
-           "assets: 3D object could not be loaded: " + r.Error());
-    return nullptr;
+  if (auto it = templates.find(key); it != templates.end()) {
+    Residents::Process().Use(it->second.resident);
+    return it->second.value;
   }
-  for (auto& w : r->warnings) Report(log::Level::Warning, key, unlabelled(w), "assets: 3D object " + w);
-  it->second = std::shared_ptr<const SceneObject>(std::move(r->root));
-  return it->second;
+  return KeepTemplate(key, *full, LoadGltf(*full, paths.root));
 }
+
+void Store::TemplateLater(const std::string& relative, std::shared_ptr<MainThreadQueue> queue, TemplateDone done) {
+  std::string key;
+  auto full = ResolveAsset(relative, "3D object", &key);
+  if (!full) return done(nullptr);
+  if (auto it = templates.find(key); it != templates.end()) {
+    Residents::Process().Use(it->second.resident);
+    return done(it->second.value);
+  }
+  // A small file is read at once: a thread and a loading state would cost more than the read.
+  std::error_code ec;
+  if (const std::uintmax_t size = fs::file_size(*full, ec); !ec && size < kReadAtOnceBytes && !waiting_.count(key))
+    return done(KeepTemplate(key, *full, LoadGltf(*full, paths.root)));
+  auto [waiting, first] = waiting_.try_emplace(key);
+  waiting->second.push_back(std::move(done));
+  if (!first) return;
+  if (!loader_) loader_ = std::make_unique<LoadingThread>();
+  loader_->Run([store = self, queue = std::move(queue), key, file = *full, root = paths.root] {
+    auto loaded = std::make_shared<Result<LoadedGltf>>(LoadGltf(file, root));
+    queue->Post([store, key, file, loaded] {
+      auto s = store.lock();
+      if (!s) return;
+      auto it = s->waiting_.find(key);
+      if (it == s->waiting_.end()) return;
+      std::vector<TemplateDone> callers = std::move(it->second);
+      s->waiting_.erase(it);
+      std::shared_ptr<const SceneObject> value = s->KeepTemplate(key, file, std::move(*loaded));
+      for (auto& call : callers) call(value);
+    });
+  });
+}
+
 std::shared_ptr<const Texture> LoadShared(Store& store, const std::string& path, const Texture*) {
   return store.TextureAt(path);
 }
@@ -329,6 +510,10 @@ std::shared_ptr<const Sprite> LoadShared(Store& store, const std::string& path, 
 }
 std::shared_ptr<const SceneObject> LoadShared(Store& store, const std::string& path, const SceneObject*) {
   return store.TemplateAt(path);
+}
+void AtStoreEnd(Store& store, std::function<void()> fn) { store.atEnd_.push_back(std::move(fn)); }
+void LoadSharedLater(Store& store, const std::string& path, std::shared_ptr<MainThreadQueue> queue, TemplateDone done) {
+  store.TemplateLater(path, std::move(queue), std::move(done));
 }
 
 }  // namespace vitrine::assets_detail

@@ -1,7 +1,12 @@
 #pragma once
 // The cache behind one Assets object (assets.h): the registered record types, every record and
 // asset loaded so far by key, and the problems met, each kept and logged once. Used by
-// assets.cpp only; everything here runs on the main thread, except ReadRecordFile.
+// assets.cpp only; everything here runs on the main thread, except ReadRecordFile and the
+// reading of 3D objects asked for with TemplateLater (on the store's loading thread).
+//
+// Textures, sprites and 3D objects count against the process's asset memory limit
+// (detail/resident.h): one that nothing outside the store holds may be let go, least recently
+// used first, and is loaded again when asked for next.
 //
 // Failures are cached too (as null), so each bad file is read and logged once:
 //
@@ -27,6 +32,8 @@
 #include <vector>
 
 #include "platform/assets/assets.h"
+#include "platform/assets/gltf_loader.h"
+#include "platform/scene/main_thread_queue.h"
 #include "platform/assets/detail/paths.h"
 #include "platform/log/log.h"
 
@@ -35,9 +42,12 @@ namespace vitrine::assets_detail {
 // How a JSON value is named in a message: "an object", "a list", "a text", "a number", ...
 const char* KindOfValue(const nlohmann::json& v);
 
+// One thread that reads 3D objects for TemplateLater, in the order asked (store.cpp).
+class LoadingThread;
+
 class Store {
  public:
-  explicit Store(std::filesystem::path root) : paths(std::move(root)) {}
+  explicit Store(std::filesystem::path root);
 
   RootPaths paths;
   std::weak_ptr<Store> self;
@@ -57,9 +67,19 @@ class Store {
     bool loading = false;  // being parsed now: a reference back to it is a loop
   };
   std::map<std::string, RecordEntry> records;
-  std::map<std::string, std::shared_ptr<const Texture>> textures;
-  std::map<std::string, std::shared_ptr<const Sprite>> sprites;
-  std::map<std::string, std::shared_ptr<const SceneObject>> templates;
+  // A loaded asset (null: it failed, and stays failed) and its place under the memory limit.
+  template <class T>
+  struct Kept {
+    std::shared_ptr<const T> value;
+    std::uint64_t resident = 0;  // 0: not counted (a failure)
+  };
+  std::map<std::string, Kept<Texture>> textures;
+  std::map<std::string, Kept<Sprite>> sprites;
+  std::map<std::string, Kept<SceneObject>> templates;
+
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
 
   std::string Display(const std::string& key) const;
 
@@ -130,6 +150,26 @@ class Store {
   std::shared_ptr<const vitrine::Sprite> SpriteAt(const std::string& relative);
 
   std::shared_ptr<const SceneObject> TemplateAt(const std::string& relative);
+
+  // The 3D object read on the loading thread; `done` runs on the main thread through `queue`
+  // (at once when it is loaded or failed already, or its file is smaller than
+  // kReadAtOnceBytes and so read at once). Requests for one key while it loads share the one
+  // read.
+  static constexpr std::uintmax_t kReadAtOnceBytes = 4 << 20;
+  using TemplateDone = std::function<void(std::shared_ptr<const SceneObject>)>;
+  void TemplateLater(const std::string& relative, std::shared_ptr<MainThreadQueue> queue, TemplateDone done);
+
+ private:
+  // The result of a read, kept (and its problems reported) as TemplateAt does.
+  std::shared_ptr<const SceneObject> KeepTemplate(const std::string& key, const std::filesystem::path& full,
+                                                  Result<LoadedGltf> loaded);
+  template <class T>
+  void Count(std::map<std::string, Kept<T>>& map, const std::string& key, std::uint64_t bytes);
+
+  friend void AtStoreEnd(Store& store, std::function<void()> fn);
+  std::vector<std::function<void()>> atEnd_;
+  std::map<std::string, std::vector<TemplateDone>> waiting_;  // being read on the loading thread
+  std::unique_ptr<LoadingThread> loader_;
 };
 
 }  // namespace vitrine::assets_detail
