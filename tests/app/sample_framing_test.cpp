@@ -2,7 +2,8 @@
 // shown copy is carried through the model camera onto its picture's place on a 540x960 screen,
 // and the box around them is measured against the view area that clips the picture. Each
 // sample must fill 55-80 % of the area's width or height without being cut off, and stand in
-// the middle of the full-screen view across. The figures are printed, one line per sample:
+// the middle of the full-screen view across (how far up it stands there is printed, not
+// checked: both views look at the base). The figures are printed, one line per sample:
 //   build/tests/app/app_sample_framing_tests
 #include <gtest/gtest.h>
 
@@ -48,10 +49,10 @@ Fill Measure(const SceneObject& view, const Camera& camera, const SceneObject& c
   float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
   for (const MeshRenderer* r : copy.GetComponentsInChildren<MeshRenderer>(false)) {
     if (!r->mesh) continue;
-    const Matrix4x4 toClip = viewProjection * r->GetTransform().LocalToWorldMatrix();
+    const Matrix4x4 toWorld = r->GetTransform().LocalToWorldMatrix();
+    const Matrix4x4 toCamera = camera.ViewMatrix() * toWorld, toClip = viewProjection * toWorld;
     for (Vector3 v : r->mesh->positions) {
-      const Vector3 inCamera = (camera.ViewMatrix() * r->GetTransform().LocalToWorldMatrix()).MultiplyPoint3x4(v);
-      if (inCamera.z <= 0) f.behind = true;
+      if (toCamera.MultiplyPoint3x4(v).z <= 0) f.behind = true;
       const Vector3 ndc = toClip.MultiplyPoint(v);
       const float x = p.x + (ndc.x + 1) / 2 * p.width, y = p.y + (ndc.y + 1) / 2 * p.height;
       x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
@@ -63,7 +64,7 @@ Fill Measure(const SceneObject& view, const Camera& camera, const SceneObject& c
 
 class SampleFraming : public AppTest {};
 
-TEST_F(SampleFraming, EachSampleFillsTheModelViewAndSitsInTheMiddleOfTheFullScreenView) {
+TEST_F(SampleFraming, EachSampleFillsTheModelViewAndIsCentredAcrossTheFullScreenView) {
   StoreLanguage("English");
   const std::vector<std::string> titles = CatalogueTitles(resources, "English");
   ASSERT_EQ(titles.size(), 8u);
