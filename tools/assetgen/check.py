@@ -256,13 +256,14 @@ def check_gltf_file(path):
 
 
 def check_model_bounds(path, bounds):
-    """Our catalogue models stand on y = 0, are centred on the y axis and 1-3 m tall."""
+    """Our catalogue models stand on y = 0, are centred on the y axis and 1-3.5 m tall (the
+    model tab looks at them from 10 m, where a tall one needs a good 3 m to fill the view)."""
     (x0, y0, z0), (x1, y1, z1) = bounds
     problems = []
     if abs(y0) > 0.02:
         problems.append("%s: lowest point is at y = %.3f, not on the ground" % (path, y0))
-    if not 0.9 <= y1 - y0 <= 3.05:
-        problems.append("%s: %.2f m tall, outside 1-3 m" % (path, y1 - y0))
+    if not 0.9 <= y1 - y0 <= 3.55:
+        problems.append("%s: %.2f m tall, outside 1-3.5 m" % (path, y1 - y0))
     if abs(x0 + x1) / 2.0 > 0.15 or abs(z0 + z1) / 2.0 > 0.15:
         problems.append("%s: centre (%.2f, %.2f) is off the y axis" % (path, (x0 + x1) / 2.0, (z0 + z1) / 2.0))
     return problems

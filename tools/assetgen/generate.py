@@ -37,7 +37,7 @@ def outputs():
     """{absolute path: bytes} of every generated file."""
     files = {}
     for slug, builder in models.MODELS:
-        files[os.path.join(RESOURCES, "Objects", slug + ".glb")] = models.build(builder)
+        files[os.path.join(RESOURCES, "Objects", slug + ".glb")] = models.build(builder, models.POSES[slug])
         files[os.path.join(RESOURCES, "Icons", slug + ".png")] = icons.render(slug)
     for name in ui_icons.names():
         files[os.path.join(RESOURCES, "UI", name + ".png")] = ui_icons.render(name)

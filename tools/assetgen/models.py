@@ -1,7 +1,7 @@
 """The catalogue's 3D objects, each built from primitives into a glTF document.
 
-Every model stands on y = 0, is centred on the y axis, is 1-3 m tall and shows its front
-towards +z. Parts that move or repeat are nodes of their own (the windmill's rotor and its
+Every model stands on y = 0, is centred on the y axis, is 1-3.5 m tall and shows its front
+towards +z before `POSES` turns it. Parts that move or repeat are nodes of their own (the windmill's rotor and its
 four blades, the clock's hands, the telescope's tube), so the files also exercise node
 transforms and shared meshes.
 """
@@ -590,6 +590,22 @@ def clock_tower():
     return m, root
 
 
+# How each model is turned about its upright axis (degrees, counter-clockwise seen from
+# above) and scaled as it is written. The model tab's camera stands 1.8 m up and 10 m in front
+# of the object's base, whatever the object, so the objects are sized to fill about two
+# thirds of that view, and turned so that it sees them from a three-quarter angle: the front
+# and one side together, not a ship's bow or a telescope's lens alone.
+POSES = {
+    "steam_engine": (-28.0, 0.85),
+    "globe": (25.0, 2.2),
+    "windmill": (-25.0, 1.0),
+    "rocket": (30.0, 1.32),
+    "lighthouse": (-30.0, 1.08),
+    "sailing_ship": (-60.0, 1.15),
+    "telescope": (60.0, 1.6),
+    "clock_tower": (-30.0, 1.06),
+}
+
 # slug, builder; the order is the catalogue's
 MODELS = [
     ("steam_engine", steam_engine),
@@ -603,8 +619,39 @@ MODELS = [
 ]
 
 
-def build(builder):
-    """The GLB bytes of one model."""
+def posed(root, turn, scale, shift=(0.0, 0.0, 0.0)):
+    """The tree turned by `turn` degrees about y, scaled by `scale` about the origin, then
+    moved by `shift`: each of the root's children carries it in its own transform, so the
+    root keeps none and the tree keeps its shape."""
+    q = rot_y(turn)
+    for child in root.children:
+        t = child.translation or (0.0, 0.0, 0.0)
+        child.translation = g.add(g.mul(g.quat_rotate(q, t), scale), shift)
+        child.rotation = quat_mul(q, child.rotation or IDENTITY)
+        s = child.scale or (1.0, 1.0, 1.0)
+        child.scale = tuple(c * scale for c in s)
+    return root
+
+
+def _glb(builder, pose, shift):
     model, root = builder()
+    root = posed(root, *pose, shift=shift)
     model.doc.set_scene(root.name, root)
     return model.doc.glb()
+
+
+def build(builder, pose=(0.0, 1.0)):
+    """The GLB bytes of one model, turned and scaled by `pose` (degrees about y, scale). A
+    turn moves parts that stand off the axis (a rotor in front, a tube to one side) sideways,
+    so the turned model is moved back until its footprint is centred on the y axis again (the
+    origin, which the app places and the camera looks at, stays under the middle of the
+    object), and up or down until its lowest point is on y = 0 (a scaled foot that reached
+    just below the ground reaches further)."""
+    import check  # the bounds of the written file, as the checks see them
+    first = _glb(builder, pose, (0.0, 0.0, 0.0))
+    doc, binary = check.read_glb(first, builder.__name__)
+    _, ((x0, y0, z0), (x1, _y1, z1)) = check.check_document(doc, [binary], builder.__name__)
+    shift = (-(x0 + x1) / 2.0, -y0, -(z0 + z1) / 2.0)
+    if max(abs(c) for c in shift) < 1e-4:
+        return first
+    return _glb(builder, pose, shift)

@@ -3,7 +3,10 @@
 language's catalogue, a short video in "<englishName>-Short/<shortVideoURL>.mp4" and a
 description video in "<englishName>/<descriptionVideoURL>.mp4". Each clip is a few seconds of
 a plain background in the model's own colour with its title, its language and which video it
-is written on it (the same picture throughout), and a quiet tone, so that a person sees (and hears) that the right one plays.
+is written on it in that language (the same picture throughout), and a quiet tone, so that a
+person sees (and hears) that the right one plays. The description video's name is the locale
+table's TabDescriptionVideo; the short one, which the tables only call "Video", is named by
+SHORT_VIDEO below for each language code.
 
     tools/bucketgen/make_bucket.py [--resources resources] [--out bucket]
 
@@ -16,11 +19,20 @@ import os
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 WIDTH, HEIGHT, FPS = 320, 180, 12
+
+# What a short clip is called, by the language record's languageCode.
+SHORT_VIDEO = {"en": "Short Video", "de": "Kurzvideo", "tr": "Kısa Video"}
+DESCRIPTION_KEY = "TabDescriptionVideo"
+
+
+class BucketError(Exception):
+    pass
 
 
 def load_json(path):
@@ -28,22 +40,50 @@ def load_json(path):
         return json.load(f)
 
 
+def locale_value(path, key):
+    """The value of one key of a locale table (resources/<englishName>_Locales.xml)."""
+    try:
+        root = ET.parse(path).getroot()
+    except (OSError, ET.ParseError) as e:
+        raise BucketError("%s: cannot read the locale table: %s" % (path, e))
+    for entry in root.iter("LocaleResource"):
+        if entry.get("Name") == key:
+            value = entry.findtext("Value")
+            if value and value.strip():
+                return value.strip()
+            raise BucketError("%s: key %s has no value" % (path, key))
+    raise BucketError("%s: no key %s" % (path, key))
+
+
+def video_names(resources, language, record_path):
+    """(short clip's name, description clip's name) in the language of a language record."""
+    code = language.get("languageCode")
+    if code not in SHORT_VIDEO:
+        raise BucketError("%s: languageCode %r has no name for a short video in make_bucket.py's SHORT_VIDEO"
+                          % (record_path, code))
+    table = os.path.join(resources, language["englishName"] + "_Locales.xml")
+    return SHORT_VIDEO[code], locale_value(table, DESCRIPTION_KEY)
+
+
 def catalogue(resources):
-    """(englishName, nativeName, [model records]) for every language record, sorted."""
+    """(englishName, nativeName, (short name, description name), [model records]) for every
+    language record, sorted."""
     out = []
     folder = os.path.join(resources, "Languages")
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".language.json"):
             continue
-        language = load_json(os.path.join(folder, name))
+        record_path = os.path.join(folder, name)
+        language = load_json(record_path)
         english = language["englishName"]
+        names = video_names(resources, language, record_path)
         models_dir = os.path.join(resources, "ModelData", english)
         models = []
         if os.path.isdir(models_dir):
             for m in sorted(os.listdir(models_dir)):
                 if m.endswith(".model.json"):
                     models.append(load_json(os.path.join(models_dir, m)))
-        out.append((english, language.get("nativeName", english), models))
+        out.append((english, language.get("nativeName", english), names, models))
     return out
 
 
@@ -81,19 +121,25 @@ def main():
     args = parser.parse_args()
     made = 0
     with tempfile.TemporaryDirectory() as tmp:
-        for english, native, models in catalogue(args.resources):
+        try:
+            languages = catalogue(args.resources)
+        except BucketError as e:
+            print("bucketgen: %s" % e, file=sys.stderr)
+            return 1
+        for english, native, (short_name, description_name), models in languages:
             for model in models:
                 title = model.get("title", model.get("name", "?"))
                 back = colour(model.get("name", title))
                 for folder, field, kind, seconds, tone in (
-                        (english + "-Short", "shortVideoURL", "short video", "2", 660),
-                        (english, "descriptionVideoURL", "description video", "4", 440)):
+                        (english + "-Short", "shortVideoURL", short_name, "2", 660),
+                        (english, "descriptionVideoURL", description_name, "4", 440)):
                     base = model.get(field) or ""
                     path = os.path.join(args.out, folder, base + ".mp4")
-                    make_clip(path, [title, "%s (%s)" % (native, english), kind], back, seconds, tone, tmp)
+                    make_clip(path, [title, native, kind], back, seconds, tone, tmp)
                     made += 1
     print("bucketgen: %d clips in %s" % (made, args.out), file=sys.stderr)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
