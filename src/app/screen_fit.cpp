@@ -7,6 +7,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/text.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_measure.h"
 
 namespace vitrine::app {
@@ -111,7 +112,22 @@ void LabelFit::OnUpdate() {
   // The whole text at the rect's width: no more lines than the rect holds.
   if (fits && measure.Size(label->Runs(), size.x).y > size.y + 0.5f) fits = false;
   fits_ = fits;
-  label->SetEnabled(fits);
+}
+
+void LabelFit::OnLateUpdate() {
+  bool shown = fits_;
+  for (const Handle<LabelFit>& peer : row)
+    if (const LabelFit* p = peer.Get()) shown = shown && p->fits_;
+  auto* label = Object().GetComponent<ui::TextGraphic>();
+  if (label && label->Enabled() != shown) label->SetEnabled(shown);
+}
+
+void FocusMark::OnLateUpdate() {
+  SceneObject* m = mark.Get();
+  if (!m) return;
+  const ui::TextField* f = field.Get();
+  const bool focused = f && f->IsFocused();
+  if (m->ActiveSelf() != focused) m->SetActive(focused);
 }
 
 }  // namespace vitrine::app

@@ -9,11 +9,13 @@
 //   f.designSize = 28;  f.minPixels = 11;   // never drawn under 11 px; hidden where it cannot fit
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/scene_object.h"
+#include "platform/ui/text_field.h"
 
 namespace vitrine::app {
 
@@ -44,11 +46,15 @@ class LabelFit : public Component {
   float designSize = 32;
   float minPixels = 11;
 
-  // Whether the label showed at the last update.
+  // Labels shown together or not at all (a row of tabs: all with their words, or all icons).
+  std::vector<Handle<LabelFit>> row;
+
+  // Whether the label's own text fits (as of the last update).
   bool Fits() const { return fits_; }
 
  protected:
   void OnUpdate() override;
+  void OnLateUpdate() override;
 
  private:
   bool fits_ = true;
@@ -88,6 +94,17 @@ class ParagraphGaps : public Component {
 // A text's lines set apart by blank lines of `gapShare` of the text's size, as rich-label
 // markup (line breaks inside the text become paragraph breaks).
 std::string WithParagraphGaps(const std::string& text, float gapShare);
+
+// Shows `mark` (an outline, an underline) while `field` has the keyboard focus.
+class FocusMark : public Component {
+  VITRINE_COMPONENT(FocusMark)
+ public:
+  Handle<ui::TextField> field;
+  Handle<SceneObject> mark;
+
+ protected:
+  void OnLateUpdate() override;
+};
 
 // The font size of a label designed at `designSize` units on a canvas drawn at `scale` pixels
 // a unit, raised to at least `minPixels` pixels.

@@ -141,6 +141,16 @@ void BuildStartScreen(SceneObject& canvas, const Sprites& sprites) {
   field.placeholder = AddText(placeholder, 44, ui::HorizontalAlign::Left, kHintColor).GetHandle<ui::TextGraphic>();
   AddLocalized(placeholder, "SearchPlaceholder");
   menu.inputField = field.GetHandle<ui::TextField>();
+  // While the field takes the typing: a bright line along its bottom edge.
+  SceneObject& focus = search.CreateChild("Focus");
+  Place(focus, {0, 0}, {1, 0}, {0, 0}, {0, 8});
+  auto& focusLine = focus.AddComponent<ui::Image>();
+  focusLine.color = kSelectedTabColor;
+  focusLine.raycastTarget = false;
+  focus.SetActive(false);
+  auto& focusMark = search.AddComponent<FocusMark>();
+  focusMark.field = field.GetHandle<ui::TextField>();
+  focusMark.mark = focus.GetHandle();
 
   // The list: the scroll view's own rect is the viewport; the entries' list is its content.
   SceneObject& list = root.CreateChild("List");
@@ -229,6 +239,7 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
   Handle<ui::Button> descriptionTab;
   Handle<ui::Button> modelTab;
   VideoTabs videoTabs;
+  std::vector<Handle<LabelFit>> tabLabels;
   for (int i = 0; i < 4; ++i) {
     const Tab& t = kTabs[i];
     auto& button = AddTab(tabs, t.name, i, t.key, sprites(t.icon));
@@ -240,7 +251,10 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
     if (i == 3) modelTab = button.GetHandle<ui::Button>();
     if (i == 1) videoTabs.descriptionVideo = button.GetHandle<ui::Button>();
     if (i == 2) videoTabs.shortVideo = button.GetHandle<ui::Button>();
+    tabLabels.push_back(button.Object().Find("Label")->GetComponent<LabelFit>()->GetHandle<LabelFit>());
   }
+  // The row shows every tab's word or none: a row of icons reads better than a mixed one.
+  for (const auto& label : tabLabels) label.Get()->row = tabLabels;
 
   // Child 3: the pages; its child 0 is the page root.
   SceneObject& pages = root.CreateChild("Pages");
