@@ -29,9 +29,9 @@ namespace {
 constexpr Color kViewBackground{0.20f, 0.22f, 0.27f, 1};
 constexpr Color kControlColor{0.10f, 0.12f, 0.16f, 0.72f};
 constexpr Color kGuideColor{1, 1, 1, 1};
-// Bars and boxes over the camera picture: solid enough that white text on them keeps a
-// contrast of 12:1 and more over the brightest scenery (a window, a white wall).
-constexpr Color kOverCameraColor{0.04f, 0.05f, 0.07f, 0.92f};
+// Bars and boxes over the camera picture: solid, so that white text on them keeps a
+// contrast of 19:1 whatever the camera shows (a bright window, a white wall).
+constexpr Color kOverCameraColor{0.04f, 0.05f, 0.07f, 1};
 
 ui::Label& AddLabel(SceneObject& object, float fontSize, Color color = kTextColor) {
   return AddText(object, fontSize, ui::HorizontalAlign::Center, color);

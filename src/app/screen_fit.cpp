@@ -41,24 +41,6 @@ void FollowBelow::OnLateUpdate() {
   r->offsetMax.y += delta;
 }
 
-std::string WithParagraphGaps(const std::string& text, float gapShare) {
-  const int percent = int(std::lround(std::clamp(gapShare, 0.05f, 1.0f) * 100));
-  const std::string gap = "<br><size=" + std::to_string(percent) + "%> </size><br>";
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += gap;
-    else out += c;
-  }
-  return out;
-}
-
-void ParagraphGaps::OnUpdate() {
-  auto* label = Object().GetComponent<ui::RichLabel>();
-  if (!label || label->Text() == written_) return;
-  written_ = WithParagraphGaps(label->Text(), gapShare);
-  label->SetText(written_);
-}
-
 float ReadableSize(float designSize, float minPixels, float scale) {
   if (!(scale > 0) || !std::isfinite(scale)) return designSize;
   return std::max(designSize, minPixels / scale);

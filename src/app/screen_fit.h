@@ -76,25 +76,6 @@ class FollowBelow : public Component {
   void OnLateUpdate() override;
 };
 
-// Sets the paragraphs of its rich label's text (its lines) apart by a blank line of
-// `gapShare` of a line's height. The label's text as set by others (a language change) is
-// the source; what this writes back is recognised and left alone.
-class ParagraphGaps : public Component {
-  VITRINE_COMPONENT(ParagraphGaps)
- public:
-  float gapShare = 0.6f;
-
- protected:
-  void OnUpdate() override;
-
- private:
-  std::string written_;
-};
-
-// A text's lines set apart by blank lines of `gapShare` of the text's size, as rich-label
-// markup (line breaks inside the text become paragraph breaks).
-std::string WithParagraphGaps(const std::string& text, float gapShare);
-
 // Shows `mark` (an outline, an underline) while `field` has the keyboard focus.
 class FocusMark : public Component {
   VITRINE_COMPONENT(FocusMark)

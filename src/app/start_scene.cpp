@@ -303,14 +303,13 @@ void BuildAboutPage(SceneObject& canvas, const Sprites& sprites) {
 
   SceneObject& title = AddTitle(root, "Title", 170, 120, 64);
   AddLocalized(title, "AboutTitle");
-  // The paragraphs set apart, the version line right under the last one.
+  // The version line right under the last paragraph (the text sets its paragraphs apart).
   SceneObject& text = root.CreateChild("Text");
   Place(text, {0, 1}, {1, 1}, {80, -330}, {-80, -330}, {0.5f, 1});
-  auto& body = AddText<ui::RichLabel>(text, 42, ui::HorizontalAlign::Left);
+  auto& body = AddText(text, 42, ui::HorizontalAlign::Left);
   body.verticalAlign = ui::VerticalAlign::Top;
   body.fitHeight = true;
   AddLocalized(text, "AboutText");
-  text.AddComponent<ParagraphGaps>();
   SceneObject& version = root.CreateChild("Version");
   Place(version, {0, 1}, {1, 1}, {80, -400}, {-80, -340});
   AddText(version, 34, ui::HorizontalAlign::Left, kHintColor);

@@ -32,8 +32,8 @@ StatusMessage& StatusMessage::Get(Scene& scene) {
   r.offsetMin = {60, -620};
   r.offsetMax = {-60, -470};
   auto& background = box.AddComponent<ui::Image>();
-  // Over the camera picture: dark enough for white text over the brightest scenery (12:1 and more).
-  background.color = {0.04f, 0.05f, 0.07f, 0.92f};
+  // Over the camera picture: solid, for white text at 19:1 whatever the camera shows.
+  background.color = {0.04f, 0.05f, 0.07f, 1};
   background.raycastTarget = false;  // a message never takes a tap meant for the view
   auto& group = box.AddComponent<ui::Group>();
   group.alpha = 0;
