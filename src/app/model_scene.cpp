@@ -29,6 +29,9 @@ namespace {
 constexpr Color kViewBackground{0.20f, 0.22f, 0.27f, 1};
 constexpr Color kControlColor{0.10f, 0.12f, 0.16f, 0.72f};
 constexpr Color kGuideColor{1, 1, 1, 1};
+// Bars and boxes over the camera picture: solid, so that white text on them keeps a
+// contrast of 19:1 whatever the camera shows (a bright window, a white wall).
+constexpr Color kOverCameraColor{0.04f, 0.05f, 0.07f, 1};
 
 ui::Label& AddLabel(SceneObject& object, float fontSize, Color color = kTextColor) {
   return AddText(object, fontSize, ui::HorizontalAlign::Center, color);
@@ -173,10 +176,8 @@ void BuildModelPage(SceneObject& pageRoot, Camera& camera, viewer::FreeLookCamer
   SceneObject& fullView = fullScreen.CreateChild("View");
   ui::Layout(fullView);
   AddView(fullView, camera, 400);
-  auto& close = AddButton(fullScreen, "Close", {1, 1}, {1, 1}, {-344, -164}, {-24, -44}, nullptr, "Close", 44,
-                          kControlColor);
-  close.isBackControl = true;  // the back key leaves the full-screen view first
-  OnClick(close, [pageHandle] {
+  // The back key leaves the full-screen view first, as its close control does.
+  AddCornerButton(fullScreen, "Close", {0, 1}, {40, -50}, sprites("close"), "Close").onClick.Subscribe([pageHandle] {
     if (auto* p = pageHandle.Get()) p->SetFullScreen(false);
   });
   fullScreen.SetActive(false);
@@ -204,7 +205,7 @@ void BuildReticle(SceneObject& ui, GroundPlane& guide) {
   guide.screenReticle = group.GetHandle<ui::Group>();
 }
 
-void BuildArPanel(Scene& scene, SceneObject& menus, ARManager*& managerOut) {
+void BuildArPanel(Scene& scene, SceneObject& menus, const SpriteSource& sprites, ARManager*& managerOut) {
   SceneObject& panel = scene.CreateObject("ARPanel");
   auto& manager = panel.AddComponent<ARManager>();
   auto& guide = panel.AddComponent<GroundPlane>();
@@ -246,7 +247,7 @@ void BuildArPanel(Scene& scene, SceneObject& menus, ARManager*& managerOut) {
   manager.AnchorBehaviour = anchor.GetHandle<ar::Anchor>();
 
   SceneObject& ui = panel.CreateChild("UI");
-  ui.AddComponent<ui::Canvas>().referenceResolution = {1080, 1920};
+  SetAppReference(ui.AddComponent<ui::Canvas>());
   SceneObject& view = ui.CreateChild("View");
   ui::Layout(view);
   view.AddComponent<ui::Image>().color = Color::Clear();  // takes the taps, draws nothing
@@ -255,29 +256,29 @@ void BuildArPanel(Scene& scene, SceneObject& menus, ARManager*& managerOut) {
   positioner.contentPlaced.Subscribe(&manager, &ARManager::OnContentPlaced);
 
   SceneObject& titleBar = ui.CreateChild("TitleBar");
-  Place(titleBar, {0, 1}, {1, 1}, {0, -190}, {0, 0});
+  Place(titleBar, {0, 1}, {1, 1}, {0, -220}, {0, 0});
   auto& bar = titleBar.AddComponent<ui::Image>();
-  bar.color = {0, 0, 0, 0.45f};
+  bar.color = kOverCameraColor;
   bar.raycastTarget = false;
   SceneObject& title = titleBar.CreateChild("Title");
-  Place(title, {0, 0}, {1, 1}, {300, 20}, {-40, -20});
+  Place(title, {0, 0}, {1, 1}, {410, 24}, {-40, -24});
   guide.title = AddLabel(title, 52, kGuideColor).GetHandle<ui::Label>();
 
   SceneObject& line = ui.CreateChild("Instructions");
-  Place(line, {0, 0}, {1, 0}, {40, 120}, {-40, 300});
+  Place(line, {0, 0}, {1, 0}, {40, 120}, {-40, 320});
+  line.AddComponent<Column>().maxWidth = kTextColumn;
   auto& lineBox = line.AddComponent<ui::Image>();
-  lineBox.color = {0, 0, 0, 0.45f};
+  lineBox.color = kOverCameraColor;
   lineBox.raycastTarget = false;
   SceneObject& lineText = line.CreateChild("Text");
-  Place(lineText, {0, 0}, {1, 1}, {24, 0}, {-24, 0});
+  Place(lineText, {0, 0}, {1, 1}, {40, 20}, {-40, -20});
   guide.instructions = AddLabel(lineText, 44, kGuideColor).GetHandle<ui::Label>();
 
   BuildReticle(ui, guide);
 
-  auto& close = AddButton(ui, "Close", {0, 1}, {0, 1}, {30, -160}, {270, -30}, nullptr, "Close", 42,
-                          {0.22f, 0.36f, 0.58f, 0.9f});
-  close.isBackControl = true;  // the back key leaves AR as the close control does
-  close.onClick.Subscribe(&manager, &ARManager::ShowMainMenu);
+  // The back key leaves AR as the close control does.
+  AddCornerButton(ui, "Close", {0, 1}, {40, -50}, sprites("close"), "Close")
+      .onClick.Subscribe(&manager, &ARManager::ShowMainMenu);
 
   panel.SetActive(false);
   managerOut = &manager;
@@ -289,7 +290,7 @@ void BuildModelPageAndArPanel(Scene& scene, SceneObject& menus, SceneObject& pag
                               const SpriteSource& sprites) {
   viewer::FreeLookCamera& look = BuildModelCamera(scene);
   ARManager* manager = nullptr;
-  BuildArPanel(scene, menus, manager);
+  BuildArPanel(scene, menus, sprites, manager);
   BuildModelPage(pageRoot, *look.Object().GetComponent<Camera>(), look, *manager, tab, sprites);
 }
 

@@ -65,15 +65,6 @@ ui::RectLayout& PlaceListEntry(SceneObject& object, float height) {
   return Place(object, {0, 1}, {1, 1}, {0, -height}, {0, 0}, {0.5f, 1});
 }
 
-// A picture that never takes the pointer.
-ui::Image& AddIcon(SceneObject& object, std::shared_ptr<const Sprite> sprite) {
-  auto& image = object.AddComponent<ui::Image>();
-  image.sprite = std::move(sprite);
-  image.preserveAspect = true;
-  image.raycastTarget = false;
-  return image;
-}
-
 // A button with a coloured background and a centred label child named "Label".
 ui::Button& AddButton(SceneObject& object, float fontSize, ui::Label** label) {
   object.AddComponent<ui::Image>().color = kButtonColor;
@@ -81,21 +72,6 @@ ui::Button& AddButton(SceneObject& object, float fontSize, ui::Label** label) {
   SceneObject& text = object.CreateChild("Label");
   ui::Layout(text);  // stretched over the button
   *label = &AddText(text, fontSize, ui::HorizontalAlign::Center);
-  return button;
-}
-
-// A button with an icon at its left (child "Icon") and a localized label (child "Label").
-ui::Button& AddIconButton(SceneObject& object, std::shared_ptr<const Sprite> sprite, const char* key,
-                          float fontSize) {
-  object.AddComponent<ui::Image>().color = kButtonColor;
-  auto& button = object.AddComponent<ui::Button>();
-  SceneObject& icon = object.CreateChild("Icon");
-  Place(icon, {0, 0.5f}, {0, 0.5f}, {16, -36}, {88, 36});
-  AddIcon(icon, std::move(sprite));
-  SceneObject& label = object.CreateChild("Label");
-  Place(label, {0, 0}, {1, 1}, {96, 0}, {-12, 0});
-  AddText(label, fontSize, ui::HorizontalAlign::Center);
-  AddLocalized(label, key);
   return button;
 }
 
@@ -165,6 +141,16 @@ void BuildStartScreen(SceneObject& canvas, const Sprites& sprites) {
   field.placeholder = AddText(placeholder, 44, ui::HorizontalAlign::Left, kHintColor).GetHandle<ui::TextGraphic>();
   AddLocalized(placeholder, "SearchPlaceholder");
   menu.inputField = field.GetHandle<ui::TextField>();
+  // While the field takes the typing: a bright line along its bottom edge.
+  SceneObject& focus = search.CreateChild("Focus");
+  Place(focus, {0, 0}, {1, 0}, {0, 0}, {0, 8});
+  auto& focusLine = focus.AddComponent<ui::Image>();
+  focusLine.color = kSelectedTabColor;
+  focusLine.raycastTarget = false;
+  focus.SetActive(false);
+  auto& focusMark = search.AddComponent<FocusMark>();
+  focusMark.field = field.GetHandle<ui::TextField>();
+  focusMark.mark = focus.GetHandle();
 
   // The list: the scroll view's own rect is the viewport; the entries' list is its content.
   SceneObject& list = root.CreateChild("List");
@@ -198,6 +184,10 @@ void BuildStartScreen(SceneObject& canvas, const Sprites& sprites) {
   SceneObject& about = root.CreateChild("About");
   Place(about, {0.5f, 0}, {1, 0}, {20, 60}, {-40, 180});
   AddIconButton(about, sprites("about"), "About", 44).onClick.Subscribe(&menu, &SearchMenu::ShowAboutPage);
+
+  // On a wide screen the screen's parts keep to a centred column.
+  for (SceneObject* part : {&search, &list, &empty, &language, &about})
+    part->AddComponent<Column>().maxWidth = kListColumn;
 }
 
 // One tab of the detail menu: the icon on its first child, the label below it.
@@ -215,6 +205,7 @@ ui::Button& AddTab(SceneObject& tabs, const char* name, int index, const char* k
   Place(label, {0, 0}, {1, 0}, {4, 4}, {-4, 84});
   AddText<ui::RichLabel>(label, 28, ui::HorizontalAlign::Center);
   AddLocalized(label, key);
+  KeepReadable(label, 28);  // the icon alone where the word cannot fit
   return button;
 }
 
@@ -225,16 +216,11 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
 
   // Child 0: the title, beside the back control.
   SceneObject& title = root.CreateChild("Title");
-  Place(title, {0, 1}, {1, 1}, {360, -180}, {-40, -40});
+  Place(title, {0, 1}, {1, 1}, {400, -180}, {-40, -40});
   menu.titleText = AddText<ui::RichLabel>(title, 56, ui::HorizontalAlign::Center).GetHandle<ui::RichLabel>();
 
-  // Child 1: back.
-  SceneObject& back = root.CreateChild("Back");
-  // Wide enough for the longest of the three words ("Zurück") beside the icon.
-  Place(back, {0, 1}, {0, 1}, {40, -170}, {340, -50});
-  ui::Button& backButton = AddIconButton(back, sprites("back"), "Back", 38);
-  backButton.onClick.Subscribe(&menu, &MainMenu::Back);
-  backButton.isBackControl = true;  // Escape leaves the model as the back control does
+  // Child 1: back (Escape leaves the model as it does).
+  AddCornerButton(root, "Back", {0, 1}, {40, -50}, sprites("back"), "Back").onClick.Subscribe(&menu, &MainMenu::Back);
 
   // Child 2: the tabs along the bottom, in selection order (1 to 4).
   SceneObject& tabs = root.CreateChild("Tabs");
@@ -253,6 +239,7 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
   Handle<ui::Button> descriptionTab;
   Handle<ui::Button> modelTab;
   VideoTabs videoTabs;
+  std::vector<Handle<LabelFit>> tabLabels;
   for (int i = 0; i < 4; ++i) {
     const Tab& t = kTabs[i];
     auto& button = AddTab(tabs, t.name, i, t.key, sprites(t.icon));
@@ -264,7 +251,10 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
     if (i == 3) modelTab = button.GetHandle<ui::Button>();
     if (i == 1) videoTabs.descriptionVideo = button.GetHandle<ui::Button>();
     if (i == 2) videoTabs.shortVideo = button.GetHandle<ui::Button>();
+    tabLabels.push_back(button.Object().Find("Label")->GetComponent<LabelFit>()->GetHandle<LabelFit>());
   }
+  // The row shows every tab's word or none: a row of icons reads better than a mixed one.
+  for (const auto& label : tabLabels) label.Get()->row = tabLabels;
 
   // Child 3: the pages; its child 0 is the page root.
   SceneObject& pages = root.CreateChild("Pages");
@@ -288,6 +278,7 @@ void BuildDetailMenu(SceneObject& canvas, const Sprites& sprites) {
   page.selectedColor = kSelectedTabColor;
   SceneObject& scroll = description.CreateChild("Scroll");
   Place(scroll, {0, 0}, {1, 1}, {24, 24}, {-24, -24}).clipsChildren = true;
+  scroll.AddComponent<Column>().maxWidth = kTextColumn;
   scroll.AddComponent<ui::Image>().color = kPanelColor;  // catches drags over the whole page
   auto& view = scroll.AddComponent<ui::ScrollView>();
   SceneObject& text = scroll.CreateChild("Text");
@@ -310,36 +301,42 @@ void BuildAboutPage(SceneObject& canvas, const Sprites& sprites) {
   AddHiddenPage(root);
   auto& page = root.AddComponent<AboutPage>();
 
-  AddLocalized(AddTitle(root, "Title", 160, 120, 64), "AboutTitle");
+  SceneObject& title = AddTitle(root, "Title", 170, 120, 64);
+  AddLocalized(title, "AboutTitle");
+  // The version line right under the last paragraph (the text sets its paragraphs apart).
   SceneObject& text = root.CreateChild("Text");
-  Place(text, {0, 1}, {1, 1}, {80, -1180}, {-80, -330});
+  Place(text, {0, 1}, {1, 1}, {80, -330}, {-80, -330}, {0.5f, 1});
   auto& body = AddText(text, 42, ui::HorizontalAlign::Left);
   body.verticalAlign = ui::VerticalAlign::Top;
+  body.fitHeight = true;
   AddLocalized(text, "AboutText");
-  SceneObject& version = AddTitle(root, "Version", 1220, 60, 34);
-  version.GetComponent<ui::Label>()->color = kHintColor;
+  SceneObject& version = root.CreateChild("Version");
+  Place(version, {0, 1}, {1, 1}, {80, -400}, {-80, -340});
+  AddText(version, 34, ui::HorizontalAlign::Left, kHintColor);
   AddLocalized(version, "AboutVersion");
+  auto& follow = version.AddComponent<FollowBelow>();
+  follow.above = text.GetHandle();
+  follow.gap = 56;
+  for (SceneObject* part : {&title, &text, &version}) part->AddComponent<Column>().maxWidth = kTextColumn;
 
-  SceneObject& close = root.CreateChild("Close");
-  Place(close, {0.5f, 0}, {0.5f, 0}, {-230, 120}, {230, 250});
-  ui::Button& closeButton = AddIconButton(close, sprites("close"), "Close", 44);
-  closeButton.onClick.Subscribe(&page, &AboutPage::HidePage);
-  closeButton.isBackControl = true;  // Escape closes the page as the close control does
+  // Escape closes the page as the close control does.
+  AddCornerButton(root, "Close", {0, 1}, {40, -50}, sprites("close"), "Close")
+      .onClick.Subscribe(&page, &AboutPage::HidePage);
 }
 
-void BuildLanguagePage(Scene& scene, SceneObject& canvas) {
+void BuildLanguagePage(Scene& scene, SceneObject& canvas, const Sprites& sprites) {
   SceneObject& root = canvas.CreateChild("LanguagePage");
   AddHiddenPage(root);
   auto& page = root.AddComponent<LanguagePage>();
 
-  SceneObject& title = AddTitle(root, "Title", 160, 200, 52);
+  SceneObject& title = AddTitle(root, "Title", 190, 200, 52);
   title.GetComponent<ui::Label>()->SetText(kChooseLanguage);
-  SceneObject& hint = AddTitle(root, "Hint", 370, 140, 32);
+  SceneObject& hint = AddTitle(root, "Hint", 400, 140, 32);
   hint.GetComponent<ui::Label>()->SetText(kChooseLanguageHint);
   hint.GetComponent<ui::Label>()->color = kHintColor;
 
   SceneObject& buttons = root.CreateChild("Buttons");
-  Place(buttons, {0.5f, 1}, {0.5f, 1}, {-380, -580}, {380, -580}, {0.5f, 1});
+  Place(buttons, {0.5f, 1}, {0.5f, 1}, {-380, -600}, {380, -600}, {0.5f, 1});
   buttons.AddComponent<ui::VerticalList>().spacing = 28;
 
   std::vector<std::shared_ptr<const LanguageInfo>> languages;
@@ -357,6 +354,21 @@ void BuildLanguagePage(Scene& scene, SceneObject& canvas) {
     ui::Label* label = nullptr;
     auto& button = AddButton(o, 56, &label);
     label->SetText(language->nativeName);
+    // The language in use: marked by a bar and a tick, in the button's full colour (it
+    // cannot be picked again, but it is not greyed out as an unavailable one would be).
+    button.disabledColor = Color::White();
+    SceneObject& mark = o.CreateChild("Current");
+    ui::Layout(mark);
+    SceneObject& bar = mark.CreateChild("Bar");
+    Place(bar, {0, 0}, {0, 1}, {0, 0}, {14, 0});
+    auto& barImage = bar.AddComponent<ui::Image>();
+    barImage.color = kSelectedTabColor;
+    barImage.raycastTarget = false;
+    SceneObject& tick = mark.CreateChild("Tick");
+    Place(tick, {1, 0}, {1, 1}, {-110, 0}, {-20, 0});
+    AddText(tick, 60, ui::HorizontalAlign::Center, kSelectedTabColor).SetText("\u2713");
+    mark.SetActive(false);
+    page.currentMarks.push_back(mark.GetHandle());
     std::string englishName = language->englishName;
     button.onClick.Subscribe([pageHandle, englishName] {
       LanguagePage* p = pageHandle.Get();
@@ -371,14 +383,10 @@ void BuildLanguagePage(Scene& scene, SceneObject& canvas) {
     page.languageButtons.push_back(button.GetHandle<ui::Button>());
   }
 
-  SceneObject& back = root.CreateChild("Back");
-  Place(back, {0, 1}, {0, 1}, {40, -150}, {300, -40});
-  ui::Label* backLabel = nullptr;
-  auto& backButton = AddButton(back, 44, &backLabel);
-  AddLocalized(backLabel->Object(), "Back");
-  backButton.onClick.Subscribe(&page, &LanguagePage::HidePage);
-  backButton.isBackControl = true;  // Escape leaves the page as the back button does
-  page._backButton = back.GetHandle();
+  // Escape leaves the page as the back button does.
+  ui::Button& back = AddCornerButton(root, "Back", {0, 1}, {40, -50}, sprites("back"), "Back");
+  back.onClick.Subscribe(&page, &LanguagePage::HidePage);
+  page._backButton = back.Object().GetHandle();
 }
 
 }  // namespace
@@ -387,12 +395,12 @@ void BuildStartScene(Scene& scene) {
   scene.CreateObject("Pointer").AddComponent<ui::PointerDispatcher>();
 
   SceneObject& canvas = scene.CreateObject("Canvas");
-  canvas.AddComponent<ui::Canvas>().referenceResolution = {1080, 1920};
+  SetAppReference(canvas.AddComponent<ui::Canvas>());
   const Sprites sprites{scene.Service<Assets>()};
   BuildStartScreen(canvas, sprites);
   BuildDetailMenu(canvas, sprites);  // after the start screen: drawn above it
   BuildAboutPage(canvas, sprites);
-  BuildLanguagePage(scene, canvas);  // last: above everything
+  BuildLanguagePage(scene, canvas, sprites);  // last: above everything
 
   scene.CreateObject("Localization").AddComponent<LocalizationManager>();
   scene.CreateObject("Catalogue").AddComponent<Manager>();

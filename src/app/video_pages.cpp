@@ -8,6 +8,7 @@
 #include "platform/media/video_player.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_object.h"
+#include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/slider.h"
@@ -87,6 +88,7 @@ void BuildVideoPage(SceneObject& pageRoot, const VideoTabs& tabs, Assets* assets
   fill.AddComponent<ui::Image>().color = kFillColor;
   slider.fill = ui::Layout(fill).GetHandle<ui::RectLayout>();
   page.progressSlider = slider.GetHandle<ui::Slider>();
+  page.controlsPanel = controls.GetHandle();
 
   // The panels cover the screen while loading or after a failure.
   SceneObject& loading = root.CreateChild("Loading");
@@ -107,12 +109,24 @@ void BuildVideoPage(SceneObject& pageRoot, const VideoTabs& tabs, Assets* assets
   Place(error, {0, 1}, {1, 1}, {24, -24 - 580}, {-24, -24});
   error.AddComponent<ui::Image>().color = {0.10f, 0.05f, 0.06f, 1};
   SceneObject& errorLabel = error.CreateChild("Label");
-  Place(errorLabel, {0, 0.5f}, {1, 0.5f}, {40, 20}, {-40, 120});
+  Place(errorLabel, {0, 0.5f}, {1, 0.5f}, {40, 90}, {-40, 190});
   AddLabel(errorLabel, 48, kErrorColor, "VideoError");
   SceneObject& hint = error.CreateChild("Hint");
-  Place(hint, {0, 0.5f}, {1, 0.5f}, {60, -140}, {-60, 0});
+  Place(hint, {0, 0.5f}, {1, 0.5f}, {60, -50}, {-60, 80});
   AddLabel(hint, 36, kHintColor, "VideoErrorHint");
+  SceneObject& retry = error.CreateChild("Retry");
+  Place(retry, {0.5f, 0.5f}, {0.5f, 0.5f}, {-200, -200}, {200, -80});
+  retry.AddComponent<ui::Image>().color = kButtonColor;
+  auto& retryButton = retry.AddComponent<ui::Button>();
+  retryButton.onClick.Subscribe(&page, &VideoPage::Retry);
+  SceneObject& retryLabel = retry.CreateChild("Label");
+  ui::Layout(retryLabel);
+  AddLabel(retryLabel, 40, kTextColor, "VideoRetry");
+  KeepReadable(retryLabel, 40);
   page.errorPanel = error.GetHandle();
+
+  // On a wide screen the picture and its controls keep to a centred column.
+  for (SceneObject* part : {&screen, &controls, &loading, &error}) part->AddComponent<Column>().maxWidth = kTextColumn;
 }
 
 void AddCloudServices(Scene& scene) { scene.CreateObject("Cloud").AddComponent<CloudServiceManager>(); }

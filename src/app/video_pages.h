@@ -9,7 +9,8 @@
 //     Controls/Play              the play/pause control (its image shows the state icon)
 //     Controls/Progress          the slider (Fill), the playback position in seconds
 //     Loading                    the loading panel: Circle (LoadingCircle) and Label "Loading"
-//     Error                      the error panel: Label "VideoError", Hint "VideoErrorHint"
+//     Error                      the error panel: Label "VideoError", Hint "VideoErrorHint",
+//                                Retry (button, Label "VideoRetry"): asks again
 // At the scene's root:
 //   Cloud                        CloudServiceManager
 #include "platform/scene/handle.h"

@@ -11,7 +11,8 @@
 //   page.textArea = text.GetHandle<ui::RichLabel>();
 //   page.scrollRect = scroller.GetHandle<ui::ScrollView>();
 //
-// Shown: the base show, the reset to the top started, the tab marked, the text set. Hidden:
+// Shown: the base show, the reset to the top started, the tab marked, the text set (with its
+// headings set apart, WithHeadingGaps). Hidden:
 // the base hide, the tab unmarked, the text emptied. A reset started by a showing completes
 // on the next frame even when the page is hidden in between.
 #include <memory>
@@ -23,7 +24,14 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text.h"
 
+#include <string>
+#include <string_view>
+
 namespace vitrine {
+
+// A description's markup with a short blank line after each heading: a line (between <br>
+// tags) set wholly in a <size> tag, followed by more text. Everything else is kept as it is.
+std::string WithHeadingGaps(std::string_view markup);
 
 class DescriptionPage : public BasePage {
   VITRINE_COMPONENT(DescriptionPage)

@@ -70,6 +70,8 @@ void LanguagePage::Build() {
 void LanguagePage::UpdateButtonsInteractable(int index, bool isCurrentLanguage) {
   if (ui::Button* button = languageButtons[static_cast<std::size_t>(index)].Get())
     button->SetInteractable(!isCurrentLanguage);
+  if (static_cast<std::size_t>(index) < currentMarks.size())
+    if (SceneObject* mark = currentMarks[static_cast<std::size_t>(index)].Get()) mark->SetActive(isCurrentLanguage);
 }
 
 }  // namespace vitrine

@@ -1,6 +1,7 @@
 #pragma once
 // The page on which the user picks the language: one button per supported language (in the
-// order of LocalizationManager::supportedLanguages), the current language's button disabled,
+// order of LocalizationManager::supportedLanguages), the current language's button disabled
+// and its mark shown (an object per button, shown for the current language alone),
 // and a back button hidden on the very first start. Shown and hidden through the ui::Group on
 // its own object, which stays active all the time.
 //
@@ -29,6 +30,7 @@ class LanguagePage : public Component {
 
   // Set in the scene (editor-set fields, public so that the scene can wire them).
   std::vector<Handle<ui::Button>> languageButtons;
+  std::vector<Handle<SceneObject>> currentMarks;  // by button; may be shorter or empty
   Handle<SceneObject> _backButton;
 
   // Shows the page: the back button hidden when `first`, shown otherwise; the buttons

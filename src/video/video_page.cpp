@@ -32,7 +32,7 @@ void VideoPage::Init() {
     log::Warning("VideoPage on " + log::Quote(Object().Path()) + ": no video player is set");
   }
   SetActive(loadingPanel, false);
-  SetActive(errorPanel, false);
+  ShowError(false);
   _addresses.SetStorage(_storage);
   _addresses.Clear();
   BasePage::Init();
@@ -52,13 +52,28 @@ void VideoPage::ShowPage(const std::shared_ptr<const Model>& currentModel) {
   if (media::VideoPlayer* player = videoPlayer.Get()) player->Preload();  // a video is coming
   std::string title;
   if (currentModel) title = DescriptionVideo() ? currentModel->descriptionVideoURL : currentModel->shortVideoURL;
+  _title = title;
   DownloadVideo(title);
+}
+
+void VideoPage::Retry() {
+  if (!_shown) return;
+  if (media::VideoPlayer* player = videoPlayer.Get()) {
+    player->Stop();
+    player->Preload();
+  }
+  DownloadVideo(_title);
+}
+
+void VideoPage::ShowError(bool shown) {
+  SetActive(errorPanel, shown);
+  SetActive(controlsPanel, !shown);
 }
 
 void VideoPage::DownloadVideo(const std::string& videoTitle) {
   const std::string name = videoTitle + ".mp4";
   SetActive(loadingPanel, true);
-  SetActive(errorPanel, false);
+  ShowError(false);
   ClearPicture();
   const std::string english = CurrentEnglishName();
   const std::string folder = DescriptionVideo() ? english : english + "-Short";
@@ -86,7 +101,7 @@ void VideoPage::DownloadVideo(const std::string& videoTitle) {
           if (r.IsFaulted()) log::Warning("VideoPage: " + r.Error());
           else log::Warning("VideoPage: the look-up of " + where + " was cancelled");
           if (!current) return;  // a late failure: the panels belong to a newer request
-          page->SetActive(page->errorPanel, true);
+          page->ShowError(true);
           page->SetActive(page->loadingPanel, false);
           return;
         }
@@ -111,14 +126,14 @@ void VideoPage::ShowVideo(const std::string& videoTitle, const std::string& url)
 
 void VideoPage::VideoStarted(media::VideoPlayer& player) {
   SetActive(loadingPanel, false);
-  SetActive(errorPanel, false);
+  ShowError(false);
   if (ui::Slider* s = progressSlider.Get()) s->SetMaximum(float(player.Length()));
   SetPlayIcon(stopIconSprite);
 }
 
 void VideoPage::VideoFailed(media::VideoPlayer&, const std::string&) {
   // The player's message is neither shown nor logged (it may hold the address).
-  SetActive(errorPanel, true);
+  ShowError(true);
   SetActive(loadingPanel, false);
 }
 

@@ -3,7 +3,7 @@
 // (MainMenu::IsDescriptionVideo tells which opened it). It resolves the model's video in the
 // storage bucket, caches the address by object name and plays it, with a loading panel until
 // playback starts, an error panel when resolution or playback fails, a progress slider and a
-// play/pause control. At a video's end the slider shows its whole length and the control
+// play/pause control (hidden, with the slider, while the error panel offers a retry). At a video's end the slider shows its whole length and the control
 // offers play again.
 //
 //   auto& page = pageObject.AddComponent<VideoPage>();      // a ui::Group comes with it
@@ -52,6 +52,8 @@ class VideoPage : public BasePage {
   Handle<media::VideoPlayer> videoPlayer;
   Handle<SceneObject> errorPanel;
   Handle<SceneObject> loadingPanel;
+  // Hidden while the error panel shows (the play control and the progress of no video).
+  Handle<SceneObject> controlsPanel;
   // Progress Bar References
   Handle<ui::Slider> progressSlider;
   Handle<ui::Button> playButton;
@@ -64,6 +66,8 @@ class VideoPage : public BasePage {
 
   // The play/pause control.
   void SetVideoState();
+  // The error panel's retry: asks for the shown model's video again, as opening the tab does.
+  void Retry();
 
   // Resolved addresses by object path below the bucket root ("English-Short/globe_short.mp4").
   // Entries set from outside are taken as valid for ever.
@@ -84,6 +88,7 @@ class VideoPage : public BasePage {
   void ClearPicture();
   void SetActive(const Handle<SceneObject>& object, bool active);
   void SetPlayIcon(const std::shared_ptr<const Sprite>& sprite);
+  void ShowError(bool shown);
 
   cloud::StorageClient* _storage = nullptr;
   cloud::StorageReference _storageReference;
@@ -91,6 +96,7 @@ class VideoPage : public BasePage {
   // latest of them is late.
   VideoAddresses _addresses;
   bool _shown = false;
+  std::string _title;  // the video the page shows (or tried to)
 };
 
 }  // namespace vitrine

@@ -268,7 +268,7 @@ TEST_F(CheckTest, EveryLocaleTableProblemIsOneCleanLineNamingTheFile) {
        S::Error, {kLastLine, "\"Hint\"", "XInclude"}},
       {"a key given twice",
        [](auto& t) { Overwrite(t, WithEntry(t, "<LocaleResource Name='Back'><Value>Nochmal</Value></LocaleResource>")); },
-       S::Warning, {kLastLine, "\"Back\" is given again (first on line 53)"}},
+       S::Warning, {kLastLine, "\"Back\" is given again (first on line 56)"}},
       // 166 KB whose Name expands to 2 MB: refused at the expansion limit, not expanded.
       {"an entity used 20,000 times in a Name",
        [](auto& t) {

@@ -9,6 +9,7 @@
 
 #include "app/start_scene.h"
 #include "app_fixture.h"
+#include "catalogue/description_page.h"
 #include "catalogue/main_menu.h"
 #include "localization/localization_manager.h"
 #include "localization/localized_text.h"
@@ -145,7 +146,8 @@ TEST_F(NavigationTest, TappingAnEntryOpensTheDetailMenuWhoseDescriptionTabShowsT
 
   Click("Canvas/DetailMenu/Tabs/Description/Label");  // the label presses its tab
   EXPECT_EQ(Alpha("Canvas/DetailMenu/Pages/Root/Description"), 1);
-  EXPECT_EQ(Text("Canvas/DetailMenu/Pages/Root/Description/Scroll/Text"), menu->GetModel()->description);
+  // The description, its headings set apart from the text under them.
+  EXPECT_EQ(Text("Canvas/DetailMenu/Pages/Root/Description/Scroll/Text"), WithHeadingGaps(menu->GetModel()->description));
   EXPECT_FALSE(At("Canvas/DetailMenu/Tabs/Description").GetComponent<ui::Button>()->Interactable());
   EXPECT_EQ(At("Canvas/DetailMenu/Tabs/Description/Icon").GetComponent<ui::Image>()->sprite->name,
             "UI/tab_description_selected.png");

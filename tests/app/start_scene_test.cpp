@@ -94,6 +94,11 @@ TEST_F(StartSceneTest, TheLanguageButtonOpensThePageWithBackAndTheCurrentLanguag
   EXPECT_TRUE(ButtonEnabled("English"));
   EXPECT_FALSE(ButtonEnabled("German"));
   EXPECT_TRUE(ButtonEnabled("Turkish"));
+  // The current one is marked as current, not greyed out as an unavailable button.
+  for (const char* l : {"English", "German", "Turkish"})
+    EXPECT_EQ(At("Canvas/LanguagePage/Buttons/" + std::string(l) + "/Current").ActiveInHierarchy(), l == std::string("German"))
+        << l;
+  EXPECT_EQ(At("Canvas/LanguagePage/Buttons/German").GetComponent<ui::Button>()->disabledColor, Color::White());
   EXPECT_EQ(LabelText("Canvas/LanguagePage/Back/Label"), "Zurück");
 
   Click("Canvas/LanguagePage/Back");

@@ -207,3 +207,29 @@ TEST_F(DescriptionPageTest, AResetStillDueWhenThePageIsDestroyedDoesNothing) {
 
 }  // namespace
 }  // namespace vitrine::testing
+
+namespace vitrine {
+namespace {
+
+TEST(HeadingGaps, SetAHeadingLineApartFromTheTextUnderIt) {
+  const std::string gap = "<br><size=40%> </size>";
+  const struct {
+    const char* markup;
+    std::string want;
+  } cases[] = {
+      {"<size=120%><b>Steam</b></size><br>Body.", "<size=120%><b>Steam</b></size>" + gap + "<br>Body."},
+      {"<SIZE=60><b>Steam</b></Size><BR>Body.", "<SIZE=60><b>Steam</b></Size>" + gap + "<BR>Body."},  // any case
+      {"Intro.<br><br><size=120%>Part two</size><br>More.",
+       "Intro.<br><br><size=120%>Part two</size>" + gap + "<br>More."},
+      // Not headings: size inside a line, a heading with nothing after it, or a blank line after it.
+      {"A <size=120%>big</size> word.<br>Next.", "A <size=120%>big</size> word.<br>Next."},
+      {"<size=120%>Alone</size>", "<size=120%>Alone</size>"},
+      {"<size=120%>Title</size><br><br>Body.", "<size=120%>Title</size><br><br>Body."},
+      {"<size=120%>Title</size><br>", "<size=120%>Title</size><br>"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithHeadingGaps(c.markup), c.want) << c.markup;
+}
+
+}  // namespace
+}  // namespace vitrine

@@ -86,10 +86,26 @@ std::shared_ptr<const Texture> FloorTexture() {
   });
 }
 
-std::shared_ptr<const Texture> WallTexture() {
-  return MakeTexture("ar/wall", 128, [](int x, int y) {
-    float k = 0.96f + 0.04f * Noise(x / 16, y / 16, 4);
-    return Color{0.86f * k, 0.84f * k, 0.78f * k, 1};
+// Noise that varies smoothly: the lattice values of Noise blended across cells of `cell`
+// pixels, wrapping every `period` cells so that the texture tiles without a seam.
+float SmoothNoise(int x, int y, int cell, int period, int seed) {
+  const float fx = float(x) / float(cell), fy = float(y) / float(cell);
+  const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+  float tx = fx - float(x0), ty = fy - float(y0);
+  tx = tx * tx * (3 - 2 * tx);
+  ty = ty * ty * (3 - 2 * ty);
+  auto at = [&](int i, int j) { return Noise(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+  const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * tx;
+  const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * tx;
+  return a + (b - a) * ty;
+}
+
+// Plaster: soft clouds over a metre and a fine grain, with no edge to see from up close.
+std::shared_ptr<const Texture> PlasterTexture(const char* name, Color tint) {
+  constexpr int kSize = 512;
+  return MakeTexture(name, kSize, [tint](int x, int y) {
+    float k = 0.95f + 0.035f * SmoothNoise(x, y, 64, kSize / 64, 4) + 0.015f * SmoothNoise(x, y, 8, kSize / 8, 6);
+    return Color{tint.r * k, tint.g * k, tint.b * k, 1};
   });
 }
 
@@ -145,7 +161,14 @@ void BuildRoomView(SceneObject& parent, const Room& room) {
   plaster.Quad({-w, 0, -d}, {2 * w, 0, 0}, {0, h, 0}, {1, 1});   // near (south), facing +z
   plaster.Quad({w, 0, -d}, {0, 0, 2 * d}, {0, h, 0}, {1, 1});    // east, facing -x
   plaster.Quad({-w, 0, -d}, {0, h, 0}, {0, 0, 2 * d}, {1, 1});   // west, facing +x
-  AddPart(walls, "Plaster", plaster.Finish("ar/walls"), MakeMaterial("ar/wall", Color::White(), WallTexture()));
+  AddPart(walls, "Plaster", plaster.Finish("ar/walls"),
+          MakeMaterial("ar/wall", Color::White(), PlasterTexture("ar/wall", {0.86f, 0.84f, 0.78f, 1})));
+
+  // The ceiling closes the room: looking up shows plaster, not the empty dark beyond.
+  MeshBuilder ceiling;
+  ceiling.Quad({-w, h, -d}, {2 * w, 0, 0}, {0, 0, 2 * d}, {1, 1});  // facing down
+  AddPart(walls, "Ceiling", ceiling.Finish("ar/ceiling"),
+          MakeMaterial("ar/ceiling", Color::White(), PlasterTexture("ar/ceiling", {0.90f, 0.90f, 0.88f, 1})));
 
   MeshBuilder skirting;
   const float s = 0.1f, e = 0.01f;

@@ -23,6 +23,7 @@ StatusMessage& StatusMessage::Get(Scene& scene) {
   SceneObject& root = scene.CreateObject("StatusMessage");
   auto& canvas = root.AddComponent<ui::Canvas>();
   canvas.referenceResolution = {1080, 1920};
+  canvas.landscapeResolution = {2560, 1440};  // the app's canvases: the same pixels a unit
   canvas.sortOrder = kOverlaySortOrder;
   SceneObject& box = root.CreateChild("Box");
   auto& r = ui::Layout(box);
@@ -31,7 +32,8 @@ StatusMessage& StatusMessage::Get(Scene& scene) {
   r.offsetMin = {60, -620};
   r.offsetMax = {-60, -470};
   auto& background = box.AddComponent<ui::Image>();
-  background.color = {0, 0, 0, 0.6f};
+  // Over the camera picture: solid, for white text at 19:1 whatever the camera shows.
+  background.color = {0.04f, 0.05f, 0.07f, 1};
   background.raycastTarget = false;  // a message never takes a tap meant for the view
   auto& group = box.AddComponent<ui::Group>();
   group.alpha = 0;

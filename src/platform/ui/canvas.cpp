@@ -16,13 +16,19 @@ Vector2 Canvas::ScreenSize() const {
 
 float Canvas::ScaleFactor() const {
   Vector2 screen = ScreenSize();
-  Vector2 ref = referenceResolution;
+  Vector2 ref = ReferenceFor(screen);
   if (!(screen.x > 0 && screen.y > 0 && ref.x > 0 && ref.y > 0)) return 1;
   float m = Clamp01(matchHeight);
   float logScale = (1 - m) * std::log(screen.x / ref.x) + m * std::log(screen.y / ref.y);
   float s = std::exp(logScale);
   if (!(std::isfinite(s) && s > 0)) return 1;
   return Clamp(s, kMinScaleFactor, kMaxScaleFactor);
+}
+
+Vector2 Canvas::ReferenceFor(Vector2 screen) const {
+  const bool landscape = screen.x > screen.y;
+  const bool set = landscapeResolution.x > 0 && landscapeResolution.y > 0;
+  return landscape && set ? landscapeResolution : referenceResolution;
 }
 
 Rect Canvas::CanvasRect() const {

@@ -35,6 +35,14 @@ class Canvas : public Component {
   // 0 matches the reference width, 1 the reference height; between them a geometric blend.
   float matchHeight = 1;
   int sortOrder = 0;
+  // The size the layout was designed for on a screen wider than tall; {0, 0} (the default)
+  // keeps referenceResolution on every screen. A portrait layout set to {2560, 1440} keeps its
+  // controls at the same pixel size in a landscape window instead of shrinking them to fit
+  // referenceResolution's height.
+  Vector2 landscapeResolution{0, 0};
+  // The reference that applies to the screen now: landscapeResolution on a screen wider than
+  // tall when it is set, referenceResolution otherwise.
+  Vector2 ReferenceFor(Vector2 screen) const;
 
   // The screen in pixels: this canvas's own override when set (a canvas drawn into a picture
   // of its own size), else the engine's screen size once the engine has one, else the

@@ -161,6 +161,32 @@ struct ScaleCase {
   Vector2 canvasSize;
 };
 
+TEST(Canvas, ALandscapeReferenceAppliesOnlyToScreensWiderThanTall) {
+  // {2560, 1440} for landscape screens: the same pixels per unit as a portrait 1080 x 1920
+  // screen of the same short side, where the portrait reference alone would shrink everything.
+  const struct {
+    Vector2 screen;
+    float scale;
+    Vector2 canvasSize;
+  } cases[] = {
+      {{1280, 720}, 0.5f, {2560, 1440}},
+      {{540, 960}, 0.5f, {1080, 1920}},    // portrait: the portrait reference
+      {{960, 960}, 0.5f, {1920, 1920}},    // square counts as portrait
+      {{2560, 1080}, 0.75f, {2560 / 0.75f, 1440}},  // wider than 16:9: the height matches
+  };
+  for (const auto& c : cases) {
+    Canvas canvas;
+    canvas.landscapeResolution = {2560, 1440};
+    canvas.SetScreenSize(c.screen);
+    EXPECT_NEAR(canvas.ScaleFactor(), c.scale, 1e-4) << c.screen.x << "x" << c.screen.y;
+    EXPECT_NEAR(canvas.CanvasRect().width, c.canvasSize.x, 1e-2) << c.screen.x << "x" << c.screen.y;
+    EXPECT_NEAR(canvas.CanvasRect().height, c.canvasSize.y, 1e-2) << c.screen.x << "x" << c.screen.y;
+  }
+  Canvas unset;  // without a landscape reference a landscape screen keeps the portrait one
+  unset.SetScreenSize({1280, 720});
+  EXPECT_NEAR(unset.ScaleFactor(), 720.0f / 1920, 1e-4);
+}
+
 TEST(Canvas, ScaleFactorMatchesTheReferenceAndScreenRectsAreInPixels) {
   const ScaleCase cases[] = {
       {{1080, 1920}, 1, 1, {1080, 1920}},

@@ -1,0 +1,94 @@
+#pragma once
+// Fitting the start scene's portrait layout to other windows: a centred column that text and
+// lists keep to on a wide screen, and labels that stay readable on a small one.
+//
+//   Column& c = list.AddComponent<Column>();   // its rect as built, inside a column of
+//   c.maxWidth = 1500;                          // at most 1500 units, centred in the parent
+//
+//   LabelFit& f = tabLabel.AddComponent<LabelFit>();   // on the object with the label
+//   f.designSize = 28;  f.minPixels = 11;   // never drawn under 11 px; hidden where it cannot fit
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/scene/component.h"
+#include "platform/scene/handle.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/text_field.h"
+
+namespace vitrine::app {
+
+// Keeps its object's horizontal edges where they would be if the parent were at most
+// maxWidth units wide and centred: the object's anchors and offsets are read against that
+// column. The rect is untouched while the parent is no wider. The offsets as built are kept
+// at the first update; later changes to them are overwritten.
+class Column : public Component {
+  VITRINE_COMPONENT(Column)
+ public:
+  float maxWidth = 1500;
+
+ protected:
+  void OnUpdate() override;
+
+ private:
+  bool based_ = false;
+  float baseMin_ = 0, baseMax_ = 0;
+};
+
+// Keeps a label readable on a small screen: its font size is designSize canvas units, raised
+// so that it is never under minPixels screen pixels. When the text cannot fit its rect at that
+// size (a word wider than the rect, which would break inside the word, or more lines than the
+// rect holds), the label is not drawn and what stands beside it (an icon) speaks alone.
+class LabelFit : public Component {
+  VITRINE_COMPONENT(LabelFit)
+ public:
+  float designSize = 32;
+  float minPixels = 11;
+
+  // Labels shown together or not at all (a row of tabs: all with their words, or all icons).
+  std::vector<Handle<LabelFit>> row;
+
+  // Whether the label's own text fits (as of the last update).
+  bool Fits() const { return fits_; }
+
+ protected:
+  void OnUpdate() override;
+  void OnLateUpdate() override;
+
+ private:
+  bool fits_ = true;
+  std::string seenText_;
+  Vector2 seenSize_{-1, -1};
+  float seenScale_ = -1;
+};
+
+// Keeps its object's top `gap` units below the bottom of `above` (a line under a text whose
+// height follows its words), moving the rect without resizing it. After the canvas has sized
+// the texts in the frame's late update.
+class FollowBelow : public Component {
+  VITRINE_COMPONENT(FollowBelow)
+ public:
+  Handle<SceneObject> above;
+  float gap = 40;
+
+ protected:
+  void OnLateUpdate() override;
+};
+
+// Shows `mark` (an outline, an underline) while `field` has the keyboard focus.
+class FocusMark : public Component {
+  VITRINE_COMPONENT(FocusMark)
+ public:
+  Handle<ui::TextField> field;
+  Handle<SceneObject> mark;
+
+ protected:
+  void OnLateUpdate() override;
+};
+
+// The font size of a label designed at `designSize` units on a canvas drawn at `scale` pixels
+// a unit, raised to at least `minPixels` pixels.
+float ReadableSize(float designSize, float minPixels, float scale);
+
+}  // namespace vitrine::app
