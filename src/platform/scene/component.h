@@ -74,6 +74,8 @@ class Component {
   bool HasKind(unsigned kind) const { return (kinds_ & kind) != 0; }
 
   SceneObject& Object() const { return *object_; }
+  // Whether it has been added to an object yet (a component being built has not).
+  bool IsAttached() const { return object_ != nullptr; }
   Transform& GetTransform() const;
   // The scene and engine this component runs in; nullptr for a template's components.
   Scene* GetScene() const;
@@ -122,6 +124,8 @@ class Component {
   virtual void OnLateUpdate() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  // When its object's transform changes its local rotation or scale (not its position).
+  virtual void OnTurnedOrScaled() {}
 
   // Shorthands for the engine's frame state.
   float DeltaTime() const;
@@ -132,6 +136,7 @@ class Component {
   friend class SceneObject;
   friend class Scene;
   friend class Engine;
+  friend class Transform;
 
   bool enabled_ = true;
   unsigned kinds_ = 0;

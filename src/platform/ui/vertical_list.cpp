@@ -46,8 +46,30 @@ float VerticalList::ContentHeight() const {
   return LayoutValue(Stacked(padding, spacing, heights, count));
 }
 
+namespace {
+bool SameValue(float a, float b) { return a == b || (a != a && b != b); }
+bool SamePadding(const Padding& a, const Padding& b) {
+  return SameValue(a.left, b.left) && SameValue(a.right, b.right) && SameValue(a.top, b.top) &&
+         SameValue(a.bottom, b.bottom);
+}
+}  // namespace
+
+bool VerticalList::UpToDate() const {
+  if (stale_ || appliedFor_ != &Object()) return false;
+  const Scene* scene = Object().GetScene();
+  if (!scene || appliedScene_ != scene->Serial() || appliedVersion_ != scene->StructureVersion()) return false;
+  if (!SameValue(appliedSpacing_, spacing) || !SamePadding(appliedPadding_, padding) ||
+      appliedStretch_ != stretchWidth || appliedFit_ != fitHeight)
+    return false;
+  if (fitHeight) {
+    const RectLayout* own = LayoutOf(Object());
+    if (own && own->Size().y != appliedHeight_) return false;
+  }
+  return true;
+}
+
 void VerticalList::ApplyWidths() {
-  if (!stretchWidth) return;
+  if (!stretchWidth || UpToDate()) return;
   ForEachLaidOut(Object(), [&](RectLayout& r) {
     r.anchorMin.x = 0;
     r.anchorMax.x = 1;
@@ -105,6 +127,7 @@ void VerticalList::Meeting(const std::vector<StackedChild>& stacked, float listT
 }
 
 void VerticalList::Apply() {
+  if (UpToDate()) return;
   ApplyWidths();
   // Every child, inactive ones too, is first hung from the top edge with the height it has
   // now, so that its height no longer follows the container: a child stretched over the
@@ -155,6 +178,19 @@ void VerticalList::Apply() {
     stacked_.push_back({&r->Object(), r->offsetMax.y, r->offsetMin.y});
   }
   const Scene* scene = Object().GetScene();
+  // Every write above marked this list stale; what it stacked by is recorded now.
+  stale_ = !scene;
+  if (scene) {
+    appliedFor_ = &Object();
+    appliedScene_ = scene->Serial();
+    appliedVersion_ = scene->StructureVersion();
+    appliedSpacing_ = spacing;
+    appliedPadding_ = padding;
+    appliedStretch_ = stretchWidth;
+    appliedFit_ = fitHeight;
+    const RectLayout* own = LayoutOf(Object());
+    appliedHeight_ = own ? own->Size().y : 0;
+  }
   stackingUsable_ = usable && scene && ChildrenArePlain();
   if (!stackingUsable_) {
     stacked_.clear();

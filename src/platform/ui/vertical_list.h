@@ -12,6 +12,13 @@
 // stretchWidth each child spans the list's width inside the padding, otherwise it keeps its
 // width and horizontal placement. Sizes are applied by RefreshLayout (rect_layout.h), which the
 // canvas runs every late update; Apply() does it for this list alone.
+//
+// The list stacks again only when something it stacks by may have changed since it last did:
+// a write to a child's layout fields or a child's turn or scale (each marks the list stale),
+// a change of the scene's structure (children added, removed, activated, enabled), a change
+// of its own spacing, padding or flags, or (when it fits its height) a height that is no longer
+// the one it set. Otherwise Apply leaves every child as it is, at a cost that does not grow
+// with the number of children.
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +55,10 @@ class VerticalList : public Component {
   // Widths first (so that children can size to their width), then the vertical stacking.
   void Apply();
   void ApplyWidths();
+  // Marks the stacking out of date (a child's layout changed): the next Apply stacks again.
+  void MarkStale() { stale_ = true; }
+  // Whether the last Apply still holds (see above).
+  bool UpToDate() const;
 
   // For walks that skip the children a clipping viewport hides: the active children in order,
   // as the last Apply stacked them, when nothing below a child can show outside its rect
@@ -72,6 +83,14 @@ class VerticalList : public Component {
   bool stackingUsable_ = false;
   std::uint64_t plainScene_ = 0, plainVersion_ = 0;
   bool plain_ = false;
+  // What the last Apply stacked by (UpToDate compares them).
+  bool stale_ = true;
+  std::uint64_t appliedScene_ = 0, appliedVersion_ = 0;
+  const SceneObject* appliedFor_ = nullptr;
+  float appliedSpacing_ = 0;
+  Padding appliedPadding_;
+  bool appliedStretch_ = false, appliedFit_ = false;
+  float appliedHeight_ = 0;
 };
 
 }  // namespace vitrine::ui
