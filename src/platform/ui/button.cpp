@@ -29,20 +29,25 @@ void Button::OnCreate() {
   ShowState();
 }
 
-// Groups can change without telling the button, so the state is shown again every frame.
-void Button::OnLateUpdate() { ShowState(); }
+void Button::OnEnable() { ShowState(); }
 
-void Button::OnDisable() { pressed_ = false; }
+void Button::OnDisable() {
+  pressed_ = false;
+  ShowState();  // what the graphic keeps while the button is off
+}
 
+Color Button::StateTint() const {
+  if (!FlagAndGroupsAllow()) return disabledColor;
+  return pressed_ ? pressedColor : normalColor;
+}
+
+// The graphic reads the state from the button while it runs; the stored tint is what it keeps
+// once the button stops.
 void Button::ShowState() {
   Graphic* g = targetGraphic.Get();
   if (!g) return;
-  Color tint = normalColor;
-  if (!FlagAndGroupsAllow())
-    tint = disabledColor;
-  else if (pressed_)
-    tint = pressedColor;
-  g->SetTint(tint);
+  g->SetTint(StateTint());
+  g->SetTintSource(GetHandle<Button>());
 }
 
 }  // namespace vitrine::ui

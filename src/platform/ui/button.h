@@ -10,6 +10,8 @@
 // The button shows its state by tinting its target graphic (the graphic on its own object
 // unless set): normalColor, pressedColor while pressed, disabledColor while not interactable.
 // The tint is separate from the graphic's own colour, so code may recolour a label freely.
+// The graphic asks the button for it when it is read (groups above can change at any time
+// without telling the button), so nothing is worked out per frame for buttons nobody draws.
 #include "platform/scene/event.h"
 #include "platform/ui/control.h"
 #include "platform/ui/graphic.h"
@@ -35,6 +37,8 @@ class Button : public Control,
   Color normalColor = Color::White();
   Color pressedColor{0.75f, 0.75f, 0.75f, 1};
   Color disabledColor{0.6f, 0.6f, 0.6f, 1};
+  // The tint for the state it is in now: disabled, pressed or normal.
+  Color StateTint() const;
 
   void OnPointerDown(const PointerEvent& e) override;
   void OnPointerUp(const PointerEvent& e) override;
@@ -42,7 +46,7 @@ class Button : public Control,
 
  protected:
   void OnCreate() override;
-  void OnLateUpdate() override;
+  void OnEnable() override;
   void OnDisable() override;
   void OnInteractableSet() override;
 

@@ -6,6 +6,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/button.h"
 #include "platform/ui/camera_view.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/group.h"
@@ -257,6 +258,12 @@ Rect Image::PictureRect(const Rect& rect) const {
     w = rect.height * aspect;
   }
   return {rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2, w, h};
+}
+
+Color Graphic::Tint() const {
+  const Button* source = tintSource_.Get();
+  if (source && source->IsActiveAndEnabled() && source->targetGraphic.Get() == this) return source->StateTint();
+  return tint_;
 }
 
 Rect Graphic::WorldRect() const { return WorldRectOf(Object()); }
