@@ -70,6 +70,8 @@ class Component {
     kKindList = 1u << 3,
     kKindText = 1u << 4,
     kKindGroup = 1u << 5,
+    kKindCamera = 1u << 6,
+    kKindMeshRenderer = 1u << 7,
   };
   bool HasKind(unsigned kind) const { return (kinds_ & kind) != 0; }
 

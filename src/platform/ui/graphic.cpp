@@ -91,9 +91,10 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
     }
     if (!found.sceneParts || part->HasKind(Component::kKindGraphic | Component::kKindList | Component::kKindGroup))
       continue;
-    if (auto* camera = dynamic_cast<Camera*>(part)) {
-      if (camera->Enabled()) found.cameras.push_back(camera);
-    } else if (auto* renderer = dynamic_cast<MeshRenderer*>(part)) {
+    if (part->HasKind(Component::kKindCamera)) {
+      if (part->Enabled()) found.cameras.push_back(static_cast<Camera*>(part));
+    } else if (part->HasKind(Component::kKindMeshRenderer)) {
+      auto* renderer = static_cast<MeshRenderer*>(part);
       if (renderer->Enabled() && renderer->mesh) found.meshRenderers.push_back(renderer);
     } else if (auto* field = dynamic_cast<const TextField*>(part)) {
       if (field->Enabled() && field->IsFocused()) found.focusedFields.push_back(field);

@@ -221,7 +221,12 @@ void RefreshBelow(SceneObject& object) {
   // before the children measure their text, and stack them after. Below a clipping viewport,
   // a stacked list refreshes only the children the viewport can show.
   VerticalList* only = OnlyList(object);
-  std::optional<Band> band = only && only->Stacking() ? VisibleBand(object) : std::nullopt;
+  std::optional<Band> band = only ? VisibleBand(object) : std::nullopt;
+  // A list that has no stacking yet (new, or the scene's structure changed) under a viewport
+  // stacks first, so that here too only the children it shows are refreshed, as on any other
+  // frame; those that come into view later are refreshed then.
+  if (band && !only->Stacking()) only->Apply();
+  if (!only || !only->Stacking()) band.reset();
   for (auto& c : object.Components())
     if (c->HasKind(Component::kKindList) && c->Enabled()) static_cast<VerticalList*>(c.get())->ApplyWidths();
   std::optional<std::vector<SceneObject*>> shown = ShownChildren(object, only, band);

@@ -87,8 +87,7 @@ bool VerticalList::ChildrenArePlain() {
   for (auto& child : Object().Children()) {
     child->Walk(true, [&](const SceneObject& o) {
       for (auto& c : o.Components())
-        if (c->HasKind(kKindCanvas) || dynamic_cast<const Camera*>(c.get()) ||
-            dynamic_cast<const MeshRenderer*>(c.get())) {
+        if (c->HasKind(kKindCanvas | kKindCamera | kKindMeshRenderer)) {
           plain = false;
           return false;
         }

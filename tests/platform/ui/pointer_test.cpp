@@ -146,7 +146,9 @@ TEST_F(Overlay, AButtonsTintFollowsItsGroupsWithoutAFrameAndHoldsOnceTheButtonIs
   group.interactable = false;
   EXPECT_EQ(image.Tint(), control.disabledColor);
   for (const DrawItem& item : BuildDrawList(GetScene()))
-    if (item.graphic == &image) EXPECT_EQ(item.color, Multiply(image.color, control.disabledColor));
+    if (item.graphic == &image) {
+      EXPECT_EQ(item.color, Multiply(image.color, control.disabledColor));
+    }
   control.SetEnabled(false);
   group.interactable = true;
   Idle();
