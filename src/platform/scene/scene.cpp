@@ -79,7 +79,13 @@ std::size_t Scene::ObjectCount() const {
 // may add objects and components (which run their own pass); nothing is freed before the
 // end of the frame, so the raw pointers stay valid while it is used.
 std::vector<Component*> Scene::ComponentsBelow(const SceneObject& object) {
+  std::size_t count = 0;
+  object.Walk(true, [&](const SceneObject& o) {
+    count += o.components_.size();
+    return true;
+  });
   std::vector<Component*> list;
+  list.reserve(count);
   object.Walk(true, [&](const SceneObject& o) {
     for (auto& c : o.components_) list.push_back(c.get());
     return true;
@@ -333,6 +339,12 @@ struct RemapScope {
 
 std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& original) {
   detail::CloneRemap remap;
+  std::size_t count = 0;
+  original.Walk(true, [&](const SceneObject& o) {
+    count += 1 + o.components_.size();
+    return true;
+  });
+  remap.map.reserve(count);
   original.Walk(true, [&](const SceneObject& o) {
     remap.map.emplace_back(o.anchor_.get(), std::make_shared<detail::Anchor>());
     for (auto& c : o.components_) remap.map.emplace_back(c->anchor_.get(), std::make_shared<detail::Anchor>());

@@ -26,14 +26,14 @@ void Button::OnPointerClick(const PointerEvent&) {
 void Button::OnCreate() {
   if (!targetGraphic.IsSet())
     if (auto* g = Object().GetComponent<Graphic>()) targetGraphic = g->GetHandle<Graphic>();
-  ShowState();
+  if (!Enabled()) KeepState();  // created switched off: nothing else shows its state
 }
 
 void Button::OnEnable() { ShowState(); }
 
 void Button::OnDisable() {
   pressed_ = false;
-  ShowState();  // what the graphic keeps while the button is off
+  KeepState();
 }
 
 Color Button::StateTint() const {
@@ -41,13 +41,20 @@ Color Button::StateTint() const {
   return pressed_ ? pressedColor : normalColor;
 }
 
-// The graphic reads the state from the button while it runs; the stored tint is what it keeps
-// once the button stops.
+// While the button runs its graphic reads the state from it; the stored tint is only what the
+// graphic keeps once the button stops, so it is worked out then.
 void Button::ShowState() {
   Graphic* g = targetGraphic.Get();
   if (!g) return;
-  g->SetTint(StateTint());
   g->SetTintSource(GetHandle<Button>());
+  if (!IsActiveAndEnabled()) g->SetTint(StateTint());
+}
+
+void Button::KeepState() {
+  Graphic* g = targetGraphic.Get();
+  if (!g) return;
+  g->SetTintSource(GetHandle<Button>());
+  g->SetTint(StateTint());
 }
 
 }  // namespace vitrine::ui

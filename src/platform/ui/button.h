@@ -52,6 +52,7 @@ class Button : public Control,
 
  private:
   void ShowState();
+  void KeepState();  // the tint the graphic keeps while the button is off
 
   bool pressed_ = false;
 };
