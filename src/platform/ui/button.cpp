@@ -26,35 +26,20 @@ void Button::OnPointerClick(const PointerEvent&) {
 void Button::OnCreate() {
   if (!targetGraphic.IsSet())
     if (auto* g = Object().GetComponent<Graphic>()) targetGraphic = g->GetHandle<Graphic>();
-  if (!Enabled()) KeepState();  // created switched off: nothing else shows its state
+  ShowState();
 }
 
-void Button::OnEnable() { ShowState(); }
-
-void Button::OnDisable() {
-  pressed_ = false;
-  KeepState();
-}
+void Button::OnDisable() { pressed_ = false; }
 
 Color Button::StateTint() const {
   if (!FlagAndGroupsAllow()) return disabledColor;
   return pressed_ ? pressedColor : normalColor;
 }
 
-// While the button runs its graphic reads the state from it; the stored tint is only what the
-// graphic keeps once the button stops, so it is worked out then.
+// The graphic reads the state from the button whenever its tint is read; this only tells it
+// which button to ask (the target may have been set or changed since).
 void Button::ShowState() {
-  Graphic* g = targetGraphic.Get();
-  if (!g) return;
-  g->SetTintSource(GetHandle<Button>());
-  if (!IsActiveAndEnabled()) g->SetTint(StateTint());
-}
-
-void Button::KeepState() {
-  Graphic* g = targetGraphic.Get();
-  if (!g) return;
-  g->SetTintSource(GetHandle<Button>());
-  g->SetTint(StateTint());
+  if (Graphic* g = targetGraphic.Get()) g->SetTintSource(GetHandle<Button>());
 }
 
 }  // namespace vitrine::ui

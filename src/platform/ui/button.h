@@ -12,6 +12,8 @@
 // The tint is separate from the graphic's own colour, so code may recolour a label freely.
 // The graphic asks the button for it when it is read (groups above can change at any time
 // without telling the button), so nothing is worked out per frame for buttons nobody draws.
+// A button that is switched off or inactive is never pressed: its graphic shows the normal
+// or the disabled look.
 #include "platform/scene/event.h"
 #include "platform/ui/control.h"
 #include "platform/ui/graphic.h"
@@ -46,13 +48,11 @@ class Button : public Control,
 
  protected:
   void OnCreate() override;
-  void OnEnable() override;
   void OnDisable() override;
   void OnInteractableSet() override;
 
  private:
   void ShowState();
-  void KeepState();  // the tint the graphic keeps while the button is off
 
   bool pressed_ = false;
 };

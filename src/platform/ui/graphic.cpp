@@ -263,7 +263,7 @@ Rect Image::PictureRect(const Rect& rect) const {
 
 Color Graphic::Tint() const {
   const Button* source = tintSource_.Get();
-  if (source && source->IsActiveAndEnabled() && source->targetGraphic.Get() == this) return source->StateTint();
+  if (source && source->targetGraphic.Get() == this) return source->StateTint();
   return tint_;
 }
 

@@ -51,8 +51,8 @@ class Graphic : public Component {
   bool raycastTarget = true;
 
   // The state a control shows on this graphic; white when none does. A button that targets
-  // the graphic is asked when the tint is read (while the button is active and enabled; else
-  // the tint it showed last holds), so tints cost nothing for graphics nobody reads.
+  // the graphic is asked when the tint is read, so tints cost nothing for graphics nobody
+  // reads; without one, the tint last set holds.
   Color Tint() const;
   void SetTint(Color tint) { tint_ = tint; }
   // The button whose state the tint follows (button.h: targetGraphic).

@@ -135,8 +135,9 @@ TEST_F(Overlay, AButtonUnderANonInteractableGroupDoesNothingButStillTakesTheHit)
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // The tint is read from the button, so a group changed in the middle of a frame shows at once;
-// a button switched off leaves the tint it showed then.
-TEST_F(Overlay, AButtonsTintFollowsItsGroupsWithoutAFrameAndHoldsOnceTheButtonIsOff) {
+// a button switched off while pressed is no longer pressed.
+TEST_F(Overlay, AButtonsTintFollowsItsGroupsWithoutAFrameAndDropsThePressWhenSwitchedOff) {
+  PanelGroup().blocksPointer = false;
   SceneObject& button = Obj("Canvas/Button");
   Image& image = *button.GetComponent<Image>();
   Button& control = *button.GetComponent<Button>();
@@ -149,11 +150,10 @@ TEST_F(Overlay, AButtonsTintFollowsItsGroupsWithoutAFrameAndHoldsOnceTheButtonIs
     if (item.graphic == &image) {
       EXPECT_EQ(item.color, Multiply(image.color, control.disabledColor));
     }
-  control.SetEnabled(false);
   group.interactable = true;
-  Idle();
-  EXPECT_EQ(image.Tint(), control.disabledColor) << "the button is off: its last look stays";
-  control.SetEnabled(true);
+  Touch({300, 300}, TouchPhase::Began);
+  EXPECT_EQ(image.Tint(), control.pressedColor);
+  control.SetEnabled(false);
   EXPECT_EQ(image.Tint(), control.normalColor);
   control.SetInteractable(false);
   EXPECT_EQ(image.Tint(), control.disabledColor);
