@@ -47,6 +47,8 @@ void Transform::SetSiblingIndex(int index) {
   list->erase(it);
   index = std::clamp(index, 0, int(list->size()));
   list->insert(list->begin() + index, std::move(owned));
+  // The order is part of the tree's shape: frame lists and stacked lists follow it.
+  if (object_->scene_) ++object_->scene_->structureVersion_;
 }
 
 void Transform::SetParent(Transform* parent, bool keepWorldPose) {

@@ -302,6 +302,7 @@ TEST_F(VerticalListTest, EveryKindOfChangeAfterItSettledIsStackedOnTheNextFrame)
       {"the second item's object deactivated", [this] { Item(1).Object().SetActive(false); },
        1690, 150},
       {"the second item's layout disabled", [this] { Item(1).SetEnabled(false); }, 1690, 150},
+      {"the second item moved first", [this] { Item(1).GetTransform().SetSiblingIndex(0); }, 1800, 210},
   };
   for (const Change& c : changes) {
     Build(BuildThreeItems);
