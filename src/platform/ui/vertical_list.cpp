@@ -1,6 +1,7 @@
 #include "platform/ui/vertical_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,21 @@ bool SamePadding(const Padding& a, const Padding& b) {
 }
 }  // namespace
 
+VerticalList::Shape VerticalList::OwnShape(const RectLayout& own) {
+  Shape shape;
+  shape.anchorMin = own.anchorMin.y;
+  shape.anchorMax = own.anchorMax.y;
+  shape.span = double(own.offsetMax.y) - double(own.offsetMin.y);
+  // The parent's height counts only when the anchors spread the rect over part of it.
+  if (shape.anchorMin != shape.anchorMax) shape.parentHeight = own.ParentRect().height;
+  return shape;
+}
+
+bool VerticalList::SameShape(const Shape& a, const Shape& b) {
+  return SameValue(a.anchorMin, b.anchorMin) && SameValue(a.anchorMax, b.anchorMax) &&
+         SameValue(a.parentHeight, b.parentHeight) && (a.span == b.span || (a.span != a.span && b.span != b.span));
+}
+
 bool VerticalList::UpToDate() const {
   if (stale_ || appliedFor_ != &Object()) return false;
   const Scene* scene = Object().GetScene();
@@ -61,10 +77,6 @@ bool VerticalList::UpToDate() const {
   if (!SameValue(appliedSpacing_, spacing) || !SamePadding(appliedPadding_, padding) ||
       appliedStretch_ != stretchWidth || appliedFit_ != fitHeight)
     return false;
-  if (fitHeight) {
-    const RectLayout* own = LayoutOf(Object());
-    if (own && own->Size().y != appliedHeight_) return false;
-  }
   return true;
 }
 
@@ -126,7 +138,15 @@ void VerticalList::Meeting(const std::vector<StackedChild>& stacked, float listT
 }
 
 void VerticalList::Apply() {
-  if (UpToDate()) return;
+  if (UpToDate()) {
+    // The children stand as they were stacked; only the own height may need setting again.
+    RectLayout* own = fitHeight ? LayoutOf(Object()) : nullptr;
+    if (own && !SameShape(OwnShape(*own), appliedShape_)) {
+      own->SetHeight(fittedHeight_);
+      appliedShape_ = OwnShape(*own);
+    }
+    return;
+  }
   ApplyWidths();
   // Every child, inactive ones too, is first hung from the top edge with the height it has
   // now, so that its height no longer follows the container: a child stretched over the
@@ -152,8 +172,10 @@ void VerticalList::Apply() {
     }
   }
   if (fitHeight) {
-    if (auto* own = LayoutOf(Object()))
-      own->SetHeight(LayoutValue(Stacked(padding, spacing, heights, items.size())));
+    if (auto* own = LayoutOf(Object())) {
+      fittedHeight_ = LayoutValue(Stacked(padding, spacing, heights, items.size()));
+      own->SetHeight(fittedHeight_);
+    }
   }
   double top = LayoutValue(padding.top);
   double gap = LayoutValue(spacing);
@@ -187,8 +209,7 @@ void VerticalList::Apply() {
     appliedPadding_ = padding;
     appliedStretch_ = stretchWidth;
     appliedFit_ = fitHeight;
-    const RectLayout* own = LayoutOf(Object());
-    appliedHeight_ = own ? own->Size().y : 0;
+    if (const RectLayout* own = LayoutOf(Object())) appliedShape_ = OwnShape(*own);
   }
   stackingUsable_ = usable && scene && ChildrenArePlain();
   if (!stackingUsable_) {

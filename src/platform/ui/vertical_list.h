@@ -15,10 +15,11 @@
 //
 // The list stacks again only when something it stacks by may have changed since it last did:
 // a write to a child's layout fields or a child's turn or scale (each marks the list stale),
-// a change of the scene's structure (children added, removed, activated, enabled), a change
-// of its own spacing, padding or flags, or (when it fits its height) a height that is no longer
-// the one it set. Otherwise Apply leaves every child as it is, at a cost that does not grow
-// with the number of children.
+// a change of the scene's structure (children added, removed, activated, enabled, reordered)
+// or a change of its own spacing, padding or flags. Otherwise Apply leaves every child as it
+// is, at a cost that does not grow with the number of children; when it fits its height and
+// its own rect's height was changed since (by a write, or by rounding as a scroll view moves
+// it), it only sets that height again.
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,10 @@
 
 namespace vitrine {
 class SceneObject;
+}
+
+namespace vitrine::ui {
+class RectLayout;
 }
 
 namespace vitrine::ui {
@@ -57,7 +62,7 @@ class VerticalList : public Component {
   void ApplyWidths();
   // Marks the stacking out of date (a child's layout changed): the next Apply stacks again.
   void MarkStale() { stale_ = true; }
-  // Whether the last Apply still holds (see above).
+  // Whether the last Apply's stacking still holds (see above).
   bool UpToDate() const;
 
   // For walks that skip the children a clipping viewport hides: the active children in order,
@@ -90,7 +95,17 @@ class VerticalList : public Component {
   float appliedSpacing_ = 0;
   Padding appliedPadding_;
   bool appliedStretch_ = false, appliedFit_ = false;
-  float appliedHeight_ = 0;
+  // The own rect's vertical anchors, the span of its offsets and (with spread anchors) its
+  // parent's height: what its height follows, whereas its position may move freely.
+  struct Shape {
+    float anchorMin = 0, anchorMax = 0;
+    double span = 0;
+    float parentHeight = 0;
+  };
+  static Shape OwnShape(const RectLayout& own);
+  static bool SameShape(const Shape& a, const Shape& b);
+  Shape appliedShape_;
+  float fittedHeight_ = 0;  // what the last stacking set as its own height
 };
 
 }  // namespace vitrine::ui
