@@ -47,7 +47,7 @@ class Transform;
 
 class Component {
  public:
-  Component() : anchor_(std::make_shared<detail::Anchor>()) {}
+  Component() = default;
   Component(const Component& o) : enabled_(o.enabled_), kinds_(o.kinds_) {}
   Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
@@ -94,8 +94,12 @@ class Component {
 
   // A handle to this component (as T, which must be its own type or a base of it).
   template <class T = Component>
-  Handle<T> GetHandle() const { return Handle<T>(anchor_); }
-  const std::shared_ptr<detail::Anchor>& ComponentAnchor() const { return anchor_; }
+  Handle<T> GetHandle() const { return Handle<T>(ComponentAnchor()); }
+  // Made when first asked for (most components are never referred to by a handle).
+  const std::shared_ptr<detail::Anchor>& ComponentAnchor() const {
+    if (!anchor_) MakeAnchor();
+    return anchor_;
+  }
 
   // Lifecycle state, read by the engine and by tests.
   bool IsCreated() const { return created_; }
@@ -147,8 +151,10 @@ class Component {
   bool started_ = false;
   bool destroyed_ = false;
   SceneObject* object_ = nullptr;
-  // Made with the component; a copy gets its anchor from the clone that made it.
-  std::shared_ptr<detail::Anchor> anchor_;
+  void MakeAnchor() const;
+  // Made on first use; a copy gets one from the clone that made it when the original had one
+  // (a handle inside the copied tree may point at it).
+  mutable std::shared_ptr<detail::Anchor> anchor_;
 };
 
 }  // namespace vitrine
