@@ -14,6 +14,8 @@
 //   BM_Frame       one frame of the full list once it has settled, drawn as a window draws it
 //                  (the frame's draw list built after the late updates), at 1,000, 10,000 and
 //                  100,000 models. Target: at 100,000 at most twice the figure at 1,000.
+//   BM_ScrollFrame the same frame while the list scrolls: each frame moves the view by one
+//                  wheel notch (80 units) further down, from the top.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -188,5 +190,30 @@ void BM_Frame(benchmark::State& state) {
   ModelContext::Instance.reset();
 }
 BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ScrollFrame(benchmark::State& state) {
+  log::Capture quiet;
+  MakeCatalogue(int(state.range(0)));
+  Engine engine;
+  ui::FrameDrawList drawn;
+  engine.SetService<ui::FrameDrawList>(&drawn);
+  std::size_t items = 0;
+  engine.drawHook = [&](Scene& scene) { items = drawn.Build(scene).size(); };
+  engine.LoadScene(BuildListScene);
+  for (int i = 0; i < 3; ++i) engine.Step();
+  if (Shown(engine) != std::size_t(state.range(0))) state.SkipWithError("the list is not full");
+  auto& view = *engine.ActiveScene()->Find("Canvas/StartScreen/List")->GetComponent<ui::ScrollView>();
+  const float range = view.ScrollRange();
+  float down = 0;
+  for (auto _ : state) {
+    down = down + 80 > range ? 0 : down + 80;
+    view.SetVerticalPosition(range > 0 ? 1 - down / range : 1);
+    engine.Step();
+  }
+  state.counters["entries"] = double(state.range(0));
+  state.counters["drawn"] = double(items);
+  ModelContext::Instance.reset();
+}
+BENCHMARK(BM_ScrollFrame)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "catalogue/deneme.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "catalogue/records.h"
 #include "platform/assets/assets.h"
 #include "platform/log/log.h"
@@ -16,15 +19,12 @@ void Deneme::OnStart() {
   const auto english = assets->LoadAll<Model>("ModelData/English/");
   const auto german = assets->LoadAll<Model>("ModelData/German/");
   log::Warning("G");
-  for (const auto& e : english) {
-    bool matched = false;
-    for (const auto& g : german)
-      if (g->descriptionVideoURL == e->descriptionVideoURL) {
-        matched = true;
-        break;
-      }
-    if (!matched) log::Warning(e->shortVideoURL);
-  }
+  // One look-up per English record rather than a pass over the German ones each time.
+  std::unordered_set<std::string_view> germanURLs;
+  germanURLs.reserve(german.size());
+  for (const auto& g : german) germanURLs.insert(g->descriptionVideoURL);
+  for (const auto& e : english)
+    if (!germanURLs.contains(e->descriptionVideoURL)) log::Warning(e->shortVideoURL);
 }
 
 }  // namespace vitrine

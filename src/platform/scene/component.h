@@ -47,7 +47,7 @@ class Transform;
 
 class Component {
  public:
-  Component() : anchor_(std::make_shared<detail::Anchor>()) {}
+  Component() = default;
   Component(const Component& o) : enabled_(o.enabled_), kinds_(o.kinds_) {}
   Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
@@ -70,10 +70,14 @@ class Component {
     kKindList = 1u << 3,
     kKindText = 1u << 4,
     kKindGroup = 1u << 5,
+    kKindCamera = 1u << 6,
+    kKindMeshRenderer = 1u << 7,
   };
   bool HasKind(unsigned kind) const { return (kinds_ & kind) != 0; }
 
   SceneObject& Object() const { return *object_; }
+  // Whether it has been added to an object yet (a component being built has not).
+  bool IsAttached() const { return object_ != nullptr; }
   Transform& GetTransform() const;
   // The scene and engine this component runs in; nullptr for a template's components.
   Scene* GetScene() const;
@@ -90,8 +94,12 @@ class Component {
 
   // A handle to this component (as T, which must be its own type or a base of it).
   template <class T = Component>
-  Handle<T> GetHandle() const { return Handle<T>(anchor_); }
-  const std::shared_ptr<detail::Anchor>& ComponentAnchor() const { return anchor_; }
+  Handle<T> GetHandle() const { return Handle<T>(ComponentAnchor()); }
+  // Made when first asked for (most components are never referred to by a handle).
+  const std::shared_ptr<detail::Anchor>& ComponentAnchor() const {
+    if (!anchor_) MakeAnchor();
+    return anchor_;
+  }
 
   // Lifecycle state, read by the engine and by tests.
   bool IsCreated() const { return created_; }
@@ -122,6 +130,8 @@ class Component {
   virtual void OnLateUpdate() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  // When its object's transform changes its local rotation or scale (not its position).
+  virtual void OnTurnedOrScaled() {}
 
   // Shorthands for the engine's frame state.
   float DeltaTime() const;
@@ -132,6 +142,7 @@ class Component {
   friend class SceneObject;
   friend class Scene;
   friend class Engine;
+  friend class Transform;
 
   bool enabled_ = true;
   unsigned kinds_ = 0;
@@ -140,8 +151,10 @@ class Component {
   bool started_ = false;
   bool destroyed_ = false;
   SceneObject* object_ = nullptr;
-  // Made with the component; a copy gets its anchor from the clone that made it.
-  std::shared_ptr<detail::Anchor> anchor_;
+  void MakeAnchor() const;
+  // Made on first use; a copy gets one from the clone that made it when the original had one
+  // (a handle inside the copied tree may point at it).
+  mutable std::shared_ptr<detail::Anchor> anchor_;
 };
 
 }  // namespace vitrine

@@ -27,6 +27,7 @@ enum class CameraClear { ColorAndDepth, DepthOnly, Nothing };
 class Camera : public Component {
   VITRINE_COMPONENT(Camera)
  public:
+  Camera() { AddKind(kKindCamera); }
   float fieldOfView = 60;  // vertical, degrees
   float nearClip = 0.3f;
   float farClip = 1000;
@@ -73,6 +74,7 @@ std::vector<Camera*> CamerasInDrawOrder(std::vector<Camera*> found);
 class MeshRenderer : public Component {
   VITRINE_COMPONENT(MeshRenderer)
  public:
+  MeshRenderer() { AddKind(kKindMeshRenderer); }
   std::shared_ptr<const Mesh> mesh;
   std::vector<std::shared_ptr<const Material>> materials;  // one per sub-mesh
 

@@ -79,7 +79,13 @@ std::size_t Scene::ObjectCount() const {
 // may add objects and components (which run their own pass); nothing is freed before the
 // end of the frame, so the raw pointers stay valid while it is used.
 std::vector<Component*> Scene::ComponentsBelow(const SceneObject& object) {
+  std::size_t count = 0;
+  object.Walk(true, [&](const SceneObject& o) {
+    count += o.components_.size();
+    return true;
+  });
   std::vector<Component*> list;
+  list.reserve(count);
   object.Walk(true, [&](const SceneObject& o) {
     for (auto& c : o.components_) list.push_back(c.get());
     return true;
@@ -220,7 +226,8 @@ void Scene::RunDestroyCallbacks(SceneObject& object) {
 void Scene::KillAnchors(SceneObject& object) {
   object.Walk(true, [&](const SceneObject& o) {
     o.anchor_->alive = false;
-    for (auto& c : o.components_) c->anchor_->alive = false;
+    for (auto& c : o.components_)
+      if (c->anchor_) c->anchor_->alive = false;
     return true;
   });
 }
@@ -333,9 +340,17 @@ struct RemapScope {
 
 std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& original) {
   detail::CloneRemap remap;
+  std::size_t count = 0;
+  original.Walk(true, [&](const SceneObject& o) {
+    ++count;
+    for (auto& c : o.components_) count += c->anchor_ != nullptr;
+    return true;
+  });
+  remap.map.reserve(count);
   original.Walk(true, [&](const SceneObject& o) {
     remap.map.emplace_back(o.anchor_.get(), std::make_shared<detail::Anchor>());
-    for (auto& c : o.components_) remap.map.emplace_back(c->anchor_.get(), std::make_shared<detail::Anchor>());
+    for (auto& c : o.components_)
+      if (c->anchor_) remap.map.emplace_back(c->anchor_.get(), std::make_shared<detail::Anchor>());
     return true;
   });
   std::sort(remap.map.begin(), remap.map.end(), [](auto& a, auto& b) { return a.first < b.first; });
@@ -353,9 +368,11 @@ std::unique_ptr<SceneObject> Scene::CopyNode(const SceneObject& src, const detai
   o->components_.reserve(src.components_.size());
   for (auto& c : src.components_) {
     auto nc = c->CloneComponent();  // copying its handles re-targets them (remap is active)
-    nc->anchor_ = *remap.Find(c->anchor_.get());
-    nc->anchor_->component = nc.get();
-    nc->anchor_->object = o.get();
+    if (c->anchor_) {
+      nc->anchor_ = *remap.Find(c->anchor_.get());
+      nc->anchor_->component = nc.get();
+      nc->anchor_->object = o.get();
+    }
     nc->object_ = o.get();
     o->components_.push_back(std::move(nc));
   }

@@ -19,7 +19,8 @@ SceneObject::SceneObject(std::string name, std::shared_ptr<detail::Anchor> ancho
 
 SceneObject::~SceneObject() {
   anchor_->alive = false;
-  for (auto& c : components_) c->anchor_->alive = false;
+  for (auto& c : components_)
+    if (c->anchor_) c->anchor_->alive = false;
 }
 
 std::string SceneObject::Path() const {
@@ -66,11 +67,19 @@ SceneObject* SceneObject::Find(std::string_view relativePath) const {
   return const_cast<SceneObject*>(at);
 }
 
+void Component::MakeAnchor() const {
+  anchor_ = std::make_shared<detail::Anchor>();
+  anchor_->object = object_;
+  anchor_->component = const_cast<Component*>(this);
+  anchor_->alive = !destroyed_;
+}
+
 Component& SceneObject::Attach(std::unique_ptr<Component> c) {
-  if (!c->anchor_) c->anchor_ = std::make_shared<detail::Anchor>();
   c->object_ = this;
-  c->anchor_->object = this;
-  c->anchor_->component = c.get();
+  if (c->anchor_) {
+    c->anchor_->object = this;
+    c->anchor_->component = c.get();
+  }
   Component& ref = *c;
   components_.push_back(std::move(c));
   ref.OnAttach();

@@ -47,6 +47,8 @@ void Transform::SetSiblingIndex(int index) {
   list->erase(it);
   index = std::clamp(index, 0, int(list->size()));
   list->insert(list->begin() + index, std::move(owned));
+  // The order is part of the tree's shape: frame lists and stacked lists follow it.
+  if (object_->scene_) ++object_->scene_->structureVersion_;
 }
 
 void Transform::SetParent(Transform* parent, bool keepWorldPose) {
@@ -85,7 +87,11 @@ void Transform::SetParent(Transform* parent, bool keepWorldPose) {
     SetRotation(worldRot);
     Vector3 ps = parent ? parent->LossyScale() : Vector3::One();
     auto div = [](float a, float b) { return b == 0 ? a : a / b; };
-    localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    Vector3 scale{div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    if (scale != localScale_) {
+      localScale_ = scale;
+      TurnedOrScaled();
+    }
   }
   // Moving under an inactive parent (or out from under one) changes activity.
   if (self->scene_ && self->scene_->IsLive()) self->scene_->RefreshActivation(*self);
@@ -101,10 +107,20 @@ void Transform::SetLocalPosition(Vector3 p) {
   if (!Refuse("SetLocalPosition", p.IsFinite())) localPosition_ = p;
 }
 void Transform::SetLocalRotation(Quaternion q) {
-  if (!Refuse("SetLocalRotation", q.IsFinite())) localRotation_ = q.Normalized();
+  if (Refuse("SetLocalRotation", q.IsFinite())) return;
+  Quaternion turned = q.Normalized();
+  if (turned == localRotation_) return;
+  localRotation_ = turned;
+  TurnedOrScaled();
 }
 void Transform::SetLocalScale(Vector3 s) {
-  if (!Refuse("SetLocalScale", s.IsFinite())) localScale_ = s;
+  if (Refuse("SetLocalScale", s.IsFinite()) || s == localScale_) return;
+  localScale_ = s;
+  TurnedOrScaled();
+}
+
+void Transform::TurnedOrScaled() {
+  for (auto& c : object_->Components()) c->OnTurnedOrScaled();
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
@@ -154,7 +170,10 @@ void Transform::SetPosition(Vector3 p) {
 void Transform::SetRotation(Quaternion q) {
   if (Refuse("SetRotation", q.IsFinite())) return;
   const Transform* parent = Parent();
-  localRotation_ = (parent ? parent->Rotation().Inverse() * q : q).Normalized();
+  Quaternion turned = (parent ? parent->Rotation().Inverse() * q : q).Normalized();
+  if (turned == localRotation_) return;
+  localRotation_ = turned;
+  TurnedOrScaled();
 }
 
 void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {

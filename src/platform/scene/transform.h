@@ -76,6 +76,8 @@ class Transform {
   friend class Scene;
   explicit Transform(SceneObject* object) : object_(object) {}
   bool Refuse(const char* what, bool finite) const;
+  // Tells the object's components that the local rotation or scale changed.
+  void TurnedOrScaled();
 
   SceneObject* object_;
   Vector3 localPosition_;

@@ -29,20 +29,17 @@ void Button::OnCreate() {
   ShowState();
 }
 
-// Groups can change without telling the button, so the state is shown again every frame.
-void Button::OnLateUpdate() { ShowState(); }
-
 void Button::OnDisable() { pressed_ = false; }
 
+Color Button::StateTint() const {
+  if (!FlagAndGroupsAllow()) return disabledColor;
+  return pressed_ ? pressedColor : normalColor;
+}
+
+// The graphic reads the state from the button whenever its tint is read; this only tells it
+// which button to ask (the target may have been set or changed since).
 void Button::ShowState() {
-  Graphic* g = targetGraphic.Get();
-  if (!g) return;
-  Color tint = normalColor;
-  if (!FlagAndGroupsAllow())
-    tint = disabledColor;
-  else if (pressed_)
-    tint = pressedColor;
-  g->SetTint(tint);
+  if (Graphic* g = targetGraphic.Get()) g->SetTintSource(GetHandle<Button>());
 }
 
 }  // namespace vitrine::ui

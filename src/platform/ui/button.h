@@ -10,6 +10,10 @@
 // The button shows its state by tinting its target graphic (the graphic on its own object
 // unless set): normalColor, pressedColor while pressed, disabledColor while not interactable.
 // The tint is separate from the graphic's own colour, so code may recolour a label freely.
+// The graphic asks the button for it when it is read (groups above can change at any time
+// without telling the button), so nothing is worked out per frame for buttons nobody draws.
+// A button that is switched off or inactive is never pressed: its graphic shows the normal
+// or the disabled look.
 #include "platform/scene/event.h"
 #include "platform/ui/control.h"
 #include "platform/ui/graphic.h"
@@ -35,6 +39,8 @@ class Button : public Control,
   Color normalColor = Color::White();
   Color pressedColor{0.75f, 0.75f, 0.75f, 1};
   Color disabledColor{0.6f, 0.6f, 0.6f, 1};
+  // The tint for the state it is in now: disabled, pressed or normal.
+  Color StateTint() const;
 
   void OnPointerDown(const PointerEvent& e) override;
   void OnPointerUp(const PointerEvent& e) override;
@@ -42,7 +48,6 @@ class Button : public Control,
 
  protected:
   void OnCreate() override;
-  void OnLateUpdate() override;
   void OnDisable() override;
   void OnInteractableSet() override;
 

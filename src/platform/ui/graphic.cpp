@@ -6,6 +6,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/button.h"
 #include "platform/ui/camera_view.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/group.h"
@@ -90,9 +91,10 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
     }
     if (!found.sceneParts || part->HasKind(Component::kKindGraphic | Component::kKindList | Component::kKindGroup))
       continue;
-    if (auto* camera = dynamic_cast<Camera*>(part)) {
-      if (camera->Enabled()) found.cameras.push_back(camera);
-    } else if (auto* renderer = dynamic_cast<MeshRenderer*>(part)) {
+    if (part->HasKind(Component::kKindCamera)) {
+      if (part->Enabled()) found.cameras.push_back(static_cast<Camera*>(part));
+    } else if (part->HasKind(Component::kKindMeshRenderer)) {
+      auto* renderer = static_cast<MeshRenderer*>(part);
       if (renderer->Enabled() && renderer->mesh) found.meshRenderers.push_back(renderer);
     } else if (auto* field = dynamic_cast<const TextField*>(part)) {
       if (field->Enabled() && field->IsFocused()) found.focusedFields.push_back(field);
@@ -257,6 +259,12 @@ Rect Image::PictureRect(const Rect& rect) const {
     w = rect.height * aspect;
   }
   return {rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2, w, h};
+}
+
+Color Graphic::Tint() const {
+  const Button* source = tintSource_.Get();
+  if (source && source->targetGraphic.Get() == this) return source->StateTint();
+  return tint_;
 }
 
 Rect Graphic::WorldRect() const { return WorldRectOf(Object()); }

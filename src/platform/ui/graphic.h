@@ -38,6 +38,7 @@ class MeshRenderer;
 
 namespace vitrine::ui {
 
+class Button;
 class Canvas;
 class TextGraphic;
 struct DrawItem;
@@ -49,9 +50,13 @@ class Graphic : public Component {
   // Whether it catches pointer hits (when its groups block the pointer).
   bool raycastTarget = true;
 
-  // Set by a control that shows its state on this graphic; white when none does.
-  Color Tint() const { return tint_; }
+  // The state a control shows on this graphic; white when none does. A button that targets
+  // the graphic is asked when the tint is read, so tints cost nothing for graphics nobody
+  // reads; without one, the tint last set holds.
+  Color Tint() const;
   void SetTint(Color tint) { tint_ = tint; }
+  // The button whose state the tint follows (button.h: targetGraphic).
+  void SetTintSource(Handle<Button> button) { tintSource_ = std::move(button); }
 
   Rect WorldRect() const;   // canvas units
   Rect ScreenRect() const;  // screen pixels
@@ -72,6 +77,7 @@ class Graphic : public Component {
 
  private:
   Color tint_ = Color::White();
+  Handle<Button> tintSource_;
 };
 
 class Image : public Graphic {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/scene/scene_object.h"
@@ -11,6 +12,28 @@
 #include "platform/ui/vertical_list.h"
 
 namespace vitrine::ui {
+
+// A write finds the fields from its own address: the fields sit one after another.
+static_assert(std::is_standard_layout_v<LayoutFields>);
+static_assert(offsetof(LayoutFields, anchorMin) == 0 * sizeof(LayoutVector<0>));
+static_assert(offsetof(LayoutFields, anchorMax) == 1 * sizeof(LayoutVector<0>));
+static_assert(offsetof(LayoutFields, pivot) == 2 * sizeof(LayoutVector<0>));
+static_assert(offsetof(LayoutFields, offsetMin) == 3 * sizeof(LayoutVector<0>));
+static_assert(offsetof(LayoutFields, offsetMax) == 4 * sizeof(LayoutVector<0>));
+static_assert(offsetof(LayoutFields, clipsChildren) == 5 * sizeof(LayoutVector<0>));
+static_assert(sizeof(LayoutVector<0>) == 2 * sizeof(float) && offsetof(LayoutVector<0>, y) == sizeof(float));
+
+void LayoutFields::Changed() { static_cast<RectLayout*>(this)->MarkParentLists(); }
+
+void RectLayout::OnTurnedOrScaled() { MarkParentLists(); }
+
+void RectLayout::MarkParentLists() {
+  if (!IsAttached()) return;
+  const SceneObject* parent = Object().Parent();
+  if (!parent) return;
+  for (auto& c : parent->Components())
+    if (c->HasKind(Component::kKindList)) static_cast<VerticalList*>(c.get())->MarkStale();
+}
 
 float LayoutValue(float v) {
   if (!std::isfinite(v)) return 0;
@@ -93,7 +116,8 @@ void RectLayout::Place(Vector2 aMin, Vector2 aMax, Vector2 p, Vector2 position, 
   anchorMin = aMin;
   anchorMax = aMax;
   pivot = p;
-  offsetMin = offsetMax = {0, 0};
+  offsetMin = Vector2{0, 0};
+  offsetMax = Vector2{0, 0};
   SetSize(size);
   SetPosition(position);
 }
@@ -197,7 +221,12 @@ void RefreshBelow(SceneObject& object) {
   // before the children measure their text, and stack them after. Below a clipping viewport,
   // a stacked list refreshes only the children the viewport can show.
   VerticalList* only = OnlyList(object);
-  std::optional<Band> band = only && only->Stacking() ? VisibleBand(object) : std::nullopt;
+  std::optional<Band> band = only ? VisibleBand(object) : std::nullopt;
+  // A list that has no stacking yet (new, or the scene's structure changed) under a viewport
+  // stacks first, so that here too only the children it shows are refreshed, as on any other
+  // frame; those that come into view later are refreshed then.
+  if (band && !only->Stacking()) only->Apply();
+  if (!only || !only->Stacking()) band.reset();
   for (auto& c : object.Components())
     if (c->HasKind(Component::kKindList) && c->Enabled()) static_cast<VerticalList*>(c.get())->ApplyWidths();
   std::optional<std::vector<SceneObject*>> shown = ShownChildren(object, only, band);

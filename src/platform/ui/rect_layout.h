@@ -27,6 +27,8 @@
 // ±kLayoutLimit, and the setters leave an axis alone when given a value that is not finite.
 // So one bad number can neither spread NaN through a subtree (where it would stop every hit
 // test below it) nor stick in a rect once it is set right again.
+#include <cstddef>
+
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
 
@@ -48,17 +50,113 @@ float LayoutValue(double v);
 // The rect with its edges read as layout values (so its width and height are finite too).
 Rect LayoutRect(const Rect& r);
 
-class RectLayout : public Component {
+class RectLayout;
+
+// The layout fields of a RectLayout read and write like plain vectors and flags
+// (`r.offsetMin.y += 4`, `Vector2 p = r.pivot`, `r.clipsChildren = true`); a write that changes
+// a value tells the layout, which marks the list holding its object for a new stacking (so a
+// list restacks only after something it depends on changed). They live only inside a
+// RectLayout: they cannot be copied out (read them into a Vector2 or a float instead).
+template <int Field>
+class LayoutVector;
+
+template <int Field, int Axis>
+class LayoutAxis {
+ public:
+  operator float() const { return value_; }
+  LayoutAxis& operator=(float v) { Set(v); return *this; }
+  LayoutAxis& operator=(const LayoutAxis& o) { Set(o.value_); return *this; }
+  LayoutAxis& operator+=(float v) { Set(value_ + v); return *this; }
+  LayoutAxis& operator-=(float v) { Set(value_ - v); return *this; }
+
+ private:
+  friend class LayoutVector<Field>;
+  explicit LayoutAxis(float v) : value_(v) {}
+  LayoutAxis(const LayoutAxis&) = default;
+  void Set(float v);
+  float value_;
+};
+
+template <int Field>
+class LayoutVector {
+ public:
+  LayoutAxis<Field, 0> x;
+  LayoutAxis<Field, 1> y;
+
+  operator Vector2() const { return {x, y}; }
+  LayoutVector& operator=(Vector2 v) { x = v.x; y = v.y; return *this; }
+  LayoutVector& operator=(const LayoutVector& o) { return *this = Vector2(o); }
+  LayoutVector& operator+=(Vector2 v) { return *this = Vector2(*this) + v; }
+  Vector2 operator+(Vector2 v) const { return Vector2(*this) + v; }
+  Vector2 operator-(Vector2 v) const { return Vector2(*this) - v; }
+  Vector2 operator-() const { return {-float(x), -float(y)}; }
+  bool operator==(Vector2 v) const { return Vector2(*this) == v; }
+
+ private:
+  friend class LayoutFields;
+  explicit LayoutVector(Vector2 v) : x(v.x), y(v.y) {}
+  LayoutVector(const LayoutVector&) = default;
+};
+
+class LayoutFlag {
+ public:
+  operator bool() const { return value_; }
+  LayoutFlag& operator=(bool v);
+  LayoutFlag& operator=(const LayoutFlag& o) { return *this = bool(o); }
+
+ private:
+  friend class LayoutFields;
+  explicit LayoutFlag(bool v) : value_(v) {}
+  LayoutFlag(const LayoutFlag&) = default;
+  bool value_;
+};
+
+// The fields themselves, a base of RectLayout only (a write finds its layout from here).
+class LayoutFields {
+ public:
+  LayoutVector<0> anchorMin{{0, 0}};
+  LayoutVector<1> anchorMax{{1, 1}};
+  LayoutVector<2> pivot{{0.5f, 0.5f}};
+  LayoutVector<3> offsetMin{{0, 0}};
+  LayoutVector<4> offsetMax{{0, 0}};
+  // Children are drawn and hit only inside this rect (a scroll view's viewport sets it).
+  LayoutFlag clipsChildren{false};
+
+ private:
+  friend class RectLayout;
+  template <int, int>
+  friend class LayoutAxis;
+  friend class LayoutFlag;
+  LayoutFields() = default;
+  LayoutFields(const LayoutFields&) = default;
+  LayoutFields& operator=(const LayoutFields&) = delete;
+  // Called by every write that changes a value.
+  void Changed();
+  static LayoutFields& Of(void* field, std::size_t offset) {
+    return *reinterpret_cast<LayoutFields*>(static_cast<char*>(field) - offset);
+  }
+};
+
+template <int Field, int Axis>
+void LayoutAxis<Field, Axis>::Set(float v) {
+  // A NaN never equals itself: writing one counts as a change, as it should.
+  const bool same = value_ == v;
+  value_ = v;
+  if (!same) LayoutFields::Of(this, sizeof(LayoutVector<0>) * Field + sizeof(float) * Axis).Changed();
+}
+
+inline LayoutFlag& LayoutFlag::operator=(bool v) {
+  const bool same = value_ == v;
+  value_ = v;
+  if (!same) LayoutFields::Of(this, 5 * sizeof(LayoutVector<0>)).Changed();
+  return *this;
+}
+
+class RectLayout : public Component, public LayoutFields {
   VITRINE_COMPONENT(RectLayout)
  public:
   RectLayout() { AddKind(kKindLayout); }
-  Vector2 anchorMin{0, 0};
-  Vector2 anchorMax{1, 1};
-  Vector2 pivot{0.5f, 0.5f};
-  Vector2 offsetMin{0, 0};
-  Vector2 offsetMax{0, 0};
-  // Children are drawn and hit only inside this rect (a scroll view's viewport sets it).
-  bool clipsChildren = false;
+  RectLayout(const RectLayout& o) : Component(o), LayoutFields(o) {}
 
   // This rect for a given parent rect (both in canvas units).
   Rect RectIn(const Rect& parent) const;
@@ -78,6 +176,14 @@ class RectLayout : public Component {
   void SetPosition(Vector2 position);
   // Sets anchors, pivot, size and position in one go.
   void Place(Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position, Vector2 size);
+
+ protected:
+  void OnTurnedOrScaled() override;
+
+ private:
+  friend class LayoutFields;
+  // Marks the lists that stack this object (those on its parent) for a new stacking.
+  void MarkParentLists();
 };
 
 // The object's RectLayout, added when it has none.

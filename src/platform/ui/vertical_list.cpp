@@ -1,6 +1,7 @@
 #include "platform/ui/vertical_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -46,8 +47,41 @@ float VerticalList::ContentHeight() const {
   return LayoutValue(Stacked(padding, spacing, heights, count));
 }
 
+namespace {
+bool SameValue(float a, float b) { return a == b || (a != a && b != b); }
+bool SamePadding(const Padding& a, const Padding& b) {
+  return SameValue(a.left, b.left) && SameValue(a.right, b.right) && SameValue(a.top, b.top) &&
+         SameValue(a.bottom, b.bottom);
+}
+}  // namespace
+
+VerticalList::Shape VerticalList::OwnShape(const RectLayout& own) {
+  Shape shape;
+  shape.anchorMin = own.anchorMin.y;
+  shape.anchorMax = own.anchorMax.y;
+  shape.span = double(own.offsetMax.y) - double(own.offsetMin.y);
+  // The parent's height counts only when the anchors spread the rect over part of it.
+  if (shape.anchorMin != shape.anchorMax) shape.parentHeight = own.ParentRect().height;
+  return shape;
+}
+
+bool VerticalList::SameShape(const Shape& a, const Shape& b) {
+  return SameValue(a.anchorMin, b.anchorMin) && SameValue(a.anchorMax, b.anchorMax) &&
+         SameValue(a.parentHeight, b.parentHeight) && (a.span == b.span || (a.span != a.span && b.span != b.span));
+}
+
+bool VerticalList::UpToDate() const {
+  if (stale_ || appliedFor_ != &Object()) return false;
+  const Scene* scene = Object().GetScene();
+  if (!scene || appliedScene_ != scene->Serial() || appliedVersion_ != scene->StructureVersion()) return false;
+  if (!SameValue(appliedSpacing_, spacing) || !SamePadding(appliedPadding_, padding) ||
+      appliedStretch_ != stretchWidth || appliedFit_ != fitHeight)
+    return false;
+  return true;
+}
+
 void VerticalList::ApplyWidths() {
-  if (!stretchWidth) return;
+  if (!stretchWidth || UpToDate()) return;
   ForEachLaidOut(Object(), [&](RectLayout& r) {
     r.anchorMin.x = 0;
     r.anchorMax.x = 1;
@@ -65,8 +99,7 @@ bool VerticalList::ChildrenArePlain() {
   for (auto& child : Object().Children()) {
     child->Walk(true, [&](const SceneObject& o) {
       for (auto& c : o.Components())
-        if (c->HasKind(kKindCanvas) || dynamic_cast<const Camera*>(c.get()) ||
-            dynamic_cast<const MeshRenderer*>(c.get())) {
+        if (c->HasKind(kKindCanvas | kKindCamera | kKindMeshRenderer)) {
           plain = false;
           return false;
         }
@@ -105,6 +138,15 @@ void VerticalList::Meeting(const std::vector<StackedChild>& stacked, float listT
 }
 
 void VerticalList::Apply() {
+  if (UpToDate()) {
+    // The children stand as they were stacked; only the own height may need setting again.
+    RectLayout* own = fitHeight ? LayoutOf(Object()) : nullptr;
+    if (own && !SameShape(OwnShape(*own), appliedShape_)) {
+      own->SetHeight(fittedHeight_);
+      appliedShape_ = OwnShape(*own);
+    }
+    return;
+  }
   ApplyWidths();
   // Every child, inactive ones too, is first hung from the top edge with the height it has
   // now, so that its height no longer follows the container: a child stretched over the
@@ -130,8 +172,10 @@ void VerticalList::Apply() {
     }
   }
   if (fitHeight) {
-    if (auto* own = LayoutOf(Object()))
-      own->SetHeight(LayoutValue(Stacked(padding, spacing, heights, items.size())));
+    if (auto* own = LayoutOf(Object())) {
+      fittedHeight_ = LayoutValue(Stacked(padding, spacing, heights, items.size()));
+      own->SetHeight(fittedHeight_);
+    }
   }
   double top = LayoutValue(padding.top);
   double gap = LayoutValue(spacing);
@@ -155,6 +199,18 @@ void VerticalList::Apply() {
     stacked_.push_back({&r->Object(), r->offsetMax.y, r->offsetMin.y});
   }
   const Scene* scene = Object().GetScene();
+  // Every write above marked this list stale; what it stacked by is recorded now.
+  stale_ = !scene;
+  if (scene) {
+    appliedFor_ = &Object();
+    appliedScene_ = scene->Serial();
+    appliedVersion_ = scene->StructureVersion();
+    appliedSpacing_ = spacing;
+    appliedPadding_ = padding;
+    appliedStretch_ = stretchWidth;
+    appliedFit_ = fitHeight;
+    if (const RectLayout* own = LayoutOf(Object())) appliedShape_ = OwnShape(*own);
+  }
   stackingUsable_ = usable && scene && ChildrenArePlain();
   if (!stackingUsable_) {
     stacked_.clear();

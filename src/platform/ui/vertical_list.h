@@ -12,6 +12,14 @@
 // stretchWidth each child spans the list's width inside the padding, otherwise it keeps its
 // width and horizontal placement. Sizes are applied by RefreshLayout (rect_layout.h), which the
 // canvas runs every late update; Apply() does it for this list alone.
+//
+// The list stacks again only when something it stacks by may have changed since it last did:
+// a write to a child's layout fields or a child's turn or scale (each marks the list stale),
+// a change of the scene's structure (children added, removed, activated, enabled, reordered)
+// or a change of its own spacing, padding or flags. Otherwise Apply leaves every child as it
+// is, at a cost that does not grow with the number of children; when it fits its height and
+// its own rect's height was changed since (by a write, or by rounding as a scroll view moves
+// it), it only sets that height again.
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +27,10 @@
 
 namespace vitrine {
 class SceneObject;
+}
+
+namespace vitrine::ui {
+class RectLayout;
 }
 
 namespace vitrine::ui {
@@ -48,6 +60,10 @@ class VerticalList : public Component {
   // Widths first (so that children can size to their width), then the vertical stacking.
   void Apply();
   void ApplyWidths();
+  // Marks the stacking out of date (a child's layout changed): the next Apply stacks again.
+  void MarkStale() { stale_ = true; }
+  // Whether the last Apply's stacking still holds (see above).
+  bool UpToDate() const;
 
   // For walks that skip the children a clipping viewport hides: the active children in order,
   // as the last Apply stacked them, when nothing below a child can show outside its rect
@@ -72,6 +88,24 @@ class VerticalList : public Component {
   bool stackingUsable_ = false;
   std::uint64_t plainScene_ = 0, plainVersion_ = 0;
   bool plain_ = false;
+  // What the last Apply stacked by (UpToDate compares them).
+  bool stale_ = true;
+  std::uint64_t appliedScene_ = 0, appliedVersion_ = 0;
+  const SceneObject* appliedFor_ = nullptr;
+  float appliedSpacing_ = 0;
+  Padding appliedPadding_;
+  bool appliedStretch_ = false, appliedFit_ = false;
+  // The own rect's vertical anchors, the span of its offsets and (with spread anchors) its
+  // parent's height: what its height follows, whereas its position may move freely.
+  struct Shape {
+    float anchorMin = 0, anchorMax = 0;
+    double span = 0;
+    float parentHeight = 0;
+  };
+  static Shape OwnShape(const RectLayout& own);
+  static bool SameShape(const Shape& a, const Shape& b);
+  Shape appliedShape_;
+  float fittedHeight_ = 0;  // what the last stacking set as its own height
 };
 
 }  // namespace vitrine::ui

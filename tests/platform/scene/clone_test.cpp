@@ -66,6 +66,37 @@ TEST(Clone, ReferencesInsideTheCopiedTreePointToTheCopyAndOthersStay) {
   EXPECT_TRUE(ea->IsCreated());
 }
 
+// Components get the anchor behind their handles only when first asked for one: a copy of a
+// component nobody referred to, or a handle asked for late, must behave as any other.
+TEST(Clone, HandlesAskedForLateFollowTheirComponentAndReadAbsentOnceItIsGone) {
+  Engine engine;
+  engine.LoadScene([](Scene&) {});
+  Scene& s = *engine.ActiveScene();
+  auto tmpl = MakeTemplate("Entry");
+  auto& referred = tmpl->AddComponent<Entry>();
+  referred.self = referred.GetHandle<Entry>();           // asked for in the template
+  tmpl->CreateChild("Label").AddComponent<Entry>();      // never referred to
+  SceneObject& a = s.Instantiate(*tmpl);
+  SceneObject& b = s.Instantiate(*tmpl);
+  EXPECT_EQ(a.GetComponent<Entry>()->self.Get(), a.GetComponent<Entry>());
+  EXPECT_EQ(b.GetComponent<Entry>()->self.Get(), b.GetComponent<Entry>());
+  Entry* labelOfA = a.Find("Label")->GetComponent<Entry>();
+  Handle<Entry> late = labelOfA->GetHandle<Entry>();
+  EXPECT_EQ(late.Get(), labelOfA);
+  EXPECT_NE(late.Get(), b.Find("Label")->GetComponent<Entry>());
+  // A copy of a live object made after the handle existed points at the copy's own part.
+  a.GetComponent<Entry>()->self = late;
+  SceneObject& c = s.Instantiate(a);
+  EXPECT_EQ(c.GetComponent<Entry>()->self.Get(), c.Find("Label")->GetComponent<Entry>());
+
+  s.Destroy(b);
+  engine.Step();
+  EXPECT_EQ(late.Get(), labelOfA);
+  s.Destroy(a);
+  engine.Step();
+  EXPECT_EQ(late.Get(), nullptr);
+}
+
 TEST(Clone, CopyTakesTheGivenWorldPoseAndKeepsTheOriginalsLocalScale) {
   Engine engine;
   SceneObject* parent = nullptr;

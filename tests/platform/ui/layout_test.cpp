@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "ui_fixture.h"
@@ -235,21 +236,23 @@ TEST(Canvas, ScreenSizesThatAreNoNumberGiveAFiniteCanvas) {
 class VerticalListTest : public UiTest {
  protected:
   void SetUp() override {
-    Build([](Scene& s) {
-      SceneObject& canvas = AddCanvas(s);
-      SceneObject& content = s.CreateObject("Content", &canvas.GetTransform());
-      Layout(content).Place({0, 1}, {0, 1}, {0, 1}, {100, -100}, {500, 10});  // top-left at (100, 1820)
-      auto& list = content.AddComponent<VerticalList>();
-      list.spacing = 10;
-      list.padding = {5, 15, 20, 30};
-      const float heights[] = {100, 50, 80};
-      for (int i = 0; i < 3; ++i)
-        Layout(s.CreateObject("Item" + std::to_string(i), &content.GetTransform())).SetSize({40, heights[i]});
-      content.Find("Item2")->SetActive(false);
-    });
+    Build(BuildThreeItems);
+  }
+  static void BuildThreeItems(Scene& s) {
+    SceneObject& canvas = AddCanvas(s);
+    SceneObject& content = s.CreateObject("Content", &canvas.GetTransform());
+    Layout(content).Place({0, 1}, {0, 1}, {0, 1}, {100, -100}, {500, 10});  // top-left at (100, 1820)
+    auto& list = content.AddComponent<VerticalList>();
+    list.spacing = 10;
+    list.padding = {5, 15, 20, 30};
+    const float heights[] = {100, 50, 80};
+    for (int i = 0; i < 3; ++i)
+      Layout(s.CreateObject("Item" + std::to_string(i), &content.GetTransform())).SetSize({40, heights[i]});
+    content.Find("Item2")->SetActive(false);
   }
   RectLayout& Item(int i) { return *Obj("Canvas/Content/Item" + std::to_string(i)).GetComponent<RectLayout>(); }
   RectLayout& Content() { return *Obj("Canvas/Content").GetComponent<RectLayout>(); }
+  VerticalList& List() { return *Obj("Canvas/Content").GetComponent<VerticalList>(); }
 };
 
 TEST_F(VerticalListTest, StacksActiveChildrenFromTheTopAndSizesTheContainerToFit) {
@@ -298,6 +301,49 @@ TEST_F(VerticalListTest, ALabelAtAHugeSizeOrWithAFontSizeThatIsNoNumberFitsAFini
   Idle();
   EXPECT_NEAR(text.GetComponent<RectLayout>()->Size().y, 1.2f, 1e-3);
   ExpectRect(Item(0).WorldRect(), {105, 1700, 480, 100}, "the items above keep their places");
+}
+
+// A settled list stacks again only after a change; each kind of change must still reach it.
+TEST_F(VerticalListTest, EveryKindOfChangeAfterItSettledIsStackedOnTheNextFrame) {
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+    float item1Top, contentHeight;  // item 1's top edge (canvas units) and the list's height after it
+  };
+  // Settled: item 0 spans 1700..1800, item 1 1640..1690, the list is 210 high.
+  const Change changes[] = {
+      {"the first item's offset written directly", [this] { Item(0).offsetMin.y -= 30; },
+       1660, 240},
+      {"the first item resized", [this] { Item(0).SetSize({40, 40}); }, 1750, 150},
+      {"the first item stretched over the list again",
+       [this] {
+         Item(0).anchorMin = Vector2{0, 0};
+         Item(0).offsetMin.y = 0;
+         Item(0).offsetMax.y = 0;
+       },
+       1820 - 20 - 210 - 10, 20 + 210 + 10 + 50 + 30},  // hung again, as high as the list was
+      {"the spacing", [this] { List().spacing = 40; }, 1660, 240},
+      {"the padding", [this] { List().padding.top = 50; }, 1660, 240},
+      {"the list's own height overwritten", [this] { Content().SetHeight(5); }, 1690, 210},
+      {"the second item's object deactivated", [this] { Item(1).Object().SetActive(false); },
+       1690, 150},
+      {"the second item's layout disabled", [this] { Item(1).SetEnabled(false); }, 1690, 150},
+      {"the second item moved first", [this] { Item(1).GetTransform().SetSiblingIndex(0); }, 1800, 210},
+  };
+  for (const Change& c : changes) {
+    Build(BuildThreeItems);
+    Idle();
+    Idle();
+    ASSERT_NEAR(Item(1).WorldRect().y + 50, 1690, 1e-3) << c.name;
+    c.apply();
+    Idle();
+    Rect item1 = Item(1).WorldRect();
+    if (Item(1).Enabled() && Item(1).Object().ActiveSelf()) {
+      EXPECT_NEAR(item1.y + item1.height, c.item1Top, 1e-3) << c.name;
+    }
+    EXPECT_NEAR(Content().Size().y, c.contentHeight, 1e-3) << c.name;
+    EXPECT_NEAR(Content().WorldRect().y + Content().Size().y, 1820, 1e-3) << c.name << ": the list's top stays";
+  }
 }
 
 TEST_F(VerticalListTest, SpacingPaddingAndHeightsThatAreNoNumberKeepEveryItemFiniteAndHittable) {

@@ -78,6 +78,44 @@ TEST_F(UiTest, WhatCouldShowOutsideItsOwnEntryKeepsEveryEntryWalked) {
   }
 }
 
+// The same twists made once the list has settled (and stopped stacking every frame).
+TEST_F(UiTest, WhatCouldShowOutsideItsOwnEntryKeepsEveryEntryWalkedWhenItComesLater) {
+  const Twist twists[] = {Twist::EntryDoesNotClip, Twist::EntryScaled, Twist::CanvasInside};
+  for (Twist twist : twists) {
+    Build([](Scene& s) { BuildList(s); });
+    Idle();
+    Idle();
+    ASSERT_EQ(DrawnEntries(GetScene()).size(), 4u);
+    SceneObject& entry = Obj("Canvas/View/Content/150");
+    SceneObject& inner = Obj("Canvas/View/Content/150/Inner");
+    if (twist == Twist::EntryDoesNotClip) {
+      Layout(entry).clipsChildren = false;
+      Layout(inner).SetPosition({10, 15000 + 150});
+    }
+    if (twist == Twist::EntryScaled) entry.GetTransform().SetLocalScale({1, 400, 1});
+    if (twist == Twist::CanvasInside) inner.AddComponent<Canvas>();
+    Idle();
+    std::vector<std::string> drawn = DrawnEntries(GetScene());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "150"), drawn.end()) << int(twist);
+    EXPECT_EQ(drawn.size(), 200u) << int(twist);
+  }
+}
+
+// A visible entry that grows moves the ones below it at once, and a turn of an entry far out
+// of view is noticed too.
+TEST_F(UiTest, ASettledListFollowsAVisibleEntryThatGrowsAndAnEntryThatTurns) {
+  Build([](Scene& s) { BuildList(s); });
+  Idle();
+  Idle();
+  Layout(Obj("Canvas/View/Content/0")).offsetMin.y -= 150;  // 250 high: 2 and 3 pushed out of view
+  Idle();
+  EXPECT_EQ(DrawnEntries(GetScene()), (std::vector<std::string>{"0", "1"}));
+  EXPECT_FLOAT_EQ(Obj("Canvas/View").GetComponent<ScrollView>()->ScrollRange(), 200 * 100 + 150 - 300);
+  Obj("Canvas/View/Content/150").GetTransform().SetLocalRotation(Quaternion::Euler({0, 0, 90}));
+  Idle();
+  EXPECT_EQ(DrawnEntries(GetScene()).size(), 200u);
+}
+
 TEST_F(UiTest, AnEntryScrolledIntoViewFitsItsTextBeforeItIsDrawn) {
   Build([](Scene& s) { BuildList(s); });
   Idle();

@@ -132,6 +132,33 @@ TEST_F(Overlay, AButtonUnderANonInteractableGroupDoesNothingButStillTakesTheHit)
   EXPECT_EQ(button.GetComponent<Image>()->Tint(), button.GetComponent<Button>()->normalColor);
 }
 
+Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// The tint is read from the button, so a group changed in the middle of a frame shows at once;
+// a button switched off while pressed is no longer pressed.
+TEST_F(Overlay, AButtonsTintFollowsItsGroupsWithoutAFrameAndDropsThePressWhenSwitchedOff) {
+  PanelGroup().blocksPointer = false;
+  SceneObject& button = Obj("Canvas/Button");
+  Image& image = *button.GetComponent<Image>();
+  Button& control = *button.GetComponent<Button>();
+  auto& group = button.AddComponent<Group>();
+  Idle();
+  EXPECT_EQ(image.Tint(), control.normalColor);
+  group.interactable = false;
+  EXPECT_EQ(image.Tint(), control.disabledColor);
+  for (const DrawItem& item : BuildDrawList(GetScene()))
+    if (item.graphic == &image) {
+      EXPECT_EQ(item.color, Multiply(image.color, control.disabledColor));
+    }
+  group.interactable = true;
+  Touch({300, 300}, TouchPhase::Began);
+  EXPECT_EQ(image.Tint(), control.pressedColor);
+  control.SetEnabled(false);
+  EXPECT_EQ(image.Tint(), control.normalColor);
+  control.SetInteractable(false);
+  EXPECT_EQ(image.Tint(), control.disabledColor);
+}
+
 // --- clicks ----------------------------------------------------------------------------------
 
 class Clicks : public UiTest {
