@@ -476,6 +476,38 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     });
   }
 
+  // A start left while it waits (the back key as the browser grants the session) and a new one
+  // at once: the first's late answers touch nothing of the second's, which follows the head.
+  it('runs a reopened session on its own spaces when the start before it was left while waiting', async () => {
+    const page = await openModelPage();
+    // The first session's `local` space comes 1.5 s late; it is made at once, of that session.
+    await page.page.evaluate(() => {
+      const own = XRSession.prototype.requestReferenceSpace;
+      let first = true;
+      XRSession.prototype.requestReferenceSpace = function (type) {
+        const asked = own.call(this, type);
+        if (type !== 'local' || !first) return asked;
+        first = false;
+        return new Promise((resolve) => setTimeout(() => resolve(asked), 1500));
+      };
+    });
+    await tapCanvas(page, ...kShowAr);
+    for (let i = 0; i < 100 && !(await sessionRuns(page)); ++i) await sleep(20);
+    await page.page.keyboard.press('Escape');
+    await waitFor(page, 'ARPanel', (o) => o && !o.active, 'the AR screen closes');
+    await waitForSessionEnd(page);
+    await tapCanvas(page, ...kShowAr);
+    await page.waitForConsole(/TargetStatus: TRACKED -- NORMAL/, kNoThrow);
+    await runtimeView(page);
+    await sleep(2000);  // past the first start's late answer
+    for (const [yaw, pitch] of [[0, -1.0], [0.5, -0.8]]) {
+      const view = await runtimeView(page, headTurn(yaw, pitch));
+      assert.ok(view, `a hit after the turn to ${[yaw, pitch]}`);
+      await waitNear(page, 'ARPanel/SurfaceFinder/Indicator', view.hit);
+    }
+    assert.ok(!page.console.some((l) => /gave no immersive-ar session|AR cannot start/.test(l.text)), page.consoleText());
+  });
+
   it('keeps the placed copy put while tracking is lost and regained; says so once the anchor was lost first', async () => {
     const page = await openModelPage();
     const { view, clone } = await enterAndPlace(page);
