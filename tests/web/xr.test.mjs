@@ -493,6 +493,7 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     });
     await tapCanvas(page, ...kShowAr);
     for (let i = 0; i < 100 && !(await sessionRuns(page)); ++i) await sleep(20);
+    assert.ok(await sessionRuns(page), 'the runtime granted the first session');
     await page.page.keyboard.press('Escape');
     await waitFor(page, 'ARPanel', (o) => o && !o.active, 'the AR screen closes');
     await waitForSessionEnd(page);
