@@ -57,20 +57,26 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     assert.ok(!page.console.some((l) => /AR cannot start/.test(l.text)), page.consoleText());
   });
 
-  // The headset turned by `pitch` about x (negative: down) after `yaw` about y, radians.
+  // The head's rotation (x y z w) turned by `pitch` about x (negative: down) after `yaw` about
+  // y, radians; and the headset turned so.
+  function headTurn(yaw, pitch) {
+    const [sy, cy, sp, cp] = [Math.sin(yaw / 2), Math.cos(yaw / 2), Math.sin(pitch / 2), Math.cos(pitch / 2)];
+    return [cy * sp, sy * cp, -sy * sp, cy * cp];  // yaw * pitch
+  }
   async function turnHead(page, yaw, pitch) {
-    await page.page.evaluate((yaw, pitch) => {
-      const [sy, cy, sp, cp] = [Math.sin(yaw / 2), Math.cos(yaw / 2), Math.sin(pitch / 2), Math.cos(pitch / 2)];
-      window.testXr.quaternion.set(cy * sp, sy * cp, -sy * sp, cy * cp);  // yaw * pitch
-    }, yaw, pitch);
+    await page.page.evaluate((q) => window.testXr.quaternion.set(...q), headTurn(yaw, pitch));
   }
 
   // What the runtime itself reports, from a hit test source of the test's own on the viewer's
   // ray: the first hit in the `local` space (the app's), the viewer's pose there, the picture's
-  // size and its vertical field of view.
-  async function runtimeView(page) {
-    return page.page.evaluate(async () => {
+  // size and its vertical field of view. The runtime casts a frame's hit tests from the head pose
+  // of the frame before: the first frame after a turn has the new pose and the old hit, so only a
+  // frame whose hit lies on its own pose's ray counts. `turn` (a headTurn) turns the head in the
+  // same task as the first frame is asked for, as a slow machine can leave no frame between.
+  async function runtimeView(page, turn = null) {
+    return page.page.evaluate(async (turn) => {
       const s = window.testXr.activeSession;
+      if (turn) window.testXr.quaternion.set(...turn);
       // The runtime's `local` space starts where the head is when asked for: the app's own
       // (the page's side of its device holds it), so that both see the same world.
       const local = Module.vitrineXr.space;
@@ -83,9 +89,16 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
             const hits = frame.getHitTestResults(source);
             const pose = frame.getViewerPose(local);
             if (!hits.length || !pose) return resolve(null);
+            const hit = hits[0].getPose(local).transform.position;
+            // How far (metres) the hit lies off the ray straight ahead of this pose.
+            const e = pose.transform.position, q = pose.transform.orientation;
+            const ahead = [-2 * (q.x * q.z + q.w * q.y), 2 * (q.w * q.x - q.y * q.z), 2 * (q.x * q.x + q.y * q.y) - 1];
+            const d = [hit.x - e.x, hit.y - e.y, hit.z - e.z];
+            const along = d[0] * ahead[0] + d[1] * ahead[1] + d[2] * ahead[2];
+            if (along <= 0 || Math.hypot(...d.map((v, k) => v - along * ahead[k])) > 0.001) return resolve(null);
             const layer = s.renderState.baseLayer;
             resolve({
-              hit: xyz(hits[0].getPose(local).transform.position),
+              hit: xyz(hit),
               eye: xyz(pose.transform.position),
               orientation: xyz(pose.transform.orientation),
               w: pose.transform.orientation.w,
@@ -100,7 +113,7 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
       } finally {
         source.cancel();
       }
-    });
+    }, turn);
   }
 
   // The engine's world is WebXR's mirrored in z.
@@ -226,6 +239,32 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     for (let i = 0; i < 100 && (await page.page.evaluate(() => !!window.testXr.activeSession)); ++i)
       await new Promise((r) => setTimeout(r, 50));
     assert.equal(await page.page.evaluate(() => !!window.testXr.activeSession), false, 'the session ended');
+  });
+
+  // Each turn's view asked for with no frame between: the first frame has the turned pose and
+  // the hit of the head before it; the indicator and the view agree on the turned head's floor.
+  it('follows a turn with the indicator on the floor hit of the turned head', async () => {
+    const page = await openModelPage();
+    await tapCanvas(page, ...kShowAr);
+    await page.waitForConsole(/TargetStatus: TRACKED -- NORMAL/, kNoThrow);
+    await runtimeView(page);
+    const turns = [
+      [0, -1.0],
+      [0.5, -0.8],
+      [0, 0],
+      [-0.7, -1.2],
+    ];
+    for (const [yaw, pitch] of turns) {
+      const turn = headTurn(yaw, pitch);
+      const view = await runtimeView(page, turn);
+      assert.ok(view, `a hit after the turn to ${[yaw, pitch]}`);
+      const seen = [view.orientation.x, view.orientation.y, view.orientation.z, view.w];
+      assert.ok(seen.every((v, k) => Math.abs(v - turn[k]) < 1e-4), `the turned pose: ${JSON.stringify(view)}`);
+      if (pitch < 0) {
+        assert.ok(Math.abs(view.eye.y - view.hit.y - 1.6) < 0.1, `turn ${[yaw, pitch]}: the hit lies on the floor: ${JSON.stringify(view)}`);
+        await waitNear(page, 'ARPanel/SurfaceFinder/Indicator', view.hit);
+      }
+    }
   });
 
   it('keeps the placed copy where it was put while the device moves and turns', async () => {
@@ -436,6 +475,39 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
       await waitForLines(page, /TargetStatus: TRACKED -- NORMAL/, 2);
     });
   }
+
+  // A start left while it waits (the back key as the browser grants the session) and a new one
+  // at once: the first's late answers touch nothing of the second's, which follows the head.
+  it('runs a reopened session on its own spaces when the start before it was left while waiting', async () => {
+    const page = await openModelPage();
+    // The first session's `local` space comes 1.5 s late; it is made at once, of that session.
+    await page.page.evaluate(() => {
+      const own = XRSession.prototype.requestReferenceSpace;
+      let first = true;
+      XRSession.prototype.requestReferenceSpace = function (type) {
+        const asked = own.call(this, type);
+        if (type !== 'local' || !first) return asked;
+        first = false;
+        return new Promise((resolve) => setTimeout(() => resolve(asked), 1500));
+      };
+    });
+    await tapCanvas(page, ...kShowAr);
+    for (let i = 0; i < 100 && !(await sessionRuns(page)); ++i) await sleep(20);
+    assert.ok(await sessionRuns(page), 'the runtime granted the first session');
+    await page.page.keyboard.press('Escape');
+    await waitFor(page, 'ARPanel', (o) => o && !o.active, 'the AR screen closes');
+    await waitForSessionEnd(page);
+    await tapCanvas(page, ...kShowAr);
+    await page.waitForConsole(/TargetStatus: TRACKED -- NORMAL/, kNoThrow);
+    await runtimeView(page);
+    await sleep(2000);  // past the first start's late answer
+    for (const [yaw, pitch] of [[0, -1.0], [0.5, -0.8]]) {
+      const view = await runtimeView(page, headTurn(yaw, pitch));
+      assert.ok(view, `a hit after the turn to ${[yaw, pitch]}`);
+      await waitNear(page, 'ARPanel/SurfaceFinder/Indicator', view.hit);
+    }
+    assert.ok(!page.console.some((l) => /gave no immersive-ar session|AR cannot start/.test(l.text)), page.consoleText());
+  });
 
   it('keeps the placed copy put while tracking is lost and regained; says so once the anchor was lost first', async () => {
     const page = await openModelPage();

@@ -73,46 +73,62 @@ EM_JS(void, vitrine_xr_install, (float* frame, float* select), {
     if (!navigator.xr) return xr.done(1, 'the browser has no WebXR');
     navigator.xr.requestSession('immersive-ar', { requiredFeatures: ['hit-test'], optionalFeatures: ['anchors'] })
       .then(async (session) => {
-        if (token !== xr.token) { session.end(); return; }
+        // A start given up (a stop, or a newer start) while it waited touches nothing of the
+        // newer session's: its session ends, and its spaces never become the page's.
+        const current = () => token === xr.token;
+        const giveUp = () => {
+          if (xr.session === session) xr.session = null;
+          session.end().catch(() => {});
+        };
+        if (!current()) return giveUp();
         xr.session = session;
+        let space, viewer, hitSource, transientSource = null;
         try {
           const gl = GLctx;
           if (gl.makeXRCompatible) await gl.makeXRCompatible();
+          if (!current()) return giveUp();
           session.updateRenderState({ baseLayer: new XRWebGLLayer(session, gl, { alpha: true, antialias: false }) });
-          xr.space = await session.requestReferenceSpace('local');
-          const viewer = await session.requestReferenceSpace('viewer');
-          xr.viewer = viewer;
-          xr.hitSource = await session.requestHitTestSource({ space: viewer });
-          xr.transientSource = null;
+          space = await session.requestReferenceSpace('local');
+          viewer = await session.requestReferenceSpace('viewer');
+          hitSource = await session.requestHitTestSource({ space: viewer });
           if (session.requestHitTestSourceForTransientInput) {
             try {
-              xr.transientSource = await session.requestHitTestSourceForTransientInput({ profile: 'generic-touchscreen' });
+              transientSource = await session.requestHitTestSourceForTransientInput({ profile: 'generic-touchscreen' });
             } catch (e) {
               console.log('AR: no hit tests for screen touches (' + e.message + '); a touch places on the centre hit');
             }
           }
         } catch (e) {
-          xr.session = null;
-          session.end().catch(() => {});
-          return xr.done(xr.code(e), String(e.message || e));
+          giveUp();
+          return current() ? xr.done(xr.code(e), String(e.message || e)) : undefined;
         }
+        if (!current()) return giveUp();
+        xr.space = space;
+        xr.viewer = viewer;
+        xr.hitSource = hitSource;
+        xr.transientSource = transientSource;
         xr.anchorsEnabled = !session.enabledFeatures || session.enabledFeatures.includes('anchors');
         xr.inputs = new Map();
         ['selectstart', 'select', 'selectend'].forEach((type, kind) =>
           session.addEventListener(type, (e) => { if (xr.session === session) xr.onSelect(e, kind); }));
         session.addEventListener('end', () => {
           if (xr.session !== session) return;
-          xr.session = null;
+          xr.forget();
           _vitrine_xr_ended();
         });
         session.requestAnimationFrame(xr.onFrame);
         xr.done(0, "");
       }, (e) => { if (token === xr.token) xr.done(xr.code(e), String(e.message || e)); });
   };
+  // The session's spaces and hit test sources go with it: nothing reads an ended session's.
+  xr.forget = () => {
+    xr.session = null;
+    xr.space = xr.viewer = xr.hitSource = xr.transientSource = null;
+  };
   xr.stop = () => {
     xr.token = (xr.token || 0) + 1;
     const session = xr.session;
-    xr.session = null;
+    xr.forget();
     xr.anchors.clear();
     xr.pendingAnchors = [];
     if (session) session.end().catch(() => {});
