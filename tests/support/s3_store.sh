@@ -94,7 +94,7 @@ monmaptool --create --fsid "$fsid" --addv a "[v2:127.0.0.1:$mon,v1:127.0.0.1:$mo
 ceph-mon -c "$conf" -i a --mkfs --monmap "$dir/monmap" >"$dir/log/mon-mkfs.out" 2>&1
 ceph-mon -c "$conf" -i a -f >"$dir/log/mon.out" 2>&1 & echo $! > "$dir/run/mon.pid"
 uuid=$(cat /proc/sys/kernel/random/uuid)
-id=$(timeout 30 ceph -c "$conf" osd new "$uuid")
+id=$(timeout 120 ceph -c "$conf" osd new "$uuid")
 ceph-osd -c "$conf" -i "$id" --mkfs --osd-uuid "$uuid" >"$dir/log/osd-mkfs.out" 2>&1
 ceph-osd -c "$conf" -i "$id" -f >"$dir/log/osd.out" 2>&1 & echo $! > "$dir/run/osd.pid"
 radosgw -c "$conf" -n client.rgw.a -f >"$dir/log/gateway.out" 2>&1 & echo $! > "$dir/run/gateway.pid"
@@ -105,7 +105,8 @@ if [ -n "${S3_OWNER_PID:-}" ]; then
     rm -f "$dir/run/watchdog.pid" ) </dev/null >/dev/null 2>&1 &
   echo $! > "$dir/run/watchdog.pid"
 fi
-for _ in $(seq 600); do curl -fs -o /dev/null "$endpoint/" && break; sleep 0.05; done
+# About a second on an idle machine; up to two minutes while a loaded one builds beside it.
+for _ in $(seq 2400); do curl -fs -o /dev/null "$endpoint/" && break; sleep 0.05; done
 curl -fs -o /dev/null "$endpoint/"
 timeout 60 radosgw-admin -c "$conf" user create --uid=vitrine --display-name=vitrine \
   --access-key="$access" --secret-key="$secret" >"$dir/log/user.json"
