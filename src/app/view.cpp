@@ -92,7 +92,10 @@ void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen) {
   camera.fieldOfView = kFieldOfView;
   camera.nearClip = std::max(distance - radius * 4, distance * 0.01f);
   camera.farClip = distance + radius * 4;
-  camera.background = {0.16f, 0.17f, 0.2f, 1};
+  // As the model tab shows it (model_scene.cpp): the same backdrop and ground shadow.
+  camera.background = {0.66f, 0.67f, 0.69f, 1};
+  camera.backgroundBelow = {0.42f, 0.43f, 0.45f, 1};
+  camera.groundShadows = true;
   auto& look = cameraObject.AddComponent<viewer::FreeLookCamera>();
   float horizontal = distance * std::sqrt(std::max(1 - (drop / distance) * (drop / distance), 0.0f));
   look.initPos = {0, 0, horizontal};  // in front: the object's front faces +z

@@ -2,10 +2,14 @@
 // The 3D part of a frame: one camera's view of the mesh renderers it sees, drawn into a
 // viewport of the bound framebuffer. Opaque and masked surfaces first, then blended ones back
 // to front with depth writes off; double-sided materials without culling; light is linear.
+// A camera with a gradient backdrop has it drawn first; one that draws ground shadows has them
+// laid over the opaque surfaces (under the blended ones), one for each group of shadow-casting
+// renderers whose boxes overlap seen from above, at the group's lowest point.
 //
 //   MeshPass pass(flavor);
 //   pass.Draw(camera, {x, y, w, h}, {x, y, w, h}, frame.meshRenderers, lighting, cache);
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "platform/math/math.h"
@@ -19,13 +23,19 @@ class MeshRenderer;
 
 namespace vitrine::render {
 
-// The one light of a scene and the ambient around it, in linear light.
+// The one light of a scene, the studio around it (studio_light.h) and how the result is
+// brought to the screen, in linear light.
 struct Lighting {
   Vector3 direction{0.35f, -0.8f, 0.5f};  // the way the light travels
-  Vector3 color{2.6f, 2.5f, 2.35f};       // colour times intensity
-  Vector3 sky{0.42f, 0.46f, 0.55f};       // ambient from above
-  Vector3 ground{0.16f, 0.14f, 0.12f};    // ambient from below
+  Vector3 color{1.1f, 1.06f, 1.0f};       // colour times intensity
+  float studio = 1;                       // the studio's strength (0: none)
+  float exposure = 1;                     // light times this before the tone curve
+  bool toneMapped = true;                 // off: linear light straight to the screen (clipped)
 };
+
+// The ground shadows of a camera's view: one box per group of shadow-casting renderers whose
+// boxes overlap seen from above (x and z), the group's box around them all.
+std::vector<Bounds> GroundShadowGroups(const std::vector<Bounds>& boxes);
 
 // A rect of the target in whole pixels, origin bottom-left.
 struct PixelBox {
@@ -44,7 +54,15 @@ class MeshPass {
   std::size_t draws = 0;  // sub-meshes drawn since the count was last reset
 
  private:
+  void BindStudio();
+  void DrawBackdrop(const Camera& camera);
+  void DrawGroundShadows(const std::vector<Bounds>& casters, const Matrix4x4& viewProjection);
+
+  GlslFlavor flavor_;
   MeshProgram program_;
+  std::unique_ptr<StageProgram> stage_;  // made when a camera first asks for a backdrop or shadows
+  GlTexture studio_, brdfTable_;         // made on the first draw
+  GlVertexArray empty_;
 };
 
 }  // namespace vitrine::render

@@ -24,9 +24,12 @@ void main() {
 )";
 
 // Metallic-roughness shading: one directional light (GGX distribution, Smith visibility,
-// Schlick Fresnel) and a soft sky/ground ambient term; colours in linear light throughout
-// (sRGB textures are decoded by the sampler; the sRGB framebuffer, or on ES the present pass,
-// encodes the output).
+// Schlick Fresnel) and the studio around the object (studio_light.h): its irradiance as
+// spherical harmonics for the diffuse part, its blurred latitude-longitude levels and the
+// split-sum table for the specular part. Colours in linear light throughout (sRGB textures are
+// decoded by the sampler); the result is scaled by the exposure and brought into the
+// displayable range by a neutral tone curve, which keeps hues and leaves colours below about
+// 0.76 nearly as they are; the sRGB framebuffer (on ES the present pass) encodes it.
 const char* kMeshFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -42,14 +45,19 @@ uniform sampler2D uMetalRoughTexture;
 uniform sampler2D uNormalTexture;
 uniform sampler2D uOcclusionTexture;
 uniform sampler2D uEmissiveTexture;
+uniform sampler2D uStudio;      // latitude-longitude, one level per roughness step
+uniform sampler2D uBrdfTable;   // split-sum scale and bias by (n.v, roughness)
 uniform int uTextures;   // 1 base, 2 metal-rough, 4 normal, 8 occlusion, 16 emissive
 uniform int uAlphaMode;  // 0 opaque, 1 mask, 2 blend
 uniform float uAlphaCutoff;
 uniform vec3 uCameraPos;
 uniform vec3 uLightDirection;  // the way the light travels
 uniform vec3 uLightColor;
-uniform vec3 uSkyColor;
-uniform vec3 uGroundColor;
+uniform vec3 uIrradiance[9];   // over pi
+uniform float uStudioStrength;
+uniform float uStudioLevels;   // the last level's index
+uniform float uExposure;
+uniform int uToneMapped;
 out vec4 fragColor;
 
 const float PI = 3.14159265;
@@ -72,6 +80,29 @@ vec3 SurfaceNormal() {
   vec3 m = texture(uNormalTexture, vUv).xyz * 2.0 - 1.0;
   m.xy *= uNormalScale;
   return normalize(t * m.x + b * m.y + n * m.z);
+}
+
+vec3 Irradiance(vec3 n) {
+  return uIrradiance[0] + uIrradiance[1] * (0.488603 * n.y) + uIrradiance[2] * (0.488603 * n.z) +
+         uIrradiance[3] * (0.488603 * n.x) + uIrradiance[4] * (1.092548 * n.x * n.y) +
+         uIrradiance[5] * (1.092548 * n.y * n.z) + uIrradiance[6] * (0.315392 * (3.0 * n.z * n.z - 1.0)) +
+         uIrradiance[7] * (1.092548 * n.x * n.z) + uIrradiance[8] * (0.546274 * (n.x * n.x - n.y * n.y));
+}
+
+// Neutral tone curve: a small toe takes the darkest channel's floor off, and a peak above
+// 0.76 is rolled off towards 1 with the colour scaled along (so its hue stays), drifting to
+// white as it grows.
+vec3 ToneMapped(vec3 c) {
+  float low = min(c.r, min(c.g, c.b));
+  c -= low < 0.08 ? low - 6.25 * low * low : 0.04;
+  float peak = max(c.r, max(c.g, c.b));
+  const float knee = 0.76;
+  if (peak < knee) return c;
+  const float room = 1.0 - knee;
+  float rolled = 1.0 - room * room / (peak + room - knee);
+  c *= rolled / peak;
+  float towardsWhite = 1.0 - 1.0 / (0.15 * (peak - rolled) + 1.0);
+  return mix(c, vec3(rolled), towardsWhite);
 }
 
 void main() {
@@ -107,17 +138,13 @@ void main() {
   vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - vh, 5.0);
   vec3 direct = ((1.0 - fresnel) * diffuse / PI + fresnel * distribution * visibility) * uLightColor * nl;
 
-  // Ambient: the sky above, the ground below, blended by where the normal (or the
-  // reflection, for the specular part) points; a fitted curve stands in for the split sum.
-  vec3 hemiDiffuse = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
+  // The studio: what the surface's normal gathers for the matte part, and what the reflection
+  // sees in the level blurred for this roughness for the shiny part.
   vec3 r = reflect(-v, n);
-  vec3 hemiSpecular = mix(uGroundColor, uSkyColor, clamp(r.y * 0.5 + 0.5, 0.0, 1.0));
-  vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
-  vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
-  vec4 rr = roughness * c0 + c1;
-  float a004 = min(rr.x * rr.x, exp2(-9.28 * nv)) * rr.x + rr.y;
-  vec2 ab = vec2(-1.04, 1.04) * a004 + rr.zw;
-  vec3 ambient = hemiDiffuse * diffuse + hemiSpecular * (f0 * ab.x + ab.y);
+  vec2 uv = vec2(atan(r.x, r.z) * (0.5 / PI) + 0.5, acos(clamp(r.y, -1.0, 1.0)) * (1.0 / PI));
+  vec3 reflected = textureLod(uStudio, uv, roughness * uStudioLevels).rgb * uStudioStrength;
+  vec2 split = texture(uBrdfTable, vec2(nv, roughness)).rg;
+  vec3 ambient = Irradiance(n) * uStudioStrength * diffuse + reflected * (f0 * split.x + split.y);
   if ((uTextures & 8) != 0)
     ambient *= 1.0 + uOcclusionStrength * (texture(uOcclusionTexture, vUv).r - 1.0);
 
@@ -125,7 +152,54 @@ void main() {
   if ((uTextures & 16) != 0) emissive *= texture(uEmissiveTexture, vUv).rgb;
 
   vec3 color = direct + ambient + emissive;
+  if (uToneMapped != 0) color = ToneMapped(color * uExposure);
   fragColor = vec4(color, uAlphaMode == 2 ? base.a : 1.0);
+}
+)";
+
+// What lies under the objects a camera sees, drawn by one small program: the backdrop, a
+// vertical gradient over the whole viewport (MODE 0: no vertex data, one triangle), and a soft
+// shadow on the ground under an object (MODE 1: a quad of four corners on the plane y =
+// uGround around the object's footprint). The shadow is darkest under the footprint's middle,
+// fading out past its edges over uSoftness (in footprint units); colours in linear light.
+const char* kStageVertex = R"(
+uniform int uMode;
+uniform mat4 uViewProjection;
+uniform vec4 uFootprint;  // centre x, z; half sizes x, z, the fade included
+uniform float uGround;
+out vec2 vAt;
+void main() {
+  vec2 corner = uMode == 0 ? vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2))
+                           : vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  if (uMode == 0) {
+    vAt = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+  } else {
+    vAt = corner * 2.0 - 1.0;
+    vec3 world = vec3(uFootprint.xy + vAt * uFootprint.zw, uGround).xzy;
+    gl_Position = uViewProjection * vec4(world, 1.0);
+  }
+}
+)";
+
+const char* kStageFragment = R"(
+in vec2 vAt;
+uniform int uMode;
+uniform vec3 uTop;
+uniform vec3 uBottom;
+uniform vec2 uInner;      // the footprint's half sizes over the quad's, per axis
+uniform float uDarkness;
+out vec4 fragColor;
+void main() {
+  if (uMode == 0) {
+    fragColor = vec4(mix(uBottom, uTop, smoothstep(0.0, 1.0, vAt.y)), 1.0);
+    return;
+  }
+  // Distance outside the footprint's rounded rectangle, 0 inside, 1 at the quad's edge.
+  vec2 outside = max(abs(vAt) - uInner, 0.0) / max(1.0 - uInner, vec2(1e-3));
+  float fade = 1.0 - smoothstep(0.0, 1.0, length(outside));
+  float core = 1.0 - 0.35 * smoothstep(0.0, 1.0, length(abs(vAt) / max(uInner, vec2(1e-3))));
+  fragColor = vec4(0.0, 0.0, 0.0, uDarkness * fade * fade * core);
 }
 )";
 
@@ -224,6 +298,7 @@ std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
       {"mesh", Versioned(flavor, kMeshVertex, false), Versioned(flavor, kMeshFragment, true)},
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
       {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
+      {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, kStageFragment, true)},
   };
   if (flavor == GlslFlavor::Desktop330) {
     out.push_back(ResolveShader(4, false));

@@ -69,10 +69,13 @@ class RenderTest : public ::testing::Test {
   }
   void SetUp() override {
     if (!offscreen_) GTEST_FAIL() << "no offscreen GL: " << setupError_;
-    // No light and no ambient: a surface shows its emission only, unless a test lights it.
+    // No light, no studio and no tone curve: a surface shows its emission only, unless a test
+    // lights it.
     Renderer& r = offscreen_->GetRenderer();
     saved_ = r.lighting;
-    r.lighting.color = r.lighting.sky = r.lighting.ground = {0, 0, 0};
+    r.lighting.color = {0, 0, 0};
+    r.lighting.studio = 0;
+    r.lighting.toneMapped = false;
     engine.SetScreenSize({64, 64});
   }
   void TearDown() override {
@@ -232,7 +235,7 @@ TEST_F(RenderTest, TheLightAndTheAmbientShadeASurfaceByWhereItFaces) {
   int unlit = At(Shoot(), 32, 32).r;
   EXPECT_GT(lit, 100);
   EXPECT_LT(unlit, 5);
-  r.lighting.sky = {0.5f, 0.5f, 0.5f};  // the sky reaches a face that looks sideways
+  r.lighting.studio = 1;  // the studio reaches a face the light does not
   EXPECT_GT(At(Shoot(), 32, 32).r, 40);
 }
 
