@@ -36,6 +36,12 @@ struct MeshDraw {
   float depth;  // view-space z of the bounds' centre, for back-to-front order
 };
 
+// A ground shadow's picture, square; the most kept between frames.
+constexpr int kShadowSize = 64;
+constexpr std::size_t kShadowPictures = 8;
+
+bool SameMatrix(const Matrix4x4& a, const Matrix4x4& b) { return std::equal(a.m, a.m + 16, b.m); }
+
 bool OverlapFromAbove(const Bounds& a, const Bounds& b) {
   // A hair of slack, so that parts that only touch count as one object.
   float slackX = (a.extents.x + b.extents.x) * 0.01f, slackZ = (a.extents.z + b.extents.z) * 0.01f;
@@ -50,25 +56,29 @@ bool Finite(const Bounds& b) {
 
 }  // namespace
 
-std::vector<Bounds> GroundShadowGroups(const std::vector<Bounds>& boxes) {
-  std::vector<Bounds> groups;
-  for (const Bounds& box : boxes) {
-    if (!Finite(box)) continue;
-    Bounds merged = box;
+std::vector<ShadowGroup> GroundShadowGroups(const std::vector<Bounds>& boxes) {
+  std::vector<ShadowGroup> groups;
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    if (!Finite(boxes[k])) continue;
+    ShadowGroup merged{boxes[k], {k}};
     // Whatever the new box joins is taken out and merged in, until it joins nothing more (a
     // merged box can reach groups neither part reached alone).
     for (bool joined = true; joined;) {
       joined = false;
       for (std::size_t i = 0; i < groups.size(); ++i)
-        if (OverlapFromAbove(groups[i], merged)) {
-          merged.Encapsulate(groups[i]);
+        if (OverlapFromAbove(groups[i].box, merged.box)) {
+          merged.box.Encapsulate(groups[i].box);
+          std::vector<std::size_t> members = std::move(groups[i].members);
+          members.insert(members.end(), merged.members.begin(), merged.members.end());
+          merged.members = std::move(members);
           groups.erase(groups.begin() + std::ptrdiff_t(i));
           joined = true;
           break;
         }
     }
-    groups.push_back(merged);
+    groups.push_back(std::move(merged));
   }
+  for (ShadowGroup& g : groups) std::sort(g.members.begin(), g.members.end());
   return groups;
 }
 
@@ -131,14 +141,141 @@ void MeshPass::DrawBackdrop(const Camera& camera) {
   glDepthMask(GL_TRUE);
 }
 
-void MeshPass::DrawGroundShadows(const std::vector<Bounds>& casters, const Matrix4x4& viewProjection) {
-  const std::vector<Bounds> groups = GroundShadowGroups(casters);
-  if (groups.empty()) return;
+std::vector<MeshPass::Shadow> MeshPass::PrepareShadows(const std::vector<Caster>& casters,
+                                                       const std::vector<Bounds>& boxes, GpuCache& cache) {
+  std::vector<Shadow> out;
+  const std::vector<ShadowGroup> groups = GroundShadowGroups(boxes);
+  if (groups.empty()) return out;
+  for (auto& p : shadows_) p->used = false;
+  GLint framebuffer = 0, viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  bool drew = false;
+  for (const ShadowGroup& g : groups) {
+    const Vector3 ground{g.box.center.x, g.box.Min().y, g.box.center.z};
+    // The shadow reaches past the footprint by a share of its size and of the group's height.
+    const float reach = 0.2f * std::max(g.box.extents.x, g.box.extents.z) + 0.15f * g.box.extents.y + 1e-3f;
+    const Vector2 size{g.box.extents.x + reach, g.box.extents.z + reach};
+    // The key: each member's mesh and its placement relative to the ground point.
+    std::vector<std::pair<std::weak_ptr<const Mesh>, Matrix4x4>> key;
+    for (std::size_t i : g.members) {
+      Matrix4x4 m = casters[i].model;
+      m.m[12] -= ground.x, m.m[13] -= ground.y, m.m[14] -= ground.z;
+      key.emplace_back(casters[i].renderer->mesh, m);
+    }
+    auto same = [&](const ShadowPicture& p) {
+      if (p.used || p.key.size() != key.size() || !(p.extents == g.box.extents)) return false;
+      for (std::size_t i = 0; i < key.size(); ++i) {
+        auto held = p.key[i].first.lock();
+        if (!held || held != key[i].first.lock() || !SameMatrix(p.key[i].second, key[i].second)) return false;
+      }
+      return true;
+    };
+    ShadowPicture* picture = nullptr;
+    for (auto& p : shadows_)
+      if (same(*p)) picture = p.get();
+    if (!picture) {
+      for (auto& p : shadows_)
+        if (!p->used && !picture) picture = p.get();
+      if (!picture && shadows_.size() < kShadowPictures) {
+        shadows_.push_back(std::make_unique<ShadowPicture>());
+        picture = shadows_.back().get();
+      }
+      if (!picture) continue;  // more groups than pictures: the rest go without
+      picture->key = std::move(key);
+      picture->extents = g.box.extents;
+      DrawShadowPicture(*picture, g, casters, ground, size, cache);
+      drew = true;
+    }
+    picture->used = true;
+    out.push_back({picture, ground, size});
+  }
+  if (drew) {
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  }
+  return out;
+}
+
+void MeshPass::DrawShadowPicture(ShadowPicture& picture, const ShadowGroup& group, const std::vector<Caster>& casters,
+                                 Vector3 ground, Vector2 size, GpuCache& cache) {
   if (!stage_) stage_ = std::make_unique<StageProgram>(flavor_);
+  if (!cover_) cover_ = std::make_unique<CoverProgram>(flavor_);
   if (!empty_) empty_ = GlVertexArray::Make();
+  if (!picture.cover) {
+    for (auto [texture, target] : {std::pair{&picture.cover, &picture.coverTarget}, std::pair{&picture.spare, &picture.spareTarget}}) {
+      *texture = GlTexture::Make();
+      glBindTexture(GL_TEXTURE_2D, texture->Id());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kShadowSize, kShadowSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      *target = GlFramebuffer::Make();
+      glBindFramebuffer(GL_FRAMEBUFFER, target->Id());
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->Id(), 0);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  if (flavor_ == GlslFlavor::Desktop330) glDisable(GL_FRAMEBUFFER_SRGB);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  // From above: world x across the picture, world z up it; each surface writes how near the
+  // ground it is, the nearest winning.
+  glBindFramebuffer(GL_FRAMEBUFFER, picture.coverTarget.Id());
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Matrix4x4 above{};
+  above.m[0] = 1 / size.x;
+  above.m[9] = 1 / size.y;
+  above.m[12] = -ground.x / size.x;
+  above.m[13] = -ground.z / size.y;
+  above.m[15] = 1;
+  glUseProgram(cover_->program.Id());
+  glUniformMatrix4fv(cover_->viewProjection, 1, GL_FALSE, above.m);
+  glUniform1f(cover_->ground, ground.y);
+  glUniform1f(cover_->reach, std::max(group.box.extents.y, 1e-4f));
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_MAX);
+  for (std::size_t i : group.members) {
+    const MeshRenderer* r = casters[i].renderer;
+    const GpuMesh* gpu = cache.MeshFor(r->mesh);
+    if (!gpu) continue;
+    glUniformMatrix4fv(cover_->model, 1, GL_FALSE, casters[i].model.m);
+    glBindVertexArray(gpu->vao.Id());
+    glDrawElements(GL_TRIANGLES, GLsizei(r->mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
+  }
+  glBlendEquation(GL_FUNC_ADD);
+  glDisable(GL_BLEND);
+  // Blurred across, then up, as far as the shadow reaches past the footprint.
+  const float reachTexels = (size.x - group.box.extents.x) / (2 * size.x) * float(kShadowSize);
+  glUseProgram(stage_->program.Id());
+  glUniform1i(stage_->mode, 2);
+  glBindVertexArray(empty_.Id());
+  glActiveTexture(GL_TEXTURE0);
+  const float step = std::max(reachTexels, 1.0f) / 4 / float(kShadowSize);
+  glBindFramebuffer(GL_FRAMEBUFFER, picture.spareTarget.Id());
+  glBindTexture(GL_TEXTURE_2D, picture.cover.Id());
+  glUniform2f(stage_->step, step, 0);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindFramebuffer(GL_FRAMEBUFFER, picture.coverTarget.Id());
+  glBindTexture(GL_TEXTURE_2D, picture.spare.Id());
+  glUniform2f(stage_->step, 0, step * size.x / size.y);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  if (flavor_ == GlslFlavor::Desktop330) glEnable(GL_FRAMEBUFFER_SRGB);
+}
+
+void MeshPass::DrawGroundShadows(const std::vector<Shadow>& shadows, const Matrix4x4& viewProjection) {
   glUseProgram(stage_->program.Id());
   glUniform1i(stage_->mode, 1);
   glUniformMatrix4fv(stage_->viewProjection, 1, GL_FALSE, viewProjection.m);
+  glUniform1f(stage_->darkness, 0.7f);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -149,16 +286,14 @@ void MeshPass::DrawGroundShadows(const std::vector<Bounds>& casters, const Matri
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1, -4);
   glBindVertexArray(empty_.Id());
-  for (const Bounds& g : groups) {
-    const float ex = std::max(g.extents.x, 1e-4f), ez = std::max(g.extents.z, 1e-4f);
-    // The shadow reaches past the footprint by a share of its size and of the object's height.
-    const float fade = 0.25f * std::max(ex, ez) + 0.15f * g.extents.y;
-    glUniform4f(stage_->footprint, g.center.x, g.center.z, ex + fade, ez + fade);
-    glUniform2f(stage_->inner, ex / (ex + fade), ez / (ez + fade));
-    glUniform1f(stage_->ground, g.Min().y);
-    glUniform1f(stage_->darkness, 0.6f);
+  glActiveTexture(GL_TEXTURE0);
+  for (const Shadow& s : shadows) {
+    glBindTexture(GL_TEXTURE_2D, s.picture->cover.Id());
+    glUniform4f(stage_->footprint, s.ground.x, s.ground.z, s.size.x, s.size.y);
+    glUniform1f(stage_->ground, s.ground.y);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
+  glBindTexture(GL_TEXTURE_2D, 0);
   glBindVertexArray(0);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
@@ -167,6 +302,32 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
                     const std::vector<MeshRenderer*>& renderers, const Lighting& lighting, GpuCache& cache) {
   if (viewport.width <= 0 || viewport.height <= 0 || scissor.width <= 0 || scissor.height <= 0) return;
   const MeshProgram& p = program_;
+  float aspect = float(viewport.width) / float(viewport.height);
+  Matrix4x4 view = camera.ViewMatrix();
+  Matrix4x4 viewProjection = camera.ProjectionMatrix(aspect) * view;
+  Vector3 eye = camera.GetTransform().Position();
+  std::vector<MeshDraw> opaque, blended;
+  std::vector<Caster> casters;
+  std::vector<Bounds> casterBoxes;
+  for (MeshRenderer* r : renderers) {
+    Bounds world = r->WorldBounds();
+    Matrix4x4 model = r->GetTransform().LocalToWorldMatrix();
+    if (!model.IsFinite()) continue;
+    if (camera.groundShadows && r->castsGroundShadow && r->mesh && !r->mesh->indices.empty()) {
+      casters.push_back({r, model});
+      casterBoxes.push_back(world);
+    }
+    if (!camera.Sees(world, aspect)) continue;
+    float depth = view.MultiplyPoint3x4(world.center).z;
+    const auto& subs = r->mesh->subMeshes;
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+      const Material* m = i < r->materials.size() && r->materials[i] ? r->materials[i].get() : &DefaultMaterial();
+      MeshDraw d{r, &subs[i], m, model, depth};
+      (m->alphaMode == AlphaMode::Blend ? blended : opaque).push_back(d);
+    }
+  }
+  const std::vector<Shadow> shadows = PrepareShadows(casters, casterBoxes, cache);
+
   glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
   glEnable(GL_SCISSOR_TEST);
   glScissor(scissor.x, scissor.y, scissor.width, scissor.height);
@@ -188,29 +349,9 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
   glUniform1f(p.studioStrength, lighting.studio);
   glUniform1f(p.exposure, lighting.exposure);
   glUniform1i(p.toneMapped, lighting.toneMapped ? 1 : 0);
-  float aspect = float(viewport.width) / float(viewport.height);
-  Matrix4x4 view = camera.ViewMatrix();
-  Matrix4x4 viewProjection = camera.ProjectionMatrix(aspect) * view;
-  Vector3 eye = camera.GetTransform().Position();
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjection.m);
   glUniform3f(p.cameraPos, eye.x, eye.y, eye.z);
 
-  std::vector<MeshDraw> opaque, blended;
-  std::vector<Bounds> casters;
-  for (MeshRenderer* r : renderers) {
-    Bounds world = r->WorldBounds();
-    if (camera.groundShadows && r->castsGroundShadow && r->mesh && !r->mesh->subMeshes.empty()) casters.push_back(world);
-    if (!camera.Sees(world, aspect)) continue;
-    Matrix4x4 model = r->GetTransform().LocalToWorldMatrix();
-    if (!model.IsFinite()) continue;
-    float depth = view.MultiplyPoint3x4(world.center).z;
-    const auto& subs = r->mesh->subMeshes;
-    for (std::size_t i = 0; i < subs.size(); ++i) {
-      const Material* m = i < r->materials.size() && r->materials[i] ? r->materials[i].get() : &DefaultMaterial();
-      MeshDraw d{r, &subs[i], m, model, depth};
-      (m->alphaMode == AlphaMode::Blend ? blended : opaque).push_back(d);
-    }
-  }
   std::stable_sort(blended.begin(), blended.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
 
   glEnable(GL_DEPTH_TEST);
@@ -277,8 +418,8 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
     }
   };
   drawAll(opaque, false);
-  if (!casters.empty()) {
-    DrawGroundShadows(casters, viewProjection);
+  if (!shadows.empty()) {
+    DrawGroundShadows(shadows, viewProjection);
     glUseProgram(p.program.Id());
   }
   drawAll(blended, true);

@@ -19,6 +19,7 @@
 namespace vitrine {
 class Camera;
 class MeshRenderer;
+struct Mesh;
 }  // namespace vitrine
 
 namespace vitrine::render {
@@ -33,9 +34,14 @@ struct Lighting {
   bool toneMapped = true;                 // off: linear light straight to the screen (clipped)
 };
 
-// The ground shadows of a camera's view: one box per group of shadow-casting renderers whose
-// boxes overlap seen from above (x and z), the group's box around them all.
-std::vector<Bounds> GroundShadowGroups(const std::vector<Bounds>& boxes);
+// The ground shadows of a camera's view: one per group of shadow-casting renderers whose
+// boxes overlap seen from above (x and z), with the group's box around them all and its
+// members (indices into `boxes`, in the order they came).
+struct ShadowGroup {
+  Bounds box;
+  std::vector<std::size_t> members;
+};
+std::vector<ShadowGroup> GroundShadowGroups(const std::vector<Bounds>& boxes);
 
 // A rect of the target in whole pixels, origin bottom-left.
 struct PixelBox {
@@ -54,15 +60,42 @@ class MeshPass {
   std::size_t draws = 0;  // sub-meshes drawn since the count was last reset
 
  private:
+  // A ground shadow's picture: the group seen from above (each texel how near to the ground
+  // the nearest surface over it is, 1 on the ground), blurred; kept while the group's meshes
+  // and their placement relative to its ground point stay the same.
+  struct ShadowPicture {
+    GlTexture cover, spare;
+    GlFramebuffer coverTarget, spareTarget;
+    std::vector<std::pair<std::weak_ptr<const Mesh>, Matrix4x4>> key;
+    Vector3 extents;
+    bool used = false;  // by this frame
+  };
+  struct Caster {
+    const MeshRenderer* renderer;
+    Matrix4x4 model;
+  };
+
   void BindStudio();
   void DrawBackdrop(const Camera& camera);
-  void DrawGroundShadows(const std::vector<Bounds>& casters, const Matrix4x4& viewProjection);
+  // The pictures of this frame's shadows (one per group, its quad's centre and half sizes);
+  // leaves the framebuffer bound and the viewport set as it found them.
+  struct Shadow {
+    const ShadowPicture* picture;
+    Vector3 ground;   // the footprint's centre on the ground
+    Vector2 size;     // the quad's half sizes in x and z
+  };
+  std::vector<Shadow> PrepareShadows(const std::vector<Caster>& casters, const std::vector<Bounds>& boxes, GpuCache& cache);
+  void DrawShadowPicture(ShadowPicture& picture, const ShadowGroup& group, const std::vector<Caster>& casters,
+                         Vector3 ground, Vector2 size, GpuCache& cache);
+  void DrawGroundShadows(const std::vector<Shadow>& shadows, const Matrix4x4& viewProjection);
 
   GlslFlavor flavor_;
   MeshProgram program_;
   std::unique_ptr<StageProgram> stage_;  // made when a camera first asks for a backdrop or shadows
   GlTexture studio_, brdfTable_;         // made on the first draw
+  std::unique_ptr<CoverProgram> cover_;  // made with the first ground shadow
   GlVertexArray empty_;
+  std::vector<std::unique_ptr<ShadowPicture>> shadows_;
 };
 
 }  // namespace vitrine::render

@@ -157,27 +157,28 @@ void main() {
 }
 )";
 
-// What lies under the objects a camera sees, drawn by one small program: the backdrop, a
-// vertical gradient over the whole viewport (MODE 0: no vertex data, one triangle), and a soft
-// shadow on the ground under an object (MODE 1: a quad of four corners on the plane y =
-// uGround around the object's footprint). The shadow is darkest under the footprint's middle,
-// fading out past its edges over uSoftness (in footprint units); colours in linear light.
+// What lies under the objects a camera sees, drawn by one small program:
+//   mode 0, the backdrop: a vertical gradient over the whole viewport (one triangle, no
+//     vertex data);
+//   mode 1, a ground shadow: a quad of four corners on the plane y = uGround around an
+//     object's footprint, dark where its shadow picture says (on unit 0);
+//   mode 2, a step of blurring a shadow picture: nine taps uStep apart, weighted as a bell.
+// Colours in linear light.
 const char* kStageVertex = R"(
 uniform int uMode;
 uniform mat4 uViewProjection;
-uniform vec4 uFootprint;  // centre x, z; half sizes x, z, the fade included
+uniform vec4 uFootprint;  // centre x, z; half sizes x, z
 uniform float uGround;
-out vec2 vAt;
+out vec2 vAt;             // 0..1 over the viewport, or over the quad
 void main() {
-  vec2 corner = uMode == 0 ? vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2))
-                           : vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-  if (uMode == 0) {
+  if (uMode == 1) {
+    vAt = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    vec2 world = uFootprint.xy + (vAt * 2.0 - 1.0) * uFootprint.zw;
+    gl_Position = uViewProjection * vec4(world.x, uGround, world.y, 1.0);
+  } else {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vAt = corner;
     gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-  } else {
-    vAt = corner * 2.0 - 1.0;
-    vec3 world = vec3(uFootprint.xy + vAt * uFootprint.zw, uGround).xzy;
-    gl_Position = uViewProjection * vec4(world, 1.0);
   }
 }
 )";
@@ -187,19 +188,50 @@ in vec2 vAt;
 uniform int uMode;
 uniform vec3 uTop;
 uniform vec3 uBottom;
-uniform vec2 uInner;      // the footprint's half sizes over the quad's, per axis
+uniform sampler2D uPicture;
+uniform vec2 uStep;
 uniform float uDarkness;
 out vec4 fragColor;
 void main() {
   if (uMode == 0) {
     fragColor = vec4(mix(uBottom, uTop, smoothstep(0.0, 1.0, vAt.y)), 1.0);
-    return;
+  } else if (uMode == 1) {
+    float cover = texture(uPicture, vAt).r;
+    fragColor = vec4(0.0, 0.0, 0.0, uDarkness * cover);
+  } else {
+    float sum = texture(uPicture, vAt).r * 0.2270;
+    sum += (texture(uPicture, vAt + uStep).r + texture(uPicture, vAt - uStep).r) * 0.1945;
+    sum += (texture(uPicture, vAt + 2.0 * uStep).r + texture(uPicture, vAt - 2.0 * uStep).r) * 0.1216;
+    sum += (texture(uPicture, vAt + 3.0 * uStep).r + texture(uPicture, vAt - 3.0 * uStep).r) * 0.0540;
+    sum += (texture(uPicture, vAt + 4.0 * uStep).r + texture(uPicture, vAt - 4.0 * uStep).r) * 0.0162;
+    fragColor = vec4(sum, sum, sum, 1.0);
   }
-  // Distance outside the footprint's rounded rectangle, 0 inside, 1 at the quad's edge.
-  vec2 outside = max(abs(vAt) - uInner, 0.0) / max(1.0 - uInner, vec2(1e-3));
-  float fade = 1.0 - smoothstep(0.0, 1.0, length(outside));
-  float core = 1.0 - 0.35 * smoothstep(0.0, 1.0, length(abs(vAt) / max(uInner, vec2(1e-3))));
-  fragColor = vec4(0.0, 0.0, 0.0, uDarkness * fade * fade * core);
+}
+)";
+
+// A group of objects seen from straight above for its ground shadow: each surface writes how
+// near the ground it is (1 on it, 0 at uReach above it), and the picture keeps the largest.
+const char* kCoverVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+out float vHeight;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vHeight = world.y;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kCoverFragment = R"(
+in float vHeight;
+uniform float uGround;
+uniform float uReach;
+out vec4 fragColor;
+void main() {
+  float near = 1.0 - clamp((vHeight - uGround) / uReach, 0.0, 1.0);
+  near = 0.35 + 0.65 * near * near;
+  fragColor = vec4(near, near, near, 1.0);
 }
 )";
 
@@ -299,6 +331,7 @@ std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
       {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
       {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, kStageFragment, true)},
+      {"cover", Versioned(flavor, kCoverVertex, false), Versioned(flavor, kCoverFragment, true)},
   };
   if (flavor == GlslFlavor::Desktop330) {
     out.push_back(ResolveShader(4, false));
