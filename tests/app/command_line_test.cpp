@@ -125,6 +125,12 @@ TEST(CommandLineParse, BadCommandLinesSayWhatIsWrong) {
       {{"--kiosk", "--display", "64"}, "from 0 to 63"},
       {{"check", "--kiosk"}, "check: unknown argument \"--kiosk\""},
       {{"view", "a.glb", "--kiosk"}, "view: unknown argument \"--kiosk\""},
+      {{"view", "a.glb", "--exposure", "0"}, "--exposure: \"0\" is not a number from 0.0625 to 16"},
+      {{"view", "a.glb", "--exposure", "17"}, "is not a number from 0.0625 to 16"},
+      {{"view", "a.glb", "--exposure", "1.5x"}, "is not a number"},
+      {{"view", "a.glb", "--exposure", "nan"}, "is not a number"},
+      {{"view", "a.glb", "--exposure"}, "--exposure needs a value"},
+      {{"--headless", "--exposure", "2"}, "--exposure"},
   };
   for (const Case& c : cases) {
     Result<CommandLine> p = ParseCommandLine(c.args);
@@ -151,6 +157,10 @@ TEST(CommandLineParse, ViewAndScreenshotsTakeASizeAndAPictureFile) {
   EXPECT_EQ(view->width, 300);
   EXPECT_EQ(view->height, 200);
   EXPECT_EQ(view->screenshot, std::filesystem::path("g.png"));
+  EXPECT_EQ(view->exposure, 1.0f);
+  Result<CommandLine> brighter = ParseCommandLine({"view", "a.glb", "--exposure", "1.5"});
+  ASSERT_TRUE(brighter) << brighter.Error();
+  EXPECT_EQ(brighter->exposure, 1.5f);
 
   Result<CommandLine> headless = ParseCommandLine({"--headless", "--screenshot", "s.png"});
   ASSERT_TRUE(headless) << headless.Error();

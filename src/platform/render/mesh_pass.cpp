@@ -347,7 +347,7 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
   glUniform3f(p.lightDirection, lighting.direction.x, lighting.direction.y, lighting.direction.z);
   glUniform3f(p.lightColor, lighting.color.x, lighting.color.y, lighting.color.z);
   glUniform1f(p.studioStrength, lighting.studio);
-  glUniform1f(p.exposure, lighting.exposure);
+  glUniform1f(p.exposure, lighting.exposure * camera.exposure);
   glUniform1i(p.toneMapped, lighting.toneMapped ? 1 : 0);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjection.m);
   glUniform3f(p.cameraPos, eye.x, eye.y, eye.z);

@@ -38,6 +38,8 @@ class Camera : public Component {
   // object: mesh renderers whose boxes overlap seen from above; renderers that do not cast
   // one are left out).
   bool groundShadows = false;
+  // The light it sees is scaled by this before the tone curve (2: one stop brighter).
+  float exposure = 1;
   CameraClear clear = CameraClear::ColorAndDepth;
   // The part of the screen it draws into, as fractions of the screen (x, y of the lower-left
   // corner, y up); clamped to the screen when read through PixelRect.
