@@ -27,8 +27,8 @@ namespace vitrine::render {
 // The one light of a scene, the studio around it (studio_light.h) and how the result is
 // brought to the screen, in linear light.
 struct Lighting {
-  Vector3 direction{0.35f, -0.8f, 0.5f};  // the way the light travels
-  Vector3 color{1.1f, 1.06f, 1.0f};       // colour times intensity
+  Vector3 direction{0.55f, -0.65f, -0.55f};  // the way the light travels: with the studio's key
+  Vector3 color{0.8f, 0.78f, 0.74f};         // colour times intensity
   float studio = 1;                       // the studio's strength (0: none)
   float exposure = 1;                     // light times this before the tone curve
   bool toneMapped = true;                 // off: linear light straight to the screen (clipped)

@@ -28,9 +28,9 @@ struct SoftBox {
 };
 
 const SoftBox kLights[] = {
-    {Normalize({-0.55f, 0.65f, 0.55f}), 18, 14, {4.2f, 4.05f, 3.8f}},  // key: high, in front, left
-    {Normalize({0.85f, 0.25f, 0.45f}), 22, 18, {1.3f, 1.35f, 1.45f}},  // fill: low, right
-    {Normalize({0.15f, 0.55f, -0.82f}), 14, 12, {3.0f, 3.0f, 3.0f}},  // rim: behind, above
+    {Normalize({-0.55f, 0.65f, 0.55f}), 18, 14, {2.5f, 2.42f, 2.3f}},  // key: high, in front, left
+    {Normalize({0.85f, 0.25f, 0.45f}), 22, 18, {0.55f, 0.57f, 0.62f}},  // fill: low, right
+    {Normalize({0.15f, 0.55f, -0.82f}), 14, 12, {1.4f, 1.4f, 1.4f}},  // rim: behind, above
 };
 
 // A texel's share of the sphere: (2 pi / width) (pi / height) sin(theta).
@@ -166,7 +166,7 @@ Vector3 LatLongToDirection(Vector2 uv) {
 Vector3 StudioRadiance(Vector3 d) {
   // Ceiling to walls: pale and even; the floor darker and a touch warm, meeting the walls in a
   // soft band so that no hard horizon shows in a polished surface.
-  const Vector3 ceiling{0.8f, 0.81f, 0.84f}, wall{0.48f, 0.48f, 0.5f}, floor{0.16f, 0.15f, 0.14f};
+  const Vector3 ceiling{0.36f, 0.36f, 0.38f}, wall{0.2f, 0.2f, 0.21f}, floor{0.07f, 0.065f, 0.06f};
   Vector3 c = d.y >= 0 ? wall + (ceiling - wall) * SmoothStep(0, 1, d.y) : wall + (floor - wall) * SmoothStep(0, 0.35f, -d.y);
   for (const SoftBox& box : kLights) {
     float angle = std::acos(std::clamp(Vector3::Dot(d, box.centre), -1.0f, 1.0f)) * (180 / kPi);
