@@ -71,11 +71,23 @@ bool ParseScreenSize(const std::string& text, int& width, int& height) {
 }
 
 std::optional<float> ParseExposure(const std::string& text) {
-  float x = 0;
-  const char* end = text.data() + text.size();
-  auto [at, error] = std::from_chars(text.data(), end, x, std::chars_format::fixed);
-  if (error != std::errc() || at != end || !(x >= 1.0f / 16 && x <= 16)) return std::nullopt;
-  return x;
+  // Digits with at most one point among them, read digit by digit (no locale's decimal sign).
+  double whole = 0, scale = 1;
+  bool point = false, digits = false;
+  if (text.size() > 16) return std::nullopt;
+  for (char ch : text) {
+    if (ch == '.' && !point) {
+      point = true;
+    } else if (ch >= '0' && ch <= '9') {
+      digits = true;
+      if (point) scale /= 10;
+      whole = point ? whole + (ch - '0') * scale : whole * 10 + (ch - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits || !(whole >= 1.0 / 16 && whole <= 16)) return std::nullopt;
+  return float(whole);
 }
 
 Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {

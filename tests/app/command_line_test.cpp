@@ -129,6 +129,8 @@ TEST(CommandLineParse, BadCommandLinesSayWhatIsWrong) {
       {{"view", "a.glb", "--exposure", "17"}, "is not a number from 0.0625 to 16"},
       {{"view", "a.glb", "--exposure", "1.5x"}, "is not a number"},
       {{"view", "a.glb", "--exposure", "nan"}, "is not a number"},
+      {{"view", "a.glb", "--exposure", "1.2.3"}, "is not a number"},
+      {{"view", "a.glb", "--exposure", "."}, "is not a number"},
       {{"view", "a.glb", "--exposure"}, "--exposure needs a value"},
       {{"--headless", "--exposure", "2"}, "--exposure"},
   };
@@ -158,9 +160,12 @@ TEST(CommandLineParse, ViewAndScreenshotsTakeASizeAndAPictureFile) {
   EXPECT_EQ(view->height, 200);
   EXPECT_EQ(view->screenshot, std::filesystem::path("g.png"));
   EXPECT_EQ(view->exposure, 1.0f);
-  Result<CommandLine> brighter = ParseCommandLine({"view", "a.glb", "--exposure", "1.5"});
-  ASSERT_TRUE(brighter) << brighter.Error();
-  EXPECT_EQ(brighter->exposure, 1.5f);
+  for (auto [text, want] : {std::pair{"1.5", 1.5f}, std::pair{"0.0625", 0.0625f}, std::pair{"16", 16.0f},
+                            std::pair{".5", 0.5f}, std::pair{"2.", 2.0f}}) {
+    Result<CommandLine> set = ParseCommandLine({"view", "a.glb", "--exposure", text});
+    ASSERT_TRUE(set) << set.Error();
+    EXPECT_FLOAT_EQ(set->exposure, want) << text;
+  }
 
   Result<CommandLine> headless = ParseCommandLine({"--headless", "--screenshot", "s.png"});
   ASSERT_TRUE(headless) << headless.Error();

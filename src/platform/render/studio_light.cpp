@@ -39,19 +39,22 @@ float SolidAngle(int y, int width, int height) {
   return (2 * kPi / float(width)) * (kPi / float(height)) * std::sin(theta);
 }
 
-// The studio sampled at 2 x 2 points a texel, so that the lights' edges are not stair-stepped.
-StudioLight::Level Sample(int width, int height) {
+// The studio sampled at 2 x 2 points a texel (`fine`), so that the lights' edges are not
+// stair-stepped, or at each texel's centre.
+StudioLight::Level Sample(int width, int height, bool fine) {
   StudioLight::Level level{width, height, 0, std::vector<float>(std::size_t(width) * std::size_t(height) * 4)};
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       Vector3 sum{};
-      for (int s = 0; s < 4; ++s) {
-        Vector2 uv{(float(x) + 0.25f + 0.5f * float(s & 1)) / float(width),
-                   (float(y) + 0.25f + 0.5f * float(s >> 1)) / float(height)};
+      const int samples = fine ? 4 : 1;
+      for (int s = 0; s < samples; ++s) {
+        Vector2 uv = fine ? Vector2{(float(x) + 0.25f + 0.5f * float(s & 1)) / float(width),
+                                    (float(y) + 0.25f + 0.5f * float(s >> 1)) / float(height)}
+                          : Vector2{(float(x) + 0.5f) / float(width), (float(y) + 0.5f) / float(height)};
         sum += StudioRadiance(LatLongToDirection(uv));
       }
       float* p = &level.rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
-      p[0] = sum.x / 4, p[1] = sum.y / 4, p[2] = sum.z / 4, p[3] = 1;
+      p[0] = sum.x / float(samples), p[1] = sum.y / float(samples), p[2] = sum.z / float(samples), p[3] = 1;
     }
   return level;
 }
@@ -77,27 +80,36 @@ std::vector<Texel> Texels(const StudioLight::Level& source) {
 
 // What a mirror of this roughness reflects along each texel's direction (taking the viewer to
 // look straight along the reflection, as the split sum does): the source weighted by the GGX
-// lobe and the cosine around the direction.
-StudioLight::Level Blurred(const std::vector<Texel>& source, int width, int height, float roughness) {
+// lobe and the cosine around the direction. Only the source rows within the lobe's reach are
+// visited: beyond an angle of asin(3.5 a) the lobe is under 1% of its peak.
+StudioLight::Level Blurred(const std::vector<Texel>& source, int sourceWidth, int sourceHeight, int width, int height,
+                           float roughness) {
   StudioLight::Level level{width, height, roughness, std::vector<float>(std::size_t(width) * std::size_t(height) * 4)};
   const float a = roughness * roughness, a2 = a * a;
-  for (int y = 0; y < height; ++y)
+  const float reach = (3.5f * a < 1 ? std::asin(3.5f * a) : kPi) + kPi / float(sourceHeight);
+  for (int y = 0; y < height; ++y) {
+    const float theta = (float(y) + 0.5f) / float(height) * kPi;
+    const int first = std::max(0, int(std::floor((theta - reach) / kPi * float(sourceHeight))));
+    const int last = std::min(sourceHeight - 1, int(std::ceil((theta + reach) / kPi * float(sourceHeight))));
     for (int x = 0; x < width; ++x) {
       Vector3 n = LatLongToDirection({(float(x) + 0.5f) / float(width), (float(y) + 0.5f) / float(height)});
       Vector3 sum{};
       float weights = 0;
-      for (const Texel& t : source) {
-        float nl = Vector3::Dot(n, t.direction);
-        if (nl <= 0) continue;
-        float d = nl * nl * (a2 - 1) + 1;
-        float w = a2 / (d * d) * nl * t.solidAngle;
-        sum += t.radiance * w;
-        weights += w;
-      }
+      for (int row = first; row <= last; ++row)
+        for (int column = 0; column < sourceWidth; ++column) {
+          const Texel& t = source[std::size_t(row) * std::size_t(sourceWidth) + std::size_t(column)];
+          float nl = Vector3::Dot(n, t.direction);
+          if (nl <= 0) continue;
+          float d = nl * nl * (a2 - 1) + 1;
+          float w = a2 / (d * d) * nl * t.solidAngle;
+          sum += t.radiance * w;
+          weights += w;
+        }
       float* p = &level.rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
       float s = weights > 0 ? 1 / weights : 0;
       p[0] = sum.x * s, p[1] = sum.y * s, p[2] = sum.z * s, p[3] = 1;
     }
+  }
   return level;
 }
 
@@ -126,7 +138,7 @@ float RadicalInverse(unsigned bits) {
 // The split sum's second half: the GGX specular reflectance of a surface for a white and a
 // black f0 (as scale and bias of f0), by importance-sampling the lobe's half vectors.
 void SplitSum(float nv, float roughness, float& scale, float& bias) {
-  constexpr unsigned kSamples = 128;
+  constexpr unsigned kSamples = 64;
   const float a = roughness * roughness;
   const Vector3 v{std::sqrt(std::max(0.0f, 1 - nv * nv)), 0, nv};
   const float k = a / 2;
@@ -168,10 +180,15 @@ Vector3 StudioRadiance(Vector3 d) {
   // soft band so that no hard horizon shows in a polished surface.
   const Vector3 ceiling{0.36f, 0.36f, 0.38f}, wall{0.2f, 0.2f, 0.21f}, floor{0.07f, 0.065f, 0.06f};
   Vector3 c = d.y >= 0 ? wall + (ceiling - wall) * SmoothStep(0, 1, d.y) : wall + (floor - wall) * SmoothStep(0, 0.35f, -d.y);
-  for (const SoftBox& box : kLights) {
-    float angle = std::acos(std::clamp(Vector3::Dot(d, box.centre), -1.0f, 1.0f)) * (180 / kPi);
-    c += box.color * (1 - SmoothStep(box.radius, box.radius + box.soft, angle));
-  }
+  // Each box's edge fades between the cosines of its two angles (no arc cosine per texel).
+  static const auto edges = [] {
+    std::array<std::pair<float, float>, std::size(kLights)> e{};
+    for (std::size_t i = 0; i < e.size(); ++i)
+      e[i] = {std::cos((kLights[i].radius + kLights[i].soft) * kPi / 180), std::cos(kLights[i].radius * kPi / 180)};
+    return e;
+  }();
+  for (std::size_t i = 0; i < std::size(kLights); ++i)
+    c += kLights[i].color * SmoothStep(edges[i].first, edges[i].second, Vector3::Dot(d, kLights[i].centre));
   return c;
 }
 
@@ -179,13 +196,13 @@ StudioLight MakeStudioLight(int size, int levels, int tableSize) {
   StudioLight out;
   size = std::max(16, size);
   levels = std::clamp(levels, 1, 8);
-  out.levels.push_back(Sample(size, size / 2));
+  out.levels.push_back(Sample(size, size / 2, true));
   // The blurred levels all read a half-size copy: enough for lobes wider than its texels.
-  const StudioLight::Level half = Sample(std::max(8, size / 2), std::max(4, size / 4));
+  const StudioLight::Level half = Sample(std::max(8, size / 2), std::max(4, size / 4), false);
   const std::vector<Texel> texels = Texels(half);
   for (int i = 1; i < levels; ++i) {
     int w = std::max(1, size >> i), h = std::max(1, (size / 2) >> i);
-    out.levels.push_back(Blurred(texels, w, h, float(i) / float(levels - 1)));
+    out.levels.push_back(Blurred(texels, half.width, half.height, w, h, float(i) / float(levels - 1)));
   }
   // Irradiance: the radiance projected onto the harmonics, each band convolved with the
   // cosine lobe (pi, 2 pi / 3, pi / 4) and divided by pi.
