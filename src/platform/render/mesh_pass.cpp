@@ -154,7 +154,7 @@ std::vector<MeshPass::Shadow> MeshPass::PrepareShadows(const std::vector<Caster>
   for (const ShadowGroup& g : groups) {
     const Vector3 ground{g.box.center.x, g.box.Min().y, g.box.center.z};
     // The shadow reaches past the footprint by a share of its size and of the group's height.
-    const float reach = 0.2f * std::max(g.box.extents.x, g.box.extents.z) + 0.15f * g.box.extents.y + 1e-3f;
+    const float reach = 0.3f * std::max(g.box.extents.x, g.box.extents.z) + 0.3f * g.box.extents.y + 1e-3f;
     const Vector2 size{g.box.extents.x + reach, g.box.extents.z + reach};
     // The key: each member's mesh and its placement relative to the ground point.
     std::vector<std::pair<std::weak_ptr<const Mesh>, Matrix4x4>> key;
@@ -275,7 +275,7 @@ void MeshPass::DrawGroundShadows(const std::vector<Shadow>& shadows, const Matri
   glUseProgram(stage_->program.Id());
   glUniform1i(stage_->mode, 1);
   glUniformMatrix4fv(stage_->viewProjection, 1, GL_FALSE, viewProjection.m);
-  glUniform1f(stage_->darkness, 0.7f);
+  glUniform1f(stage_->darkness, 0.75f);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -290,7 +290,8 @@ void MeshPass::DrawGroundShadows(const std::vector<Shadow>& shadows, const Matri
   for (const Shadow& s : shadows) {
     glBindTexture(GL_TEXTURE_2D, s.picture->cover.Id());
     glUniform4f(stage_->footprint, s.ground.x, s.ground.z, s.size.x, s.size.y);
-    glUniform1f(stage_->ground, s.ground.y);
+    // A hair above the ground, so that a floor there does not hide it far from the camera.
+    glUniform1f(stage_->ground, s.ground.y + 0.005f * std::max(s.size.x, s.size.y));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
