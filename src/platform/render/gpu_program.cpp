@@ -94,20 +94,10 @@ StageProgram::StageProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavo
   ground = at("uGround");
   top = at("uTop");
   bottom = at("uBottom");
-  step = at("uStep");
   darkness = at("uDarkness");
   glUseProgram(id);
   glUniform1i(at("uPicture"), 0);
   glUseProgram(0);
-}
-
-CoverProgram::CoverProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor, "cover"))) {
-  const GLuint id = program.Id();
-  auto at = [id](const char* name) { return int(glGetUniformLocation(id, name)); };
-  model = at("uModel");
-  viewProjection = at("uViewProjection");
-  ground = at("uGround");
-  reach = at("uReach");
 }
 
 UiProgram::UiProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor, "ui"))) {

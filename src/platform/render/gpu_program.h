@@ -29,19 +29,12 @@ struct MeshProgram {
   int irradiance = -1, studioStrength = -1, studioLevels = -1, exposure = -1, toneMapped = -1;
 };
 
-// The backdrop gradient, the ground shadows under objects and the blur of their pictures
-// (shaders.cpp, "stage"); its sampler is on unit 0.
+// The backdrop gradient and the ground shadows under objects (shaders.cpp, "stage"); its
+// sampler is on unit 0.
 struct StageProgram {
   explicit StageProgram(GlslFlavor flavor);
   GlProgram program;
-  int mode = -1, viewProjection = -1, footprint = -1, ground = -1, top = -1, bottom = -1, step = -1, darkness = -1;
-};
-
-// Objects seen from above for a ground shadow's picture (shaders.cpp, "cover").
-struct CoverProgram {
-  explicit CoverProgram(GlslFlavor flavor);
-  GlProgram program;
-  int model = -1, viewProjection = -1, ground = -1, reach = -1;
+  int mode = -1, viewProjection = -1, footprint = -1, ground = -1, top = -1, bottom = -1, darkness = -1;
 };
 
 // Flat quads of the user interface; its one sampler is on unit 0.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/shadow_picture.h"
 #include "platform/render/studio_light.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene_object.h"
@@ -142,15 +143,11 @@ void MeshPass::DrawBackdrop(const Camera& camera) {
 }
 
 std::vector<MeshPass::Shadow> MeshPass::PrepareShadows(const std::vector<Caster>& casters,
-                                                       const std::vector<Bounds>& boxes, GpuCache& cache) {
+                                                       const std::vector<Bounds>& boxes) {
   std::vector<Shadow> out;
   const std::vector<ShadowGroup> groups = GroundShadowGroups(boxes);
   if (groups.empty()) return out;
   for (auto& p : shadows_) p->used = false;
-  GLint framebuffer = 0, viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  bool drew = false;
   for (const ShadowGroup& g : groups) {
     const Vector3 ground{g.box.center.x, g.box.Min().y, g.box.center.z};
     // The shadow reaches past the footprint by a share of its size and of the group's height.
@@ -173,7 +170,7 @@ std::vector<MeshPass::Shadow> MeshPass::PrepareShadows(const std::vector<Caster>
     };
     ShadowPicture* picture = nullptr;
     for (auto& p : shadows_)
-      if (same(*p)) picture = p.get();
+      if (!picture && same(*p)) picture = p.get();
     if (!picture) {
       for (auto& p : shadows_)
         if (!p->used && !picture) picture = p.get();
@@ -184,94 +181,34 @@ std::vector<MeshPass::Shadow> MeshPass::PrepareShadows(const std::vector<Caster>
       if (!picture) continue;  // more groups than pictures: the rest go without
       picture->key = std::move(key);
       picture->extents = g.box.extents;
-      DrawShadowPicture(*picture, g, casters, ground, size, cache);
-      drew = true;
+      MakeShadowTexture(*picture, g, casters, ground, size, reach);
     }
     picture->used = true;
     out.push_back({picture, ground, size});
   }
-  if (drew) {
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  }
   return out;
 }
 
-void MeshPass::DrawShadowPicture(ShadowPicture& picture, const ShadowGroup& group, const std::vector<Caster>& casters,
-                                 Vector3 ground, Vector2 size, GpuCache& cache) {
-  if (!stage_) stage_ = std::make_unique<StageProgram>(flavor_);
-  if (!cover_) cover_ = std::make_unique<CoverProgram>(flavor_);
-  if (!empty_) empty_ = GlVertexArray::Make();
-  if (!picture.cover) {
-    for (auto [texture, target] : {std::pair{&picture.cover, &picture.coverTarget}, std::pair{&picture.spare, &picture.spareTarget}}) {
-      *texture = GlTexture::Make();
-      glBindTexture(GL_TEXTURE_2D, texture->Id());
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kShadowSize, kShadowSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      *target = GlFramebuffer::Make();
-      glBindFramebuffer(GL_FRAMEBUFFER, target->Id());
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->Id(), 0);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-  }
-  if (flavor_ == GlslFlavor::Desktop330) glDisable(GL_FRAMEBUFFER_SRGB);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  glViewport(0, 0, kShadowSize, kShadowSize);
-  // From above: world x across the picture, world z up it; each surface writes how near the
-  // ground it is, the nearest winning.
-  glBindFramebuffer(GL_FRAMEBUFFER, picture.coverTarget.Id());
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  Matrix4x4 above{};
-  above.m[0] = 1 / size.x;
-  above.m[9] = 1 / size.y;
-  above.m[12] = -ground.x / size.x;
-  above.m[13] = -ground.z / size.y;
-  above.m[15] = 1;
-  glUseProgram(cover_->program.Id());
-  glUniformMatrix4fv(cover_->viewProjection, 1, GL_FALSE, above.m);
-  glUniform1f(cover_->ground, ground.y);
-  glUniform1f(cover_->reach, std::max(group.box.extents.y, 1e-4f));
-  glEnable(GL_BLEND);
-  glBlendEquation(GL_MAX);
-  for (std::size_t i : group.members) {
-    const MeshRenderer* r = casters[i].renderer;
-    const GpuMesh* gpu = cache.MeshFor(r->mesh);
-    if (!gpu) continue;
-    glUniformMatrix4fv(cover_->model, 1, GL_FALSE, casters[i].model.m);
-    glBindVertexArray(gpu->vao.Id());
-    glDrawElements(GL_TRIANGLES, GLsizei(r->mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
-  }
-  glBlendEquation(GL_FUNC_ADD);
-  glDisable(GL_BLEND);
-  // Blurred across, then up, as far as the shadow reaches past the footprint.
-  const float reachTexels = (size.x - group.box.extents.x) / (2 * size.x) * float(kShadowSize);
-  glUseProgram(stage_->program.Id());
-  glUniform1i(stage_->mode, 2);
-  glBindVertexArray(empty_.Id());
-  glActiveTexture(GL_TEXTURE0);
-  const float step = std::max(reachTexels, 1.0f) / 4 / float(kShadowSize);
-  glBindFramebuffer(GL_FRAMEBUFFER, picture.spareTarget.Id());
-  glBindTexture(GL_TEXTURE_2D, picture.cover.Id());
-  glUniform2f(stage_->step, step, 0);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindFramebuffer(GL_FRAMEBUFFER, picture.coverTarget.Id());
-  glBindTexture(GL_TEXTURE_2D, picture.spare.Id());
-  glUniform2f(stage_->step, 0, step * size.x / size.y);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+void MeshPass::MakeShadowTexture(ShadowPicture& picture, const ShadowGroup& group, const std::vector<Caster>& casters,
+                                 Vector3 ground, Vector2 size, float reach) {
+  std::vector<ShadowCaster> parts;
+  for (std::size_t i : group.members) parts.push_back({casters[i].renderer->mesh.get(), casters[i].model});
+  const std::vector<std::uint8_t> texels =
+      MakeShadowPicture(parts, {ground, size, reach, std::max(group.box.extents.y, 1e-4f)}, kShadowSize);
+  if (!picture.texture) picture.texture = GlTexture::Make();
+  glBindTexture(GL_TEXTURE_2D, picture.texture.Id());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kShadowSize, kShadowSize, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
-  glBindVertexArray(0);
-  glDepthMask(GL_TRUE);
-  if (flavor_ == GlslFlavor::Desktop330) glEnable(GL_FRAMEBUFFER_SRGB);
 }
 
 void MeshPass::DrawGroundShadows(const std::vector<Shadow>& shadows, const Matrix4x4& viewProjection) {
+  if (!stage_) stage_ = std::make_unique<StageProgram>(flavor_);
+  if (!empty_) empty_ = GlVertexArray::Make();
   glUseProgram(stage_->program.Id());
   glUniform1i(stage_->mode, 1);
   glUniformMatrix4fv(stage_->viewProjection, 1, GL_FALSE, viewProjection.m);
@@ -288,7 +225,7 @@ void MeshPass::DrawGroundShadows(const std::vector<Shadow>& shadows, const Matri
   glBindVertexArray(empty_.Id());
   glActiveTexture(GL_TEXTURE0);
   for (const Shadow& s : shadows) {
-    glBindTexture(GL_TEXTURE_2D, s.picture->cover.Id());
+    glBindTexture(GL_TEXTURE_2D, s.picture->texture.Id());
     glUniform4f(stage_->footprint, s.ground.x, s.ground.z, s.size.x, s.size.y);
     // A hair above the ground, so that a floor there does not hide it far from the camera.
     glUniform1f(stage_->ground, s.ground.y + 0.005f * std::max(s.size.x, s.size.y));
@@ -327,7 +264,7 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
       (m->alphaMode == AlphaMode::Blend ? blended : opaque).push_back(d);
     }
   }
-  const std::vector<Shadow> shadows = PrepareShadows(casters, casterBoxes, cache);
+  const std::vector<Shadow> shadows = PrepareShadows(casters, casterBoxes);
 
   glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
   glEnable(GL_SCISSOR_TEST);

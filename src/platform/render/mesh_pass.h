@@ -60,12 +60,10 @@ class MeshPass {
   std::size_t draws = 0;  // sub-meshes drawn since the count was last reset
 
  private:
-  // A ground shadow's picture: the group seen from above (each texel how near to the ground
-  // the nearest surface over it is, 1 on the ground), blurred; kept while the group's meshes
-  // and their placement relative to its ground point stay the same.
+  // A ground shadow's picture (shadow_picture.h), kept while the group's meshes and their
+  // placement relative to its ground point stay the same.
   struct ShadowPicture {
-    GlTexture cover, spare;
-    GlFramebuffer coverTarget, spareTarget;
+    GlTexture texture;
     std::vector<std::pair<std::weak_ptr<const Mesh>, Matrix4x4>> key;
     Vector3 extents;
     bool used = false;  // by this frame
@@ -77,23 +75,21 @@ class MeshPass {
 
   void BindStudio();
   void DrawBackdrop(const Camera& camera);
-  // The pictures of this frame's shadows (one per group, its quad's centre and half sizes);
-  // leaves the framebuffer bound and the viewport set as it found them.
+  // The pictures of this frame's shadows (one per group, its quad's centre and half sizes).
   struct Shadow {
     const ShadowPicture* picture;
     Vector3 ground;   // the footprint's centre on the ground
     Vector2 size;     // the quad's half sizes in x and z
   };
-  std::vector<Shadow> PrepareShadows(const std::vector<Caster>& casters, const std::vector<Bounds>& boxes, GpuCache& cache);
-  void DrawShadowPicture(ShadowPicture& picture, const ShadowGroup& group, const std::vector<Caster>& casters,
-                         Vector3 ground, Vector2 size, GpuCache& cache);
+  std::vector<Shadow> PrepareShadows(const std::vector<Caster>& casters, const std::vector<Bounds>& boxes);
+  void MakeShadowTexture(ShadowPicture& picture, const ShadowGroup& group, const std::vector<Caster>& casters,
+                         Vector3 ground, Vector2 size, float reach);
   void DrawGroundShadows(const std::vector<Shadow>& shadows, const Matrix4x4& viewProjection);
 
   GlslFlavor flavor_;
   MeshProgram program_;
   std::unique_ptr<StageProgram> stage_;  // made when a camera first asks for a backdrop or shadows
   GlTexture studio_, brdfTable_;         // made on the first draw
-  std::unique_ptr<CoverProgram> cover_;  // made with the first ground shadow
   GlVertexArray empty_;
   std::vector<std::unique_ptr<ShadowPicture>> shadows_;
 };

@@ -161,8 +161,7 @@ void main() {
 //   mode 0, the backdrop: a vertical gradient over the whole viewport (one triangle, no
 //     vertex data);
 //   mode 1, a ground shadow: a quad of four corners on the plane y = uGround around an
-//     object's footprint, dark where its shadow picture says (on unit 0);
-//   mode 2, a step of blurring a shadow picture: nine taps uStep apart, weighted as a bell.
+//     object's footprint, dark where its shadow picture (shadow_picture.h, on unit 0) says.
 // Colours in linear light.
 const char* kStageVertex = R"(
 uniform int uMode;
@@ -189,49 +188,14 @@ uniform int uMode;
 uniform vec3 uTop;
 uniform vec3 uBottom;
 uniform sampler2D uPicture;
-uniform vec2 uStep;
 uniform float uDarkness;
 out vec4 fragColor;
 void main() {
   if (uMode == 0) {
     fragColor = vec4(mix(uBottom, uTop, smoothstep(0.0, 1.0, vAt.y)), 1.0);
-  } else if (uMode == 1) {
-    float cover = texture(uPicture, vAt).r;
-    fragColor = vec4(0.0, 0.0, 0.0, uDarkness * cover);
   } else {
-    float sum = texture(uPicture, vAt).r * 0.2270;
-    sum += (texture(uPicture, vAt + uStep).r + texture(uPicture, vAt - uStep).r) * 0.1945;
-    sum += (texture(uPicture, vAt + 2.0 * uStep).r + texture(uPicture, vAt - 2.0 * uStep).r) * 0.1216;
-    sum += (texture(uPicture, vAt + 3.0 * uStep).r + texture(uPicture, vAt - 3.0 * uStep).r) * 0.0540;
-    sum += (texture(uPicture, vAt + 4.0 * uStep).r + texture(uPicture, vAt - 4.0 * uStep).r) * 0.0162;
-    fragColor = vec4(sum, sum, sum, 1.0);
+    fragColor = vec4(0.0, 0.0, 0.0, uDarkness * texture(uPicture, vAt).r);
   }
-}
-)";
-
-// A group of objects seen from straight above for its ground shadow: each surface writes how
-// near the ground it is (1 on it, 0 at uReach above it), and the picture keeps the largest.
-const char* kCoverVertex = R"(
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
-uniform mat4 uViewProjection;
-out float vHeight;
-void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
-  vHeight = world.y;
-  gl_Position = uViewProjection * world;
-}
-)";
-
-const char* kCoverFragment = R"(
-in float vHeight;
-uniform float uGround;
-uniform float uReach;
-out vec4 fragColor;
-void main() {
-  float near = 1.0 - clamp((vHeight - uGround) / uReach, 0.0, 1.0);
-  near = 0.35 + 0.65 * near * near;
-  fragColor = vec4(near, near, near, 1.0);
 }
 )";
 
@@ -331,7 +295,6 @@ std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
       {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
       {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, kStageFragment, true)},
-      {"cover", Versioned(flavor, kCoverVertex, false), Versioned(flavor, kCoverFragment, true)},
   };
   if (flavor == GlslFlavor::Desktop330) {
     out.push_back(ResolveShader(4, false));

@@ -13,7 +13,7 @@ namespace vitrine::render {
 enum class GlslFlavor { Desktop330, Es300 };
 
 struct ShaderSource {
-  std::string name;  // "mesh", "ui", "present", "stage", "cover", "resolve"
+  std::string name;  // "mesh", "ui", "present", "stage", "resolve"
   std::string vertex;
   std::string fragment;
 };

@@ -49,7 +49,7 @@ Vector3 StudioRadiance(Vector3 direction);
 
 // Makes the studio: `size` the width of the sharpest level (its height half of it; a power
 // of two, at least 16), `levels` of them.
-StudioLight MakeStudioLight(int size = 128, int levels = 5, int tableSize = 32);
+StudioLight MakeStudioLight(int size = 64, int levels = 5, int tableSize = 32);
 
 // Latitude-longitude texture coordinates of a unit direction, and back: u = 0.5 looks along
 // +z, u grows towards +x; v = 0 straight up. The mesh shader maps directions the same way.

@@ -89,10 +89,8 @@ TEST_F(Gpu, EveryUniformOfTheProgramsIsFoundWhenTheyAreLinked) {
   const std::pair<const char*, int> stageUniforms[] = {
       {"mode", stage.mode},         {"viewProjection", stage.viewProjection}, {"footprint", stage.footprint},
       {"ground", stage.ground},     {"top", stage.top},                       {"bottom", stage.bottom},
-      {"step", stage.step},         {"darkness", stage.darkness}};
+      {"darkness", stage.darkness}};
   for (auto [name, location] : stageUniforms) EXPECT_GE(location, 0) << name;
-  CoverProgram cover(GlslFlavor::Desktop330);
-  for (int location : {cover.model, cover.viewProjection, cover.ground, cover.reach}) EXPECT_GE(location, 0);
   UiProgram ui(GlslFlavor::Desktop330);
   EXPECT_GE(ui.projection, 0);
   EXPECT_GE(ui.textured, 0);

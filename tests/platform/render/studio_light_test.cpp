@@ -86,8 +86,8 @@ TEST(StudioLight, BlurredLevelsKeepTheLightAndSpreadIt) {
   float lastPeak = 1e9f;
   for (std::size_t i = 0; i < studio.levels.size(); ++i) {
     const StudioLight::Level& l = studio.levels[i];
-    EXPECT_EQ(l.width, 128 >> i);
-    EXPECT_EQ(l.height, 64 >> i);
+    EXPECT_EQ(l.width, 64 >> i);
+    EXPECT_EQ(l.height, 32 >> i);
     EXPECT_NEAR(l.roughness, float(i) / 4, 1e-6f);
     // No level makes or loses much light overall ...
     EXPECT_NEAR(Luminance(MeanRadiance(l)), mean, 0.12f * mean) << "level " << i;
