@@ -76,6 +76,14 @@ MeshProgram::MeshProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor,
   studioLevels = at("uStudioLevels");
   exposure = at("uExposure");
   toneMapped = at("uToneMapped");
+  backdrop = at("uBackdrop");
+  top = at("uTop");
+  bottom = at("uBottom");
+  viewport = at("uViewport");
+  inverseViewProjection = at("uInverseViewProjection");
+  shadowFrame = at("uShadowFrame");
+  shadowGround = at("uShadowGround");
+  shadowDarkness = at("uShadowDarkness");
   glUseProgram(id);
   glUniform1i(at("uStudio"), 5);
   glUniform1i(at("uBrdfTable"), 6);
@@ -88,12 +96,9 @@ MeshProgram::MeshProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor,
 StageProgram::StageProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor, "stage"))) {
   const GLuint id = program.Id();
   auto at = [id](const char* name) { return int(glGetUniformLocation(id, name)); };
-  mode = at("uMode");
   viewProjection = at("uViewProjection");
   footprint = at("uFootprint");
   ground = at("uGround");
-  top = at("uTop");
-  bottom = at("uBottom");
   darkness = at("uDarkness");
   glUseProgram(id);
   glUniform1i(at("uPicture"), 0);

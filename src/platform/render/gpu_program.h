@@ -27,14 +27,16 @@ struct MeshProgram {
   int textures = -1, alphaMode = -1, alphaCutoff = -1;
   int cameraPos = -1, lightDirection = -1, lightColor = -1;
   int irradiance = -1, studioStrength = -1, studioLevels = -1, exposure = -1, toneMapped = -1;
+  int backdrop = -1, top = -1, bottom = -1, viewport = -1, inverseViewProjection = -1, shadowFrame = -1,
+      shadowGround = -1, shadowDarkness = -1;
 };
 
-// The backdrop gradient and the ground shadows under objects (shaders.cpp, "stage"); its
-// sampler is on unit 0.
+// Ground shadows laid over a floor of the scene (shaders.cpp, "stage"); its sampler is on
+// unit 0.
 struct StageProgram {
   explicit StageProgram(GlslFlavor flavor);
   GlProgram program;
-  int mode = -1, viewProjection = -1, footprint = -1, ground = -1, top = -1, bottom = -1, darkness = -1;
+  int viewProjection = -1, footprint = -1, ground = -1, darkness = -1;
 };
 
 // Flat quads of the user interface; its one sampler is on unit 0.

@@ -37,6 +37,8 @@ struct MeshDraw {
   float depth;  // view-space z of the bounds' centre, for back-to-front order
 };
 
+// How dark a ground shadow is at its darkest.
+constexpr float kShadowDarkness = 0.75f;
 // A ground shadow's picture, square; the most kept between frames.
 constexpr int kShadowSize = 64;
 constexpr std::size_t kShadowPictures = 8;
@@ -124,22 +126,51 @@ void MeshPass::BindStudio() {
   glActiveTexture(GL_TEXTURE0);
 }
 
-void MeshPass::DrawBackdrop(const Camera& camera) {
-  if (!stage_) stage_ = std::make_unique<StageProgram>(flavor_);
-  if (!empty_) empty_ = GlVertexArray::Make();
+void MeshPass::DrawBackdrop(const Camera& camera, PixelBox viewport, const Matrix4x4& viewProjection,
+                            const Shadow* shadow, GpuCache& cache) {
+  if (!backdrop_) {
+    // In clip space (the model and view-projection matrices are the identity for it), just
+    // short of the far plane, so that it lies behind everything drawn.
+    auto quad = std::make_shared<Mesh>();
+    quad->name = "backdrop";
+    const float z = 0.99999f;
+    quad->positions = {{-1, -1, z}, {1, -1, z}, {1, 1, z}, {-1, 1, z}};
+    quad->normals.assign(4, {0, 0, -1});
+    quad->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    quad->indices = {0, 1, 2, 0, 2, 3};
+    quad->subMeshes = {{0, 6}};
+    quad->bounds = Bounds::FromMinMax({-1, -1, z}, {1, 1, z});
+    backdrop_ = std::move(quad);
+  }
+  const GpuMesh* gpu = cache.MeshFor(backdrop_);
+  if (!gpu) return;
+  const MeshProgram& p = program_;
   const Color top = camera.background, bottom = camera.backgroundBelow;
-  glUseProgram(stage_->program.Id());
-  glUniform1i(stage_->mode, 0);
-  glUniform3f(stage_->top, ToLinear(top.r), ToLinear(top.g), ToLinear(top.b));
-  glUniform3f(stage_->bottom, ToLinear(bottom.r), ToLinear(bottom.g), ToLinear(bottom.b));
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
+  Matrix4x4 identity{};
+  identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1;
+  glUniform1i(p.backdrop, 1);
+  glUniform3f(p.top, ToLinear(top.r), ToLinear(top.g), ToLinear(top.b));
+  glUniform3f(p.bottom, ToLinear(bottom.r), ToLinear(bottom.g), ToLinear(bottom.b));
+  glUniform4f(p.viewport, float(viewport.x), float(viewport.y), float(viewport.width), float(viewport.height));
+  glUniformMatrix4fv(p.model, 1, GL_FALSE, identity.m);
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, identity.m);
+  glActiveTexture(GL_TEXTURE0);
+  if (shadow) {
+    Matrix4x4 inverse = viewProjection.Inverse();
+    glUniformMatrix4fv(p.inverseViewProjection, 1, GL_FALSE, inverse.m);
+    glUniform4f(p.shadowFrame, shadow->ground.x, shadow->ground.z, shadow->size.x, shadow->size.y);
+    glUniform1f(p.shadowGround, shadow->ground.y);
+    glUniform1f(p.shadowDarkness, kShadowDarkness);
+    glBindTexture(GL_TEXTURE_2D, shadow->picture->texture.Id());
+  } else {
+    glUniform1f(p.shadowDarkness, 0);
+  }
   glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  glBindVertexArray(empty_.Id());
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(gpu->vao.Id());
+  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
   glBindVertexArray(0);
-  glDepthMask(GL_TRUE);
+  glUniform1i(p.backdrop, 0);
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjection.m);
 }
 
 std::vector<MeshPass::Shadow> MeshPass::PrepareShadows(const std::vector<Caster>& casters,
@@ -195,14 +226,15 @@ void MeshPass::MakeShadowTexture(ShadowPicture& picture, const ShadowGroup& grou
   for (std::size_t i : group.members) parts.push_back({casters[i].renderer->mesh.get(), casters[i].model});
   const std::vector<std::uint8_t> texels =
       MakeShadowPicture(parts, {ground, size, reach, std::max(group.box.extents.y, 1e-4f)}, kShadowSize);
+  // Kept as the cache's white texture is (8-bit RGBA, nearest texel, repeating): drawn through
+  // the backdrop in its place, the driver needs no other build of the mesh program for it.
+  std::vector<std::uint8_t> rgba(texels.size() * 4);
+  for (std::size_t i = 0; i < texels.size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = rgba[i * 4 + 3] = texels[i];
   if (!picture.texture) picture.texture = GlTexture::Make();
   glBindTexture(GL_TEXTURE_2D, picture.texture.Id());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kShadowSize, kShadowSize, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kShadowSize, kShadowSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -210,9 +242,8 @@ void MeshPass::DrawGroundShadows(const std::vector<Shadow>& shadows, const Matri
   if (!stage_) stage_ = std::make_unique<StageProgram>(flavor_);
   if (!empty_) empty_ = GlVertexArray::Make();
   glUseProgram(stage_->program.Id());
-  glUniform1i(stage_->mode, 1);
   glUniformMatrix4fv(stage_->viewProjection, 1, GL_FALSE, viewProjection.m);
-  glUniform1f(stage_->darkness, 0.75f);
+  glUniform1f(stage_->darkness, kShadowDarkness);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -278,8 +309,8 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
     }
     glDepthMask(GL_TRUE);
     glClear(bits);
-    if (camera.clear == CameraClear::ColorAndDepth && camera.backgroundBelow.a > 0) DrawBackdrop(camera);
   }
+  const bool backdrop = camera.clear == CameraClear::ColorAndDepth && camera.backgroundBelow.a > 0;
   BindStudio();
   glUseProgram(p.program.Id());
   glUniform3f(p.lightDirection, lighting.direction.x, lighting.direction.y, lighting.direction.z);
@@ -356,8 +387,15 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
     }
   };
   drawAll(opaque, false);
-  if (!shadows.empty()) {
-    DrawGroundShadows(shadows, viewProjection);
+  // With a backdrop, the first shadow is seen through it (a floor of the scene would take it
+  // over the backdrop, so the rest are laid on the ground as quads).
+  if (backdrop) {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    DrawBackdrop(camera, viewport, viewProjection, shadows.empty() ? nullptr : &shadows.front(), cache);
+  }
+  if (shadows.size() > (backdrop ? 1u : 0u)) {
+    DrawGroundShadows({shadows.begin() + (backdrop ? 1 : 0), shadows.end()}, viewProjection);
     glUseProgram(p.program.Id());
   }
   drawAll(blended, true);

@@ -74,7 +74,11 @@ class MeshPass {
   };
 
   void BindStudio();
-  void DrawBackdrop(const Camera& camera);
+  // The gradient and, when given, the ground shadow seen through it (drawn after the opaque
+  // surfaces, by the mesh program).
+  struct Shadow;
+  void DrawBackdrop(const Camera& camera, PixelBox viewport, const Matrix4x4& viewProjection, const Shadow* shadow,
+                    GpuCache& cache);
   // The pictures of this frame's shadows (one per group, its quad's centre and half sizes).
   struct Shadow {
     const ShadowPicture* picture;
@@ -91,6 +95,7 @@ class MeshPass {
   std::unique_ptr<StageProgram> stage_;  // made when a camera first asks for a backdrop or shadows
   GlTexture studio_, brdfTable_;         // made on the first draw
   GlVertexArray empty_;
+  std::shared_ptr<Mesh> backdrop_;       // a quad over the viewport at the far plane
   std::vector<std::unique_ptr<ShadowPicture>> shadows_;
 };
 

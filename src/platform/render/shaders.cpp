@@ -58,6 +58,20 @@ uniform float uStudioStrength;
 uniform float uStudioLevels;   // the last level's index
 uniform float uExposure;
 uniform int uToneMapped;
+// The backdrop (uBackdrop 1): a quad over the whole viewport at the far plane, drawn after the
+// opaque surfaces so that only what they leave bare is shaded: a vertical gradient from uTop
+// to uBottom (linear light, shown as it is), darkened where the ray through the pixel meets the
+// ground plane y = uShadowGround inside the shadow picture (on unit 0) spread over
+// uShadowFrame (centre x, z; half sizes x, z). It is drawn by this program in the opaque
+// surfaces' own state so that the driver needs no other program for it.
+uniform int uBackdrop;
+uniform vec3 uTop;
+uniform vec3 uBottom;
+uniform vec4 uViewport;        // x, y, width, height in pixels
+uniform mat4 uInverseViewProjection;
+uniform vec4 uShadowFrame;
+uniform float uShadowGround;
+uniform float uShadowDarkness; // 0: no shadow
 out vec4 fragColor;
 
 const float PI = 3.14159265;
@@ -105,7 +119,44 @@ vec3 ToneMapped(vec3 c) {
   return mix(c, vec3(rolled), towardsWhite);
 }
 
+// The shadow picture is kept as the white texture is (8-bit RGBA, nearest texel), so that the
+// backdrop draws in the very state the surfaces before it did; it is filtered here instead.
+float ShadowAt(vec2 uv) {
+  vec2 size = vec2(textureSize(uBaseTexture, 0));
+  vec2 p = uv * size - 0.5;
+  vec2 f = fract(p);
+  vec2 c = (floor(p) + 0.5) / size;
+  vec2 d = 1.0 / size;
+  float a = texture(uBaseTexture, clamp(c, d * 0.5, 1.0 - d * 0.5)).r;
+  float b = texture(uBaseTexture, clamp(c + vec2(d.x, 0.0), d * 0.5, 1.0 - d * 0.5)).r;
+  float e = texture(uBaseTexture, clamp(c + vec2(0.0, d.y), d * 0.5, 1.0 - d * 0.5)).r;
+  float g = texture(uBaseTexture, clamp(c + d, d * 0.5, 1.0 - d * 0.5)).r;
+  return mix(mix(a, b, f.x), mix(e, g, f.x), f.y);
+}
+
+vec4 Backdrop() {
+  vec2 at = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw;
+  vec3 color = mix(uBottom, uTop, smoothstep(0.0, 1.0, at.y));
+  if (uShadowDarkness > 0.0) {
+    vec4 near = uInverseViewProjection * vec4(at * 2.0 - 1.0, -1.0, 1.0);
+    vec4 far = uInverseViewProjection * vec4(at * 2.0 - 1.0, 1.0, 1.0);
+    vec3 from = near.xyz / near.w, to = far.xyz / far.w;
+    float t = (uShadowGround - from.y) / (to.y - from.y);
+    if (t > 0.0 && abs(to.y - from.y) > 1e-6) {
+      vec3 ground = mix(from, to, t);
+      vec2 uv = (ground.xz - uShadowFrame.xy) / (2.0 * uShadowFrame.zw) + 0.5;
+      if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
+        color *= 1.0 - uShadowDarkness * ShadowAt(uv);
+    }
+  }
+  return vec4(color, 1.0);
+}
+
 void main() {
+  if (uBackdrop != 0) {
+    fragColor = Backdrop();
+    return;
+  }
   vec4 base = uBaseColor;
   if ((uTextures & 1) != 0) base *= texture(uBaseTexture, vUv);
   if (uAlphaMode == 1 && base.a < uAlphaCutoff) discard;
@@ -157,45 +208,37 @@ void main() {
 }
 )";
 
-// What lies under the objects a camera sees, drawn by one small program:
-//   mode 0, the backdrop: a vertical gradient over the whole viewport (one triangle, no
-//     vertex data);
-//   mode 1, a ground shadow: a quad of four corners on the plane y = uGround around an
-//     object's footprint, dark where its shadow picture (shadow_picture.h, on unit 0) says.
-// Colours in linear light.
+// A ground shadow where no backdrop takes it (over a floor of the scene): a quad of four
+// corners on the plane y = uGround around an object's footprint, dark where its shadow
+// picture (shadow_picture.h, on unit 0) says. No vertex data.
 const char* kStageVertex = R"(
-uniform int uMode;
 uniform mat4 uViewProjection;
 uniform vec4 uFootprint;  // centre x, z; half sizes x, z
 uniform float uGround;
-out vec2 vAt;             // 0..1 over the viewport, or over the quad
+out vec2 vAt;             // 0..1 over the quad
 void main() {
-  if (uMode == 1) {
-    vAt = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-    vec2 world = uFootprint.xy + (vAt * 2.0 - 1.0) * uFootprint.zw;
-    gl_Position = uViewProjection * vec4(world.x, uGround, world.y, 1.0);
-  } else {
-    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vAt = corner;
-    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-  }
+  vAt = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  vec2 world = uFootprint.xy + (vAt * 2.0 - 1.0) * uFootprint.zw;
+  gl_Position = uViewProjection * vec4(world.x, uGround, world.y, 1.0);
 }
 )";
 
 const char* kStageFragment = R"(
 in vec2 vAt;
-uniform int uMode;
-uniform vec3 uTop;
-uniform vec3 uBottom;
-uniform sampler2D uPicture;
+uniform sampler2D uPicture;  // nearest texel: filtered here (see the mesh program's ShadowAt)
 uniform float uDarkness;
 out vec4 fragColor;
 void main() {
-  if (uMode == 0) {
-    fragColor = vec4(mix(uBottom, uTop, smoothstep(0.0, 1.0, vAt.y)), 1.0);
-  } else {
-    fragColor = vec4(0.0, 0.0, 0.0, uDarkness * texture(uPicture, vAt).r);
-  }
+  vec2 size = vec2(textureSize(uPicture, 0));
+  vec2 p = vAt * size - 0.5;
+  vec2 f = fract(p);
+  vec2 c = (floor(p) + 0.5) / size;
+  vec2 d = 1.0 / size;
+  float a = texture(uPicture, clamp(c, d * 0.5, 1.0 - d * 0.5)).r;
+  float b = texture(uPicture, clamp(c + vec2(d.x, 0.0), d * 0.5, 1.0 - d * 0.5)).r;
+  float e = texture(uPicture, clamp(c + vec2(0.0, d.y), d * 0.5, 1.0 - d * 0.5)).r;
+  float g = texture(uPicture, clamp(c + d, d * 0.5, 1.0 - d * 0.5)).r;
+  fragColor = vec4(0.0, 0.0, 0.0, uDarkness * mix(mix(a, b, f.x), mix(e, g, f.x), f.y));
 }
 )";
 

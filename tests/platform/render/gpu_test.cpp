@@ -83,13 +83,16 @@ TEST_F(Gpu, EveryUniformOfTheProgramsIsFoundWhenTheyAreLinked) {
       {"cameraPos", mesh.cameraPos},   {"lightDirection", mesh.lightDirection},
       {"lightColor", mesh.lightColor}, {"irradiance", mesh.irradiance},
       {"studioStrength", mesh.studioStrength}, {"studioLevels", mesh.studioLevels},
-      {"exposure", mesh.exposure},     {"toneMapped", mesh.toneMapped}};
+      {"exposure", mesh.exposure},     {"toneMapped", mesh.toneMapped},
+      {"backdrop", mesh.backdrop},     {"top", mesh.top},
+      {"bottom", mesh.bottom},         {"viewport", mesh.viewport},
+      {"inverseViewProjection", mesh.inverseViewProjection}, {"shadowFrame", mesh.shadowFrame},
+      {"shadowGround", mesh.shadowGround}, {"shadowDarkness", mesh.shadowDarkness}};
   for (auto [name, location] : uniforms) EXPECT_GE(location, 0) << name;
   StageProgram stage(GlslFlavor::Desktop330);
   const std::pair<const char*, int> stageUniforms[] = {
-      {"mode", stage.mode},         {"viewProjection", stage.viewProjection}, {"footprint", stage.footprint},
-      {"ground", stage.ground},     {"top", stage.top},                       {"bottom", stage.bottom},
-      {"darkness", stage.darkness}};
+      {"viewProjection", stage.viewProjection}, {"footprint", stage.footprint},
+      {"ground", stage.ground},                 {"darkness", stage.darkness}};
   for (auto [name, location] : stageUniforms) EXPECT_GE(location, 0) << name;
   UiProgram ui(GlslFlavor::Desktop330);
   EXPECT_GE(ui.projection, 0);
