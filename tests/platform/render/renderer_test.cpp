@@ -242,18 +242,22 @@ TEST_F(RenderTest, TheLightAndTheAmbientShadeASurfaceByWhereItFaces) {
   EXPECT_GT(At(Shoot(), 32, 32).r, 40);
 }
 
-// Seen from straight above: a glowing white floor that casts no shadow and a grey tile lying
-// on it, with the camera's ground shadows on or off.
+// Seen from straight above: a grey tile lying on a glowing white floor that casts no shadow,
+// or on nothing in front of a white backdrop (which then shows the shadow), with the camera's
+// ground shadows on or off.
 TEST_F(RenderTest, AGroundShadowDarkensTheFloorAroundAnObjectOnlyForACameraThatAsks) {
   struct Case {
     const char* what;
     bool shadows;
     bool casts;
+    bool backdrop;
   };
   const Case cases[] = {
-      {"a tile on the floor", true, true},
-      {"a camera without shadows", false, true},
-      {"a tile that casts none", true, false},
+      {"a tile on the floor", true, true, false},
+      {"a camera without shadows", false, true, false},
+      {"a tile that casts none", true, false, false},
+      {"a tile before a backdrop", true, true, true},
+      {"a backdrop and a camera without shadows", false, true, true},
   };
   const Quaternion down = Quaternion::Euler(90, 0, 0);  // the camera looks down, the squares face up
   for (const Case& c : cases) {
@@ -261,10 +265,14 @@ TEST_F(RenderTest, AGroundShadowDarkensTheFloorAroundAnObjectOnlyForACameraThatA
       Camera& camera = AddCamera(s);
       camera.GetTransform().SetPositionAndRotation({0, 4, 0}, down);
       camera.groundShadows = c.shadows;
-      MeshRenderer& floor = AddMesh(s, "Floor", Square(), Glowing({1, 1, 1}));
-      floor.GetTransform().SetPositionAndRotation({0, 0, 0}, down);
-      floor.GetTransform().SetLocalScale({3, 3, 1});
-      floor.castsGroundShadow = false;
+      if (c.backdrop) {
+        camera.background = camera.backgroundBelow = Color::White();
+      } else {
+        MeshRenderer& floor = AddMesh(s, "Floor", Square(), Glowing({1, 1, 1}));
+        floor.GetTransform().SetPositionAndRotation({0, 0, 0}, down);
+        floor.GetTransform().SetLocalScale({3, 3, 1});
+        floor.castsGroundShadow = false;
+      }
       MeshRenderer& tile = AddMesh(s, "Tile", Square(), Glowing({0.2f, 0.2f, 0.2f}));
       tile.GetTransform().SetPositionAndRotation({0, 0, 0}, down);
       tile.GetTransform().SetLocalScale({0.6f, 0.6f, 1});
