@@ -152,7 +152,23 @@ void MeshPass::DrawBackdrop(const Camera& camera, PixelBox viewport, const Matri
   glUniform3f(p.top, ToLinear(top.r), ToLinear(top.g), ToLinear(top.b));
   glUniform3f(p.bottom, ToLinear(bottom.r), ToLinear(bottom.g), ToLinear(bottom.b));
   glUniform4f(p.viewport, float(viewport.x), float(viewport.y), float(viewport.width), float(viewport.height));
-  glUniformMatrix4fv(p.model, 1, GL_FALSE, identity.m);
+  // The quad reaches from the viewport's foot up to where the gradient ends, or higher where
+  // the shadow's ground lies higher on the screen (all of it when the camera looks up at it).
+  float reach = kBackdropFade * 2 - 1;
+  if (shadow)
+    for (int corner = 0; corner < 4; ++corner) {
+      Vector3 ground{shadow->ground.x + ((corner & 1) ? shadow->size.x : -shadow->size.x), shadow->ground.y,
+                     shadow->ground.z + ((corner & 2) ? shadow->size.y : -shadow->size.y)};
+      const float* m = viewProjection.m;
+      float y = m[1] * ground.x + m[5] * ground.y + m[9] * ground.z + m[13];
+      float w = m[3] * ground.x + m[7] * ground.y + m[11] * ground.z + m[15];
+      reach = w > 1e-6f ? std::max(reach, y / w) : 1.0f;
+    }
+  reach = std::min(reach, 1.0f);
+  Matrix4x4 band = identity;
+  band.m[5] = (reach + 1) / 2;
+  band.m[13] = (reach + 1) / 2 - 1;
+  glUniformMatrix4fv(p.model, 1, GL_FALSE, band.m);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, identity.m);
   glActiveTexture(GL_TEXTURE0);
   if (shadow) {

@@ -58,9 +58,10 @@ uniform float uStudioStrength;
 uniform float uStudioLevels;   // the last level's index
 uniform float uExposure;
 uniform int uToneMapped;
-// The backdrop (uBackdrop 1): a quad over the whole viewport at the far plane, drawn after the
-// opaque surfaces so that only what they leave bare is shaded: a vertical gradient from uTop
-// to uBottom (linear light, shown as it is), darkened where the ray through the pixel meets the
+// The backdrop (uBackdrop 1): a quad across the viewport at the far plane, drawn after the
+// opaque surfaces so that only what they leave bare is shaded: a gradient from uBottom at the
+// foot of the viewport to uTop at BACKDROP_FADE of its height (linear light, shown as it is;
+// above that the camera's clear, uTop, shows and the quad need not reach), darkened where the ray through the pixel meets the
 // ground plane y = uShadowGround inside the shadow picture (on unit 0) spread over
 // uShadowFrame (centre x, z; half sizes x, z). It is drawn by this program in the opaque
 // surfaces' own state so that the driver needs no other program for it.
@@ -136,7 +137,7 @@ float ShadowAt(vec2 uv) {
 
 vec4 Backdrop() {
   vec2 at = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw;
-  vec3 color = mix(uBottom, uTop, smoothstep(0.0, 1.0, at.y));
+  vec3 color = mix(uBottom, uTop, smoothstep(0.0, BACKDROP_FADE, at.y));
   if (uShadowDarkness > 0.0) {
     vec4 near = uInverseViewProjection * vec4(at * 2.0 - 1.0, -1.0, 1.0);
     vec4 far = uInverseViewProjection * vec4(at * 2.0 - 1.0, 1.0, 1.0);
@@ -334,7 +335,8 @@ std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
 
 std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
   std::vector<ShaderSource> out = {
-      {"mesh", Versioned(flavor, kMeshVertex, false), Versioned(flavor, kMeshFragment, true)},
+      {"mesh", Versioned(flavor, kMeshVertex, false),
+       Versioned(flavor, ("#define BACKDROP_FADE " + std::to_string(kBackdropFade) + "\n" + kMeshFragment).c_str(), true)},
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
       {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
       {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, kStageFragment, true)},
