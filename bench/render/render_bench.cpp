@@ -8,6 +8,8 @@
 //                               run's offscreen context
 //   mips/N                      the mip chain of an N x N sRGB picture made on the CPU, as a
 //                               texture's first upload makes it
+//   studio_light                the studio's light made on the CPU, as a process's first 3D
+//                               frame makes it (five blurred levels, harmonics, split-sum table)
 //   png/start_german/T          the PNG of the start screen (540x960) encoded with at most T
 //                               threads deflating strips of it (1: one stream)
 // Counters: primitives in the file, draws the frame made (Renderer::Stats::meshDraws).
@@ -25,6 +27,7 @@
 #include "platform/render/mip_chain.h"
 #include "platform/render/offscreen.h"
 #include "platform/render/png_encode.h"
+#include "platform/render/studio_light.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 
@@ -175,11 +178,19 @@ void Png(benchmark::State& state) {
   state.counters["bytes"] = double(bytes.size());
 }
 
+void StudioLight(benchmark::State& state) {
+  for (auto _ : state) {
+    render::StudioLight light = render::MakeStudioLight();
+    benchmark::DoNotOptimize(light.levels.data());
+  }
+}
+
 // The argument: how many different triangles the primitives share out.
 BENCHMARK(Load)->Name("load/many_primitives")->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Draw)->Name("draw/many_primitives")->Arg(1000)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Screenshot)->Name("screenshot/globe_540x960")->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(Mips)->Name("mips")->Arg(256)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StudioLight)->Name("studio_light")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Png)->Name("png/start_german")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

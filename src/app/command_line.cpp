@@ -39,7 +39,7 @@ std::string Usage() {
   return "usage:\n"
          "  vitrine --headless [--frames N] [--script FILE|-] [--resources DIR] [--bucket URL] [--prefs FILE] "
          "[--culture NAME] [--model NAME] [--size WxH] [--screenshot OUT.png]\n"
-         "  vitrine view FILE [--size WxH] [--screenshot OUT.png]\n"
+         "  vitrine view FILE [--size WxH] [--exposure X] [--screenshot OUT.png]\n"
          "  vitrine check [--resources DIR]\n"
          "  vitrine --version\n"
          "  vitrine [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME] [--model NAME] [--size WxH]\n"
@@ -68,6 +68,26 @@ bool ParseScreenSize(const std::string& text, int& width, int& height) {
   width = w;
   height = h;
   return true;
+}
+
+std::optional<float> ParseExposure(const std::string& text) {
+  // Digits with at most one point among them, read digit by digit (no locale's decimal sign).
+  double whole = 0, scale = 1;
+  bool point = false, digits = false;
+  if (text.size() > 16) return std::nullopt;
+  for (char ch : text) {
+    if (ch == '.' && !point) {
+      point = true;
+    } else if (ch >= '0' && ch <= '9') {
+      digits = true;
+      if (point) scale /= 10;
+      whole = point ? whole + (ch - '0') * scale : whole * 10 + (ch - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits || !(whole >= 1.0 / 16 && whole <= 16)) return std::nullopt;
+  return float(whole);
 }
 
 Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
@@ -120,6 +140,12 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
       auto v = value(a);
       if (!v) return Fail(v.Error());
       c.screenshot = fs::path(*v);
+    } else if (a == "--exposure" && viewMode) {
+      auto v = value(a);
+      if (!v) return Fail(v.Error());
+      auto x = ParseExposure(*v);
+      if (!x) return Fail("--exposure: " + log::Quote(*v) + " is not a number from 0.0625 to 16");
+      c.exposure = *x;
     } else if (viewMode) {
       return Fail("view: unknown argument " + log::Quote(a));
     } else if (a == "--headless" && !checkMode) {
@@ -357,7 +383,7 @@ int Main(int argc, char** argv, const BackendChooser& choose) {
     case CommandLine::Mode::Check: status = RunCheck(resources, std::cout); break;
     case CommandLine::Mode::Headless: status = RunHeadless(c, resources, backends, fonts); break;
     case CommandLine::Mode::View:
-      status = RunView({c.viewFile, {float(c.width), float(c.height)}, c.screenshot, fonts, backends.openWindow});
+      status = RunView({c.viewFile, {float(c.width), float(c.height)}, c.screenshot, fonts, backends.openWindow, c.exposure});
       break;
     default: {
       std::optional<int> ended = RunWindow(c, resources, backends, fonts, teardown);

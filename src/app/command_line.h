@@ -3,7 +3,7 @@
 //
 //   vitrine --headless [--frames N] [--script FILE|-] [--resources DIR] [--bucket URL] [--prefs FILE] [--culture NAME]
 //           [--model NAME] [--size WxH] [--screenshot OUT.png]
-//   vitrine view FILE [--size WxH] [--screenshot OUT.png]
+//   vitrine view FILE [--size WxH] [--exposure X] [--screenshot OUT.png]
 //   vitrine check [--resources DIR]
 //   vitrine --version | --help
 //   vitrine [--resources DIR] [--prefs FILE] [--culture NAME] [--model NAME] [--size WxH]    (the window)
@@ -43,6 +43,7 @@ struct CommandLine {
   int height = 960;
   std::optional<std::filesystem::path> screenshot;
   std::filesystem::path viewFile;  // view FILE
+  float exposure = 1;              // view --exposure X: the light times X before the tone curve
   // --kiosk, with --display N and --idle-seconds N (which need it); also headless, where the
   // idle return runs on the frames' time and the display is not used.
   KioskSettings kiosk;
@@ -51,6 +52,10 @@ struct CommandLine {
 // A screen size as --size takes it, "540x960": two whole numbers of pixels, each 1 to 8192.
 // Leaves width and height alone and returns false for anything else.
 bool ParseScreenSize(const std::string& text, int& width, int& height);
+
+// An exposure as --exposure takes it: a number from 1/16 to 16 ("1.5", "0.5"); nothing for
+// anything else.
+std::optional<float> ParseExposure(const std::string& text);
 
 // `args` without the program name; a failure saying what is wrong with a bad command line.
 Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args);

@@ -26,7 +26,10 @@
 namespace vitrine::app {
 namespace {
 
-constexpr Color kViewBackground{0.20f, 0.22f, 0.27f, 1};
+// The 3D view's backdrop: a quiet grey, lighter at the top, light enough that dark iron and
+// wood stand out from it.
+constexpr Color kViewBackground{0.66f, 0.67f, 0.69f, 1};
+constexpr Color kViewBackgroundBelow{0.42f, 0.43f, 0.45f, 1};
 constexpr Color kControlColor{0.10f, 0.12f, 0.16f, 0.72f};
 constexpr Color kGuideColor{1, 1, 1, 1};
 // Bars and boxes over the camera picture: solid, so that white text on them keeps a
@@ -76,6 +79,8 @@ viewer::FreeLookCamera& BuildModelCamera(Scene& scene) {
   camera.nearClip = 0.05f;
   camera.farClip = 200;
   camera.background = kViewBackground;
+  camera.backgroundBelow = kViewBackgroundBelow;
+  camera.groundShadows = true;
   camera.SetEnabled(false);  // the model page switches it on with a target
   auto& look = o.AddComponent<viewer::FreeLookCamera>();
   // The sample objects are about two metres across with their base at the origin: from
@@ -222,6 +227,7 @@ void BuildArPanel(Scene& scene, SceneObject& menus, const SpriteSource& sprites,
   camera.nearClip = 0.03f;
   camera.farClip = 60;
   camera.background = {0.05f, 0.05f, 0.06f, 1};
+  camera.groundShadows = true;  // the copy's shadow on the floor it stands on
   auto& session = cameraObject.AddComponent<ar::ArSession>();
 
   SceneObject& room = panel.CreateChild("Room");

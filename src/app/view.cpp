@@ -76,7 +76,7 @@ std::optional<std::string> FramingProblem(const SceneObject& object, Vector2 scr
          " across) leave no finite distance to look at it from";
 }
 
-void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen) {
+void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen, float exposure) {
   SceneObject& model = scene.Instantiate(object);
   const Framing f = FrameFor(model, screen);
   const Bounds& bounds = f.bounds;
@@ -92,7 +92,11 @@ void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen) {
   camera.fieldOfView = kFieldOfView;
   camera.nearClip = std::max(distance - radius * 4, distance * 0.01f);
   camera.farClip = distance + radius * 4;
-  camera.background = {0.16f, 0.17f, 0.2f, 1};
+  // As the model tab shows it (model_scene.cpp): the same backdrop and ground shadow.
+  camera.background = {0.66f, 0.67f, 0.69f, 1};
+  camera.backgroundBelow = {0.42f, 0.43f, 0.45f, 1};
+  camera.groundShadows = true;
+  camera.exposure = exposure;
   auto& look = cameraObject.AddComponent<viewer::FreeLookCamera>();
   float horizontal = distance * std::sqrt(std::max(1 - (drop / distance) * (drop / distance), 0.0f));
   look.initPos = {0, 0, horizontal};  // in front: the object's front faces +z
@@ -137,7 +141,7 @@ int RunView(const ViewOptions& options) {
     engine.SetService<ui::TextMeasure>(running->measure.get());
     Vector2 pixels = window->DrawableSize();
     engine.SetScreenSize(pixels);
-    engine.LoadScene([&](Scene& s) { BuildViewScene(s, *running->loaded.root, pixels); }, "View");
+    engine.LoadScene([&](Scene& s) { BuildViewScene(s, *running->loaded.root, pixels, options.exposure); }, "View");
     auto status = std::make_shared<int>(0);
     window->Run(engine, options.fonts, [running, window, status](int s) { *status = s; });
     return *status;
@@ -146,7 +150,7 @@ int RunView(const ViewOptions& options) {
   Engine engine;
   engine.SetService<ui::TextMeasure>(measure.get());
   engine.SetScreenSize(options.size);
-  engine.LoadScene([&](Scene& s) { BuildViewScene(s, object, options.size); }, "View");
+  engine.LoadScene([&](Scene& s) { BuildViewScene(s, object, options.size, options.exposure); }, "View");
   engine.Step();
   return WriteScreenshot(*engine.ActiveScene(), options.size, *options.screenshot, options.fonts);
 }

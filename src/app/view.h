@@ -35,11 +35,12 @@ struct ViewOptions {
   std::optional<std::filesystem::path> screenshot;
   std::shared_ptr<font::FontSet> fonts;  // what text is measured and drawn in; none: the estimate
   WindowOpener openWindow;  // the platform's window (backends.h); empty: none
+  float exposure = 1;       // the camera's (Camera::exposure)
 };
 
 // Adds the pivot, a copy of `object`, the camera and its free-look controller to `scene`,
 // framed for a screen of `screen` pixels.
-void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen);
+void BuildViewScene(Scene& scene, const SceneObject& object, Vector2 screen, float exposure = 1);
 
 // Why `object` cannot be framed on a screen of `screen` pixels (the camera's distance and
 // clip planes would not be finite numbers), or nothing when it can.

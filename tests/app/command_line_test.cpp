@@ -125,6 +125,14 @@ TEST(CommandLineParse, BadCommandLinesSayWhatIsWrong) {
       {{"--kiosk", "--display", "64"}, "from 0 to 63"},
       {{"check", "--kiosk"}, "check: unknown argument \"--kiosk\""},
       {{"view", "a.glb", "--kiosk"}, "view: unknown argument \"--kiosk\""},
+      {{"view", "a.glb", "--exposure", "0"}, "--exposure: \"0\" is not a number from 0.0625 to 16"},
+      {{"view", "a.glb", "--exposure", "17"}, "is not a number from 0.0625 to 16"},
+      {{"view", "a.glb", "--exposure", "1.5x"}, "is not a number"},
+      {{"view", "a.glb", "--exposure", "nan"}, "is not a number"},
+      {{"view", "a.glb", "--exposure", "1.2.3"}, "is not a number"},
+      {{"view", "a.glb", "--exposure", "."}, "is not a number"},
+      {{"view", "a.glb", "--exposure"}, "--exposure needs a value"},
+      {{"--headless", "--exposure", "2"}, "--exposure"},
   };
   for (const Case& c : cases) {
     Result<CommandLine> p = ParseCommandLine(c.args);
@@ -151,6 +159,13 @@ TEST(CommandLineParse, ViewAndScreenshotsTakeASizeAndAPictureFile) {
   EXPECT_EQ(view->width, 300);
   EXPECT_EQ(view->height, 200);
   EXPECT_EQ(view->screenshot, std::filesystem::path("g.png"));
+  EXPECT_EQ(view->exposure, 1.0f);
+  for (auto [text, want] : {std::pair{"1.5", 1.5f}, std::pair{"0.0625", 0.0625f}, std::pair{"16", 16.0f},
+                            std::pair{".5", 0.5f}, std::pair{"2.", 2.0f}}) {
+    Result<CommandLine> set = ParseCommandLine({"view", "a.glb", "--exposure", text});
+    ASSERT_TRUE(set) << set.Error();
+    EXPECT_FLOAT_EQ(set->exposure, want) << text;
+  }
 
   Result<CommandLine> headless = ParseCommandLine({"--headless", "--screenshot", "s.png"});
   ASSERT_TRUE(headless) << headless.Error();

@@ -79,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"telescope", "resources/Objects/telescope.glb"}, Case{"windmill", "resources/Objects/windmill.glb"},
                       Case{"materials", "tests/render/reference/objects/materials.glb"},
                       Case{"transparency", "tests/render/reference/objects/transparency.glb"},
-                      Case{"two_sided", "tests/render/reference/objects/two_sided.glb"}),
+                      Case{"two_sided", "tests/render/reference/objects/two_sided.glb"},
+                      Case{"spheres", "tests/render/reference/objects/spheres.glb"},
+                      Case{"glass", "tests/render/reference/objects/glass.glb"},
+                      Case{"glow", "tests/render/reference/objects/glow.glb"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ReferenceComparison, ToleratesNoiseButNotAMissingObject) {

@@ -25,15 +25,19 @@ int RunMain(std::vector<std::string> args) {
   return Main(int(argv.size()), argv.data());
 }
 
-// How many pixels differ clearly from the top-left corner's colour (the background).
+// How many pixels differ clearly from the background, a vertical gradient: each row's colour
+// at its left edge, which a framed object leaves clear.
 int Foreground(const render::Picture& p) {
   int n = 0;
-  for (std::size_t i = 0; i < p.rgba.size(); i += 4)
+  const std::size_t row = std::size_t(p.width) * 4;
+  for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
+    const std::size_t left = i - i % row;
     for (int c = 0; c < 3; ++c)
-      if (std::abs(int(p.rgba[i + std::size_t(c)]) - int(p.rgba[std::size_t(c)])) > 24) {
+      if (std::abs(int(p.rgba[i + std::size_t(c)]) - int(p.rgba[left + std::size_t(c)])) > 24) {
         ++n;
         break;
       }
+  }
   return n;
 }
 

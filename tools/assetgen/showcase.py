@@ -4,6 +4,9 @@ reference images under tests/render/reference/ (not part of the catalogue):
     materials.glb     a textured cube, a normal-mapped plate and a glowing (emissive) block
     transparency.glb  an opaque wall behind an alpha-masked grille and a blended glass pane
     two_sided.glb     two leaves turned to show their backs: only the double-sided one shows
+    spheres.glb       two rows of spheres from polished to rough: metal above, red plastic below
+    glass.glb         a clear glass ball and a tinted glass slab before a striped block
+    glow.glb          a glowing orb and ring on a dark plinth
 
     python3 tools/assetgen/showcase.py [OUT_DIR]   # default tests/render/reference/objects
 
@@ -49,6 +52,46 @@ def box(size, center):
             pos.append(tuple(center[k] + hx * (n[k] + a * r[k] + b * u[k]) for k in range(3)))
         faces.append((pos, [n] * 4, [(0.0, 1.0), (1.0, 1.0), (1.0, 0.0), (0.0, 0.0)], [0, 1, 2, 0, 2, 3]))
     return merge(faces)
+
+
+def sphere(radius, center, rings=16, segments=28):
+    """A UV sphere: (positions, normals, uvs, indices)."""
+    pos, nrm, uv, idx = [], [], [], []
+    for i in range(rings + 1):
+        theta = math.pi * i / rings
+        for j in range(segments + 1):
+            phi = 2 * math.pi * j / segments
+            n = (math.sin(theta) * math.cos(phi), math.cos(theta), math.sin(theta) * math.sin(phi))
+            pos.append(tuple(center[k] + radius * n[k] for k in range(3)))
+            nrm.append(n)
+            uv.append((j / segments, i / rings))
+    for i in range(rings):
+        for j in range(segments):
+            a, b = i * (segments + 1) + j, (i + 1) * (segments + 1) + j
+            # Counter-clockwise seen from outside.
+            idx += [a, a + 1, b, a + 1, b + 1, b]
+    return pos, nrm, uv, idx
+
+
+def ring(radius, thickness, center, rings=12, segments=40):
+    """A torus standing upright facing +z: (positions, normals, uvs, indices)."""
+    pos, nrm, uv, idx = [], [], [], []
+    for i in range(segments + 1):
+        a = 2 * math.pi * i / segments
+        ca, sa = math.cos(a), math.sin(a)
+        for j in range(rings + 1):
+            b = 2 * math.pi * j / rings
+            cb, sb = math.cos(b), math.sin(b)
+            n = (ca * cb, sa * cb, sb)
+            pos.append((center[0] + (radius + thickness * cb) * ca, center[1] + (radius + thickness * cb) * sa,
+                        center[2] + thickness * sb))
+            nrm.append(n)
+            uv.append((i / segments, j / rings))
+    for i in range(segments):
+        for j in range(rings):
+            p, q = i * (rings + 1) + j, (i + 1) * (rings + 1) + j
+            idx += [p, q, p + 1, q, q + 1, p + 1]
+    return pos, nrm, uv, idx
 
 
 def merge(parts):
@@ -184,7 +227,43 @@ def two_sided():
     return d.glb()
 
 
-OBJECTS = {"materials.glb": materials, "transparency.glb": transparency, "two_sided.glb": two_sided}
+def spheres():
+    d = Doc()
+    steps = [0.0, 0.25, 0.5, 0.75, 1.0]
+    for k, r in enumerate(steps):
+        x = (k - 2) * 0.44
+        d.node("Metal%d" % k, sphere(0.19, (x, 0.66, 0.0)),
+               d.material("Metal%d" % k, (235, 235, 240), metallic=1.0, roughness=r))
+        d.node("Plastic%d" % k, sphere(0.19, (x, 0.2, 0.0)),
+               d.material("Plastic%d" % k, (200, 30, 30), metallic=0.0, roughness=r))
+    d.node("Stand", box(0.01, (0.0, 0.005, 0.0)), d.material("Stand", (90, 90, 95)))
+    return d.glb()
+
+
+def glass():
+    d = Doc()
+    stripes = picture(32, 32, lambda x, y: (230, 190, 40, 255) if (x // 8) % 2 else (30, 60, 160, 255))
+    d.node("Block", box(0.9, (0.0, 0.45, -0.6)), d.material("Stripes", (255, 255, 255),
+                                                           baseColorTexture=d.texture(stripes)))
+    d.node("Ball", sphere(0.3, (-0.35, 0.3, 0.2)), d.material("ClearGlass", (235, 240, 245), alpha=0.25,
+                                                             alphaMode="BLEND", roughness=0.05))
+    d.node("Slab", quad(0.5, 0.7, (0.4, 0.35, 0.15), yaw=-15),
+           d.material("GreenGlass", (60, 170, 90), alpha=0.5, alphaMode="BLEND", roughness=0.1, doubleSided=True))
+    return d.glb()
+
+
+def glow():
+    d = Doc()
+    d.node("Plinth", box(0.6, (0.0, 0.3, 0.0)), d.material("Plinth", (45, 45, 50), roughness=0.5))
+    d.node("Orb", sphere(0.22, (0.0, 0.82, 0.0)),
+           d.material("Orb", (30, 30, 30), emissiveFactor=[1.0, 0.6, 0.2]))
+    d.node("Ring", ring(0.42, 0.035, (0.0, 0.82, 0.0)),
+           d.material("Ring", (20, 20, 20), emissiveFactor=[0.2, 0.6, 1.0]))
+    return d.glb()
+
+
+OBJECTS = {"materials.glb": materials, "transparency.glb": transparency, "two_sided.glb": two_sided,
+           "spheres.glb": spheres, "glass.glb": glass, "glow.glb": glow}
 
 
 def main(argv):

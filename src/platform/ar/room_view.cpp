@@ -140,6 +140,7 @@ void AddPart(SceneObject& parent, const char* name, std::shared_ptr<const Mesh> 
   auto& r = o.AddComponent<MeshRenderer>();
   r.mesh = std::move(mesh);
   r.materials = {std::move(material)};
+  r.castsGroundShadow = false;  // the room is what shadows fall on
 }
 
 }  // namespace
@@ -207,6 +208,7 @@ void BuildSurfaceIndicator(SceneObject& object, float radius) {
   }
   auto& r = object.AddComponent<MeshRenderer>();
   r.mesh = ring.Finish("ar/indicator");
+  r.castsGroundShadow = false;
   auto m = std::make_shared<Material>();
   m->name = "ar/indicator";
   m->baseColor = {1, 1, 1, 1};

@@ -71,12 +71,37 @@ MeshProgram::MeshProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor,
   cameraPos = at("uCameraPos");
   lightDirection = at("uLightDirection");
   lightColor = at("uLightColor");
-  skyColor = at("uSkyColor");
-  groundColor = at("uGroundColor");
+  irradiance = at("uIrradiance");
+  studioStrength = at("uStudioStrength");
+  studioLevels = at("uStudioLevels");
+  exposure = at("uExposure");
+  toneMapped = at("uToneMapped");
+  backdrop = at("uBackdrop");
+  top = at("uTop");
+  bottom = at("uBottom");
+  viewport = at("uViewport");
+  inverseViewProjection = at("uInverseViewProjection");
+  shadowFrame = at("uShadowFrame");
+  shadowGround = at("uShadowGround");
+  shadowDarkness = at("uShadowDarkness");
   glUseProgram(id);
+  glUniform1i(at("uStudio"), 5);
+  glUniform1i(at("uBrdfTable"), 6);
   const char* samplers[] = {"uBaseTexture", "uMetalRoughTexture", "uNormalTexture", "uOcclusionTexture",
                             "uEmissiveTexture"};
   for (int i = 0; i < 5; ++i) glUniform1i(at(samplers[i]), i);
+  glUseProgram(0);
+}
+
+StageProgram::StageProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor, "stage"))) {
+  const GLuint id = program.Id();
+  auto at = [id](const char* name) { return int(glGetUniformLocation(id, name)); };
+  viewProjection = at("uViewProjection");
+  footprint = at("uFootprint");
+  ground = at("uGround");
+  darkness = at("uDarkness");
+  glUseProgram(id);
+  glUniform1i(at("uPicture"), 0);
   glUseProgram(0);
 }
 

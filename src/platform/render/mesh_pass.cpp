@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/shadow_picture.h"
+#include "platform/render/studio_light.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/transform.h"
@@ -35,19 +37,282 @@ struct MeshDraw {
   float depth;  // view-space z of the bounds' centre, for back-to-front order
 };
 
+// How dark a ground shadow is at its darkest.
+constexpr float kShadowDarkness = 0.75f;
+// A ground shadow's picture, square; the most kept between frames.
+constexpr int kShadowSize = 64;
+constexpr std::size_t kShadowPictures = 8;
+
+bool SameMatrix(const Matrix4x4& a, const Matrix4x4& b) { return std::equal(a.m, a.m + 16, b.m); }
+
+bool OverlapFromAbove(const Bounds& a, const Bounds& b) {
+  // A hair of slack, so that parts that only touch count as one object.
+  float slackX = (a.extents.x + b.extents.x) * 0.01f, slackZ = (a.extents.z + b.extents.z) * 0.01f;
+  return std::fabs(a.center.x - b.center.x) <= a.extents.x + b.extents.x + slackX &&
+         std::fabs(a.center.z - b.center.z) <= a.extents.z + b.extents.z + slackZ;
+}
+
+bool Finite(const Bounds& b) {
+  return std::isfinite(b.center.x) && std::isfinite(b.center.y) && std::isfinite(b.center.z) &&
+         std::isfinite(b.extents.x) && std::isfinite(b.extents.y) && std::isfinite(b.extents.z);
+}
+
 }  // namespace
 
-MeshPass::MeshPass(GlslFlavor flavor) : program_(flavor) {}
+std::vector<ShadowGroup> GroundShadowGroups(const std::vector<Bounds>& boxes) {
+  std::vector<ShadowGroup> groups;
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    if (!Finite(boxes[k])) continue;
+    ShadowGroup merged{boxes[k], {k}};
+    // Whatever the new box joins is taken out and merged in, until it joins nothing more (a
+    // merged box can reach groups neither part reached alone).
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (std::size_t i = 0; i < groups.size(); ++i)
+        if (OverlapFromAbove(groups[i].box, merged.box)) {
+          merged.box.Encapsulate(groups[i].box);
+          std::vector<std::size_t> members = std::move(groups[i].members);
+          members.insert(members.end(), merged.members.begin(), merged.members.end());
+          merged.members = std::move(members);
+          groups.erase(groups.begin() + std::ptrdiff_t(i));
+          joined = true;
+          break;
+        }
+    }
+    groups.push_back(std::move(merged));
+  }
+  for (ShadowGroup& g : groups) std::sort(g.members.begin(), g.members.end());
+  return groups;
+}
+
+MeshPass::MeshPass(GlslFlavor flavor) : flavor_(flavor), program_(flavor) {}
+
+void MeshPass::BindStudio() {
+  if (!studio_) {
+    const StudioLight& light = StudioLight::Get();
+    studio_ = GlTexture::Make();
+    glBindTexture(GL_TEXTURE_2D, studio_.Id());
+    for (std::size_t i = 0; i < light.levels.size(); ++i) {
+      const StudioLight::Level& l = light.levels[i];
+      glTexImage2D(GL_TEXTURE_2D, GLint(i), GL_RGBA16F, l.width, l.height, 0, GL_RGBA, GL_FLOAT, l.rgba.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(light.levels.size()) - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    brdfTable_ = GlTexture::Make();
+    glBindTexture(GL_TEXTURE_2D, brdfTable_.Id());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG16F, light.tableSize, light.tableSize, 0, GL_RG, GL_FLOAT,
+                 light.brdfTable.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glUseProgram(program_.program.Id());
+    float irradiance[27];
+    for (int i = 0; i < 9; ++i) {
+      Vector3 c = light.irradiance[std::size_t(i)];
+      irradiance[i * 3] = c.x, irradiance[i * 3 + 1] = c.y, irradiance[i * 3 + 2] = c.z;
+    }
+    glUniform3fv(program_.irradiance, 9, irradiance);
+    glUniform1f(program_.studioLevels, float(light.levels.size() - 1));
+  }
+  glActiveTexture(GL_TEXTURE5);
+  glBindTexture(GL_TEXTURE_2D, studio_.Id());
+  glActiveTexture(GL_TEXTURE6);
+  glBindTexture(GL_TEXTURE_2D, brdfTable_.Id());
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void MeshPass::DrawBackdrop(const Camera& camera, PixelBox viewport, const Matrix4x4& viewProjection,
+                            const Shadow* shadow, GpuCache& cache) {
+  if (!backdrop_) {
+    // In clip space (the model and view-projection matrices are the identity for it), just
+    // short of the far plane, so that it lies behind everything drawn.
+    auto quad = std::make_shared<Mesh>();
+    quad->name = "backdrop";
+    const float z = 0.99999f;
+    quad->positions = {{-1, -1, z}, {1, -1, z}, {1, 1, z}, {-1, 1, z}};
+    quad->normals.assign(4, {0, 0, -1});
+    quad->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    quad->indices = {0, 1, 2, 0, 2, 3};
+    quad->subMeshes = {{0, 6}};
+    quad->bounds = Bounds::FromMinMax({-1, -1, z}, {1, 1, z});
+    backdrop_ = std::move(quad);
+  }
+  const GpuMesh* gpu = cache.MeshFor(backdrop_);
+  if (!gpu) return;
+  const MeshProgram& p = program_;
+  const Color top = camera.background, bottom = camera.backgroundBelow;
+  Matrix4x4 identity{};
+  identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1;
+  glUniform1i(p.backdrop, 1);
+  glUniform3f(p.top, ToLinear(top.r), ToLinear(top.g), ToLinear(top.b));
+  glUniform3f(p.bottom, ToLinear(bottom.r), ToLinear(bottom.g), ToLinear(bottom.b));
+  glUniform4f(p.viewport, float(viewport.x), float(viewport.y), float(viewport.width), float(viewport.height));
+  // The quad reaches from the viewport's foot up to where the gradient ends, or higher where
+  // the shadow's ground lies higher on the screen (all of it when the camera looks up at it).
+  float reach = kBackdropFade * 2 - 1;
+  if (shadow)
+    for (int corner = 0; corner < 4; ++corner) {
+      Vector3 ground{shadow->ground.x + ((corner & 1) ? shadow->size.x : -shadow->size.x), shadow->ground.y,
+                     shadow->ground.z + ((corner & 2) ? shadow->size.y : -shadow->size.y)};
+      const float* m = viewProjection.m;
+      float y = m[1] * ground.x + m[5] * ground.y + m[9] * ground.z + m[13];
+      float w = m[3] * ground.x + m[7] * ground.y + m[11] * ground.z + m[15];
+      reach = w > 1e-6f ? std::max(reach, y / w) : 1.0f;
+    }
+  reach = std::min(reach, 1.0f);
+  Matrix4x4 band = identity;
+  band.m[5] = (reach + 1) / 2;
+  band.m[13] = (reach + 1) / 2 - 1;
+  glUniformMatrix4fv(p.model, 1, GL_FALSE, band.m);
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, identity.m);
+  glActiveTexture(GL_TEXTURE0);
+  if (shadow) {
+    Matrix4x4 inverse = viewProjection.Inverse();
+    glUniformMatrix4fv(p.inverseViewProjection, 1, GL_FALSE, inverse.m);
+    glUniform4f(p.shadowFrame, shadow->ground.x, shadow->ground.z, shadow->size.x, shadow->size.y);
+    glUniform1f(p.shadowGround, shadow->ground.y);
+    glUniform1f(p.shadowDarkness, kShadowDarkness);
+    glBindTexture(GL_TEXTURE_2D, shadow->picture->texture.Id());
+  } else {
+    glUniform1f(p.shadowDarkness, 0);
+  }
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(gpu->vao.Id());
+  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+  glBindVertexArray(0);
+  glUniform1i(p.backdrop, 0);
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjection.m);
+}
+
+std::vector<MeshPass::Shadow> MeshPass::PrepareShadows(const std::vector<Caster>& casters,
+                                                       const std::vector<Bounds>& boxes) {
+  std::vector<Shadow> out;
+  const std::vector<ShadowGroup> groups = GroundShadowGroups(boxes);
+  if (groups.empty()) return out;
+  for (auto& p : shadows_) p->used = false;
+  for (const ShadowGroup& g : groups) {
+    const Vector3 ground{g.box.center.x, g.box.Min().y, g.box.center.z};
+    // The shadow reaches past the footprint by a share of its size and of the group's height.
+    const float reach = 0.3f * std::max(g.box.extents.x, g.box.extents.z) + 0.3f * g.box.extents.y + 1e-3f;
+    const Vector2 size{g.box.extents.x + reach, g.box.extents.z + reach};
+    // The key: each member's mesh and its placement relative to the ground point.
+    std::vector<std::pair<std::weak_ptr<const Mesh>, Matrix4x4>> key;
+    for (std::size_t i : g.members) {
+      Matrix4x4 m = casters[i].model;
+      m.m[12] -= ground.x, m.m[13] -= ground.y, m.m[14] -= ground.z;
+      key.emplace_back(casters[i].renderer->mesh, m);
+    }
+    auto same = [&](const ShadowPicture& p) {
+      if (p.used || p.key.size() != key.size() || !(p.extents == g.box.extents)) return false;
+      for (std::size_t i = 0; i < key.size(); ++i) {
+        auto held = p.key[i].first.lock();
+        if (!held || held != key[i].first.lock() || !SameMatrix(p.key[i].second, key[i].second)) return false;
+      }
+      return true;
+    };
+    ShadowPicture* picture = nullptr;
+    for (auto& p : shadows_)
+      if (!picture && same(*p)) picture = p.get();
+    if (!picture) {
+      for (auto& p : shadows_)
+        if (!p->used && !picture) picture = p.get();
+      if (!picture && shadows_.size() < kShadowPictures) {
+        shadows_.push_back(std::make_unique<ShadowPicture>());
+        picture = shadows_.back().get();
+      }
+      if (!picture) continue;  // more groups than pictures: the rest go without
+      picture->key = std::move(key);
+      picture->extents = g.box.extents;
+      MakeShadowTexture(*picture, g, casters, ground, size, reach);
+    }
+    picture->used = true;
+    out.push_back({picture, ground, size});
+  }
+  return out;
+}
+
+void MeshPass::MakeShadowTexture(ShadowPicture& picture, const ShadowGroup& group, const std::vector<Caster>& casters,
+                                 Vector3 ground, Vector2 size, float reach) {
+  std::vector<ShadowCaster> parts;
+  for (std::size_t i : group.members) parts.push_back({casters[i].renderer->mesh.get(), casters[i].model});
+  const std::vector<std::uint8_t> texels =
+      MakeShadowPicture(parts, {ground, size, reach, std::max(group.box.extents.y, 1e-4f)}, kShadowSize);
+  // Kept as the cache's white texture is (8-bit RGBA, nearest texel, repeating): drawn through
+  // the backdrop in its place, the driver needs no other build of the mesh program for it.
+  std::vector<std::uint8_t> rgba(texels.size() * 4);
+  for (std::size_t i = 0; i < texels.size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = rgba[i * 4 + 3] = texels[i];
+  if (!picture.texture) picture.texture = GlTexture::Make();
+  glBindTexture(GL_TEXTURE_2D, picture.texture.Id());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kShadowSize, kShadowSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void MeshPass::DrawGroundShadows(const std::vector<Shadow>& shadows, const Matrix4x4& viewProjection) {
+  if (!stage_) stage_ = std::make_unique<StageProgram>(flavor_);
+  if (!empty_) empty_ = GlVertexArray::Make();
+  glUseProgram(stage_->program.Id());
+  glUniformMatrix4fv(stage_->viewProjection, 1, GL_FALSE, viewProjection.m);
+  glUniform1f(stage_->darkness, kShadowDarkness);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  // Drawn onto a floor at the same height, the shadow wins the depth test.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1, -4);
+  glBindVertexArray(empty_.Id());
+  glActiveTexture(GL_TEXTURE0);
+  for (const Shadow& s : shadows) {
+    glBindTexture(GL_TEXTURE_2D, s.picture->texture.Id());
+    glUniform4f(stage_->footprint, s.ground.x, s.ground.z, s.size.x, s.size.y);
+    // A hair above the ground, so that a floor there does not hide it far from the camera.
+    glUniform1f(stage_->ground, s.ground.y + 0.005f * std::max(s.size.x, s.size.y));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindVertexArray(0);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
 
 void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
                     const std::vector<MeshRenderer*>& renderers, const Lighting& lighting, GpuCache& cache) {
   if (viewport.width <= 0 || viewport.height <= 0 || scissor.width <= 0 || scissor.height <= 0) return;
   const MeshProgram& p = program_;
-  glUseProgram(p.program.Id());
-  glUniform3f(p.lightDirection, lighting.direction.x, lighting.direction.y, lighting.direction.z);
-  glUniform3f(p.lightColor, lighting.color.x, lighting.color.y, lighting.color.z);
-  glUniform3f(p.skyColor, lighting.sky.x, lighting.sky.y, lighting.sky.z);
-  glUniform3f(p.groundColor, lighting.ground.x, lighting.ground.y, lighting.ground.z);
+  float aspect = float(viewport.width) / float(viewport.height);
+  Matrix4x4 view = camera.ViewMatrix();
+  Matrix4x4 viewProjection = camera.ProjectionMatrix(aspect) * view;
+  Vector3 eye = camera.GetTransform().Position();
+  std::vector<MeshDraw> opaque, blended;
+  std::vector<Caster> casters;
+  std::vector<Bounds> casterBoxes;
+  for (MeshRenderer* r : renderers) {
+    Bounds world = r->WorldBounds();
+    Matrix4x4 model = r->GetTransform().LocalToWorldMatrix();
+    if (!model.IsFinite()) continue;
+    if (camera.groundShadows && r->castsGroundShadow && r->mesh && !r->mesh->indices.empty()) {
+      casters.push_back({r, model});
+      casterBoxes.push_back(world);
+    }
+    if (!camera.Sees(world, aspect)) continue;
+    float depth = view.MultiplyPoint3x4(world.center).z;
+    const auto& subs = r->mesh->subMeshes;
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+      const Material* m = i < r->materials.size() && r->materials[i] ? r->materials[i].get() : &DefaultMaterial();
+      MeshDraw d{r, &subs[i], m, model, depth};
+      (m->alphaMode == AlphaMode::Blend ? blended : opaque).push_back(d);
+    }
+  }
+  const std::vector<Shadow> shadows = PrepareShadows(casters, casterBoxes);
+
   glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
   glEnable(GL_SCISSOR_TEST);
   glScissor(scissor.x, scissor.y, scissor.width, scissor.height);
@@ -61,27 +326,17 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
     glDepthMask(GL_TRUE);
     glClear(bits);
   }
-  float aspect = float(viewport.width) / float(viewport.height);
-  Matrix4x4 view = camera.ViewMatrix();
-  Matrix4x4 viewProjection = camera.ProjectionMatrix(aspect) * view;
-  Vector3 eye = camera.GetTransform().Position();
+  const bool backdrop = camera.clear == CameraClear::ColorAndDepth && camera.backgroundBelow.a > 0;
+  BindStudio();
+  glUseProgram(p.program.Id());
+  glUniform3f(p.lightDirection, lighting.direction.x, lighting.direction.y, lighting.direction.z);
+  glUniform3f(p.lightColor, lighting.color.x, lighting.color.y, lighting.color.z);
+  glUniform1f(p.studioStrength, lighting.studio);
+  glUniform1f(p.exposure, lighting.exposure * camera.exposure);
+  glUniform1i(p.toneMapped, lighting.toneMapped ? 1 : 0);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjection.m);
   glUniform3f(p.cameraPos, eye.x, eye.y, eye.z);
 
-  std::vector<MeshDraw> opaque, blended;
-  for (MeshRenderer* r : renderers) {
-    Bounds world = r->WorldBounds();
-    if (!camera.Sees(world, aspect)) continue;
-    Matrix4x4 model = r->GetTransform().LocalToWorldMatrix();
-    if (!model.IsFinite()) continue;
-    float depth = view.MultiplyPoint3x4(world.center).z;
-    const auto& subs = r->mesh->subMeshes;
-    for (std::size_t i = 0; i < subs.size(); ++i) {
-      const Material* m = i < r->materials.size() && r->materials[i] ? r->materials[i].get() : &DefaultMaterial();
-      MeshDraw d{r, &subs[i], m, model, depth};
-      (m->alphaMode == AlphaMode::Blend ? blended : opaque).push_back(d);
-    }
-  }
   std::stable_sort(blended.begin(), blended.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
 
   glEnable(GL_DEPTH_TEST);
@@ -148,6 +403,17 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
     }
   };
   drawAll(opaque, false);
+  // With a backdrop, the first shadow is seen through it (a floor of the scene would take it
+  // over the backdrop, so the rest are laid on the ground as quads).
+  if (backdrop) {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    DrawBackdrop(camera, viewport, viewProjection, shadows.empty() ? nullptr : &shadows.front(), cache);
+  }
+  if (shadows.size() > (backdrop ? 1u : 0u)) {
+    DrawGroundShadows({shadows.begin() + (backdrop ? 1 : 0), shadows.end()}, viewProjection);
+    glUseProgram(p.program.Id());
+  }
   drawAll(blended, true);
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);

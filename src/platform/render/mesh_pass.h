@@ -2,10 +2,14 @@
 // The 3D part of a frame: one camera's view of the mesh renderers it sees, drawn into a
 // viewport of the bound framebuffer. Opaque and masked surfaces first, then blended ones back
 // to front with depth writes off; double-sided materials without culling; light is linear.
+// A camera with a gradient backdrop has it drawn first; one that draws ground shadows has them
+// laid over the opaque surfaces (under the blended ones), one for each group of shadow-casting
+// renderers whose boxes overlap seen from above, at the group's lowest point.
 //
 //   MeshPass pass(flavor);
 //   pass.Draw(camera, {x, y, w, h}, {x, y, w, h}, frame.meshRenderers, lighting, cache);
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "platform/math/math.h"
@@ -15,17 +19,29 @@
 namespace vitrine {
 class Camera;
 class MeshRenderer;
+struct Mesh;
 }  // namespace vitrine
 
 namespace vitrine::render {
 
-// The one light of a scene and the ambient around it, in linear light.
+// The one light of a scene, the studio around it (studio_light.h) and how the result is
+// brought to the screen, in linear light.
 struct Lighting {
-  Vector3 direction{0.35f, -0.8f, 0.5f};  // the way the light travels
-  Vector3 color{2.6f, 2.5f, 2.35f};       // colour times intensity
-  Vector3 sky{0.42f, 0.46f, 0.55f};       // ambient from above
-  Vector3 ground{0.16f, 0.14f, 0.12f};    // ambient from below
+  Vector3 direction{0.55f, -0.65f, -0.55f};  // the way the light travels: with the studio's key
+  Vector3 color{0.8f, 0.78f, 0.74f};         // colour times intensity
+  float studio = 1;                       // the studio's strength (0: none)
+  float exposure = 1;                     // light times this before the tone curve
+  bool toneMapped = true;                 // off: linear light straight to the screen (clipped)
 };
+
+// The ground shadows of a camera's view: one per group of shadow-casting renderers whose
+// boxes overlap seen from above (x and z), with the group's box around them all and its
+// members (indices into `boxes`, in the order they came).
+struct ShadowGroup {
+  Bounds box;
+  std::vector<std::size_t> members;
+};
+std::vector<ShadowGroup> GroundShadowGroups(const std::vector<Bounds>& boxes);
 
 // A rect of the target in whole pixels, origin bottom-left.
 struct PixelBox {
@@ -44,7 +60,43 @@ class MeshPass {
   std::size_t draws = 0;  // sub-meshes drawn since the count was last reset
 
  private:
+  // A ground shadow's picture (shadow_picture.h), kept while the group's meshes and their
+  // placement relative to its ground point stay the same.
+  struct ShadowPicture {
+    GlTexture texture;
+    std::vector<std::pair<std::weak_ptr<const Mesh>, Matrix4x4>> key;
+    Vector3 extents;
+    bool used = false;  // by this frame
+  };
+  struct Caster {
+    const MeshRenderer* renderer;
+    Matrix4x4 model;
+  };
+
+  void BindStudio();
+  // The gradient and, when given, the ground shadow seen through it (drawn after the opaque
+  // surfaces, by the mesh program).
+  struct Shadow;
+  void DrawBackdrop(const Camera& camera, PixelBox viewport, const Matrix4x4& viewProjection, const Shadow* shadow,
+                    GpuCache& cache);
+  // The pictures of this frame's shadows (one per group, its quad's centre and half sizes).
+  struct Shadow {
+    const ShadowPicture* picture;
+    Vector3 ground;   // the footprint's centre on the ground
+    Vector2 size;     // the quad's half sizes in x and z
+  };
+  std::vector<Shadow> PrepareShadows(const std::vector<Caster>& casters, const std::vector<Bounds>& boxes);
+  void MakeShadowTexture(ShadowPicture& picture, const ShadowGroup& group, const std::vector<Caster>& casters,
+                         Vector3 ground, Vector2 size, float reach);
+  void DrawGroundShadows(const std::vector<Shadow>& shadows, const Matrix4x4& viewProjection);
+
+  GlslFlavor flavor_;
   MeshProgram program_;
+  std::unique_ptr<StageProgram> stage_;  // made when a camera first asks for a backdrop or shadows
+  GlTexture studio_, brdfTable_;         // made on the first draw
+  GlVertexArray empty_;
+  std::shared_ptr<Mesh> backdrop_;       // a quad over the viewport at the far plane
+  std::vector<std::unique_ptr<ShadowPicture>> shadows_;
 };
 
 }  // namespace vitrine::render

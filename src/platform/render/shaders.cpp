@@ -24,9 +24,12 @@ void main() {
 )";
 
 // Metallic-roughness shading: one directional light (GGX distribution, Smith visibility,
-// Schlick Fresnel) and a soft sky/ground ambient term; colours in linear light throughout
-// (sRGB textures are decoded by the sampler; the sRGB framebuffer, or on ES the present pass,
-// encodes the output).
+// Schlick Fresnel) and the studio around the object (studio_light.h): its irradiance as
+// spherical harmonics for the diffuse part, its blurred latitude-longitude levels and the
+// split-sum table for the specular part. Colours in linear light throughout (sRGB textures are
+// decoded by the sampler); the result is scaled by the exposure and brought into the
+// displayable range by a neutral tone curve, which keeps hues and leaves colours below about
+// 0.76 nearly as they are; the sRGB framebuffer (on ES the present pass) encodes it.
 const char* kMeshFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -42,14 +45,34 @@ uniform sampler2D uMetalRoughTexture;
 uniform sampler2D uNormalTexture;
 uniform sampler2D uOcclusionTexture;
 uniform sampler2D uEmissiveTexture;
+uniform sampler2D uStudio;      // latitude-longitude, one level per roughness step
+uniform sampler2D uBrdfTable;   // split-sum scale and bias by (n.v, roughness)
 uniform int uTextures;   // 1 base, 2 metal-rough, 4 normal, 8 occlusion, 16 emissive
 uniform int uAlphaMode;  // 0 opaque, 1 mask, 2 blend
 uniform float uAlphaCutoff;
 uniform vec3 uCameraPos;
 uniform vec3 uLightDirection;  // the way the light travels
 uniform vec3 uLightColor;
-uniform vec3 uSkyColor;
-uniform vec3 uGroundColor;
+uniform vec3 uIrradiance[9];   // over pi
+uniform float uStudioStrength;
+uniform float uStudioLevels;   // the last level's index
+uniform float uExposure;
+uniform int uToneMapped;
+// The backdrop (uBackdrop 1): a quad across the viewport at the far plane, drawn after the
+// opaque surfaces so that only what they leave bare is shaded: a gradient from uBottom at the
+// foot of the viewport to uTop at BACKDROP_FADE of its height (linear light, shown as it is;
+// above that the camera's clear, uTop, shows and the quad need not reach), darkened where the ray through the pixel meets the
+// ground plane y = uShadowGround inside the shadow picture (on unit 0) spread over
+// uShadowFrame (centre x, z; half sizes x, z). It is drawn by this program in the opaque
+// surfaces' own state so that the driver needs no other program for it.
+uniform int uBackdrop;
+uniform vec3 uTop;
+uniform vec3 uBottom;
+uniform vec4 uViewport;        // x, y, width, height in pixels
+uniform mat4 uInverseViewProjection;
+uniform vec4 uShadowFrame;
+uniform float uShadowGround;
+uniform float uShadowDarkness; // 0: no shadow
 out vec4 fragColor;
 
 const float PI = 3.14159265;
@@ -74,7 +97,67 @@ vec3 SurfaceNormal() {
   return normalize(t * m.x + b * m.y + n * m.z);
 }
 
+vec3 Irradiance(vec3 n) {
+  return uIrradiance[0] + uIrradiance[1] * (0.488603 * n.y) + uIrradiance[2] * (0.488603 * n.z) +
+         uIrradiance[3] * (0.488603 * n.x) + uIrradiance[4] * (1.092548 * n.x * n.y) +
+         uIrradiance[5] * (1.092548 * n.y * n.z) + uIrradiance[6] * (0.315392 * (3.0 * n.z * n.z - 1.0)) +
+         uIrradiance[7] * (1.092548 * n.x * n.z) + uIrradiance[8] * (0.546274 * (n.x * n.x - n.y * n.y));
+}
+
+// Neutral tone curve: a small toe takes the darkest channel's floor off, and a peak above
+// 0.76 is rolled off towards 1 with the colour scaled along (so its hue stays), drifting to
+// white as it grows.
+vec3 ToneMapped(vec3 c) {
+  float low = min(c.r, min(c.g, c.b));
+  c -= low < 0.08 ? low - 6.25 * low * low : 0.04;
+  float peak = max(c.r, max(c.g, c.b));
+  const float knee = 0.76;
+  if (peak < knee) return c;
+  const float room = 1.0 - knee;
+  float rolled = 1.0 - room * room / (peak + room - knee);
+  c *= rolled / peak;
+  float towardsWhite = 1.0 - 1.0 / (0.15 * (peak - rolled) + 1.0);
+  return mix(c, vec3(rolled), towardsWhite);
+}
+
+// The shadow picture is kept as the white texture is (8-bit RGBA, nearest texel), so that the
+// backdrop draws in the very state the surfaces before it did; it is filtered here instead.
+float ShadowAt(vec2 uv) {
+  vec2 size = vec2(textureSize(uBaseTexture, 0));
+  vec2 p = uv * size - 0.5;
+  vec2 f = fract(p);
+  vec2 c = (floor(p) + 0.5) / size;
+  vec2 d = 1.0 / size;
+  float a = texture(uBaseTexture, clamp(c, d * 0.5, 1.0 - d * 0.5)).r;
+  float b = texture(uBaseTexture, clamp(c + vec2(d.x, 0.0), d * 0.5, 1.0 - d * 0.5)).r;
+  float e = texture(uBaseTexture, clamp(c + vec2(0.0, d.y), d * 0.5, 1.0 - d * 0.5)).r;
+  float g = texture(uBaseTexture, clamp(c + d, d * 0.5, 1.0 - d * 0.5)).r;
+  return mix(mix(a, b, f.x), mix(e, g, f.x), f.y);
+}
+
+vec4 Backdrop() {
+  vec2 at = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw;
+  vec3 color = mix(uBottom, uTop, smoothstep(0.0, BACKDROP_FADE, at.y));
+  if (uShadowDarkness > 0.0) {
+    vec4 near = uInverseViewProjection * vec4(at * 2.0 - 1.0, -1.0, 1.0);
+    vec4 far = uInverseViewProjection * vec4(at * 2.0 - 1.0, 1.0, 1.0);
+    vec3 from = near.xyz / near.w, to = far.xyz / far.w;
+    float t = (uShadowGround - from.y) / (to.y - from.y);
+    if (t > 0.0 && abs(to.y - from.y) > 1e-6) {
+      vec3 ground = mix(from, to, t);
+      vec2 uv = (ground.xz - uShadowFrame.xy) / (2.0 * uShadowFrame.zw) + 0.5;
+      if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
+        color *= 1.0 - uShadowDarkness * ShadowAt(uv);
+    }
+  }
+  return vec4(color, 1.0);
+}
+
 void main() {
+  if (uBackdrop != 0) {
+    fragColor = Backdrop();
+    return;
+  }
   vec4 base = uBaseColor;
   if ((uTextures & 1) != 0) base *= texture(uBaseTexture, vUv);
   if (uAlphaMode == 1 && base.a < uAlphaCutoff) discard;
@@ -107,17 +190,13 @@ void main() {
   vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - vh, 5.0);
   vec3 direct = ((1.0 - fresnel) * diffuse / PI + fresnel * distribution * visibility) * uLightColor * nl;
 
-  // Ambient: the sky above, the ground below, blended by where the normal (or the
-  // reflection, for the specular part) points; a fitted curve stands in for the split sum.
-  vec3 hemiDiffuse = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
+  // The studio: what the surface's normal gathers for the matte part, and what the reflection
+  // sees in the level blurred for this roughness for the shiny part.
   vec3 r = reflect(-v, n);
-  vec3 hemiSpecular = mix(uGroundColor, uSkyColor, clamp(r.y * 0.5 + 0.5, 0.0, 1.0));
-  vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
-  vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
-  vec4 rr = roughness * c0 + c1;
-  float a004 = min(rr.x * rr.x, exp2(-9.28 * nv)) * rr.x + rr.y;
-  vec2 ab = vec2(-1.04, 1.04) * a004 + rr.zw;
-  vec3 ambient = hemiDiffuse * diffuse + hemiSpecular * (f0 * ab.x + ab.y);
+  vec2 uv = vec2(atan(r.x, r.z) * (0.5 / PI) + 0.5, acos(clamp(r.y, -1.0, 1.0)) * (1.0 / PI));
+  vec3 reflected = textureLod(uStudio, uv, roughness * uStudioLevels).rgb * uStudioStrength;
+  vec2 split = texture(uBrdfTable, vec2(nv, roughness)).rg;
+  vec3 ambient = Irradiance(n) * uStudioStrength * diffuse + reflected * (f0 * split.x + split.y);
   if ((uTextures & 8) != 0)
     ambient *= 1.0 + uOcclusionStrength * (texture(uOcclusionTexture, vUv).r - 1.0);
 
@@ -125,7 +204,42 @@ void main() {
   if ((uTextures & 16) != 0) emissive *= texture(uEmissiveTexture, vUv).rgb;
 
   vec3 color = direct + ambient + emissive;
+  if (uToneMapped != 0) color = ToneMapped(color * uExposure);
   fragColor = vec4(color, uAlphaMode == 2 ? base.a : 1.0);
+}
+)";
+
+// A ground shadow where no backdrop takes it (over a floor of the scene): a quad of four
+// corners on the plane y = uGround around an object's footprint, dark where its shadow
+// picture (shadow_picture.h, on unit 0) says. No vertex data.
+const char* kStageVertex = R"(
+uniform mat4 uViewProjection;
+uniform vec4 uFootprint;  // centre x, z; half sizes x, z
+uniform float uGround;
+out vec2 vAt;             // 0..1 over the quad
+void main() {
+  vAt = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  vec2 world = uFootprint.xy + (vAt * 2.0 - 1.0) * uFootprint.zw;
+  gl_Position = uViewProjection * vec4(world.x, uGround, world.y, 1.0);
+}
+)";
+
+const char* kStageFragment = R"(
+in vec2 vAt;
+uniform sampler2D uPicture;  // nearest texel: filtered here (see the mesh program's ShadowAt)
+uniform float uDarkness;
+out vec4 fragColor;
+void main() {
+  vec2 size = vec2(textureSize(uPicture, 0));
+  vec2 p = vAt * size - 0.5;
+  vec2 f = fract(p);
+  vec2 c = (floor(p) + 0.5) / size;
+  vec2 d = 1.0 / size;
+  float a = texture(uPicture, clamp(c, d * 0.5, 1.0 - d * 0.5)).r;
+  float b = texture(uPicture, clamp(c + vec2(d.x, 0.0), d * 0.5, 1.0 - d * 0.5)).r;
+  float e = texture(uPicture, clamp(c + vec2(0.0, d.y), d * 0.5, 1.0 - d * 0.5)).r;
+  float g = texture(uPicture, clamp(c + d, d * 0.5, 1.0 - d * 0.5)).r;
+  fragColor = vec4(0.0, 0.0, 0.0, uDarkness * mix(mix(a, b, f.x), mix(e, g, f.x), f.y));
 }
 )";
 
@@ -221,9 +335,11 @@ std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
 
 std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
   std::vector<ShaderSource> out = {
-      {"mesh", Versioned(flavor, kMeshVertex, false), Versioned(flavor, kMeshFragment, true)},
+      {"mesh", Versioned(flavor, kMeshVertex, false),
+       Versioned(flavor, ("#define BACKDROP_FADE " + std::to_string(kBackdropFade) + "\n" + kMeshFragment).c_str(), true)},
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
       {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
+      {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, kStageFragment, true)},
   };
   if (flavor == GlslFlavor::Desktop330) {
     out.push_back(ResolveShader(4, false));

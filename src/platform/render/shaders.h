@@ -12,8 +12,12 @@ namespace vitrine::render {
 
 enum class GlslFlavor { Desktop330, Es300 };
 
+// The share of a camera's viewport, from its foot, over which a gradient backdrop fades from
+// the colour below to the one above (Camera::backgroundBelow, Camera::background).
+constexpr float kBackdropFade = 0.55f;
+
 struct ShaderSource {
-  std::string name;  // "mesh", "ui", "present", "resolve"
+  std::string name;  // "mesh", "ui", "present", "stage", "resolve"
   std::string vertex;
   std::string fragment;
 };

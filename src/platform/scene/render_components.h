@@ -32,6 +32,15 @@ class Camera : public Component {
   float nearClip = 0.3f;
   float farClip = 1000;
   Color background{0.12f, 0.12f, 0.14f, 1};
+  // When opaque: the clear is a gradient from `background` at the top of the viewport down to
+  // this colour at the bottom.
+  Color backgroundBelow{0, 0, 0, 0};
+  // Objects it sees lie in a soft shadow on the ground under them, at their lowest point (an
+  // object: mesh renderers whose boxes overlap seen from above; renderers that do not cast
+  // one are left out).
+  bool groundShadows = false;
+  // The light it sees is scaled by this before the tone curve (2: one stop brighter).
+  float exposure = 1;
   CameraClear clear = CameraClear::ColorAndDepth;
   // The part of the screen it draws into, as fractions of the screen (x, y of the lower-left
   // corner, y up); clamped to the screen when read through PixelRect.
@@ -77,6 +86,8 @@ class MeshRenderer : public Component {
   MeshRenderer() { AddKind(kKindMeshRenderer); }
   std::shared_ptr<const Mesh> mesh;
   std::vector<std::shared_ptr<const Material>> materials;  // one per sub-mesh
+  // Whether it makes a ground shadow under it for cameras that draw them (scenery does not).
+  bool castsGroundShadow = true;
 
   // The mesh's bounds carried into world space (the box around the transformed corners);
   // at the object's position with no size when there is no mesh.

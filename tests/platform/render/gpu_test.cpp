@@ -71,7 +71,7 @@ TEST_F(Gpu, AGlNameIsDeletedWithItsLastOwnerAndAMoveLeavesNothingBehind) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(Gpu, EveryUniformOfBothProgramsIsFoundWhenTheyAreLinked) {
+TEST_F(Gpu, EveryUniformOfTheProgramsIsFoundWhenTheyAreLinked) {
   MeshProgram mesh(GlslFlavor::Desktop330);
   const std::pair<const char*, int> uniforms[] = {
       {"model", mesh.model},           {"viewProjection", mesh.viewProjection},
@@ -81,9 +81,19 @@ TEST_F(Gpu, EveryUniformOfBothProgramsIsFoundWhenTheyAreLinked) {
       {"occlusionStrength", mesh.occlusionStrength}, {"textures", mesh.textures},
       {"alphaMode", mesh.alphaMode},   {"alphaCutoff", mesh.alphaCutoff},
       {"cameraPos", mesh.cameraPos},   {"lightDirection", mesh.lightDirection},
-      {"lightColor", mesh.lightColor}, {"skyColor", mesh.skyColor},
-      {"groundColor", mesh.groundColor}};
+      {"lightColor", mesh.lightColor}, {"irradiance", mesh.irradiance},
+      {"studioStrength", mesh.studioStrength}, {"studioLevels", mesh.studioLevels},
+      {"exposure", mesh.exposure},     {"toneMapped", mesh.toneMapped},
+      {"backdrop", mesh.backdrop},     {"top", mesh.top},
+      {"bottom", mesh.bottom},         {"viewport", mesh.viewport},
+      {"inverseViewProjection", mesh.inverseViewProjection}, {"shadowFrame", mesh.shadowFrame},
+      {"shadowGround", mesh.shadowGround}, {"shadowDarkness", mesh.shadowDarkness}};
   for (auto [name, location] : uniforms) EXPECT_GE(location, 0) << name;
+  StageProgram stage(GlslFlavor::Desktop330);
+  const std::pair<const char*, int> stageUniforms[] = {
+      {"viewProjection", stage.viewProjection}, {"footprint", stage.footprint},
+      {"ground", stage.ground},                 {"darkness", stage.darkness}};
+  for (auto [name, location] : stageUniforms) EXPECT_GE(location, 0) << name;
   UiProgram ui(GlslFlavor::Desktop330);
   EXPECT_GE(ui.projection, 0);
   EXPECT_GE(ui.textured, 0);

@@ -2,6 +2,9 @@
 // back and checked at chosen pixels: small scenes built here, each showing one behaviour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include <epoxy/gl.h>
 #include <sys/stat.h>
 
@@ -69,10 +72,13 @@ class RenderTest : public ::testing::Test {
   }
   void SetUp() override {
     if (!offscreen_) GTEST_FAIL() << "no offscreen GL: " << setupError_;
-    // No light and no ambient: a surface shows its emission only, unless a test lights it.
+    // No light, no studio and no tone curve: a surface shows its emission only, unless a test
+    // lights it.
     Renderer& r = offscreen_->GetRenderer();
     saved_ = r.lighting;
-    r.lighting.color = r.lighting.sky = r.lighting.ground = {0, 0, 0};
+    r.lighting.color = {0, 0, 0};
+    r.lighting.studio = 0;
+    r.lighting.toneMapped = false;
     engine.SetScreenSize({64, 64});
   }
   void TearDown() override {
@@ -232,8 +238,95 @@ TEST_F(RenderTest, TheLightAndTheAmbientShadeASurfaceByWhereItFaces) {
   int unlit = At(Shoot(), 32, 32).r;
   EXPECT_GT(lit, 100);
   EXPECT_LT(unlit, 5);
-  r.lighting.sky = {0.5f, 0.5f, 0.5f};  // the sky reaches a face that looks sideways
+  r.lighting.studio = 1;  // the studio reaches a face the light does not
   EXPECT_GT(At(Shoot(), 32, 32).r, 40);
+}
+
+// Seen from straight above: a grey tile lying on a glowing white floor that casts no shadow,
+// or on nothing in front of a white backdrop (which then shows the shadow), with the camera's
+// ground shadows on or off.
+TEST_F(RenderTest, AGroundShadowDarkensTheFloorAroundAnObjectOnlyForACameraThatAsks) {
+  struct Case {
+    const char* what;
+    bool shadows;
+    bool casts;
+    bool backdrop;
+  };
+  const Case cases[] = {
+      {"a tile on the floor", true, true, false},
+      {"a camera without shadows", false, true, false},
+      {"a tile that casts none", true, false, false},
+      {"a tile before a backdrop", true, true, true},
+      {"a backdrop and a camera without shadows", false, true, true},
+  };
+  const Quaternion down = Quaternion::Euler(90, 0, 0);  // the camera looks down, the squares face up
+  for (const Case& c : cases) {
+    Build([&](Scene& s) {
+      Camera& camera = AddCamera(s);
+      camera.GetTransform().SetPositionAndRotation({0, 4, 0}, down);
+      camera.groundShadows = c.shadows;
+      if (c.backdrop) {
+        camera.background = camera.backgroundBelow = Color::White();
+      } else {
+        MeshRenderer& floor = AddMesh(s, "Floor", Square(), Glowing({1, 1, 1}));
+        floor.GetTransform().SetPositionAndRotation({0, 0, 0}, down);
+        floor.GetTransform().SetLocalScale({3, 3, 1});
+        floor.castsGroundShadow = false;
+      }
+      MeshRenderer& tile = AddMesh(s, "Tile", Square(), Glowing({0.2f, 0.2f, 0.2f}));
+      tile.GetTransform().SetPositionAndRotation({0, 0, 0}, down);
+      tile.GetTransform().SetLocalScale({0.6f, 0.6f, 1});
+      tile.castsGroundShadow = c.casts;
+    });
+    Picture p = Shoot();
+    // The tile covers the middle (8.3 pixels out from the centre, which lies between pixels 31
+    // and 32); a pixel further out the floor lies in its shadow when there is one; the corners
+    // stay as bright as the floor is.
+    const int middle = 32, corner = 2;
+    EXPECT_LT(At(p, middle, middle).r, 130) << c.what;
+    EXPECT_GT(At(p, corner, corner).r, 250) << c.what;
+    for (auto [x, y] : {std::pair{41, 31}, std::pair{22, 31}, std::pair{31, 41}, std::pair{31, 22}}) {
+      const int nearEdge = At(p, x, y).r;
+      if (c.shadows && c.casts)
+        EXPECT_LT(nearEdge, 246) << c.what << " at " << x << "," << y;
+      else
+        EXPECT_GT(nearEdge, 250) << c.what << " at " << x << "," << y;
+    }
+  }
+}
+
+// Which boxes share a shadow: those that overlap seen from above, however high each is, and
+// through a chain of overlaps; a box with no finite size casts none.
+TEST(GroundShadowGroups, BoxesThatOverlapFromAboveShareOneShadow) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    std::vector<Bounds> boxes;
+    std::vector<std::vector<std::size_t>> groups;  // members, in any group order
+  } cases[] = {
+      {"none", {}, {}},
+      {"one", {{{0, 0, 0}, {1, 1, 1}}}, {{0}}},
+      {"stacked: a part high over another", {{{0, 0.5f, 0}, {1, 0.5f, 1}}, {{0.2f, 3, 0}, {0.2f, 0.2f, 0.2f}}}, {{0, 1}}},
+      {"side by side, apart", {{{0, 0, 0}, {1, 1, 1}}, {{3, 0, 0}, {1, 1, 1}}}, {{0}, {1}}},
+      {"touching", {{{0, 0, 0}, {1, 1, 1}}, {{2, 0, 0}, {1, 1, 1}}}, {{0, 1}}},
+      {"apart in z only", {{{0, 0, 0}, {1, 1, 1}}, {{0, 0, 3}, {1, 1, 1}}}, {{0}, {1}}},
+      {"a chain joined by its last box",
+       {{{0, 0, 0}, {1, 1, 1}}, {{4, 0, 0}, {1, 1, 1}}, {{2, 0, 0}, {1.5f, 1, 1}}},
+       {{0, 1, 2}}},
+      {"a box of no finite size", {{{0, 0, 0}, {1, 1, 1}}, {{inf, 0, 0}, {1, 1, 1}}}, {{0}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<ShadowGroup> got = GroundShadowGroups(c.boxes);
+    std::vector<std::vector<std::size_t>> members;
+    for (const ShadowGroup& g : got) members.push_back(g.members);
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, c.groups) << c.what;
+    for (const ShadowGroup& g : got)
+      for (std::size_t i : g.members) {
+        EXPECT_LE(g.box.Min().y, c.boxes[i].Min().y + 1e-6f) << c.what;  // the group's ground is its lowest point
+        EXPECT_GE(g.box.Max().x, c.boxes[i].Max().x - 1e-6f) << c.what;
+      }
+  }
 }
 
 TEST_F(RenderTest, ResourcesAreMadeOncePerSharedAssetAndFreedWithIt) {
