@@ -100,12 +100,14 @@ void OneObject(const fs::path& file) {
         return;
       }
     }
+    const double loadPeak = StatusMiB("VmHWM");
     frame.engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *loaded->root, {540, 960}); });
     const double draw = frame.Draw();
     double again = 1e30;
     for (int i = 0; i < gRepeat; ++i) again = std::min(again, frame.Draw());
-    std::printf("  calling thread: load %.0f ms, first frame %.0f ms, next frame %.0f ms (best of %d), peak %.0f MiB\n",
-                load, draw, again, gRepeat, StatusMiB("VmHWM"));
+    std::printf("  calling thread: load %.0f ms, first frame %.0f ms, next frame %.0f ms (best of %d), peak %.0f MiB"
+                " (%.0f MiB after the load)\n",
+                load, draw, again, gRepeat, StatusMiB("VmHWM"), loadPeak);
   }
   frame.engine.LoadScene([](Scene&) {});
   frame.Draw();  // frees the GPU copies
