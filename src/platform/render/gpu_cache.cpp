@@ -99,7 +99,8 @@ std::uint32_t PackNormal(Vector3 n) {
   auto part = [](float v) -> std::uint32_t {
     // NaN fails both tests and becomes 0.
     const float c = v > -1 ? (v < 1 ? v : 1.0f) : (v <= -1 ? -1.0f : 0.0f);
-    return std::uint32_t(std::int32_t(std::lround(c * 511))) & 0x3FF;
+    const float scaled = c * 511;  // rounded half away from zero, without a library call
+    return std::uint32_t(std::int32_t(scaled + (scaled < 0 ? -0.5f : 0.5f))) & 0x3FF;
   };
   return part(n.x) | part(n.y) << 10 | part(n.z) << 20;
 }
@@ -135,7 +136,7 @@ void WriteVertices(const Mesh& mesh, const VertexLayout& layout, unsigned char* 
       const float st[2] = {uv.x, uv.y};
       std::memcpy(out + 16, st, 8);
     } else {
-      const std::uint16_t st[2] = {std::uint16_t(std::lround(uv.x * 65535)), std::uint16_t(std::lround(uv.y * 65535))};
+      const std::uint16_t st[2] = {std::uint16_t(uv.x * 65535 + 0.5f), std::uint16_t(uv.y * 65535 + 0.5f)};
       std::memcpy(out + 16, st, 4);
     }
   }
