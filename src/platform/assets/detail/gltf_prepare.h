@@ -25,6 +25,8 @@
 //   is skipped;
 // - an index or count written as a float with an integral value (2.0, 1e0) becomes an integer.
 // A buffer on the network (any URI scheme but data:) is refused here: nothing is downloaded.
+// A GLB's BIN buffer gets the uri kGlbBinUri, so that tinygltf asks the loader's file callback
+// for it and keeps the array it is handed instead of copying the chunk.
 #include <cstdint>
 #include <map>
 #include <optional>
