@@ -1,7 +1,7 @@
 // Big 3D objects and big textures, each case in its own child process so that its peak memory
 // (VmHWM) is its own. The files are written first, by big_glb.h, into a temporary folder.
 //
-//   build/bench/app/app_big_objects_bench [object] [texture] [eight] [TRIANGLES]
+//   build/bench/app/app_big_objects_bench [object] [upload] [texture] [eight] [TRIANGLES]
 //       [--side N] [--memory MB] [--repeat N] [--write DIR]
 //
 // --write DIR only writes the files (big.glb, textured0.glb ...) into DIR, to look at them.
@@ -13,6 +13,7 @@
 //            load on the calling thread, then the same load off the main thread through the
 //            asset store while frames run (the longest frame is what the main thread waited)
 //            and the first frame's drawing.
+// - upload:  the same object's meshes made into GPU buffers, and nothing drawn.
 // - texture: an object with one 8192x8192 JPEG base colour, the same way.
 // - eight:   eight such objects (each its own texture) opened in turn as the model page
 //            does (the template held while shown, let go when the next one opens), under the
@@ -37,8 +38,12 @@
 #include "platform/assets/assets.h"
 #include "platform/assets/gltf_loader.h"
 #include "platform/log/log.h"
+#include "platform/render/gl.h"
+#include "platform/render/gpu_cache.h"
 #include "platform/render/offscreen.h"
+#include "platform/render/offscreen_context.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
 
 namespace {
@@ -100,12 +105,14 @@ void OneObject(const fs::path& file) {
         return;
       }
     }
+    const double loadPeak = StatusMiB("VmHWM");
     frame.engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *loaded->root, {540, 960}); });
     const double draw = frame.Draw();
     double again = 1e30;
     for (int i = 0; i < gRepeat; ++i) again = std::min(again, frame.Draw());
-    std::printf("  calling thread: load %.0f ms, first frame %.0f ms, next frame %.0f ms (best of %d), peak %.0f MiB\n",
-                load, draw, again, gRepeat, StatusMiB("VmHWM"));
+    std::printf("  calling thread: load %.0f ms, first frame %.0f ms, next frame %.0f ms (best of %d), peak %.0f MiB"
+                " (%.0f MiB after the load)\n",
+                load, draw, again, gRepeat, StatusMiB("VmHWM"), loadPeak);
   }
   frame.engine.LoadScene([](Scene&) {});
   frame.Draw();  // frees the GPU copies
@@ -134,6 +141,36 @@ void OneObject(const fs::path& file) {
   std::printf("  off the main thread: loaded in %.0f ms over %d frames (longest frame %.1f ms), first frame %.0f ms,"
               " request to picture %.0f ms\n",
               load, frames, longest, draw, Ms(start));
+}
+
+// The object's meshes made into GPU buffers alone (what the first frame does before it draws).
+void UploadOnly(const fs::path& file) {
+  auto context = render::OffscreenContext::Create();
+  if (!context) {
+    std::printf("  no offscreen GL: %s\n", context.Error().c_str());
+    return;
+  }
+  (*context)->MakeCurrent();
+  Result<LoadedGltf> loaded = LoadGltf(file, file.parent_path());
+  if (!loaded) {
+    std::printf("  %s\n", loaded.Error().c_str());
+    return;
+  }
+  std::vector<std::shared_ptr<const Mesh>> meshes;
+  for (const MeshRenderer* r : loaded->root->GetComponentsInChildren<MeshRenderer>(true))
+    if (r->mesh) meshes.push_back(r->mesh);
+  const double before = StatusMiB("VmRSS");
+  double best = 1e30;
+  for (int i = 0; i < gRepeat; ++i) {
+    render::GpuCache cache;
+    glFinish();
+    auto start = Clock::now();
+    for (const auto& mesh : meshes) cache.MeshFor(mesh);
+    glFinish();
+    best = std::min(best, Ms(start));
+  }
+  std::printf("  %zu meshes uploaded in %.0f ms (best of %d), peak %.0f MiB, %.0f MiB resident before\n",
+              meshes.size(), best, gRepeat, StatusMiB("VmHWM"), before);
 }
 
 void EightObjects(const fs::path& folder, int count) {
@@ -197,7 +234,7 @@ int main(int argc, char** argv) {
       writeOnly.empty() ? fs::temp_directory_path() / ("vitrine-big-objects-" + std::to_string(rd())) : writeOnly;
   fs::create_directories(dir);
   auto start = Clock::now();
-  if (cases.count("object")) {
+  if (cases.count("object") || cases.count("upload")) {
     bench::BigGlb big;
     big.triangles = triangles;
     big.parts = 8;
@@ -215,6 +252,7 @@ int main(int argc, char** argv) {
   std::printf("fixtures written in %.0f ms to %s\n", Ms(start), dir.c_str());
   if (!writeOnly.empty()) return 0;
   if (cases.count("object")) InChild("object: 4M triangles", [&] { OneObject(dir / "big.glb"); });
+  if (cases.count("upload")) InChild("upload: the 4M-triangle object's buffers", [&] { UploadOnly(dir / "big.glb"); });
   if (cases.count("texture")) InChild("texture: 8192x8192 JPEG", [&] { OneObject(dir / "textured0.glb"); });
   if (cases.count("eight")) InChild("eight: 8192x8192 textures opened in turn", [&] { EightObjects(dir, 8); });
   std::error_code ec;

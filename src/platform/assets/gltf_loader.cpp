@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <set>
@@ -67,9 +68,13 @@ Result<LoadedGltf> LoadGltf(const fs::path& file, const fs::path& resourceRoot, 
     std::uint64_t size = fs::file_size(file, ec);
     if (ec) size = 0;  // not a regular file: the read says why
     budget.Charge(size, "the file itself");
-    Result<std::string> bytes = assets_detail::ReadWholeFile(file, false, size);
-    if (!bytes) return refuse(bytes.Error());
-    if (bytes->size() > std::numeric_limits<unsigned int>::max()) return refuse("larger than 4 GB");
+    // Read into an array of bytes: a GLB's BIN chunk is then moved to its front and handed to
+    // tinygltf as the buffer, without a copy.
+    Result<std::vector<unsigned char>> read = assets_detail::ReadWholeFileBytes(file.string(), size);
+    if (!read) return refuse(read.Error());
+    std::vector<unsigned char>& bytes = *read;
+    if (bytes.size() > std::numeric_limits<unsigned int>::max()) return refuse("larger than 4 GB");
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 
     tinygltf::TinyGLTF reader;
     tinygltf::Model model;
@@ -88,26 +93,34 @@ Result<LoadedGltf> LoadGltf(const fs::path& file, const fs::path& resourceRoot, 
     bool ok;
     std::vector<std::string> early;  // warnings from the container and the pre-pass
     std::string storage;
-    if (assets_detail::IsGlb(*bytes) || LowerExtension(file) == ".glb") {
-      assets_detail::GlbParts parts = assets_detail::SplitGlb(*bytes, early);
+    if (assets_detail::IsGlb(text) || LowerExtension(file) == ".glb") {
+      assets_detail::GlbParts parts = assets_detail::SplitGlb(text, early);
       std::string_view json =
           assets_detail::PrepareGltfJson(parts.json, true, parts.bin.has_value(), storage, fix, early, budget);
-      std::string joined;
-      const std::string* glb = bytes.operator->();
-      if (!parts.plain || json.data() != parts.json.data() || json.size() != parts.json.size()) {
-        budget.Charge(json.size() + (parts.bin ? parts.bin->size() : 0) + 32, "the corrected GLB");
-        joined = assets_detail::JoinGlb(json, parts.bin);
-        glb = &joined;
+      if (json.data() != storage.data()) storage = std::string(json);  // out of the file's bytes
+      if (fix.glbBinLength) {
+        // Buffer 0 is the BIN chunk: its bytes go to the front of the file's array, which
+        // tinygltf is handed (ReadContext::glbBin) when it asks for the buffer.
+        if (*fix.glbBinLength > parts.bin->size())
+          return refuse("buffer 0 gives a byteLength of " + std::to_string(*fix.glbBinLength) +
+                        " bytes but the GLB's BIN chunk holds only " + std::to_string(parts.bin->size()));
+        const auto length = std::size_t(*fix.glbBinLength);
+        std::memmove(bytes.data(), parts.bin->data(), length);
+        bytes.resize(length);
+        ctx.glbBin = std::move(bytes);
       }
-      if (parts.bin) budget.Charge(parts.bin->size(), "the GLB's BIN chunk");  // tinygltf copies it
-      ok = reader.LoadBinaryFromMemory(&model, &err, &warn, reinterpret_cast<const unsigned char*>(glb->data()),
-                                       unsigned(glb->size()), baseDir);
+      // The JSON alone in a GLB: its buffer 0, if the BIN chunk, is read through the callback.
+      budget.Charge(storage.size() + 32, "the corrected GLB");
+      std::string glb = assets_detail::JoinGlb(storage, std::nullopt);
+      ok = reader.LoadBinaryFromMemory(&model, &err, &warn, reinterpret_cast<const unsigned char*>(glb.data()),
+                                       unsigned(glb.size()), baseDir);
     } else {
-      std::string_view json = assets_detail::PrepareGltfJson(*bytes, false, false, storage, fix, early, budget);
+      std::string_view json = assets_detail::PrepareGltfJson(text, false, false, storage, fix, early, budget);
       ok = reader.LoadASCIIFromString(&model, &err, &warn, json.data(), unsigned(json.size()), baseDir);
     }
-    // tinygltf holds its own copy of every buffer: the file's bytes can go before the build.
-    *bytes = std::string();
+    // tinygltf holds the buffers now: the file's bytes can go before the build.
+    bytes = {};
+    ctx.glbBin.reset();
     storage = std::string();
     if (!ctx.overBudget.empty()) return refuse(ctx.overBudget);
     for (auto& r : ctx.refused) err += "refused " + log::Quote(r) + ": outside the resource folder\n";

@@ -17,7 +17,11 @@ ReadResult Fail(ReadResult::Kind kind, std::string reason) { return {kind, {}, s
 
 }  // namespace
 
-ReadResult ReadBounded(const std::string& path, const ReadLimits& limits) {
+namespace {
+
+// ReadBounded into `data` (std::string or a vector of bytes); `result.bytes` stays empty.
+template <class Bytes>
+ReadResult ReadInto(const std::string& path, const ReadLimits& limits, Bytes& data) {
   using Kind = ReadResult::Kind;
   const std::uint64_t max = limits.maxBytes;
   const std::string bound = std::to_string(max);
@@ -71,7 +75,7 @@ ReadResult ReadBounded(const std::string& path, const ReadLimits& limits) {
   // is enough to refuse; the rest is not read.
   const std::uint64_t keep = max == UINT64_MAX ? max : max + 1;
   auto capped = [&](std::uint64_t n) { return std::size_t(std::min<std::uint64_t>(n, keep)); };
-  std::string data(capped(regular ? std::uint64_t(st.st_size) + 1 : std::uint64_t(64) << 10), '\0');
+  data.assign(capped(regular ? std::uint64_t(st.st_size) + 1 : std::uint64_t(64) << 10), 0);
   std::size_t have = 0;
   auto overBound = [&] {
     return Fail(Kind::TooLarge, stream ? "holds more than the " + bound + " bytes allowed"
@@ -90,7 +94,23 @@ ReadResult ReadBounded(const std::string& path, const ReadLimits& limits) {
   }
   if (have > max) return overBound();
   data.resize(have);
-  return {Kind::Read, std::move(data), {}};
+  return {Kind::Read, {}, {}};
+}
+
+}  // namespace
+
+ReadResult ReadBounded(const std::string& path, const ReadLimits& limits) {
+  std::string data;
+  ReadResult got = ReadInto(path, limits, data);
+  if (got.Ok()) got.bytes = std::move(data);
+  return got;
+}
+
+ReadResult ReadBounded(const std::string& path, const ReadLimits& limits, std::vector<unsigned char>& bytes) {
+  bytes.clear();
+  ReadResult got = ReadInto(path, limits, bytes);
+  if (!got.Ok()) bytes = {};
+  return got;
 }
 
 }  // namespace vitrine::files

@@ -19,6 +19,7 @@
 // Nothing here logs; the result says what happened in words that fit after "cannot be read: ".
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vitrine::files {
 
@@ -42,5 +43,8 @@ struct ReadResult {
 };
 
 ReadResult ReadBounded(const std::string& path, const ReadLimits& limits);
+// The same into `bytes` (for a reader that keeps its data in such an array: no second copy);
+// the result's `bytes` stays empty, and `bytes` is empty when the read fails.
+ReadResult ReadBounded(const std::string& path, const ReadLimits& limits, std::vector<unsigned char>& bytes);
 
 }  // namespace vitrine::files

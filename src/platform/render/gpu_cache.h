@@ -25,12 +25,20 @@
 
 namespace vitrine::render {
 
-// A mesh's vertices (position, normal, uv: 8 floats) and 32-bit indices, bound in its array.
+// A mesh's vertices and 32-bit indices, bound in its array. A vertex is 20 bytes: its position
+// (3 floats), its normal packed by PackNormal, its uv as two 16-bit fractions of [0, 1]; or 24
+// bytes with the uv as two floats when some lie outside [0, 1].
 struct GpuMesh {
   std::weak_ptr<const Mesh> owner;
+  bool uvFloats = false;
   GlVertexArray vao;
   GlBuffer vertices, indices;
 };
+
+// A unit normal as three signed 10-bit fractions (x in the lowest bits, then y, z; the top two
+// bits 0): what GL_INT_2_10_10_10_REV normalized reads back as c / 511. Parts beyond [-1, 1]
+// are clamped, NaN is 0.
+std::uint32_t PackNormal(Vector3 normal);
 
 class GpuCache {
  public:

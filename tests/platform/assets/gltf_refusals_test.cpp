@@ -90,6 +90,11 @@ TEST(GltfBroken, GlbContainerIsChecked) {
   std::string unknownLast = put32(glb + extra, 8, std::uint32_t(glb.size() + 12));
   std::string unknownFirst = glb.substr(0, binAt) + extra + glb.substr(binAt);
   unknownFirst = put32(unknownFirst, 8, std::uint32_t(unknownFirst.size()));
+  std::uint32_t binLength;
+  std::memcpy(&binLength, glb.data() + binAt, 4);
+  // The BIN chunk four bytes short of what buffer 0 says it holds.
+  std::string shortBin = put32(put32(glb.substr(0, glb.size() - 4), 8, std::uint32_t(glb.size() - 4)), binAt,
+                               binLength - 4);
   std::string twoJson = glb.substr(0, binAt) + glb.substr(12, 8 + jsonLength);
   twoJson = put32(twoJson, 8, std::uint32_t(twoJson.size()));
 
@@ -110,6 +115,7 @@ TEST(GltfBroken, GlbContainerIsChecked) {
       {"unaligned", put32(glb, 12, jsonLength - 1), "multiple of 4"},
       {"not_json_first", put32(glb, 16, 0x004E4942), "does not start with a JSON chunk"},
       {"two_json", twoJson, "more than one JSON chunk"},
+      {"bin_shorter_than_its_buffer", shortBin, "but the GLB's BIN chunk holds only"},
   };
   for (auto& c : cases) {
     TempDir dir;

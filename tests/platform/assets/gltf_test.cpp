@@ -309,6 +309,33 @@ TEST(GltfMeshes, QuantizedAndSparseAccessorsAreRead) {
   EXPECT_EQ(s.bounds.Max().z, 4);
 }
 
+TEST(GltfMeshes, EachUnsignedIndexTypeIsReadAndAnIndexPastTheVerticesSkipsItsPrimitive) {
+  // Indices (0 1 2) (2 1 0) are kept with two corners of each triangle swapped (the mirror);
+  // (0 1 3) names a fourth vertex of three.
+  auto doc = [](int type, const std::vector<std::uint32_t>& indices) {
+    Doc d;
+    int pos = d.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    int normal = d.Accessor(std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1}, 5126, 3, "VEC3");  // kept indexed
+    int idx = type == 5121   ? d.Accessor(std::vector<std::uint8_t>(indices.begin(), indices.end()), type,
+                                          int(indices.size()), "SCALAR")
+              : type == 5123 ? d.Accessor(std::vector<std::uint16_t>(indices.begin(), indices.end()), type,
+                                          int(indices.size()), "SCALAR")
+                             : d.Accessor(indices, type, int(indices.size()), "SCALAR");
+    d.Node({{"name", "Part"}, {"mesh", d.Mesh({{{"attributes", {{"POSITION", pos}, {"NORMAL", normal}}}, {"indices", idx}}})}});
+    return d.Text();
+  };
+  for (int type : {5121, 5123, 5125}) {
+    auto good = LoadText(doc(type, {0, 1, 2, 2, 1, 0}));
+    ASSERT_TRUE(good) << type << ": " << good.Error();
+    EXPECT_EQ(MeshOf(*good->root, "Part").indices, (std::vector<std::uint32_t>{0, 2, 1, 2, 0, 1})) << type;
+    auto bad = LoadText(doc(type, {0, 1, 2, 0, 1, 3}));
+    ASSERT_TRUE(bad) << type << ": " << bad.Error();
+    EXPECT_EQ(bad->root->Find("Part")->GetComponent<MeshRenderer>(), nullptr) << type;
+    ASSERT_EQ(bad->warnings.size(), 1u) << type;
+    EXPECT_THAT(bad->warnings[0], ::testing::HasSubstr("index 3 in accessor 2 is past the 3 vertices")) << type;
+  }
+}
+
 // Valid forms the glTF reader underneath would refuse, corrected before it reads them.
 TEST(GltfMeshes, ValidFormsTheReaderRefusesStillLoadWithTheirMeaning) {
   auto triangle = [] {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/testing.h"
 #include "support/unreadable_folder.h"
@@ -82,6 +83,15 @@ TEST_F(ReadFileTest, ReadsARegularFileUpToItsBoundAndRefusesOneBytePast) {
     } else {
       EXPECT_TRUE(got.bytes.empty());
     }
+    // Into an array of bytes: the same answer, the array holding the file or nothing (what it
+    // held before is gone either way).
+    std::vector<unsigned char> array = {'o', 'l', 'd'};
+    auto into = ReadBounded((dir_ / c.name).string(), {.maxBytes = c.max}, array);
+    EXPECT_EQ(into.kind, c.kind) << c.name << " " << c.max;
+    EXPECT_EQ(into.reason, c.reason) << c.name << " " << c.max;
+    EXPECT_TRUE(into.bytes.empty());
+    EXPECT_EQ(std::string(array.begin(), array.end()), c.kind == Kind::Read ? ReadFile(dir_ / c.name) : "")
+        << c.name << " " << c.max;
   }
 }
 

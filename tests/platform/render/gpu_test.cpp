@@ -4,7 +4,10 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <tuple>
 
 #include "platform/render/gl_objects.h"
@@ -258,6 +261,86 @@ TEST_F(Gpu, AMeshGetsItsBuffersOnceAndLosesThemWithTheMesh) {
   cache.Sweep();
   EXPECT_EQ(cache.Meshes(), 0u);
   EXPECT_FALSE(glIsBuffer(vertices));
+}
+
+// One signed 10-bit part of a packed normal, as GL reads it back (c / 511, at least -1).
+float NormalPart(std::uint32_t packed, int part) {
+  auto c = std::int32_t(packed >> (10 * part) & 0x3FF);
+  if (c & 0x200) c -= 0x400;
+  return std::max(float(c) / 511.0f, -1.0f);
+}
+
+TEST(PackNormal, KeepsEachPartToATenBitStepAndClampsTheRest) {
+  const float step = 1.0f / 511;
+  struct Case {
+    Vector3 in, out;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c : {Case{{1, 0, 0}, {1, 0, 0}}, Case{{-1, 0, 0}, {-1, 0, 0}}, Case{{0, -1, 0}, {0, -1, 0}},
+                        Case{{0, 0.6f, -0.8f}, {0, 0.6f, -0.8f}}, Case{{0.577f, -0.577f, 0.577f}, {0.577f, -0.577f, 0.577f}},
+                        Case{{2, -3, nan}, {1, -1, 0}}}) {
+    const std::uint32_t packed = PackNormal(c.in);
+    EXPECT_EQ(packed >> 30, 0u);
+    const float got[3] = {NormalPart(packed, 0), NormalPart(packed, 1), NormalPart(packed, 2)};
+    const float want[3] = {c.out.x, c.out.y, c.out.z};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], step / 2 + 1e-6f) << c.in.x << "," << c.in.y << "," << c.in.z;
+  }
+}
+
+TEST_F(Gpu, AMeshsVerticesArePackedAndItsUvsKeptAsFloatsOnlyOutsideTheUnitSquare) {
+  struct Case {
+    std::vector<Vector3> normals;
+    std::vector<Vector2> uvs;
+    bool floats;
+  };
+  const std::vector<Vector3> positions = {{0.125f, -2, 3}, {1e6f, 0, -0.001f}, {0, 1, 0}};
+  for (const Case& c : {Case{{{0, 0, 1}, {0, -1, 0}, {0.6f, 0.8f, 0}}, {{0, 0}, {1, 0.5f}, {0.25f, 1}}, false},
+                        Case{{}, {{-0.5f, 2}, {0.3f, 0.7f}, {10, -3}}, true},
+                        Case{{{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}, {}, false}}) {
+    GpuCache cache;
+    auto mesh = std::make_shared<Mesh>();
+    mesh->positions = positions;
+    mesh->normals = c.normals;
+    mesh->uvs = c.uvs;
+    mesh->indices = {0, 1, 2};
+    const GpuMesh* gpu = cache.MeshFor(mesh);
+    ASSERT_NE(gpu, nullptr);
+    EXPECT_EQ(gpu->uvFloats, c.floats);
+    const std::size_t stride = c.floats ? 24 : 20;
+    std::vector<unsigned char> bytes(stride * 3);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu->vertices.Id());
+    GLint size = 0;
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    ASSERT_EQ(std::size_t(size), bytes.size());
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, size, bytes.data());
+    for (std::size_t i = 0; i < 3; ++i) {
+      const unsigned char* v = &bytes[i * stride];
+      float p[3];
+      std::memcpy(p, v, 12);
+      EXPECT_EQ(p[0], positions[i].x);
+      EXPECT_EQ(p[1], positions[i].y);
+      EXPECT_EQ(p[2], positions[i].z);
+      std::uint32_t normal;
+      std::memcpy(&normal, v + 12, 4);
+      const Vector3 want = c.normals.empty() ? Vector3::Up() : c.normals[i];
+      EXPECT_NEAR(NormalPart(normal, 0), want.x, 1.0f / 1000) << i;
+      EXPECT_NEAR(NormalPart(normal, 1), want.y, 1.0f / 1000) << i;
+      EXPECT_NEAR(NormalPart(normal, 2), want.z, 1.0f / 1000) << i;
+      const Vector2 uv = c.uvs.empty() ? Vector2{} : c.uvs[i];
+      if (c.floats) {
+        float st[2];
+        std::memcpy(st, v + 16, 8);
+        EXPECT_EQ(st[0], uv.x);
+        EXPECT_EQ(st[1], uv.y);
+      } else {
+        std::uint16_t st[2];
+        std::memcpy(st, v + 16, 4);
+        EXPECT_NEAR(st[0] / 65535.0f, uv.x, 0.5f / 65535) << i;
+        EXPECT_NEAR(st[1] / 65535.0f, uv.y, 0.5f / 65535) << i;
+      }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace vitrine::assets_detail::gltf {
@@ -209,8 +211,11 @@ bool IsInteger(int componentType) {
 
 }  // namespace
 
-std::vector<float> ReadFloats(const tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget, int index,
-                              int width, const char* what) {
+namespace {
+
+// Accessor `index` when it is a vector of `width`. Throws Skipped.
+const tinygltf::Accessor& VectorAccessor(const tinygltf::Model& m, const Corrections& fix, int index, int width,
+                                         const char* what) {
   if (index < 0 || std::size_t(index) >= m.accessors.size())
     throw Skipped{std::string(what) + " names a missing accessor"};
   if (fix.brokenAccessors.count(index))
@@ -220,11 +225,16 @@ std::vector<float> ReadFloats(const tinygltf::Model& m, const Corrections& fix, 
   if (columns != 1 || rows != width)
     throw Skipped{std::string(what) + " accessor " + std::to_string(index) + " is not a vector of " +
                   std::to_string(width)};
+  return a;
+}
+
+// Accessor `index`'s floats into `out` (a.count * width of them, zeros already).
+void ReadFloatsTo(const tinygltf::Model& m, MemoryBudget& budget, const tinygltf::Accessor& a, int index, int width,
+                  const char* what, float* out) {
   std::size_t csize = ComponentSize(a.componentType);
   // Zeros when there is no buffer view: many accessors of one view, or one accessor named by
   // many primitives, are each read anew.
   budget.Charge(Times(a.count, std::uint64_t(width) * 4), std::string(what) + " accessor " + std::to_string(index));
-  std::vector<float> out(a.count * std::size_t(width), 0.0f);
   if (a.bufferView >= 0) {
     const auto& v = m.bufferViews[std::size_t(a.bufferView)];
     const unsigned char* base = m.buffers[std::size_t(v.buffer)].data.data() + v.byteOffset + a.byteOffset;
@@ -233,7 +243,7 @@ std::vector<float> ReadFloats(const tinygltf::Model& m, const Corrections& fix, 
       std::size_t bytes = std::size_t(width) * 4;
       if (a.count == 0) {
       } else if (stride == bytes) {
-        std::memcpy(out.data(), base, a.count * bytes);
+        std::memcpy(out, base, a.count * bytes);
       } else {
         for (std::size_t i = 0; i < a.count; ++i) std::memcpy(&out[i * std::size_t(width)], base + i * stride, bytes);
       }
@@ -257,11 +267,55 @@ std::vector<float> ReadFloats(const tinygltf::Model& m, const Corrections& fix, 
             ReadComponent(vp + k * esize + std::size_t(c) * csize, a.componentType, a.normalized);
     }
   }
-  for (float f : out)
-    if (!std::isfinite(f))
+  for (std::size_t i = 0, n = a.count * std::size_t(width); i < n; ++i)
+    if (!std::isfinite(out[i]))
       throw Skipped{std::string(what) + " accessor " + std::to_string(index) + " holds a non-finite value"};
+}
+
+// Vectors of floats read in place: their floats lie one after the other.
+template <class V, int kWidth>
+std::vector<V> ReadVectors(const tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget, int index,
+                           const char* what) {
+  static_assert(sizeof(V) == kWidth * sizeof(float) && std::is_standard_layout_v<V>);
+  const auto& a = VectorAccessor(m, fix, index, kWidth, what);
+  std::vector<V> out(a.count);
+  ReadFloatsTo(m, budget, a, index, kWidth, what, reinterpret_cast<float*>(out.data()));
   return out;
 }
+
+}  // namespace
+
+std::vector<Vector3> ReadVector3s(const tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget, int index,
+                                  const char* what) {
+  return ReadVectors<Vector3, 3>(m, fix, budget, index, what);
+}
+
+std::vector<Vector2> ReadVector2s(const tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget, int index,
+                                  const char* what) {
+  return ReadVectors<Vector2, 2>(m, fix, budget, index, what);
+}
+
+namespace {
+
+// Indices of type T, `stride` bytes apart, into `out` (one per element); the largest.
+template <class T>
+std::uint32_t CopyIndices(const unsigned char* base, std::size_t stride, std::vector<std::uint32_t>& out) {
+  std::uint32_t largest = 0;
+  if (stride == sizeof(T) && sizeof(T) == 4) {
+    if (!out.empty()) std::memcpy(out.data(), base, out.size() * 4);
+    for (std::uint32_t i : out) largest = std::max(largest, i);
+  } else {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      T value;
+      std::memcpy(&value, base + i * stride, sizeof(T));
+      out[i] = value;
+      largest = std::max(largest, std::uint32_t(value));
+    }
+  }
+  return largest;
+}
+
+}  // namespace
 
 std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget,
                                        int index, std::size_t vertexCount) {
@@ -285,7 +339,17 @@ std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& m, const Correctio
     const auto& v = m.bufferViews[std::size_t(a.bufferView)];
     const unsigned char* base = m.buffers[std::size_t(v.buffer)].data.data() + v.byteOffset + a.byteOffset;
     std::size_t stride = v.byteStride ? v.byteStride : csize;
-    for (std::size_t i = 0; i < a.count; ++i) out[i] = check(ReadInteger(base + i * stride, a.componentType));
+    // The unsigned types (all a valid file uses) in a loop of their own, checked at the end.
+    std::optional<std::uint32_t> largest;
+    switch (a.componentType) {
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: largest = CopyIndices<std::uint32_t>(base, stride, out); break;
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: largest = CopyIndices<std::uint16_t>(base, stride, out); break;
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: largest = CopyIndices<std::uint8_t>(base, stride, out); break;
+      default:
+        for (std::size_t i = 0; i < a.count; ++i) out[i] = check(ReadInteger(base + i * stride, a.componentType));
+    }
+    if (largest && *largest >= vertexCount)
+      check(*std::find_if(out.begin(), out.end(), [&](std::uint32_t i) { return i >= vertexCount; }));
   } else if (vertexCount == 0 && a.count > 0) {
     check(0);  // zeros index a vertex that does not exist
   }

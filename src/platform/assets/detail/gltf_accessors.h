@@ -5,7 +5,7 @@
 // indices. Used by the glTF loader's files only.
 //
 //   CheckRanges(model, fix);                          // throws GltfRefused
-//   std::vector<float> p = ReadFloats(model, fix, budget, accessor, 3, "POSITION");  // throws Skipped
+//   std::vector<Vector3> p = ReadVector3s(model, fix, budget, accessor, "POSITION");  // throws Skipped
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +15,7 @@
 
 #include "platform/assets/detail/gltf_budget.h"
 #include "platform/assets/detail/gltf_prepare.h"
+#include "platform/math/math.h"
 
 namespace tinygltf {
 class Model;
@@ -37,10 +38,13 @@ std::optional<std::string> BufferViewFault(const tinygltf::Model& m, const Corre
 // GltfRefused.
 void CheckRanges(const tinygltf::Model& m, const Corrections& fix);
 
-// After CheckRanges. The accessor's elements as `width` floats each (a vector accessor of
-// that width); `what` names the use ("POSITION") in a warning. Throws Skipped.
-std::vector<float> ReadFloats(const tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget, int index,
-                              int width, const char* what);
+// After CheckRanges. The accessor's elements as vectors of 3 or 2 floats (a vector accessor of
+// that width), read straight into them; `what` names the use ("POSITION") in a warning.
+// Throws Skipped.
+std::vector<Vector3> ReadVector3s(const tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget, int index,
+                                  const char* what);
+std::vector<Vector2> ReadVector2s(const tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget, int index,
+                                  const char* what);
 // An index accessor, each index checked to be below `vertexCount`. Throws Skipped.
 std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& m, const Corrections& fix, MemoryBudget& budget,
                                        int index, std::size_t vertexCount);

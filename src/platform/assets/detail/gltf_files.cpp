@@ -44,8 +44,19 @@ std::optional<std::string> NotAFile(const fs::path& p) {
 
 }  // namespace
 
+namespace {
+
+// tinygltf asks for the GLB's BIN chunk: the uri joined to a folder.
+bool IsGlbBin(const ReadContext& ctx, const std::string& path) {
+  return ctx.glbBin && path.size() >= kGlbBinUri.size() &&
+         path.compare(path.size() - kGlbBinUri.size(), kGlbBinUri.size(), kGlbBinUri) == 0;
+}
+
+}  // namespace
+
 bool FileExistsInRoot(const std::string& path, void* user) {
   auto* ctx = static_cast<ReadContext*>(user);
+  if (IsGlbBin(*ctx, path)) return true;
   fs::path p(path);
   // tinygltf also tries the name relative to the working folder; only the file's own folder
   // (always absolute here) counts.
@@ -84,29 +95,35 @@ std::string ExpandNothing(const std::string& path, void*) { return path; }  // n
 
 bool ReadFileInRoot(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
   auto* ctx = static_cast<ReadContext*>(user);
+  if (IsGlbBin(*ctx, path)) {
+    // Handed over whole: tinygltf keeps the array it is given.
+    out->swap(*ctx->glbBin);
+    ctx->glbBin.reset();
+    return true;
+  }
   fs::path p(path);
   if (!p.is_absolute() || !ctx->root->Contains(p)) {
     if (err) *err = "outside the resource folder";
     return false;
   }
-  // Read once and copied once into tinygltf's vector; a file named by many buffers or images
-  // is read for each of them.
+  // Read straight into tinygltf's array; a file named by many buffers or images is read for
+  // each of them.
   std::error_code ec;
   std::uint64_t size = fs::file_size(p, ec);
   if (ec) size = 0;  // not a regular file: the read below says why
   Result<void> charged =
-      ctx->budget->TryCharge(Times(size, 2), "the external file " + log::Quote(p.filename().string()));
+      ctx->budget->TryCharge(size, "the external file " + log::Quote(p.filename().string()));
   if (!charged) {
     ctx->overBudget = charged.Error();
     if (err) *err = ctx->overBudget;
     return false;
   }
-  Result<std::string> data = assets_detail::ReadWholeFile(p, false, size);
+  Result<std::vector<unsigned char>> data = assets_detail::ReadWholeFileBytes(p, size);
   if (!data) {
     if (err) *err = data.Error();
     return false;
   }
-  out->assign(data->begin(), data->end());
+  out->swap(*data);
   return true;
 }
 

@@ -10,6 +10,7 @@
 //   if (!ctx.overBudget.empty()) refuse(ctx.overBudget);  // callbacks cannot throw
 //   err = WithoutOurLines(err);                            // ctx.missing says those in our words
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct ReadContext {
   std::filesystem::path folder;       // the object's own folder, which its URIs start from
   std::vector<std::string> missing;   // external files that are absent or not files, in our words
   int maxTextureSide = 0;             // images larger on a side are reduced as decoded (0: never)
+  // A GLB's BIN chunk, exactly its buffer's byteLength, until tinygltf asks for kGlbBinUri.
+  std::optional<std::vector<unsigned char>> glbBin;
 };
 
 // tinygltf's file-system callbacks; `user` is the ReadContext.

@@ -52,24 +52,21 @@ Primitive ReadPrimitive(const tinygltf::Model& m, const Corrections& fix, Memory
   int positionIndex = attribute("POSITION");
   if (positionIndex < 0) throw Skipped{"no POSITION attribute"};
   Primitive out;
-  std::vector<float> raw = ReadFloats(m, fix, budget, positionIndex, 3, "POSITION");
-  std::size_t n = raw.size() / 3;
+  // Read straight into the arrays kept, then mirrored there.
+  out.positions = ReadVector3s(m, fix, budget, positionIndex, "POSITION");
+  std::size_t n = out.positions.size();
   if (n > std::numeric_limits<std::uint32_t>::max()) throw Skipped{"too many vertices"};
   std::string name = "mesh " + std::to_string(meshIndex) + " primitive " + std::to_string(primIndex);
   budget.Charge(Times(n, kVertexBytes), "the vertices of " + name);
-  out.positions.resize(n);
-  for (std::size_t i = 0; i < n; ++i) out.positions[i] = Mirror({raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]});
+  for (Vector3& v : out.positions) v = Mirror(v);
   if (int ni = attribute("NORMAL"); ni >= 0) {
-    raw = ReadFloats(m, fix, budget, ni, 3, "NORMAL");
-    if (raw.size() / 3 != n) throw Skipped{"NORMAL and POSITION counts differ"};
-    out.normals.resize(n);
-    for (std::size_t i = 0; i < n; ++i) out.normals[i] = Mirror({raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]});
+    out.normals = ReadVector3s(m, fix, budget, ni, "NORMAL");
+    if (out.normals.size() != n) throw Skipped{"NORMAL and POSITION counts differ"};
+    for (Vector3& v : out.normals) v = Mirror(v);
   }
   if (int ti = attribute("TEXCOORD_0"); ti >= 0) {
-    raw = ReadFloats(m, fix, budget, ti, 2, "TEXCOORD_0");
-    if (raw.size() / 2 != n) throw Skipped{"TEXCOORD_0 and POSITION counts differ"};
-    out.uvs.resize(n);
-    for (std::size_t i = 0; i < n; ++i) out.uvs[i] = {raw[2 * i], raw[2 * i + 1]};
+    out.uvs = ReadVector2s(m, fix, budget, ti, "TEXCOORD_0");
+    if (out.uvs.size() != n) throw Skipped{"TEXCOORD_0 and POSITION counts differ"};
   }
   int indexAccessor = p.indices;
   if (auto d = fix.detachedIndices.find({meshIndex, primIndex}); d != fix.detachedIndices.end()) indexAccessor = d->second;

@@ -21,7 +21,7 @@ constexpr std::uint32_t kGlbMagic = 0x46546C67;  // "glTF"
 constexpr std::uint32_t kChunkJson = 0x4E4F534A;
 constexpr std::uint32_t kChunkBin = 0x004E4942;
 
-std::uint32_t Le32(const std::string& s, std::size_t at) {
+std::uint32_t Le32(std::string_view s, std::size_t at) {
   std::uint32_t v;
   std::memcpy(&v, s.data() + at, 4);
   return v;  // GLB is little-endian, and so is every machine we build for
@@ -194,9 +194,9 @@ JsonShape ScanJson(std::string_view text) {
   return shape;
 }
 
-bool IsGlb(const std::string& bytes) { return bytes.size() >= 4 && Le32(bytes, 0) == kGlbMagic; }
+bool IsGlb(std::string_view bytes) { return bytes.size() >= 4 && Le32(bytes, 0) == kGlbMagic; }
 
-GlbParts SplitGlb(const std::string& bytes, std::vector<std::string>& warnings) {
+GlbParts SplitGlb(std::string_view bytes, std::vector<std::string>& warnings) {
   if (bytes.size() < 12) throw GltfRefused{"GLB file shorter than its 12-byte header"};
   if (!IsGlb(bytes)) throw GltfRefused{"not a GLB file: it does not start with \"glTF\""};
   std::uint32_t version = Le32(bytes, 4), length = Le32(bytes, 8);
@@ -297,7 +297,16 @@ std::string_view PrepareGltfJson(std::string_view text, bool glb, bool hasBin, s
       std::string name = "buffer " + std::to_string(i);
       auto uri = b.find("uri");
       if (uri == b.end()) {
-        if (glb && i == 0 && hasBin) continue;  // the BIN chunk
+        if (glb && i == 0 && hasBin) {
+          // The BIN chunk: named by a uri of our own that the loader's file callback answers
+          // with the chunk itself, handed over without a copy.
+          auto length = b.find("byteLength");
+          if (length == b.end() || !length->is_number_unsigned()) continue;  // tinygltf reports it
+          b["uri"] = kGlbBinUri;
+          fix.glbBinLength = length->get<std::uint64_t>();
+          changed = true;
+          continue;
+        }
         auto length = b.find("byteLength");
         if (length == b.end() || !length->is_number_unsigned()) continue;  // tinygltf reports it
         std::uint64_t n = length->get<std::uint64_t>();

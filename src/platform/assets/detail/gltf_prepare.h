@@ -25,6 +25,8 @@
 //   is skipped;
 // - an index or count written as a float with an integral value (2.0, 1e0) becomes an integer.
 // A buffer on the network (any URI scheme but data:) is refused here: nothing is downloaded.
+// A GLB's BIN buffer gets the uri kGlbBinUri, so that tinygltf asks the loader's file callback
+// for it and keeps the array it is handed instead of copying the chunk.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -51,7 +53,7 @@ struct JsonShape {
 // parser after it finds the syntax errors.
 JsonShape ScanJson(std::string_view text);
 
-bool IsGlb(const std::string& bytes);  // starts with the GLB magic
+bool IsGlb(std::string_view bytes);  // starts with the GLB magic
 
 struct GlbParts {
   std::string_view json;
@@ -60,7 +62,7 @@ struct GlbParts {
 };
 
 // The chunks of a GLB file (views into `bytes`). Throws GltfRefused.
-GlbParts SplitGlb(const std::string& bytes, std::vector<std::string>& warnings);
+GlbParts SplitGlb(std::string_view bytes, std::vector<std::string>& warnings);
 // A plain GLB of one JSON chunk (padded with spaces) and an optional BIN chunk.
 std::string JoinGlb(std::string_view json, std::optional<std::string_view> bin);
 
@@ -70,7 +72,12 @@ struct Corrections {
   std::map<std::pair<int, int>, int> detachedIndices;  // (mesh, primitive) -> index accessor
   std::map<int, std::uint64_t> zeroBuffers;            // buffer -> its byteLength of zeros
   std::set<int> dataImages;  // images only materials' normal, metal-roughness or occlusion maps use
+  // A GLB's buffer 0 that is its BIN chunk: its byteLength. Its uri is then kGlbBinUri.
+  std::optional<std::uint64_t> glbBinLength;
 };
+
+// The uri given to a GLB's BIN buffer (one no file can have: it starts with a NUL).
+inline const std::string kGlbBinUri = std::string(1, '\0') + "glb-bin";
 
 // The JSON text to hand to tinygltf: `text` itself when nothing needed correcting, else the
 // corrected document in `storage`. Charges `budget` for both JSON trees (ours and tinygltf's),

@@ -199,4 +199,11 @@ Result<std::string> ReadWholeFile(const std::string& p, bool noFollow, std::uint
   return Fail(std::move(got.reason));
 }
 
+Result<std::vector<unsigned char>> ReadWholeFileBytes(const std::string& p, std::uint64_t maxBytes) {
+  std::vector<unsigned char> bytes;
+  files::ReadResult got = files::ReadBounded(p, {.maxBytes = maxBytes}, bytes);
+  if (got.Ok()) return bytes;
+  return Fail(std::move(got.reason));
+}
+
 }  // namespace vitrine::assets_detail

@@ -86,5 +86,7 @@ class RootPaths {
 // With `noFollow`, a symbolic link as the last element is refused. (A std::filesystem::path
 // converts to the string it holds.)
 Result<std::string> ReadWholeFile(const std::string& p, bool noFollow = false, std::uint64_t maxBytes = UINT64_MAX);
+// The same into an array of bytes.
+Result<std::vector<unsigned char>> ReadWholeFileBytes(const std::string& p, std::uint64_t maxBytes = UINT64_MAX);
 
 }  // namespace vitrine::assets_detail
