@@ -126,6 +126,35 @@ TEST_F(VideoPageTest, AnEmptyFieldAsksForDotMp4AndAFailedLookUpShowsTheErrorAndR
   EXPECT_FALSE(Failed());
 }
 
+// The error panel hides the play control and progress; its retry asks for the same video
+// again, as opening the tab does, and a retry with the page hidden asks for nothing.
+TEST_F(VideoPageTest, TheErrorPanelHidesTheControlsAndItsRetryAsksAgainForTheSameVideo) {
+  Menu().SetModel(VideoModel("a", "b"));
+  Menu().ButtonClick(3);
+  EXPECT_TRUE(ControlsShown());
+  Refuse(0, "file:///bucket/English-Short/a.mp4: no such object");
+  ASSERT_TRUE(Failed());
+  EXPECT_FALSE(ControlsShown());
+
+  Page().Retry();
+  ASSERT_EQ(storage->requests.size(), 2u);
+  EXPECT_EQ(storage->requests[1].object, "English-Short/a.mp4");
+  EXPECT_TRUE(Loading());
+  EXPECT_FALSE(Failed());
+  EXPECT_TRUE(ControlsShown());
+  Resolve(1, "file:///bucket/English-Short/a.mp4");
+  EXPECT_EQ(video->url, "file:///bucket/English-Short/a.mp4");
+  video->Start(3);
+  engine.Step();
+  EXPECT_FALSE(Loading());
+  EXPECT_FALSE(Failed());
+
+  Menu().ButtonClick(0);  // another tab: the video page hidden
+  const std::size_t asked = storage->requests.size();
+  Page().Retry();
+  EXPECT_EQ(storage->requests.size(), asked);
+}
+
 TEST_F(VideoPageTest, ACancelledLookUpShowsTheErrorPanelAndCachesNothing) {
   Menu().SetModel(VideoModel("a", "b"));
   Menu().ButtonClick(3);

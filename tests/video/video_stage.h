@@ -118,6 +118,7 @@ class VideoStage : public ::testing::Test {
     p.videoPlayer = player.GetHandle<media::VideoPlayer>();
     p.loadingPanel = pageObject.CreateChild("Loading").GetHandle();
     p.errorPanel = pageObject.CreateChild("Error").GetHandle();
+    p.controlsPanel = pageObject.CreateChild("Controls").GetHandle();
     SceneObject& bar = pageObject.CreateChild("Progress");
     auto& slider = bar.AddComponent<ui::Slider>();
     slider.SetRange(0, 1);
@@ -132,6 +133,7 @@ class VideoStage : public ::testing::Test {
   SceneObject& Find(const std::string& path) { return *engine.ActiveScene()->Find(path); }
   bool Loading() { return Find("Canvas/Menu/Pages/Root/Video/Loading").ActiveSelf(); }
   bool Failed() { return Find("Canvas/Menu/Pages/Root/Video/Error").ActiveSelf(); }
+  bool ControlsShown() { return Find("Canvas/Menu/Pages/Root/Video/Controls").ActiveSelf(); }
   ui::Slider& Slider() { return *Find("Canvas/Menu/Pages/Root/Video/Progress").GetComponent<ui::Slider>(); }
   std::string PlayIcon() {
     auto& s = Find("Canvas/Menu/Pages/Root/Video/Play").GetComponent<ui::Image>()->sprite;
