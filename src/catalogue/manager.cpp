@@ -31,6 +31,7 @@ void Manager::Build() {
     return;
   }
   context->Models = assets->LoadAll<Model>(folder);
+  context->Folder = folder;
 }
 
 }  // namespace vitrine
