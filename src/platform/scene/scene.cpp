@@ -308,7 +308,24 @@ void Scene::ProcessDestroys() {
   }
 }
 
-void Scene::Unload() {
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLeakChecked = true;
+#else
+constexpr bool kLeakChecked = false;
+#endif
+#else
+constexpr bool kLeakChecked = false;
+#endif
+}  // namespace
+
+void Scene::Unload() { EndAll(true); }
+void Scene::UnloadForExit() { EndAll(kLeakChecked); }
+
+void Scene::EndAll(bool free) {
   pendingObjects_.clear();
   pendingComponents_.clear();
   std::vector<SceneObject*> roots;
@@ -316,6 +333,9 @@ void Scene::Unload() {
   for (SceneObject* r : roots) RunDisable(*r);
   for (SceneObject* r : roots) RunDestroyCallbacks(*r);
   for (SceneObject* r : roots) KillAnchors(*r);
+  // Unreachable once their anchors are dead: nothing can find the objects any more.
+  if (!free)
+    for (auto& r : roots_) (void)r.release();
   roots_.clear();
   startList_.clear();
   updateList_.clear();

@@ -256,7 +256,7 @@ const Store::RecordEntry& Store::LoadRecord(const std::string& key, const Record
   }
   std::vector<std::string> remarks;
   Result<std::shared_ptr<const void>> value = Parse(type, key, *file, &remarks);
-  if (value) e.value = std::move(*value);  // std::map: `e` stays valid while references load records
+  if (value) e.value = std::move(*value);  // `e` stays valid while references load records (nodes do not move)
   e.loading = false;
   if (!value) {
     e.error = value.Error();
