@@ -213,18 +213,26 @@ std::vector<std::shared_ptr<const void>> Assets::LoadAllErased(std::type_index t
 
   // The files not read before are read and parsed ahead, in parallel; the records are then
   // made in order on this thread, so the parsers and the log see the same sequence as ever.
-  std::vector<std::optional<Store::RecordFile>> files(keys.size());
+  // A batch at a time, so that only one batch's parsed files are held at once however many
+  // records the folder has.
+  constexpr std::size_t kBatch = 4096;
+  std::vector<std::optional<Store::RecordFile>> files(std::min(keys.size(), kBatch));
   std::vector<Store::RecordFile*> ahead;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (store_->records.count(keys[i])) continue;
-    ahead.push_back(&files[i].emplace(store_->LocateRecord(keys[i])));
-  }
-  RunInParallel(ahead.size(), [&](std::size_t i) { Store::ReadRecordFile(*ahead[i]); });
-
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const auto& entry = store_->LoadRecord(keys[i], *t, files[i] ? &*files[i] : nullptr);
-    if (entry.value) out.push_back(entry.value);
-    files[i].reset();  // done with its JSON
+  out.reserve(keys.size());
+  for (std::size_t start = 0; start < keys.size(); start += kBatch) {
+    const std::size_t end = std::min(keys.size(), start + kBatch);
+    ahead.clear();
+    for (std::size_t i = start; i < end; ++i) {
+      if (store_->records.count(keys[i])) continue;
+      ahead.push_back(&files[i - start].emplace(store_->LocateRecord(keys[i])));
+    }
+    RunInParallel(ahead.size(), [&](std::size_t i) { Store::ReadRecordFile(*ahead[i]); });
+    for (std::size_t i = start; i < end; ++i) {
+      auto& file = files[i - start];
+      const auto& entry = store_->LoadRecord(keys[i], *t, file ? &*file : nullptr);
+      if (entry.value) out.push_back(entry.value);
+      file.reset();  // done with its JSON
+    }
   }
   return out;
 }
