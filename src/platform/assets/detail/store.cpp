@@ -164,7 +164,9 @@ std::vector<std::string> Store::RecordKeys(const RecordType& type, std::string_v
   }
   if (at.kind != EntryKind::Folder) return keys;
   CollectRecords(folderKey, type, keys);
-  std::sort(keys.begin(), keys.end());
+  // The walk goes in name order, which is already path order unless a name holds a character
+  // that sorts before '/'.
+  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
   return keys;
 }
 
