@@ -302,8 +302,11 @@ int RunHeadless(const CommandLine& c, const fs::path& resources, const Backends&
     if (status != 0 || !c.screenshot || !runner.ActiveScene()) return status;
     return WriteScreenshot(*runner.ActiveScene(), size, *c.screenshot, fonts);
   };
-  if (!c.script) return shoot(0);
-  return shoot(RunScript(runner, std::move(script), c.script->string(), std::cout, std::cerr));
+  const int status = c.script ? shoot(RunScript(runner, std::move(script), c.script->string(), std::cout, std::cerr))
+                               : shoot(0);
+  // The run is over and the process ends next: the scene's objects need not be freed one by one.
+  runner.GetEngine().EndForExit();
+  return status;
 }
 
 // The status once the window has closed, or nullopt while it goes on drawing after this

@@ -30,7 +30,17 @@ void Manager::Build() {
     context->Models.emplace();
     return;
   }
-  context->Models = assets->LoadAll<Model>(folder);
+  Engine* engine = GetEngine();
+  const std::int64_t frame = engine ? engine->FrameNumber() : -1;
+  if (built_ && built_->Models && builtFolder_ == folder && frame >= 0 && builtFrame_ == frame) {
+    context->Models = built_->Models;  // read moments ago, in this very frame
+  } else {
+    context->Models = assets->LoadAll<Model>(folder);
+  }
+  context->Folder = folder;
+  built_ = context;
+  builtFolder_ = folder;
+  builtFrame_ = frame;
 }
 
 }  // namespace vitrine

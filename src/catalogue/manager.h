@@ -7,10 +7,18 @@
 // The build reads the language from the preferences ("CurrentLanguage") each time it runs,
 // never from the event that triggered it, and loads every Model record under
 // "ModelData/<englishName>" ("ModelData/" itself when nothing is stored) in the loader's order,
-// unsorted and unfiltered. It reaches the Assets and Prefs services through the engine.
+// unsorted and unfiltered. It reaches the Assets and Prefs services through the engine. A build
+// of the same folder again within the same engine frame (the start applies the stored language
+// once more as its scene finishes loading) takes the records the last build has just read.
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "platform/scene/component.h"
 
 namespace vitrine {
+
+class ModelContext;
 
 class Manager : public Component {
   VITRINE_COMPONENT(Manager)
@@ -22,6 +30,10 @@ class Manager : public Component {
 
  private:
   void Build();
+  // What the last build read, and in which frame.
+  std::shared_ptr<ModelContext> built_;
+  std::string builtFolder_;
+  std::int64_t builtFrame_ = -1;
 };
 
 }  // namespace vitrine

@@ -11,6 +11,7 @@
 // list; the records are shared with the asset loader. Outlives scene reloads. Main thread only.
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "catalogue/records.h"
@@ -26,6 +27,8 @@ class ModelContext {
   std::shared_ptr<const Model> CurrentModel;
   // The catalogue in the loader's order; absent until the build assigns it.
   std::optional<std::vector<std::shared_ptr<const Model>>> Models;
+  // The folder the build loaded Models from, as it asked the loader ("ModelData/English").
+  std::string Folder;
 };
 
 }  // namespace vitrine

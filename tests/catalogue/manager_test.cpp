@@ -62,6 +62,26 @@ TEST_F(ManagerTest, AChangeRebuildsFromTheLanguageStillStored) {
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Lok"}));
 }
 
+// Within the frame that read a folder, a rebuild of it takes what was just read (the start
+// re-applies its language as the scene finishes loading); from the next frame on, a rebuild
+// reads the folder anew and finds what was added since.
+TEST_F(ManagerTest, ARebuildInALaterFrameReadsTheFolderAnew) {
+  Store("English");
+  LoadStart();
+  auto first = ModelContext::Instance;
+  Write("ModelData/English/D_Press.model.json", ModelJson("Press", "press_short", "press"));
+  LM().ChangeLanguage("English");
+  EXPECT_NE(ModelContext::Instance, first);
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Engine", "Loom", "Mill"}));
+  Idle();
+  LM().ChangeLanguage("English");
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Engine", "Loom", "Press", "Mill"}));
+  // Another folder in the same frame is read, not taken from the last build.
+  Store("German");
+  LM().ChangeLanguage("German");
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Lok"}));
+}
+
 TEST_F(ManagerTest, TheContextIsReplacedAtOnceBeforeLoading) {
   Store("English");
   LoadStart();

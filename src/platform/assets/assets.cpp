@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
@@ -26,28 +27,64 @@ using assets_detail::Store;
 
 namespace {
 
-// Calls work(0 .. count-1) spread over a few threads, this one among them; a small batch
-// stays on this thread, and so does all of it where no thread may be started. `work` must not
-// throw.
-void RunInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+// Calls read(0 .. count-1) spread over a few helper threads and use(i) on this thread in
+// order, each once read(i) is done; the helpers keep at most `window` items ahead of use, so
+// no more than that many are held read at once. A small count, or where no thread may be
+// started, runs read(i) and use(i) in turn on this thread. `read` must not throw; when `use`
+// throws, the helpers are stopped and joined before it goes on.
+void ReadAheadInOrder(std::size_t count, std::size_t window, const std::function<void(std::size_t)>& read,
+                      const std::function<void(std::size_t)>& use) {
   constexpr std::size_t kPerThread = 64;  // below this, a thread costs more than it saves
   std::size_t threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
                                                (count + kPerThread - 1) / kPerThread});
   if (!base::ThreadsAvailable()) threads = 1;
-  std::atomic<std::size_t> next{0};
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      read(i);
+      use(i);
+    }
+    return;
+  }
+  window = std::max<std::size_t>(window, 1);
+  std::atomic<std::size_t> next{0}, used{0};
+  std::atomic<bool> stop{false};
+  std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[count]());
   auto loop = [&] {
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+      for (std::size_t u; i >= (u = used.load(std::memory_order_acquire)) + window;) used.wait(u);
+      if (stop.load(std::memory_order_acquire)) return;
+      read(i);
+      ready[i].store(true, std::memory_order_release);
+      ready[i].notify_one();
+    }
   };
   std::vector<std::thread> helpers;
-  for (std::size_t n = 1; n < threads; ++n) {
+  for (std::size_t n = 0; n < threads; ++n) {
     try {
       helpers.emplace_back(loop);
     } catch (const std::system_error&) {
       break;  // no more threads to be had: the others share the work
     }
   }
-  loop();
-  for (auto& h : helpers) h.join();
+  auto finish = [&] {
+    stop.store(true, std::memory_order_release);
+    used.store(count + window, std::memory_order_release);  // lets every waiting helper go
+    used.notify_all();
+    for (auto& h : helpers) h.join();
+  };
+  try {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (helpers.empty()) read(i);
+      else ready[i].wait(false, std::memory_order_acquire);
+      use(i);
+      used.store(i + 1, std::memory_order_release);
+      if ((i + 1) % (window / 4 + 1) == 0) used.notify_all();  // the helpers wake to a quarter window of room
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
 }
 
 }  // namespace
@@ -211,21 +248,32 @@ std::vector<std::shared_ptr<const void>> Assets::LoadAllErased(std::type_index t
   }
   const std::vector<std::string> keys = store_->RecordKeys(*t, folder);
 
-  // The files not read before are read and parsed ahead, in parallel; the records are then
-  // made in order on this thread, so the parsers and the log see the same sequence as ever.
+  // The files not read before are read and parsed ahead on helper threads; the records are
+  // made in key order on this thread, so the parsers and the log see the same sequence as
+  // ever, each as soon as its file is read while the helpers read on: only a window of parsed
+  // files is held at once, however many records the folder has.
   std::vector<std::optional<Store::RecordFile>> files(keys.size());
-  std::vector<Store::RecordFile*> ahead;
+  std::vector<std::size_t> ahead;  // indices into keys
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (store_->records.count(keys[i])) continue;
-    ahead.push_back(&files[i].emplace(store_->LocateRecord(keys[i])));
+    files[i].emplace(store_->LocateRecord(keys[i]));
+    ahead.push_back(i);
   }
-  RunInParallel(ahead.size(), [&](std::size_t i) { Store::ReadRecordFile(*ahead[i]); });
-
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const auto& entry = store_->LoadRecord(keys[i], *t, files[i] ? &*files[i] : nullptr);
-    if (entry.value) out.push_back(entry.value);
-    files[i].reset();  // done with its JSON
-  }
+  constexpr std::size_t kWindow = 4096;
+  std::size_t made = 0;  // the records of keys before this are made
+  auto makeUpTo = [&](std::size_t end) {
+    for (; made < end; ++made) {
+      auto& file = files[made];
+      const auto& entry = store_->LoadRecord(keys[made], *t, file ? &*file : nullptr);
+      if (entry.value) out.push_back(entry.value);
+      file.reset();  // done with its JSON
+    }
+  };
+  out.reserve(keys.size());
+  ReadAheadInOrder(
+      ahead.size(), kWindow, [&](std::size_t i) { Store::ReadRecordFile(*files[ahead[i]]); },
+      [&](std::size_t i) { makeUpTo(ahead[i] + 1); });
+  makeUpTo(keys.size());
   return out;
 }
 

@@ -22,6 +22,10 @@ Engine::~Engine() {
   mainQueue_->Close();
 }
 
+void Engine::EndForExit() {
+  if (scene_) scene_->UnloadForExit();
+}
+
 void Engine::RegisterScene(int buildIndex, std::string name, SceneBuilder builder) {
   registry_[buildIndex] = {std::move(name), std::move(builder)};
 }

@@ -47,6 +47,9 @@ class Engine {
   // Builds and loads an unregistered scene at once (tests).
   Scene& LoadScene(SceneBuilder builder, std::string name = "Test");
   Scene* ActiveScene() const { return scene_.get(); }
+  // Ends the active scene as the engine's end would (scene.h: Scene::UnloadForExit), for a
+  // process about to exit; the engine runs no more frames after it.
+  void EndForExit();
   Event<Scene&, SceneLoadMode> sceneLoaded;
 
   // --- frames

@@ -225,9 +225,7 @@ void Scene::RunDestroyCallbacks(SceneObject& object) {
 
 void Scene::KillAnchors(SceneObject& object) {
   object.Walk(true, [&](const SceneObject& o) {
-    o.anchor_->alive = false;
-    for (auto& c : o.components_)
-      if (c->anchor_) c->anchor_->alive = false;
+    o.Kill();
     return true;
   });
 }
@@ -246,8 +244,8 @@ void Scene::FreeDestroyed(const std::vector<SceneObject*>& parents, bool roots) 
   std::vector<SceneObject*> live = parents;
   std::sort(live.begin(), live.end());
   live.erase(std::unique(live.begin(), live.end()), live.end());
-  live.erase(std::remove_if(live.begin(), live.end(), [](SceneObject* p) { return !p->anchor_->alive; }), live.end());
-  auto dead = [](const std::unique_ptr<SceneObject>& o) { return !o->anchor_->alive; };
+  live.erase(std::remove_if(live.begin(), live.end(), [](SceneObject* p) { return p->dead_; }), live.end());
+  auto dead = [](const std::unique_ptr<SceneObject>& o) { return o->dead_; };
   for (SceneObject* p : live) {
     std::vector<std::unique_ptr<SceneObject>> freed;  // freed after the list is consistent
     auto& children = p->children_;
@@ -308,7 +306,24 @@ void Scene::ProcessDestroys() {
   }
 }
 
-void Scene::Unload() {
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLeakChecked = true;
+#else
+constexpr bool kLeakChecked = false;
+#endif
+#else
+constexpr bool kLeakChecked = false;
+#endif
+}  // namespace
+
+void Scene::Unload() { EndAll(true); }
+void Scene::UnloadForExit() { EndAll(kLeakChecked); }
+
+void Scene::EndAll(bool free) {
   pendingObjects_.clear();
   pendingComponents_.clear();
   std::vector<SceneObject*> roots;
@@ -316,6 +331,9 @@ void Scene::Unload() {
   for (SceneObject* r : roots) RunDisable(*r);
   for (SceneObject* r : roots) RunDestroyCallbacks(*r);
   for (SceneObject* r : roots) KillAnchors(*r);
+  // Unreachable once their anchors are dead: nothing can find the objects any more.
+  if (!free)
+    for (auto& r : roots_) (void)r.release();
   roots_.clear();
   startList_.clear();
   updateList_.clear();
@@ -342,13 +360,14 @@ std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& original) {
   detail::CloneRemap remap;
   std::size_t count = 0;
   original.Walk(true, [&](const SceneObject& o) {
-    ++count;
+    count += o.anchor_ != nullptr;
     for (auto& c : o.components_) count += c->anchor_ != nullptr;
     return true;
   });
   remap.map.reserve(count);
+  // Only what something can refer to has an anchor, in the original and so in the copy.
   original.Walk(true, [&](const SceneObject& o) {
-    remap.map.emplace_back(o.anchor_.get(), std::make_shared<detail::Anchor>());
+    if (o.anchor_) remap.map.emplace_back(o.anchor_.get(), std::make_shared<detail::Anchor>());
     for (auto& c : o.components_)
       if (c->anchor_) remap.map.emplace_back(c->anchor_.get(), std::make_shared<detail::Anchor>());
     return true;
@@ -360,7 +379,8 @@ std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& original) {
 }
 
 std::unique_ptr<SceneObject> Scene::CopyNode(const SceneObject& src, const detail::CloneRemap& remap) {
-  auto o = std::unique_ptr<SceneObject>(new SceneObject(src.name_, *remap.Find(src.anchor_.get())));
+  auto o = std::unique_ptr<SceneObject>(
+      new SceneObject(src.name_, src.anchor_ ? *remap.Find(src.anchor_.get()) : std::shared_ptr<detail::Anchor>()));
   o->active_ = src.active_;
   o->transform_.localPosition_ = src.transform_.localPosition_;
   o->transform_.localRotation_ = src.transform_.localRotation_;

@@ -102,6 +102,10 @@ class Scene {
   void LateUpdate();
   void ProcessDestroys();
   void Unload();               // OnDisable for all, then OnDestroy for all, then free
+  // The same callbacks, for a process that ends right after: the objects' memory is left to
+  // the system instead of being freed one by one (freed as usual in sanitizer builds, which
+  // would report it). No component's destructor does more than free memory.
+  void UnloadForExit();
 
   // Runs creation and OnEnable / OnDisable below `object` to match its activity.
   void RefreshActivation(SceneObject& object);
@@ -129,6 +133,8 @@ class Scene {
   static std::unique_ptr<SceneObject> CopyNode(const SceneObject& src, const detail::CloneRemap& remap);
   void AdoptRoot(std::unique_ptr<SceneObject> object, int index = -1);
   std::unique_ptr<SceneObject> ReleaseRoot(SceneObject* object);
+  // Unload's callbacks, then the objects freed or (free false) left to the system.
+  void EndAll(bool free);
 
   Engine* engine_;
   std::uint64_t serial_;

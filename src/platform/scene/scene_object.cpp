@@ -9,18 +9,29 @@ namespace vitrine {
 
 detail::CloneRemap* detail::CloneRemap::current = nullptr;
 
-SceneObject::SceneObject(std::string name)
-    : SceneObject(std::move(name), std::make_shared<detail::Anchor>()) {}
+SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
 
 SceneObject::SceneObject(std::string name, std::shared_ptr<detail::Anchor> anchor)
     : name_(std::move(name)), anchor_(std::move(anchor)) {
-  anchor_->object = this;
+  if (anchor_) anchor_->object = this;
 }
 
-SceneObject::~SceneObject() {
-  anchor_->alive = false;
+SceneObject::~SceneObject() { Kill(); }
+
+void SceneObject::Kill() const {
+  dead_ = true;
+  if (anchor_) anchor_->alive = false;
   for (auto& c : components_)
     if (c->anchor_) c->anchor_->alive = false;
+}
+
+const std::shared_ptr<detail::Anchor>& SceneObject::ObjectAnchor() const {
+  if (!anchor_) {
+    anchor_ = std::make_shared<detail::Anchor>();
+    anchor_->object = const_cast<SceneObject*>(this);
+    anchor_->alive = !dead_;
+  }
+  return anchor_;
 }
 
 std::string SceneObject::Path() const {

@@ -54,8 +54,9 @@ class SceneObject {
   Scene* GetScene() const { return scene_; }
   bool IsTemplate() const { return scene_ == nullptr; }
   bool IsDestroyRequested() const { return destroyRequested_; }
-  Handle<SceneObject> GetHandle() const { return Handle<SceneObject>(anchor_); }
-  const std::shared_ptr<detail::Anchor>& ObjectAnchor() const { return anchor_; }
+  Handle<SceneObject> GetHandle() const { return Handle<SceneObject>(ObjectAnchor()); }
+  // Made when a handle is first asked for (most objects are never referred to).
+  const std::shared_ptr<detail::Anchor>& ObjectAnchor() const;
 
   // Adds a component; in a live scene on an active object it is created (and enabled) at once.
   template <class T, class... A>
@@ -125,6 +126,8 @@ class SceneObject {
   friend class Component;
 
   SceneObject(std::string name, std::shared_ptr<detail::Anchor> anchor);
+  // Marks the object and its anchors (those made) dead: handles read absent from now on.
+  void Kill() const;
   template <class F>
   bool WalkBelow(bool includeInactive, F& visit) const {
     if (!visit(*this)) return false;
@@ -140,12 +143,13 @@ class SceneObject {
   std::string name_;
   bool active_ = true;
   bool destroyRequested_ = false;
+  mutable bool dead_ = false;  // destroyed: handles read absent, and one asked for later too
   Scene* scene_ = nullptr;
   SceneObject* parent_ = nullptr;
   Transform transform_{this};
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<SceneObject>> children_;
-  std::shared_ptr<detail::Anchor> anchor_;
+  mutable std::shared_ptr<detail::Anchor> anchor_;  // null until ObjectAnchor()
 };
 
 inline Transform& Component::GetTransform() const { return object_->GetTransform(); }

@@ -36,7 +36,7 @@ struct Inherited {
   Matrix4x4 transform;  // screen pixels, from the canvas down
   const Canvas* canvas = nullptr;
   int layer = -1;
-  Rect rect;  // canvas units
+  LayoutBox rect;  // canvas units
   float scale = 1;
   GroupState group;
   std::optional<Rect> clip;  // pixels
@@ -62,7 +62,7 @@ DrawItem MakeItem(Graphic& g, const Inherited& state) {
   item.handle = g.GetHandle<Graphic>();
   item.transform = state.transform;
   item.canvas = state.canvas;
-  item.screenRect = Scaled(state.rect, state.scale);
+  item.screenRect = Scaled(state.rect.ToRect(), state.scale);
   item.scale = state.scale;
   Color color = Multiply(g.color, g.Tint());
   color.a *= state.group.alpha;
@@ -109,17 +109,17 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
       state.layer = int(layers.size());
       layers.push_back({canvas->sortOrder, {}});
       state.scale = canvas->ScaleFactor();
-      state.rect = canvas->CanvasRect();
+      state.rect = LayoutBox::Of(canvas->CanvasRect());
     }
   }
   if (!hidden) {
     if (!canvas) {
-      if (layout) state.rect = layout->RectIn(state.rect);
+      if (layout) state.rect = layout->BoxIn(state.rect);
       const Transform& t = object.GetTransform();
       bool turned = !Quaternion::Same(t.LocalRotation(), Quaternion::Identity());
       if (state.layer >= 0 && (turned || t.LocalScale() != Vector3::One())) {
         Vector2 pivot = layout ? layout->pivot : Vector2{0.5f, 0.5f};
-        Rect px = Scaled(state.rect, state.scale);
+        Rect px = Scaled(state.rect.ToRect(), state.scale);
         Vector3 p{px.x + pivot.x * px.width, px.y + pivot.y * px.height, 0};
         state.transform = state.transform * Matrix4x4::Translate(p) *
                           Matrix4x4::TRS({}, t.LocalRotation(), t.LocalScale()) * Matrix4x4::Translate(-p);
@@ -133,7 +133,7 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
         layers[std::size_t(state.layer)].items.push_back(MakeItem(*g, state));
       }
     }
-    if (layout && layout->clipsChildren) state.clip = Intersect(state.clip, Scaled(state.rect, state.scale));
+    if (layout && layout->clipsChildren) state.clip = Intersect(state.clip, Scaled(state.rect.ToRect(), state.scale));
     // A stacked list under a clip: only the children that meet the clip can draw or be hit.
     if (state.clip && state.layer >= 0 && state.transform.IsIdentity() && state.scale > 0) {
       for (const auto& c : object.Components()) {
@@ -141,7 +141,7 @@ void Collect(const SceneObject& object, Inherited state, std::vector<Layer>& lay
         const std::vector<StackedChild>* stacked = static_cast<const VerticalList*>(c.get())->Stacking();
         if (!stacked) break;
         std::size_t first = 0, last = 0;
-        VerticalList::Meeting(*stacked, state.rect.y + state.rect.height, state.clip->y / state.scale,
+        VerticalList::Meeting(*stacked, state.rect.Top(), state.clip->y / state.scale,
                               (state.clip->y + state.clip->height) / state.scale, first, last);
         for (std::size_t i = first; i < last; ++i) Collect(*(*stacked)[i].object, state, layers, found, hidden);
         return;

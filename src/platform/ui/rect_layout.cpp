@@ -15,13 +15,14 @@ namespace vitrine::ui {
 
 // A write finds the fields from its own address: the fields sit one after another.
 static_assert(std::is_standard_layout_v<LayoutFields>);
-static_assert(offsetof(LayoutFields, anchorMin) == 0 * sizeof(LayoutVector<0>));
-static_assert(offsetof(LayoutFields, anchorMax) == 1 * sizeof(LayoutVector<0>));
-static_assert(offsetof(LayoutFields, pivot) == 2 * sizeof(LayoutVector<0>));
-static_assert(offsetof(LayoutFields, offsetMin) == 3 * sizeof(LayoutVector<0>));
-static_assert(offsetof(LayoutFields, offsetMax) == 4 * sizeof(LayoutVector<0>));
-static_assert(offsetof(LayoutFields, clipsChildren) == 5 * sizeof(LayoutVector<0>));
+static_assert(offsetof(LayoutFields, anchorMin) == LayoutFields::FieldAt(0));
+static_assert(offsetof(LayoutFields, anchorMax) == LayoutFields::FieldAt(1));
+static_assert(offsetof(LayoutFields, pivot) == LayoutFields::FieldAt(2));
+static_assert(offsetof(LayoutFields, offsetMin) == LayoutFields::FieldAt(3));
+static_assert(offsetof(LayoutFields, offsetMax) == LayoutFields::FieldAt(4));
+static_assert(offsetof(LayoutFields, clipsChildren) == LayoutFields::FieldAt(5));
 static_assert(sizeof(LayoutVector<0>) == 2 * sizeof(float) && offsetof(LayoutVector<0>, y) == sizeof(float));
+static_assert(sizeof(LayoutVector<3>) == 2 * sizeof(double) && offsetof(LayoutVector<3>, y) == sizeof(double));
 
 void LayoutFields::Changed() { static_cast<RectLayout*>(this)->MarkParentLists(); }
 
@@ -37,38 +38,50 @@ void RectLayout::MarkParentLists() {
 
 float LayoutValue(float v) {
   if (!std::isfinite(v)) return 0;
+  return std::clamp(v, -float(kLayoutLimit), float(kLayoutLimit));
+}
+
+double LayoutExact(double v) {
+  if (!std::isfinite(v)) return 0;
   return std::clamp(v, -kLayoutLimit, kLayoutLimit);
 }
 
-float LayoutValue(double v) {
-  if (!std::isfinite(v)) return 0;
-  return float(std::clamp(v, -double(kLayoutLimit), double(kLayoutLimit)));
-}
+float LayoutValue(double v) { return float(LayoutExact(v)); }
 
 namespace {
-Vector2 LayoutPoint(Vector2 v) { return {LayoutValue(v.x), LayoutValue(v.y)}; }
+struct ExactPoint {
+  double x, y;
+};
+template <int Field>
+ExactPoint LayoutPoint(const LayoutVector<Field>& v) {
+  return {LayoutExact(v.x.Exact()), LayoutExact(v.y.Exact())};
+}
+
+LayoutBox Bounded(const LayoutBox& r) {
+  double x0 = LayoutExact(r.x), y0 = LayoutExact(r.y);
+  double x1 = LayoutExact(x0 + LayoutExact(r.width));
+  double y1 = LayoutExact(y0 + LayoutExact(r.height));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
 }  // namespace
 
-Rect LayoutRect(const Rect& r) {
-  float x0 = LayoutValue(r.x), y0 = LayoutValue(r.y);
-  float x1 = LayoutValue(double(x0) + double(LayoutValue(r.width)));
-  float y1 = LayoutValue(double(y0) + double(LayoutValue(r.height)));
+Rect LayoutRect(const Rect& r) { return Bounded(LayoutBox::Of(r)).ToRect(); }
+
+LayoutBox RectLayout::BoxIn(const LayoutBox& parentIn) const {
+  LayoutBox parent = Bounded(parentIn);
+  ExactPoint aMin = LayoutPoint(anchorMin), aMax = LayoutPoint(anchorMax);
+  ExactPoint oMin = LayoutPoint(offsetMin), oMax = LayoutPoint(offsetMax);
+  auto edge = [](double start, double length, double anchor, double offset) {
+    return LayoutExact(start + length * anchor + offset);
+  };
+  double x0 = edge(parent.x, parent.width, aMin.x, oMin.x);
+  double y0 = edge(parent.y, parent.height, aMin.y, oMin.y);
+  double x1 = edge(parent.x, parent.width, aMax.x, oMax.x);
+  double y1 = edge(parent.y, parent.height, aMax.y, oMax.y);
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-Rect RectLayout::RectIn(const Rect& parentIn) const {
-  Rect parent = LayoutRect(parentIn);
-  Vector2 aMin = LayoutPoint(anchorMin), aMax = LayoutPoint(anchorMax);
-  Vector2 oMin = LayoutPoint(offsetMin), oMax = LayoutPoint(offsetMax);
-  auto edge = [](float start, float length, float anchor, float offset) {
-    return LayoutValue(double(start) + double(length) * double(anchor) + double(offset));
-  };
-  float x0 = edge(parent.x, parent.width, aMin.x, oMin.x);
-  float y0 = edge(parent.y, parent.height, aMin.y, oMin.y);
-  float x1 = edge(parent.x, parent.width, aMax.x, oMax.x);
-  float y1 = edge(parent.y, parent.height, aMax.y, oMax.y);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
+Rect RectLayout::RectIn(const Rect& parent) const { return BoxIn(LayoutBox::Of(parent)).ToRect(); }
 
 Rect RectLayout::WorldRect() const { return WorldRectOf(Object()); }
 Rect RectLayout::ScreenRect() const { return ScreenRectOf(Object()); }
@@ -83,33 +96,39 @@ Vector2 RectLayout::Size() const {
   return {r.width, r.height};
 }
 
-void RectLayout::SetSize(Vector2 size) {
-  Vector2 now = Size();
-  Vector2 p = LayoutPoint(pivot);
+void RectLayout::Resize(double width, double height) {
+  const SceneObject* parent = Object().Parent();
+  LayoutBox now = BoxIn(parent ? WorldBoxOf(*parent) : LayoutBox{});
+  ExactPoint p = LayoutPoint(pivot);
   // An axis given a value that is not finite stays as it is.
-  double dx = std::isfinite(size.x) ? double(size.x) - now.x : 0;
-  double dy = std::isfinite(size.y) ? double(size.y) - now.y : 0;
-  offsetMin.x = LayoutValue(LayoutValue(offsetMin.x) - dx * p.x);
-  offsetMin.y = LayoutValue(LayoutValue(offsetMin.y) - dy * p.y);
-  offsetMax.x = LayoutValue(LayoutValue(offsetMax.x) + dx * (1 - p.x));
-  offsetMax.y = LayoutValue(LayoutValue(offsetMax.y) + dy * (1 - p.y));
+  double dx = std::isfinite(width) ? width - now.width : 0;
+  double dy = std::isfinite(height) ? height - now.height : 0;
+  ExactPoint oMin = LayoutPoint(offsetMin), oMax = LayoutPoint(offsetMax);
+  offsetMin.x = LayoutExact(oMin.x - dx * p.x);
+  offsetMin.y = LayoutExact(oMin.y - dy * p.y);
+  offsetMax.x = LayoutExact(oMax.x + dx * (1 - p.x));
+  offsetMax.y = LayoutExact(oMax.y + dy * (1 - p.y));
 }
 
-void RectLayout::SetWidth(float width) { SetSize({width, Size().y}); }
-void RectLayout::SetHeight(float height) { SetSize({Size().x, height}); }
+void RectLayout::SetSize(Vector2 size) { Resize(size.x, size.y); }
+void RectLayout::SetWidth(double width) { Resize(width, std::nan("")); }
+void RectLayout::SetHeight(double height) { Resize(std::nan(""), height); }
 
 Vector2 RectLayout::Position() const {
-  Vector2 p = LayoutPoint(pivot), oMin = LayoutPoint(offsetMin), oMax = LayoutPoint(offsetMax);
-  return {LayoutValue(double(oMin.x) * (1 - p.x) + double(oMax.x) * p.x),
-          LayoutValue(double(oMin.y) * (1 - p.y) + double(oMax.y) * p.y)};
+  ExactPoint p = LayoutPoint(pivot);
+  ExactPoint oMin = LayoutPoint(offsetMin), oMax = LayoutPoint(offsetMax);
+  return {LayoutValue(oMin.x * (1 - p.x) + oMax.x * p.x), LayoutValue(oMin.y * (1 - p.y) + oMax.y * p.y)};
 }
 
 void RectLayout::SetPosition(Vector2 position) {
-  Vector2 now = Position();
-  double dx = std::isfinite(position.x) ? double(position.x) - now.x : 0;
-  double dy = std::isfinite(position.y) ? double(position.y) - now.y : 0;
-  offsetMin = {LayoutValue(LayoutValue(offsetMin.x) + dx), LayoutValue(LayoutValue(offsetMin.y) + dy)};
-  offsetMax = {LayoutValue(LayoutValue(offsetMax.x) + dx), LayoutValue(LayoutValue(offsetMax.y) + dy)};
+  ExactPoint p = LayoutPoint(pivot);
+  ExactPoint oMin = LayoutPoint(offsetMin), oMax = LayoutPoint(offsetMax);
+  double dx = std::isfinite(position.x) ? position.x - (oMin.x * (1 - p.x) + oMax.x * p.x) : 0;
+  double dy = std::isfinite(position.y) ? position.y - (oMin.y * (1 - p.y) + oMax.y * p.y) : 0;
+  offsetMin.x = LayoutExact(oMin.x + dx);
+  offsetMin.y = LayoutExact(oMin.y + dy);
+  offsetMax.x = LayoutExact(oMax.x + dx);
+  offsetMax.y = LayoutExact(oMax.y + dy);
 }
 
 void RectLayout::Place(Vector2 aMin, Vector2 aMax, Vector2 p, Vector2 position, Vector2 size) {
@@ -139,13 +158,15 @@ RectLayout& Layout(SceneObject& object) {
   return object.AddComponent<RectLayout>();
 }
 
-Rect WorldRectOf(const SceneObject& object) {
-  if (auto* canvas = CanvasOn(object)) return canvas->CanvasRect();
+LayoutBox WorldBoxOf(const SceneObject& object) {
+  if (auto* canvas = CanvasOn(object)) return LayoutBox::Of(canvas->CanvasRect());
   const SceneObject* parent = object.Parent();
-  Rect parentRect = parent ? WorldRectOf(*parent) : Rect{};
-  if (auto* r = LayoutOf(object)) return r->RectIn(parentRect);
-  return parentRect;
+  LayoutBox parentBox = parent ? WorldBoxOf(*parent) : LayoutBox{};
+  if (auto* r = LayoutOf(object)) return r->BoxIn(parentBox);
+  return parentBox;
 }
+
+Rect WorldRectOf(const SceneObject& object) { return WorldBoxOf(object).ToRect(); }
 
 Canvas* CanvasOf(const SceneObject& object) {
   for (const SceneObject* o = &object; o; o = o->Parent())
@@ -207,9 +228,8 @@ std::optional<std::vector<SceneObject*>> ShownChildren(const SceneObject& object
                                                        const std::optional<Band>& band) {
   const std::vector<StackedChild>* stacked = list ? list->Stacking() : nullptr;
   if (!stacked || !band) return std::nullopt;
-  Rect own = WorldRectOf(object);
   std::size_t first = 0, last = 0;
-  VerticalList::Meeting(*stacked, own.y + own.height, band->low, band->high, first, last);
+  VerticalList::Meeting(*stacked, WorldBoxOf(object).Top(), band->low, band->high, first, last);
   std::vector<SceneObject*> out;
   out.reserve(last - first);
   for (std::size_t i = first; i < last; ++i) out.push_back((*stacked)[i].object);

@@ -27,7 +27,12 @@
 // ±kLayoutLimit, and the setters leave an axis alone when given a value that is not finite.
 // So one bad number can neither spread NaN through a subtree (where it would stop every hit
 // test below it) nor stick in a rect once it is set right again.
+//
+// Offsets are held and rects worked out in double (LayoutBox), and only the rects handed out
+// are floats: an entry millions of units down a list keeps its exact place relative to the
+// content above it, so once scrolled into view it lands on the unit, however long the list.
 #include <cstddef>
+#include <type_traits>
 
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
@@ -40,13 +45,25 @@ namespace vitrine::ui {
 
 class Canvas;
 
-// 2^24: up to here a float still holds every whole canvas unit, so a layout placed farther out
-// could not be placed to the unit anyway (it is far beyond any screen or scrolled list).
-inline constexpr float kLayoutLimit = 16777216.0f;
+// 2^40: a double still holds positions out here to a ten-thousandth of a unit, which is room
+// for a list of billions of entries; a float rect can hold it too (finite, if coarse, for the
+// far edges of such a list, which lie off every screen).
+inline constexpr double kLayoutLimit = 1099511627776.0;
 // A layout value as the layout reads it: NaN and infinities as 0, the rest within ±kLayoutLimit.
 float LayoutValue(float v);
 // The same for a value worked out in double (sums of layout values never overflow a double).
 float LayoutValue(double v);
+// The same, kept in double.
+double LayoutExact(double v);
+
+// A rect in canvas units as the layout works it out, in double.
+struct LayoutBox {
+  double x = 0, y = 0, width = 0, height = 0;
+  static LayoutBox Of(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+  Rect ToRect() const { return {float(x), float(y), float(width), float(height)}; }
+  double Top() const { return y + height; }
+};
+
 // The rect with its edges read as layout values (so its width and height are finite too).
 Rect LayoutRect(const Rect& r);
 
@@ -60,21 +77,29 @@ class RectLayout;
 template <int Field>
 class LayoutVector;
 
+// Anchors and pivots are fractions and held as floats; offsets (fields 3 and 4) in double.
+template <int Field>
+using LayoutNumber = std::conditional_t<(Field == 3 || Field == 4), double, float>;
+
 template <int Field, int Axis>
 class LayoutAxis {
+  using Number = LayoutNumber<Field>;
+
  public:
-  operator float() const { return value_; }
-  LayoutAxis& operator=(float v) { Set(v); return *this; }
+  operator float() const { return float(value_); }
+  // The value as held, without rounding an offset to float.
+  Number Exact() const { return value_; }
+  LayoutAxis& operator=(Number v) { Set(v); return *this; }
   LayoutAxis& operator=(const LayoutAxis& o) { Set(o.value_); return *this; }
-  LayoutAxis& operator+=(float v) { Set(value_ + v); return *this; }
-  LayoutAxis& operator-=(float v) { Set(value_ - v); return *this; }
+  LayoutAxis& operator+=(Number v) { Set(value_ + v); return *this; }
+  LayoutAxis& operator-=(Number v) { Set(value_ - v); return *this; }
 
  private:
   friend class LayoutVector<Field>;
-  explicit LayoutAxis(float v) : value_(v) {}
+  explicit LayoutAxis(Number v) : value_(v) {}
   LayoutAxis(const LayoutAxis&) = default;
-  void Set(float v);
-  float value_;
+  void Set(Number v);
+  Number value_;
 };
 
 template <int Field>
@@ -122,6 +147,12 @@ class LayoutFields {
   // Children are drawn and hit only inside this rect (a scroll view's viewport sets it).
   LayoutFlag clipsChildren{false};
 
+  // Where field each field starts: three float pairs, then two double pairs, then the flag.
+  static constexpr std::size_t FieldAt(int field) {
+    return field <= 3 ? std::size_t(field) * 2 * sizeof(float)
+                      : 3 * 2 * sizeof(float) + std::size_t(field - 3) * 2 * sizeof(double);
+  }
+
  private:
   friend class RectLayout;
   template <int, int>
@@ -138,17 +169,17 @@ class LayoutFields {
 };
 
 template <int Field, int Axis>
-void LayoutAxis<Field, Axis>::Set(float v) {
+void LayoutAxis<Field, Axis>::Set(Number v) {
   // A NaN never equals itself: writing one counts as a change, as it should.
   const bool same = value_ == v;
   value_ = v;
-  if (!same) LayoutFields::Of(this, sizeof(LayoutVector<0>) * Field + sizeof(float) * Axis).Changed();
+  if (!same) LayoutFields::Of(this, LayoutFields::FieldAt(Field) + sizeof(Number) * Axis).Changed();
 }
 
 inline LayoutFlag& LayoutFlag::operator=(bool v) {
   const bool same = value_ == v;
   value_ = v;
-  if (!same) LayoutFields::Of(this, 5 * sizeof(LayoutVector<0>)).Changed();
+  if (!same) LayoutFields::Of(this, LayoutFields::FieldAt(5)).Changed();
   return *this;
 }
 
@@ -160,6 +191,7 @@ class RectLayout : public Component, public LayoutFields {
 
   // This rect for a given parent rect (both in canvas units).
   Rect RectIn(const Rect& parent) const;
+  LayoutBox BoxIn(const LayoutBox& parent) const;
 
   // In canvas units, and in screen pixels (y up, origin bottom-left).
   Rect WorldRect() const;
@@ -169,8 +201,8 @@ class RectLayout : public Component, public LayoutFields {
   Vector2 Size() const;
   // Resizes about the pivot (on both axes, or one).
   void SetSize(Vector2 size);
-  void SetWidth(float width);
-  void SetHeight(float height);
+  void SetWidth(double width);
+  void SetHeight(double height);
   Vector2 Position() const;
   // Moves the rect so that Position() becomes `position`; the size stays.
   void SetPosition(Vector2 position);
@@ -182,6 +214,8 @@ class RectLayout : public Component, public LayoutFields {
 
  private:
   friend class LayoutFields;
+  // Resizes about the pivot on the axes given a finite size.
+  void Resize(double width, double height);
   // Marks the lists that stack this object (those on its parent) for a new stacking.
   void MarkParentLists();
 };
@@ -195,6 +229,7 @@ Canvas* CanvasOn(const SceneObject& object);
 
 // The rect of any object in canvas units and in screen pixels (see the model above).
 Rect WorldRectOf(const SceneObject& object);
+LayoutBox WorldBoxOf(const SceneObject& object);
 Rect ScreenRectOf(const SceneObject& object);
 // The nearest canvas at or above the object (enabled or not), or nullptr.
 Canvas* CanvasOf(const SceneObject& object);

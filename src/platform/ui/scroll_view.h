@@ -47,10 +47,12 @@ class ScrollView : public Control, public DragHandler, public ScrollHandler {
   void OnLateUpdate() override;
 
  private:
-  Rect ViewportRect() const;
+  LayoutBox ViewportBox() const;
+  double Range() const;
   // Moves the content so that its top lies `down` units above the viewport's top, clamped.
-  void ScrollTo(float down, bool notify);
-  float ScrolledDown() const;
+  // In double, as the layout holds offsets: far down a long list a float would miss the unit.
+  void ScrollTo(double down, bool notify);
+  double ScrolledDown() const;
 };
 
 }  // namespace vitrine::ui

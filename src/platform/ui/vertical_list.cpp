@@ -24,8 +24,8 @@ void ForEachLaidOut(const SceneObject& object, F&& f) {
 // The height a hung child takes in the list: within [0, kLayoutLimit] whatever its offsets
 // hold (rect_layout.h: layout values).
 double HungHeight(const RectLayout& r) {
-  double h = double(LayoutValue(r.offsetMax.y)) - double(LayoutValue(r.offsetMin.y));
-  return std::clamp(h, 0.0, double(kLayoutLimit));
+  double h = LayoutExact(r.offsetMax.y.Exact()) - LayoutExact(r.offsetMin.y.Exact());
+  return std::clamp(h, 0.0, kLayoutLimit);
 }
 
 // Padding, spacing and the heights of `count` children of `heights` in total. In double, so
@@ -59,7 +59,7 @@ VerticalList::Shape VerticalList::OwnShape(const RectLayout& own) {
   Shape shape;
   shape.anchorMin = own.anchorMin.y;
   shape.anchorMax = own.anchorMax.y;
-  shape.span = double(own.offsetMax.y) - double(own.offsetMin.y);
+  shape.span = own.offsetMax.y.Exact() - own.offsetMin.y.Exact();
   // The parent's height counts only when the anchors spread the rect over part of it.
   if (shape.anchorMin != shape.anchorMax) shape.parentHeight = own.ParentRect().height;
   return shape;
@@ -121,7 +121,7 @@ const std::vector<StackedChild>* VerticalList::Stacking() const {
   return &stacked_;
 }
 
-void VerticalList::Meeting(const std::vector<StackedChild>& stacked, float listTop, float low, float high,
+void VerticalList::Meeting(const std::vector<StackedChild>& stacked, double listTop, float low, float high,
                            std::size_t& first, std::size_t& last) {
   // A unit of slack on each side: a child kept in doubt is only walked as before.
   const double top = listTop, lo = double(low) - 1, hi = double(high) + 1;
@@ -161,10 +161,10 @@ void VerticalList::Apply() {
       continue;
     }
     if (r->anchorMin.y != 1 || r->anchorMax.y != 1) {
-      float h = std::max(0.0f, r->Size().y);
+      double h = std::max(0.0f, r->Size().y);
       r->anchorMin.y = r->anchorMax.y = 1;
-      r->offsetMax.y = LayoutValue(r->offsetMax.y);
-      r->offsetMin.y = LayoutValue(r->offsetMax.y - h);
+      r->offsetMax.y = LayoutExact(r->offsetMax.y.Exact());
+      r->offsetMin.y = LayoutExact(r->offsetMax.y.Exact() - h);
     }
     if (child->ActiveSelf()) {
       items.push_back({r, HungHeight(*r)});
@@ -173,7 +173,7 @@ void VerticalList::Apply() {
   }
   if (fitHeight) {
     if (auto* own = LayoutOf(Object())) {
-      fittedHeight_ = LayoutValue(Stacked(padding, spacing, heights, items.size()));
+      fittedHeight_ = LayoutExact(Stacked(padding, spacing, heights, items.size()));
       own->SetHeight(fittedHeight_);
     }
   }
@@ -184,19 +184,20 @@ void VerticalList::Apply() {
   for (auto& [r, h] : items) {
     // Past the layout's limits the entries pile up at an end, each keeping its height (so
     // that a list that was spread too far comes back whole once set right).
-    double at = std::clamp(top, -double(kLayoutLimit), double(kLayoutLimit) - h);
-    r->offsetMax.y = LayoutValue(-at);
-    r->offsetMin.y = LayoutValue(-at - h);
+    double at = std::clamp(top, -kLayoutLimit, kLayoutLimit - h);
+    r->offsetMax.y = -at;
+    r->offsetMin.y = -at - h;
     top += h + gap;
     if (!usable) continue;
     const Transform& t = r->Object().GetTransform();
     if (!r->clipsChildren || !Quaternion::Same(t.LocalRotation(), Quaternion::Identity()) ||
         t.LocalScale() != Vector3::One() ||
-        (!stacked_.empty() && (r->offsetMax.y > stacked_.back().top || r->offsetMin.y > stacked_.back().bottom))) {
+        (!stacked_.empty() &&
+         (r->offsetMax.y.Exact() > stacked_.back().top || r->offsetMin.y.Exact() > stacked_.back().bottom))) {
       usable = false;  // something below could show outside its rect, or the order is not downward
       continue;
     }
-    stacked_.push_back({&r->Object(), r->offsetMax.y, r->offsetMin.y});
+    stacked_.push_back({&r->Object(), r->offsetMax.y.Exact(), r->offsetMin.y.Exact()});
   }
   const Scene* scene = Object().GetScene();
   // Every write above marked this list stale; what it stacked by is recorded now.

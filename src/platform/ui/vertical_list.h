@@ -39,7 +39,7 @@ namespace vitrine::ui {
 // list's top edge (y up, so both at most 0, each child below the one before).
 struct StackedChild {
   SceneObject* object = nullptr;
-  float top = 0, bottom = 0;
+  double top = 0, bottom = 0;
 };
 
 struct Padding {
@@ -74,7 +74,7 @@ class VerticalList : public Component {
   // The index range [first, last) of Stacking() whose children may meet the band from `low`
   // to `high` (canvas units, y up) when the list's top edge is at `listTop`; edges that touch
   // the band count as meeting it.
-  static void Meeting(const std::vector<StackedChild>& stacked, float listTop, float low, float high,
+  static void Meeting(const std::vector<StackedChild>& stacked, double listTop, float low, float high,
                       std::size_t& first, std::size_t& last);
 
   VerticalList(const VerticalList& o) : Component(o), spacing(o.spacing), padding(o.padding),
@@ -105,7 +105,7 @@ class VerticalList : public Component {
   static Shape OwnShape(const RectLayout& own);
   static bool SameShape(const Shape& a, const Shape& b);
   Shape appliedShape_;
-  float fittedHeight_ = 0;  // what the last stacking set as its own height
+  double fittedHeight_ = 0;  // what the last stacking set as its own height
 };
 
 }  // namespace vitrine::ui

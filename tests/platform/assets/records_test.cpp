@@ -126,9 +126,11 @@ TEST(AssetsRecords, ALargeFolderLoadsInPathOrderWithItsFailuresLoggedInOrder) {
   Fixture f;
   f.Write("Icons/ok.png", "exists");
   std::vector<std::string> expectedTitles, expectedErrors;
-  for (int i = 0; i < 600; ++i) {
+  // More records than the loader reads ahead at once, so that order and logging hold across
+  // its batches too.
+  for (int i = 0; i < 9000; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "G%d/r%03d", i / 100, i);
+    std::snprintf(name, sizeof name, "G%02d/r%04d", i / 100, i);
     std::string key = std::string("R/") + name + ".entry.json";
     if (i % 97 == 5) {
       f.Write(key, R"({"title": )");

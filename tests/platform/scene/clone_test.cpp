@@ -97,6 +97,45 @@ TEST(Clone, HandlesAskedForLateFollowTheirComponentAndReadAbsentOnceItIsGone) {
   EXPECT_EQ(late.Get(), nullptr);
 }
 
+// Objects too get their anchor only when a handle is first asked for: a copy of an object
+// nobody referred to has none until asked, a reference inside the template follows into each
+// copy, and a handle asked for while an object is being destroyed, or taken before, reads absent
+// once it is gone.
+TEST(Clone, ObjectHandlesAskedForLateFollowTheirObjectAndReadAbsentOnceItIsGone) {
+  Engine engine;
+  engine.LoadScene([](Scene&) {});
+  Scene& s = *engine.ActiveScene();
+  auto tmpl = MakeTemplate("Entry");
+  auto& entry = tmpl->AddComponent<Entry>();
+  entry.label = tmpl->CreateChild("Label").GetHandle();  // referred to inside the template
+  tmpl->CreateChild("Plain");                             // never referred to
+  SceneObject& a = s.Instantiate(*tmpl);
+  SceneObject& b = s.Instantiate(*tmpl);
+  EXPECT_EQ(a.GetComponent<Entry>()->label.Get(), a.Find("Label"));
+  EXPECT_EQ(b.GetComponent<Entry>()->label.Get(), b.Find("Label"));
+  Handle<SceneObject> late = a.Find("Plain")->GetHandle();
+  Handle<Transform> lateTransform = b.Find("Plain")->GetTransform().GetHandle();
+  EXPECT_EQ(late.Get(), a.Find("Plain"));
+  EXPECT_EQ(lateTransform.Get(), &b.Find("Plain")->GetTransform());
+  // A copy made after the handle existed has its own object behind the reference.
+  a.GetComponent<Entry>()->label = late;
+  SceneObject& c = s.Instantiate(a);
+  EXPECT_EQ(c.GetComponent<Entry>()->label.Get(), c.Find("Plain"));
+
+  SceneObject* plainOfB = b.Find("Plain");
+  Handle<SceneObject> askedWhileDying;
+  s.Destroy(b);
+  askedWhileDying = plainOfB->GetHandle();
+  engine.Step();
+  EXPECT_EQ(lateTransform.Get(), nullptr);
+  EXPECT_EQ(askedWhileDying.Get(), nullptr);
+  EXPECT_EQ(late.Get(), a.Find("Plain"));
+  s.Destroy(a);
+  engine.Step();
+  EXPECT_EQ(late.Get(), nullptr);
+  EXPECT_EQ(c.GetComponent<Entry>()->label.Get(), c.Find("Plain"));
+}
+
 TEST(Clone, CopyTakesTheGivenWorldPoseAndKeepsTheOriginalsLocalScale) {
   Engine engine;
   SceneObject* parent = nullptr;

@@ -123,6 +123,41 @@ TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndHandlesThenReadAbsent) {
   EXPECT_EQ(engine.ActiveScene()->Roots().size(), 1u);
 }
 
+// The end of the engine and the end for a process about to exit run the same callbacks in the
+// same order and leave every handle absent; only the freeing of the objects differs.
+TEST(Lifecycle, EndingForExitRunsTheCallbacksOfAnEngineEnd) {
+  std::vector<std::string> seen[2];
+  for (int exit = 0; exit < 2; ++exit) {
+    Journal j;
+    Handle<SceneObject> child;
+    Handle<Recorder> recorder;
+    {
+      Engine engine;
+      engine.LoadScene([&](Scene& s) {
+        auto& a = s.CreateObject("A");
+        AddRecorder(a, j, "a");
+        auto& b = s.CreateObject("B", &a.GetTransform());
+        recorder = AddRecorder(b, j, "b").GetHandle<Recorder>();
+        child = b.GetHandle();
+        AddRecorder(s.CreateObject("C"), j, "c");
+      });
+      engine.Step();
+      j.entries.clear();
+      if (exit) {
+        engine.EndForExit();
+        EXPECT_FALSE(child);
+        EXPECT_FALSE(recorder);
+        EXPECT_TRUE(engine.ActiveScene()->Roots().empty());
+      }
+    }
+    EXPECT_FALSE(child);
+    seen[exit] = j.entries;
+  }
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"a.disable", "b.disable", "c.disable", "a.destroy", "b.destroy",
+                                               "c.destroy"}));
+}
+
 TEST(Lifecycle, DestroyingOnlyAComponentLeavesItsObject) {
   Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine;

@@ -135,5 +135,71 @@ TEST_F(UiTest, AnEntryScrolledIntoViewFitsItsTextBeforeItIsDrawn) {
   EXPECT_EQ(std::find(drawn.begin(), drawn.end(), "100"), drawn.end());
 }
 
+// Lists far taller than a float holds to the unit: scrolled to the end, the last entries sit
+// exactly where they belong, one after another, and take their own hits; a wheel notch there
+// moves them by exactly its step.
+TEST_F(UiTest, AVeryLongListScrollsToItsLastEntryWithEveryPlaceExact) {
+  // A first entry `filler` units tall, then `entries` entries of one height.
+  struct Case {
+    double filler;
+    int entries;
+    float height, spacing, padding;
+  };
+  const Case cases[] = {
+      {0, 173001, 96, 1, 5},           // 16,781,102 units: just past 2^24, where floats skip odd units
+      {100000007, 20, 33.5f, 0.25f, 0},  // about 10^8, places on a quarter unit
+      {3e9 + 1, 20, 97, 7, 13},         // about 3 * 10^9
+  };
+  for (const Case& c : cases) {
+    int clicks = 0;
+    Build([&](Scene& s) {
+      SceneObject& canvas = AddCanvas(s);
+      SceneObject& view = AddBox(s, canvas, "View", {100, 1000, 600, 300});
+      Layout(view).clipsChildren = true;
+      auto& scroll = view.AddComponent<ScrollView>();
+      SceneObject& content = s.CreateObject("Content", &view.GetTransform());
+      Layout(content).Place({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {600, 0});
+      auto& list = content.AddComponent<VerticalList>();
+      list.spacing = c.spacing;
+      list.padding = {0, 0, c.padding, c.padding};
+      scroll.content = Layout(content).GetHandle<RectLayout>();
+      SceneObject& filler = AddObject(s, content, "Filler", {0, 0, 0, 0});
+      Layout(filler).SetHeight(c.filler);
+      Layout(filler).clipsChildren = true;
+      for (int i = 0; i < c.entries; ++i) {
+        SceneObject& entry = AddButton(s, content, std::to_string(i), {0, 0, 0, c.height}, &clicks);
+        Layout(entry).clipsChildren = true;
+      }
+    });
+    Idle();
+    auto& scroll = *Obj("Canvas/View").GetComponent<ScrollView>();
+    const double total = c.filler + double(c.entries) * c.height + double(c.entries) * c.spacing + 2.0 * c.padding;
+    EXPECT_DOUBLE_EQ(double(scroll.ScrollRange()), double(float(total - 300))) << c.filler;
+    scroll.SetVerticalPosition(0);
+    Idle();
+    EXPECT_EQ(scroll.VerticalPosition(), 0) << c.filler;
+    const std::string last = std::to_string(c.entries - 1), before = std::to_string(c.entries - 2);
+    SceneObject& lastEntry = Obj("Canvas/View/Content/" + last);
+    SceneObject& beforeEntry = Obj("Canvas/View/Content/" + before);
+    const float bottom = 1000 + c.padding;
+    EXPECT_EQ(WorldRectOf(lastEntry), (Rect{100, bottom, 600, c.height})) << c.filler;
+    EXPECT_EQ(WorldRectOf(beforeEntry).y, bottom + c.height + c.spacing) << c.filler;
+    EXPECT_EQ(WorldRectOf(beforeEntry).height, c.height) << c.filler;
+    // Drawn and hit as themselves, at their own places.
+    std::vector<std::string> drawn = DrawnEntries(GetScene());
+    ASSERT_FALSE(drawn.empty()) << c.filler;
+    EXPECT_EQ(drawn.back(), last) << c.filler;
+    EXPECT_LE(drawn.size(), std::size_t(300 / (c.height + c.spacing)) + 2) << c.filler;  // no more than the view meets
+    EXPECT_EQ(Dispatcher().ElementAt({400, bottom + 1}), &lastEntry) << c.filler;
+    EXPECT_EQ(Dispatcher().ElementAt({400, bottom + c.height + c.spacing + 1}), &beforeEntry) << c.filler;
+    Click({400, bottom + 2});
+    EXPECT_EQ(clicks, 1) << c.filler;
+    // One notch back up moves the end down by exactly the step.
+    Wheel({400, 1150}, 1);
+    Idle();
+    EXPECT_EQ(WorldRectOf(lastEntry).y, bottom - scroll.wheelStep) << c.filler;
+  }
+}
+
 }  // namespace
 }  // namespace vitrine::ui::testing

@@ -164,7 +164,9 @@ std::vector<std::string> Store::RecordKeys(const RecordType& type, std::string_v
   }
   if (at.kind != EntryKind::Folder) return keys;
   CollectRecords(folderKey, type, keys);
-  std::sort(keys.begin(), keys.end());
+  // The walk goes in name order, which is already path order unless a name holds a character
+  // that sorts before '/'.
+  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
   return keys;
 }
 
@@ -256,7 +258,7 @@ const Store::RecordEntry& Store::LoadRecord(const std::string& key, const Record
   }
   std::vector<std::string> remarks;
   Result<std::shared_ptr<const void>> value = Parse(type, key, *file, &remarks);
-  if (value) e.value = std::move(*value);  // std::map: `e` stays valid while references load records
+  if (value) e.value = std::move(*value);  // `e` stays valid while references load records (nodes do not move)
   e.loading = false;
   if (!value) {
     e.error = value.Error();

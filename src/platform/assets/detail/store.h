@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,7 @@ class Store {
     std::string error;
     bool loading = false;  // being parsed now: a reference back to it is a loop
   };
-  std::map<std::string, RecordEntry> records;
+  std::unordered_map<std::string, RecordEntry> records;  // node-based: an entry stays put as others are added
   // A loaded asset (null: it failed, and stays failed) and its place under the memory limit.
   template <class T>
   struct Kept {
