@@ -52,6 +52,8 @@ class InstalledApp(unittest.TestCase):
         if trace:
             command = ["strace", "-f", "-qq", "-e", "trace=open,openat,stat,newfstatat,access,execve",
                        "-o", trace, *command]
+            # A sanitizer build's leak check cannot run under ptrace; the other checks stay on.
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
         return subprocess.run(command, cwd=elsewhere, env=env, capture_output=True, text=True, timeout=120)
 
     def test_files_land_under_the_prefix(self):
