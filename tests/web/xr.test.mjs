@@ -509,6 +509,31 @@ describe('AR on an emulated WebXR runtime', { skip }, () => {
     assert.ok(!page.console.some((l) => /gave no immersive-ar session|AR cannot start/.test(l.text)), page.consoleText());
   });
 
+  it('takes the error path when the browser ends the session while its start still waits', async () => {
+    const page = await openModelPage();
+    // The first session's hit test source, the start's last wait, comes 1.5 s late, and the
+    // browser ends that session meanwhile: every request of the start was granted, yet the
+    // session is gone.
+    await page.page.evaluate(() => {
+      const own = XRSession.prototype.requestHitTestSource;
+      let first = true;
+      XRSession.prototype.requestHitTestSource = function (options) {
+        const asked = own.call(this, options);
+        if (!first) return asked;
+        first = false;
+        setTimeout(() => this.end(), 300);
+        return new Promise((resolve) => setTimeout(() => resolve(asked), 1500));
+      };
+    });
+    await tapCanvas(page, ...kShowAr);
+    await page.waitForConsole(/AR cannot start/, kNoThrow);
+    await waitFor(page, 'ARPanel', (o) => o && !o.active, 'the AR screen closes');
+    await waitForSessionEnd(page);
+    // The next opening starts a session that runs.
+    await tapCanvas(page, ...kShowAr);
+    await page.waitForConsole(/TargetStatus: TRACKED -- NORMAL/, kNoThrow);
+  });
+
   it('keeps the placed copy put while tracking is lost and regained; says so once the anchor was lost first', async () => {
     const page = await openModelPage();
     const { view, clone } = await enterAndPlace(page);

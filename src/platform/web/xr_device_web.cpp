@@ -82,6 +82,10 @@ EM_JS(void, vitrine_xr_install, (float* frame, float* select), {
         };
         if (!current()) return giveUp();
         xr.session = session;
+        // The browser may end the session while its start still waits: that start failed.
+        let endedEarly = false;
+        const onEarlyEnd = () => { endedEarly = true; };
+        session.addEventListener('end', onEarlyEnd);
         let space, viewer, hitSource, transientSource = null;
         try {
           const gl = GLctx;
@@ -103,6 +107,11 @@ EM_JS(void, vitrine_xr_install, (float* frame, float* select), {
           return current() ? xr.done(xr.code(e), String(e.message || e)) : undefined;
         }
         if (!current()) return giveUp();
+        session.removeEventListener('end', onEarlyEnd);
+        if (endedEarly) {
+          if (xr.session === session) xr.session = null;
+          return xr.done(1, 'the browser ended the session while it started');
+        }
         xr.space = space;
         xr.viewer = viewer;
         xr.hitSource = hitSource;
@@ -277,7 +286,8 @@ class XrDevice : public ar::ArDevice {
   std::string Name() const override { return "WebXR immersive-ar"; }
 
   void Start(std::function<void(ar::InitError, const std::string&)> done, std::function<void()> ended) override {
-    if (gRunning && gRunning != this) gRunning->Stop();
+    // One session at a time: a device started again ends the session of its first start.
+    if (gRunning) gRunning->Stop();
     gRunning = this;
     done_ = std::move(done);
     ended_ = std::move(ended);
