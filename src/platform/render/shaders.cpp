@@ -30,6 +30,24 @@ void main() {
 // decoded by the sampler); the result is scaled by the exposure and brought into the
 // displayable range by a neutral tone curve, which keeps hues and leaves colours below about
 // 0.76 nearly as they are; the sRGB framebuffer (on ES the present pass) encodes it.
+// A shadow picture's coverage (its red), filtered between texels by hand: the pictures are kept
+// with nearest-texel sampling (see the mesh program's ShadowAt). Shared by the mesh and stage
+// fragment programs, put before their own text.
+const char* kFilteredRed = R"(
+float FilteredRed(sampler2D picture, vec2 uv) {
+  vec2 size = vec2(textureSize(picture, 0));
+  vec2 p = uv * size - 0.5;
+  vec2 f = fract(p);
+  vec2 c = (floor(p) + 0.5) / size;
+  vec2 d = 1.0 / size;
+  float a = texture(picture, clamp(c, d * 0.5, 1.0 - d * 0.5)).r;
+  float b = texture(picture, clamp(c + vec2(d.x, 0.0), d * 0.5, 1.0 - d * 0.5)).r;
+  float e = texture(picture, clamp(c + vec2(0.0, d.y), d * 0.5, 1.0 - d * 0.5)).r;
+  float g = texture(picture, clamp(c + d, d * 0.5, 1.0 - d * 0.5)).r;
+  return mix(mix(a, b, f.x), mix(e, g, f.x), f.y);
+}
+)";
+
 const char* kMeshFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -122,18 +140,7 @@ vec3 ToneMapped(vec3 c) {
 
 // The shadow picture is kept as the white texture is (8-bit RGBA, nearest texel), so that the
 // backdrop draws in the very state the surfaces before it did; it is filtered here instead.
-float ShadowAt(vec2 uv) {
-  vec2 size = vec2(textureSize(uBaseTexture, 0));
-  vec2 p = uv * size - 0.5;
-  vec2 f = fract(p);
-  vec2 c = (floor(p) + 0.5) / size;
-  vec2 d = 1.0 / size;
-  float a = texture(uBaseTexture, clamp(c, d * 0.5, 1.0 - d * 0.5)).r;
-  float b = texture(uBaseTexture, clamp(c + vec2(d.x, 0.0), d * 0.5, 1.0 - d * 0.5)).r;
-  float e = texture(uBaseTexture, clamp(c + vec2(0.0, d.y), d * 0.5, 1.0 - d * 0.5)).r;
-  float g = texture(uBaseTexture, clamp(c + d, d * 0.5, 1.0 - d * 0.5)).r;
-  return mix(mix(a, b, f.x), mix(e, g, f.x), f.y);
-}
+float ShadowAt(vec2 uv) { return FilteredRed(uBaseTexture, uv); }
 
 vec4 Backdrop() {
   vec2 at = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw;
@@ -226,20 +233,11 @@ void main() {
 
 const char* kStageFragment = R"(
 in vec2 vAt;
-uniform sampler2D uPicture;  // nearest texel: filtered here (see the mesh program's ShadowAt)
+uniform sampler2D uPicture;  // nearest texel: filtered by FilteredRed
 uniform float uDarkness;
 out vec4 fragColor;
 void main() {
-  vec2 size = vec2(textureSize(uPicture, 0));
-  vec2 p = vAt * size - 0.5;
-  vec2 f = fract(p);
-  vec2 c = (floor(p) + 0.5) / size;
-  vec2 d = 1.0 / size;
-  float a = texture(uPicture, clamp(c, d * 0.5, 1.0 - d * 0.5)).r;
-  float b = texture(uPicture, clamp(c + vec2(d.x, 0.0), d * 0.5, 1.0 - d * 0.5)).r;
-  float e = texture(uPicture, clamp(c + vec2(0.0, d.y), d * 0.5, 1.0 - d * 0.5)).r;
-  float g = texture(uPicture, clamp(c + d, d * 0.5, 1.0 - d * 0.5)).r;
-  fragColor = vec4(0.0, 0.0, 0.0, uDarkness * mix(mix(a, b, f.x), mix(e, g, f.x), f.y));
+  fragColor = vec4(0.0, 0.0, 0.0, uDarkness * FilteredRed(uPicture, vAt));
 }
 )";
 
@@ -336,10 +334,10 @@ std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
 std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
   std::vector<ShaderSource> out = {
       {"mesh", Versioned(flavor, kMeshVertex, false),
-       Versioned(flavor, ("#define BACKDROP_FADE " + std::to_string(kBackdropFade) + "\n" + kMeshFragment).c_str(), true)},
+       Versioned(flavor, ("#define BACKDROP_FADE " + std::to_string(kBackdropFade) + "\n" + kFilteredRed + kMeshFragment).c_str(), true)},
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
       {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
-      {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, kStageFragment, true)},
+      {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, (std::string(kFilteredRed) + kStageFragment).c_str(), true)},
   };
   if (flavor == GlslFlavor::Desktop330) {
     out.push_back(ResolveShader(4, false));
