@@ -87,24 +87,49 @@ std::shared_ptr<const Texture> FloorTexture() {
 }
 
 // Noise that varies smoothly: the lattice values of Noise blended across cells of `cell`
-// pixels, wrapping every `period` cells so that the texture tiles without a seam.
-float SmoothNoise(int x, int y, int cell, int period, int seed) {
-  const float fx = float(x) / float(cell), fy = float(y) / float(cell);
-  const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
-  float tx = fx - float(x0), ty = fy - float(y0);
-  tx = tx * tx * (3 - 2 * tx);
-  ty = ty * ty * (3 - 2 * ty);
-  auto at = [&](int i, int j) { return Noise(((i % period) + period) % period, ((j % period) + period) % period, seed); };
-  const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * tx;
-  const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * tx;
-  return a + (b - a) * ty;
-}
+// pixels, wrapping every `period` cells so that the texture tiles without a seam. The lattice
+// and the blend weights along each axis are worked out once, so a pixel costs a few
+// multiplications (the room is built with every scene, on the start's path).
+class SmoothNoise {
+ public:
+  SmoothNoise(int size, int cell, int period, int seed) : period_(period), lattice_(std::size_t(period) * period) {
+    for (int j = 0; j < period; ++j)
+      for (int i = 0; i < period; ++i) lattice_[std::size_t(j) * period + i] = Noise(i, j, seed);
+    cells_.resize(std::size_t(size));
+    for (int x = 0; x < size; ++x) {
+      const float f = float(x) / float(cell);
+      const int c = int(std::floor(f));
+      float t = f - float(c);
+      cells_[std::size_t(x)] = {Wrap(c), Wrap(c + 1), t * t * (3 - 2 * t)};
+    }
+  }
+  float operator()(int x, int y) const {
+    const Cell& cx = cells_[std::size_t(x)];
+    const Cell& cy = cells_[std::size_t(y)];
+    const float* row0 = &lattice_[std::size_t(cy.i0) * period_];
+    const float* row1 = &lattice_[std::size_t(cy.i1) * period_];
+    const float a = row0[cx.i0] + (row0[cx.i1] - row0[cx.i0]) * cx.t;
+    const float b = row1[cx.i0] + (row1[cx.i1] - row1[cx.i0]) * cx.t;
+    return a + (b - a) * cy.t;
+  }
+
+ private:
+  struct Cell {
+    int i0, i1;
+    float t;
+  };
+  int Wrap(int i) const { return ((i % period_) + period_) % period_; }
+  int period_;
+  std::vector<float> lattice_;
+  std::vector<Cell> cells_;
+};
 
 // Plaster: soft clouds over a metre and a fine grain, with no edge to see from up close.
 std::shared_ptr<const Texture> PlasterTexture(const char* name, Color tint) {
   constexpr int kSize = 512;
-  return MakeTexture(name, kSize, [tint](int x, int y) {
-    float k = 0.95f + 0.035f * SmoothNoise(x, y, 64, kSize / 64, 4) + 0.015f * SmoothNoise(x, y, 8, kSize / 8, 6);
+  const SmoothNoise clouds(kSize, 64, kSize / 64, 4), grain(kSize, 8, kSize / 8, 6);
+  return MakeTexture(name, kSize, [&](int x, int y) {
+    float k = 0.95f + 0.035f * clouds(x, y) + 0.015f * grain(x, y);
     return Color{tint.r * k, tint.g * k, tint.b * k, 1};
   });
 }
