@@ -340,8 +340,9 @@ void CentredPicture::OnLateUpdate() {
     for (const MeshRenderer* r : target->Object().GetComponentsInChildren<MeshRenderer>(false))
       if (r->mesh) vertices += r->mesh->positions.size();
   const float height = own->WorldRect().height;
-  if (target == seenTarget_ && vertices == seenVertices_ && height == seenHeight_ && extra == seenExtra_) return;
-  seenTarget_ = target;
+  const bool sameTarget = target ? seenTarget_ == l->target : !seenTarget_.Get();
+  if (sameTarget && vertices == seenVertices_ && height == seenHeight_ && extra == seenExtra_) return;
+  seenTarget_ = target ? l->target : Handle<Transform>();
   seenVertices_ = vertices;
   seenHeight_ = height;
   seenExtra_ = extra;

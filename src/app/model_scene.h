@@ -65,7 +65,7 @@ class CentredPicture : public Component {
   void OnLateUpdate() override;
 
  private:
-  const void* seenTarget_ = nullptr;
+  Handle<Transform> seenTarget_;  // a handle: a later copy at the same address is another target
   std::size_t seenVertices_ = 0;
   float seenHeight_ = -1;
   float seenExtra_ = -1;
