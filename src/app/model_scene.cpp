@@ -2,6 +2,10 @@
 
 #include "app/scene_parts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "ar/ar_manager.h"
 #include "ar/ground_plane.h"
 #include "catalogue/loading_circle.h"
@@ -181,6 +185,11 @@ void BuildModelPage(SceneObject& pageRoot, Camera& camera, viewer::FreeLookCamer
   SceneObject& fullView = fullScreen.CreateChild("View");
   ui::Layout(fullView);
   AddView(fullView, camera, 400);
+  // Unlike the model tab (whose controls fill the bottom), the full-screen view shows the
+  // object in its middle.
+  auto& centred = fullView.AddComponent<CentredPicture>();
+  centred.look = look.GetHandle<viewer::FreeLookCamera>();
+  centred.extra = 400;
   // The back key leaves the full-screen view first, as its close control does.
   AddCornerButton(fullScreen, "Close", {0, 1}, {40, -50}, sprites("close"), "Close").onClick.Subscribe([pageHandle] {
     if (auto* p = pageHandle.Get()) p->SetFullScreen(false);
@@ -291,6 +300,77 @@ void BuildArPanel(Scene& scene, SceneObject& menus, const SpriteSource& sprites,
 }
 
 }  // namespace
+
+std::optional<float> CentredPicture::TargetCentre() const {
+  const viewer::FreeLookCamera* l = look.Get();
+  const Transform* target = l ? l->target.Get() : nullptr;
+  const Camera* camera = l ? l->Object().GetComponent<Camera>() : nullptr;
+  if (!target || !camera) return std::nullopt;
+  const Vector3 from = l->InitialPosition(), towards = target->Position() - from;
+  if (towards.SquaredLength() < 1e-12f) return std::nullopt;
+  const Matrix4x4 view =
+      Matrix4x4::TRS(from, Quaternion::LookRotation(towards, Vector3::Up()), Vector3::One()).Inverse();
+  // The height in the picture does not depend on its aspect: the field of view is vertical.
+  const Matrix4x4 projection = camera->ProjectionMatrix(1);
+  float low = std::numeric_limits<float>::max(), high = -low;
+  for (const MeshRenderer* r : target->Object().GetComponentsInChildren<MeshRenderer>(false)) {
+    if (!r->mesh) continue;
+    const Matrix4x4 toCamera = view * r->GetTransform().LocalToWorldMatrix();
+    for (const Vector3& v : r->mesh->positions) {
+      const Vector3 p = toCamera.MultiplyPoint3x4(v);
+      if (!(p.z > camera->nearClip)) continue;  // behind the camera: no place in the picture
+      const float y = projection.MultiplyPoint(p).y;
+      low = std::min(low, y);
+      high = std::max(high, y);
+    }
+  }
+  if (!(low <= high)) return std::nullopt;
+  return (low + high) / 2;
+}
+
+void CentredPicture::OnLateUpdate() {
+  ui::RectLayout* own = ui::LayoutOf(Object());
+  SceneObject* pictureObject = Object().Find("Picture");
+  ui::RectLayout* picture = pictureObject ? ui::LayoutOf(*pictureObject) : nullptr;
+  if (!own || !picture) return;
+  const viewer::FreeLookCamera* l = look.Get();
+  const Transform* target = l ? l->target.Get() : nullptr;
+  std::size_t vertices = 0;
+  if (target)
+    for (const MeshRenderer* r : target->Object().GetComponentsInChildren<MeshRenderer>(false))
+      if (r->mesh) vertices += r->mesh->positions.size();
+  const float height = own->WorldRect().height;
+  const bool sameTarget = target ? seenTarget_ == l->target : !seenTarget_.Get();
+  if (sameTarget && vertices == seenVertices_ && height == seenHeight_ && extra == seenExtra_) return;
+  seenTarget_ = target ? l->target : Handle<Transform>();
+  seenVertices_ = vertices;
+  seenHeight_ = height;
+  seenExtra_ = extra;
+
+  // The picture reaches `below` units under the rect and `above` over it. A point at height c
+  // of the projection stands (above - below + c * (height + below + above)) / 2 units over the
+  // rect's middle.
+  const float more = std::max(0.0f, std::isfinite(extra) ? extra : 0.0f);
+  float below = more, above = 0;  // without a target: the base in the middle of the picture
+  if (std::optional<float> c = TargetCentre(); c && height > 0) {
+    const float k = std::clamp(*c, -0.95f, 0.95f);
+    const float shift = k * (height + more);
+    above = (more - shift) / 2;
+    below = (more + shift) / 2;
+    // An object high in the picture moves it down, past the rect's top: the strip left above
+    // shows the page's backdrop, the colour the picture's gradient starts with. One low in the
+    // picture would leave a strip below it, where the gradient has gone dark: there the picture
+    // grows instead (from (above - below) + k * (height + below + above) = 0 with below at 0).
+    if (below < 0) {
+      below = 0;
+      above = -k * height / (1 + k);
+    }
+  }
+  picture->anchorMin = {0, 0};
+  picture->anchorMax = {1, 1};
+  picture->offsetMin = {0, -below};
+  picture->offsetMax = {0, above};
+}
 
 void BuildModelPageAndArPanel(Scene& scene, SceneObject& menus, SceneObject& pageRoot, Handle<ui::Button> tab,
                               const SpriteSource& sprites) {

@@ -129,21 +129,42 @@ SceneObject* HeadlessRunner::Find(std::string_view path) const {
   return scene ? scene->Find(path) : nullptr;
 }
 
-std::string HeadlessRunner::Click(std::string_view path) {
+Result<Vector2> HeadlessRunner::CentreOf(std::string_view path) {
   SceneObject* object = Find(path);
-  if (!object) return "no object at " + Shown(path);
-  if (!object->ActiveInHierarchy()) return Shown(path) + " is not active";
-  if (!ui::PointerDispatcher::Find(*ActiveScene())) return "the scene has no pointer dispatcher";
+  if (!object) return Fail("no object at " + Shown(path));
+  if (!object->ActiveInHierarchy()) return Fail(Shown(path) + " is not active");
+  if (!ui::PointerDispatcher::Find(*ActiveScene())) return Fail("the scene has no pointer dispatcher");
 
   // Bring list-driven sizes up to date before reading the rect, as the dispatcher will.
   SceneObject* top = object;
   while (top->Parent()) top = top->Parent();
   ui::RefreshLayout(*top);
   Rect rect = ui::ScreenRectOf(*object);
-  if (rect.width <= 0 || rect.height <= 0) return Shown(path) + " has an empty rect";
-  Vector2 at = rect.Center();
+  if (rect.width <= 0 || rect.height <= 0) return Fail(Shown(path) + " has an empty rect");
+  return rect.Center();
+}
 
-  PressAndRelease(at);
+std::string HeadlessRunner::Click(std::string_view path) {
+  Result<Vector2> at = CentreOf(path);
+  if (!at) return at.Error();
+  PressAndRelease(*at);
+  return {};
+}
+
+std::string HeadlessRunner::Scroll(std::string_view path, float notches) {
+  Result<Vector2> at = CentreOf(path);
+  if (!at) return at.Error();
+  // The dispatcher takes the mouse for the pointer once it moves (after a touch it waits for
+  // that), so the mouse first comes to rest a pixel aside and then moves onto the point.
+  InputFrame aside;
+  aside.mousePosition = *at + Vector2{1, 0};
+  StepFrame(aside);
+  InputFrame turn;
+  turn.mousePosition = *at;
+  turn.mouseDelta = Vector2{-1, 0};
+  turn.scroll = notches;
+  StepFrame(turn);
+  Settle();
   return {};
 }
 

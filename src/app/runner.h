@@ -107,12 +107,17 @@ class HeadlessRunner {
   // Presses in one frame and releases in the next at a screen point given as fractions from
   // the top-left, through the real pointer dispatch.
   std::string Tap(float x, float y);
+  // Moves the mouse over the centre of the object at `path` and turns the wheel by `notches`
+  // there in the next frame (forward positive), through the real pointer dispatch.
+  std::string Scroll(std::string_view path, float notches);
   // Drives the simulated AR device of the scene (found even while the AR panel is closed).
   std::string Device(const ScriptCommand& command);
 
  private:
   // A touch pressed at `at` (screen pixels) in one frame and lifted there in the next.
   void PressAndRelease(Vector2 at);
+  // The centre of the object at `path` on the screen, or what is wrong with it.
+  Result<Vector2> CentreOf(std::string_view path);
   void StepFrame(const InputFrame& input);
   void Settle();
   // The text field at `path`, or a failure saying there is no object or no field there.

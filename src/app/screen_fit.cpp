@@ -41,6 +41,51 @@ void FollowBelow::OnLateUpdate() {
   r->offsetMax.y += delta;
 }
 
+void ListEnds::OnLateUpdate() {
+  ui::RectLayout* own = ui::LayoutOf(Object());
+  SceneObject* list = entries.Get();
+  ui::RectLayout* content = list ? ui::LayoutOf(*list) : nullptr;
+  if (!own || !content) return;
+  if (!based_) {
+    baseBottom_ = own->offsetMin.y.Exact();
+    based_ = true;
+  }
+  ui::RefreshLayout(*list);  // the list's own height follows its entries
+  // The frame's height as built, and the entries' (their padding included).
+  const double built = double(own->Size().y) + (own->offsetMin.y.Exact() - baseBottom_);
+  const double needed = ui::WorldBoxOf(*list).height;
+  double bottom = baseBottom_;  // the offset of the bottom edge; a larger one lifts it
+  if (built > 0 && needed > built) {
+    if (needed - built <= double(std::max(0.0f, growBy))) {
+      bottom = baseBottom_ - (needed - built);
+    } else {
+      // The entries as stacked: each child's edges as depths below the list's top, downward.
+      double aboveTop = -1, aboveBottom = -1;  // the last entry that ends above the edge
+      for (auto& child : list->Children()) {
+        if (!child->ActiveSelf()) continue;
+        const ui::RectLayout* r = ui::LayoutOf(*child);
+        if (!r || !r->Enabled()) continue;
+        const double top = -r->offsetMax.y.Exact(), low = -r->offsetMin.y.Exact(), height = low - top;
+        if (height <= 0) continue;
+        if (low <= built) {
+          aboveTop = top;
+          aboveBottom = low;
+          continue;
+        }
+        if (top < built) {
+          // The edge cuts this entry: too much of it shows, and it looks whole.
+          if (built - top > double(mostShown) * height) bottom = baseBottom_ + (built - (top + height / 2));
+        } else if (aboveBottom >= 0) {
+          // The edge falls in the gap below an entry: the list would seem to end there.
+          bottom = baseBottom_ + (built - (aboveTop + (aboveBottom - aboveTop) / 2));
+        }
+        break;
+      }
+    }
+  }
+  if (own->offsetMin.y.Exact() != bottom) own->offsetMin.y = bottom;
+}
+
 float ReadableSize(float designSize, float minPixels, float scale) {
   if (!(scale > 0) || !std::isfinite(scale)) return designSize;
   return std::max(designSize, minPixels / scale);

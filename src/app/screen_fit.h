@@ -76,6 +76,33 @@ class FollowBelow : public Component {
   void OnLateUpdate() override;
 };
 
+// Keeps a scrolling list's bottom edge off the places where the entry it meets would look
+// whole yet touch the edge. Its object is the list's frame and viewport (a rect spread over
+// its parent vertically); `entries` the list it scrolls, whose first active children are
+// stacked from its top. With the list at its top:
+// - entries that overflow the frame by at most `growBy` units (its padding at the end,
+//   say) bring the bottom edge down to hold them all;
+// - otherwise the entry the bottom edge meets must show at most `mostShown` of its height (or
+//   the edge falls between two entries, so that the list would seem to end there); if not,
+//   the edge moves up to cut that entry, or the one above the gap, through its middle, so the
+//   list plainly goes on. Scrolled to its end, the first entry meets the top edge by the same
+//   measure when the entries are alike and the padding is the same at both ends.
+// The bottom offset as built is kept at the first update; later changes to it are overwritten.
+class ListEnds : public Component {
+  VITRINE_COMPONENT(ListEnds)
+ public:
+  Handle<SceneObject> entries;
+  float growBy = 24;
+  float mostShown = 0.75f;
+
+ protected:
+  void OnLateUpdate() override;
+
+ private:
+  bool based_ = false;
+  double baseBottom_ = 0;
+};
+
 // Shows `mark` (an outline, an underline) while `field` has the keyboard focus.
 class FocusMark : public Component {
   VITRINE_COMPONENT(FocusMark)

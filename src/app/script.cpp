@@ -187,6 +187,19 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
     }
     c.kind = ScriptCommand::Kind::Tap;
     c.point = {at[0], at[1]};
+  } else if (name == "scroll") {
+    auto w = words(99);
+    if (!w || !count(*w, 2, 2, "scroll PATH NOTCHES")) return std::nullopt;
+    std::optional<float> notches = ParseNumber((*w)[1]);
+    // A wheel turns a bounded amount in a frame; past that a number is a typo, not a scroll.
+    if (!notches || std::fabs(*notches) > kMaxScrollNotches) {
+      error = "scroll: " + log::Quote((*w)[1]) + " is not a number of wheel notches (-" +
+              std::to_string(int(kMaxScrollNotches)) + " to " + std::to_string(int(kMaxScrollNotches)) + ")";
+      return std::nullopt;
+    }
+    c.kind = ScriptCommand::Kind::Scroll;
+    c.path = (*w)[0];
+    c.numbers = {*notches};
   } else if (name == "device") {
     auto w = words(99);
     if (!w || w->empty()) {
@@ -238,7 +251,7 @@ std::optional<ScriptCommand> ParseLine(std::string_view line, std::string& error
     }
   } else {
     error = "unknown command " + log::Quote(name) +
-            " (one of: frames, click, type, submit, back, dump, expect, wait, screenshot, tap, device)";
+            " (one of: frames, click, type, submit, back, dump, expect, wait, screenshot, tap, scroll, device)";
     return std::nullopt;
   }
   if (c.kind != ScriptCommand::Kind::Frames && c.kind != ScriptCommand::Kind::Dump &&

@@ -22,6 +22,8 @@
 //                            (a page is handed the PNG under that name instead)
 //   tap X Y                  press and release at a point given as fractions of the screen
 //                            (0 0 the top-left corner, 1 1 the bottom-right)
+//   scroll PATH NOTCHES      turn the mouse wheel by NOTCHES (a number; forward, towards the
+//                            top, positive) over the centre of the element at PATH, in one frame
 //   device pose X Y Z YAW PITCH   move the simulated AR device (metres, degrees)
 //   device status STATUS INFO     force its tracking state (names or numbers); `auto` ends it
 //   device tracking on|off        whether its tracking holds
@@ -53,9 +55,11 @@ inline constexpr std::size_t kMaxScriptLineBytes = 64u << 10;
 inline constexpr int kMaxFrames = 1'000'000;
 // How long `wait` waits, in seconds of real time.
 inline constexpr double kWaitSeconds = 15;
+// The most wheel notches one `scroll` turns: far more than any list here needs to reach an end.
+inline constexpr float kMaxScrollNotches = 100'000;
 
 struct ScriptCommand {
-  enum class Kind { Frames, Click, Type, Submit, Back, Dump, Expect, Wait, Screenshot, Tap, Device };
+  enum class Kind { Frames, Click, Type, Submit, Back, Dump, Expect, Wait, Screenshot, Tap, Device, Scroll };
   Kind kind = Kind::Frames;
   int line = 0;                    // 1-based line in its file
   std::string text;                // the line as written, trimmed
@@ -69,6 +73,7 @@ struct ScriptCommand {
   struct {
     float x = 0, y = 0;
   } point;
+  // Scroll: the wheel notches in numbers[0].
   std::vector<float> numbers;
 };
 

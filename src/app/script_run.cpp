@@ -71,6 +71,7 @@ std::string ScriptRun::CarryOut(const ScriptCommand& c) {
     case Kind::Submit: return runner_.Submit(c.path);
     case Kind::Back: runner_.Back(); return {};
     case Kind::Tap: return runner_.Tap(c.point.x, c.point.y);
+    case Kind::Scroll: return runner_.Scroll(c.path, c.numbers[0]);
     case Kind::Device: return runner_.Device(c);
     case Kind::Dump: {
       Scene* scene = runner_.ActiveScene();

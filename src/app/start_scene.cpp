@@ -164,6 +164,11 @@ void BuildStartScreen(SceneObject& canvas, const Sprites& sprites) {
   stack.padding = {12, 12, 12, 12};
   view.content = content.GetHandle<ui::RectLayout>();
   view.wheelStep = 172;  // one entry a notch
+  // Lowered by up to the end padding to hold a list that just overflows, raised where the
+  // entry at the bottom edge would look whole but touch it.
+  auto& ends = list.AddComponent<ListEnds>();
+  ends.entries = entries.GetHandle();
+  ends.growBy = 24;
   menu._container = entries.GetTransform().GetHandle();
   menu._prefab = MakeEntryTemplate(sprites);
 

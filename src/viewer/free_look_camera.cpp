@@ -132,6 +132,8 @@ void FreeLookCamera::SetCameraTarget(bool active, Handle<Transform> targetTransf
   if (active) MoveToInitialPosition();
 }
 
+Vector3 FreeLookCamera::InitialPosition() const { return {initPos.x, kInitialHeight, initPos.z}; }
+
 void FreeLookCamera::MoveToInitialPosition() {
   Transform* t = target.Get();
   if (!t) {
@@ -146,7 +148,7 @@ void FreeLookCamera::MoveToInitialPosition() {
   yVelocity = 0;
 
   Transform& self = GetTransform();
-  self.SetPosition({initPos.x, kInitialHeight, initPos.z});
+  self.SetPosition(InitialPosition());
   self.LookAt(*t, Vector3::Up());
   Vector3 euler = self.EulerAngles();  // each in [0, 360)
   xRotationAxis = euler.y;

@@ -74,6 +74,8 @@ class FreeLookCamera : public Component {
   // Stands at (initPos.x, 1.8, initPos.z) looking at the target, at rest, both zoom buttons
   // interactable. The distance is not clamped here: the next zoom pass does that.
   void MoveToInitialPosition();
+  // Where MoveToInitialPosition puts the camera (it then looks at the target).
+  Vector3 InitialPosition() const;
   // The pointer gate; leaving the view also stops any coasting at once.
   void SetPointer(bool isEnter);
   // One zoom-button step of 0.3: true moves closer, false farther away.

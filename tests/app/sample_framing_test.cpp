@@ -1,9 +1,10 @@
-// How the sample objects sit in the model tab at the camera's start pose: every vertex of the
-// shown copy is carried through the model camera onto its picture's place on a 540x960 screen,
-// and the box around them is measured against the view area that clips the picture. Each
-// sample must fill 55-80 % of the area's width or height without being cut off, and stand in
-// the middle of the full-screen view across (how far up it stands there is printed, not
-// checked: both views look at the base). The figures are printed, one line per sample:
+// How the sample objects sit in the model tab and the full-screen view at the camera's start
+// pose: every vertex of the shown copy is carried through the model camera onto its picture's
+// place on the screen, and the box around them is measured against the view area that clips
+// the picture (what a visitor sees of it). On a portrait phone screen each sample must fill
+// 55-80 % of the model tab's width or height; on every screen it must not be cut off by either
+// view and must stand in the middle of the full-screen view, across and up and down. The
+// figures are printed, one line per sample and screen:
 //   build/tests/app/app_sample_framing_tests
 #include <gtest/gtest.h>
 
@@ -64,37 +65,55 @@ Fill Measure(const SceneObject& view, const Camera& camera, const SceneObject& c
 
 class SampleFraming : public AppTest {};
 
-TEST_F(SampleFraming, EachSampleFillsTheModelViewAndIsCentredAcrossTheFullScreenView) {
+TEST_F(SampleFraming, EachSampleFillsTheModelViewAndStandsInTheMiddleOfTheFullScreenView) {
   StoreLanguage("English");
   const std::vector<std::string> titles = CatalogueTitles(resources, "English");
   ASSERT_EQ(titles.size(), 8u);
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    SCOPED_TRACE(titles[i]);
-    Run();
-    Click("Canvas/StartScreen/List/Entries/" + std::to_string(i));
-    runner->Step(3);
-    auto* look = viewer::FreeLookCamera::Instance.Get();
-    ASSERT_TRUE(look && look->target.Get()) << "the model tab shows no object";
-    const Camera* camera = look->Object().GetComponent<Camera>();
-    ASSERT_TRUE(camera);
-    const SceneObject& copy = look->target->Object();
+  struct Screen {
+    Vector2 pixels;
+    bool checkFill;  // the model tab's fill is designed for a portrait phone screen
+  };
+  const Screen screens[] = {{{540, 960}, true}, {{270, 480}, true}, {{1080, 1920}, true}, {{1280, 720}, false}};
+  for (const Screen& screen : screens) {
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      const std::string where = std::to_string(int(screen.pixels.x)) + "x" + std::to_string(int(screen.pixels.y));
+      SCOPED_TRACE(titles[i] + " at " + where);
+      Run();
+      runner->GetEngine().SetScreenSize(screen.pixels);
+      runner->Step();
+      // A notch of the wheel moves the list by an entry: the entry comes to the top (or the
+      // list to its end), where it can be clicked on a short screen too.
+      EXPECT_EQ(runner->Scroll("Canvas/StartScreen/List", -float(i)), "");
+      Click("Canvas/StartScreen/List/Entries/" + std::to_string(i));
+      runner->Step(3);
+      auto* look = viewer::FreeLookCamera::Instance.Get();
+      ASSERT_TRUE(look && look->target.Get()) << "the model tab shows no object";
+      const Camera* camera = look->Object().GetComponent<Camera>();
+      ASSERT_TRUE(camera);
+      const SceneObject& copy = look->target->Object();
 
-    const Fill tab = Measure(At("Canvas/DetailMenu/Pages/Root/Model/View"), *camera, copy);
-    Click("Canvas/DetailMenu/Pages/Root/Model/FullScreen");
-    runner->Step(2);
-    const Fill full = Measure(At("Canvas/DetailMenu/Pages/Root/Model/FullScreenView/View"), *camera, copy);
-    std::cout << "framing: " << titles[i] << ": model tab " << std::lround(tab.Width() * 100) << " % wide, "
-              << std::lround(tab.Height() * 100) << " % high; full screen " << std::lround(full.Width() * 100)
-              << " % wide, " << std::lround(full.Height() * 100) << " % high, "
-              << std::lround(full.OffCentre() * 100) << " % off centre across and "
-              << std::lround(full.OffCentreUp() * 100) << " % up\n";
+      const Fill tab = Measure(At("Canvas/DetailMenu/Pages/Root/Model/View"), *camera, copy);
+      Click("Canvas/DetailMenu/Pages/Root/Model/FullScreen");
+      runner->Step(2);
+      const Fill full = Measure(At("Canvas/DetailMenu/Pages/Root/Model/FullScreenView/View"), *camera, copy);
+      std::cout << "framing at " << where << ": " << titles[i] << ": model tab " << std::lround(tab.Width() * 100)
+                << " % wide, " << std::lround(tab.Height() * 100) << " % high; full screen "
+                << std::lround(full.Width() * 100) << " % wide, " << std::lround(full.Height() * 100) << " % high, "
+                << std::lround(full.OffCentre() * 100) << " % off centre across and "
+                << std::lround(full.OffCentreUp() * 100) << " % up\n";
 
-    EXPECT_FALSE(tab.behind);
-    EXPECT_GE(tab.Most(), 0.55f) << "too small in the model tab";
-    EXPECT_LE(tab.Most(), 0.80f) << "too large in the model tab";
-    EXPECT_LE(tab.Overhang(), 0.0f) << "cut off by the model tab's view";
-    EXPECT_LE(full.Overhang(), 0.0f) << "cut off by the full-screen view";
-    EXPECT_LE(std::abs(full.OffCentre()), 0.03f) << "off centre in the full-screen view";
+      EXPECT_FALSE(tab.behind);
+      if (screen.checkFill) {
+        EXPECT_GE(tab.Most(), 0.55f) << "too small in the model tab";
+        EXPECT_LE(tab.Most(), 0.80f) << "too large in the model tab";
+      }
+      EXPECT_LE(tab.Overhang(), 0.0f) << "cut off by the model tab's view";
+      EXPECT_LE(full.Overhang(), 0.0f) << "cut off by the full-screen view";
+      EXPECT_LE(std::abs(full.OffCentre()), 0.03f) << "off centre across the full-screen view";
+      EXPECT_LE(std::abs(full.OffCentreUp()), 0.03f) << "above or below the middle of the full-screen view";
+      // The full screen is the whole screen: what the visitor sees is the area measured.
+      EXPECT_NEAR(full.area.height, screen.pixels.y, 1.0f);
+    }
   }
 }
 

@@ -117,6 +117,11 @@ TEST(ScriptParse, ABadLineIsReportedWithItsNumberAndWhatIsWrong) {
       {"tap 0.5 1.5", "tap: \"1.5\" is not a fraction of the screen"},
       {"tap -0.1 0.5", "is not a fraction"},
       {"tap nan 0.5", "is not a fraction"},
+      {"scroll Canvas/List", "expected: scroll PATH NOTCHES"},
+      {"scroll Canvas/List down", "scroll: \"down\" is not a number of wheel notches"},
+      {"scroll Canvas/List 1e9", "is not a number of wheel notches"},
+      {"scroll Canvas/List nan", "is not a number of wheel notches"},
+      {"scroll \"\" 1", "the path is empty"},
       {"device", "expected: device pose"},
       {"device fly", "device: unknown setting \"fly\""},
       {"device pose 0 1 2 3", "expected: device pose X Y Z YAW PITCH"},
@@ -147,9 +152,13 @@ TEST(ScriptParse, TapAndDeviceCommandsCarryTheirValues) {
       "device status LIMITED 5\n"
       "device status auto\n"
       "device tracking off\n"
-      "expect ARPanel/AnchorStage position 0 0 -1.25\n");
+      "expect ARPanel/AnchorStage position 0 0 -1.25\n"
+      "scroll Canvas/StartScreen/List -2.5\n");
   ASSERT_FALSE(s.error) << s.error->line << ": " << s.error->what;
-  ASSERT_EQ(s.commands.size(), 6u);
+  ASSERT_EQ(s.commands.size(), 7u);
+  EXPECT_EQ(s.commands[6].kind, Kind::Scroll);
+  EXPECT_EQ(s.commands[6].path, "Canvas/StartScreen/List");
+  EXPECT_EQ(s.commands[6].numbers, (std::vector<float>{-2.5f}));
   EXPECT_EQ(s.commands[0].kind, Kind::Tap);
   EXPECT_FLOAT_EQ(s.commands[0].point.x, 0.5f);
   EXPECT_FLOAT_EQ(s.commands[0].point.y, 0.7f);
