@@ -13,6 +13,7 @@
 
 #include "platform/assets/detail/gltf_accessors.h"
 #include "platform/assets/detail/gltf_builder.h"
+#include "platform/scene/detail_levels.h"
 
 namespace vitrine::assets_detail::gltf {
 namespace {
@@ -207,6 +208,13 @@ const Builder::MeshEntry& Builder::GetMesh(int index) {
     entry.materials.push_back(GetMaterial(materialIndices[group.front()]));
   }
   mesh->bounds = Bounds::FromMinMax(lo, hi);
+  if (mesh->indices.size() / 3 > kDetailLevelsFrom) {
+    // Its coarser copies hold fewer vertices and indices than the mesh itself (each has at
+    // most 70% of the triangles of the one before it).
+    budget_.Charge(Times(vertices, kVertexBytes) + Times(indices, 4), "the coarser copies of mesh " +
+                                                                         std::to_string(index));
+    MakeDetailLevels(*mesh);
+  }
   if (!mesh->subMeshes.empty()) entry.mesh = std::move(mesh);
   meshes_[i] = std::move(entry);
   return meshes_[i];
