@@ -298,8 +298,11 @@ namespace {
 // The model's largest stretch: the longest of its axes.
 float Stretch(const Matrix4x4& model) {
   float stretch = 0;
-  for (int c = 0; c < 3; ++c)
-    stretch = std::max(stretch, Vector3{model.At(0, c), model.At(1, c), model.At(2, c)}.Length());
+  for (int c = 0; c < 3; ++c) {
+    const float length = Vector3{model.At(0, c), model.At(1, c), model.At(2, c)}.Length();
+    if (!std::isfinite(length)) return length;
+    stretch = std::max(stretch, length);
+  }
   return stretch;
 }
 
