@@ -81,6 +81,19 @@ std::uint64_t GridCoordinate(float offset, float cell) {
   return f < float((1 << 21) - 1) ? std::uint64_t(f) : std::uint64_t((1 << 21) - 1);
 }
 
+// The angle at corner a of triangle (a, b, c), to a ten-thousandth of a radian; 0 for a corner
+// on an edge of no length.
+float Angle(Vector3 a, Vector3 b, Vector3 c) {
+  const Vector3 u = b - a, v = c - a;
+  const float lengths = std::sqrt(u.SquaredLength() * v.SquaredLength());
+  if (!(lengths > 0) || !std::isfinite(lengths)) return 0;
+  const float x = std::clamp(Vector3::Dot(u, v) / lengths, -1.0f, 1.0f);
+  // The arc cosine by a polynomial (error under 7e-5): called for every corner of the mesh.
+  const float ax = std::abs(x);
+  const float r = std::sqrt(1 - ax) * (1.5707288f + ax * (-0.2121144f + ax * (0.0742610f - ax * 0.0187293f)));
+  return x >= 0 ? r : kPi - r;
+}
+
 // Normals merge only with ones of the same class: each part rounded to a half (about 30 degrees
 // a step), 125 classes in 7 bits.
 std::uint64_t NormalClass(Vector3 n) {
@@ -126,6 +139,18 @@ std::shared_ptr<Mesh> MergeVertices(const Mesh& mesh, Vector3 origin, float cell
   std::vector<std::uint8_t> used(n, 0);
   for (std::uint32_t i : mesh.indices)
     if (i < n) used[i] = 1;
+  // A vertex on an open border (the angles of its triangles add up to clearly less than a
+  // full turn: the edge of a sheet, one side of a seam or a hard edge, where the vertices are
+  // split) merges only with border vertices of its cube, so that a border stays where it was:
+  // two meshes that meet there still meet.
+  std::vector<float> turn(grid ? n : 0, 0.0f);
+  if (grid)
+    for (std::size_t t = 0; t + 3 <= mesh.indices.size(); t += 3) {
+      const std::uint32_t k[3] = {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]};
+      if (k[0] >= n || k[1] >= n || k[2] >= n) continue;
+      for (int c = 0; c < 3; ++c)
+        turn[k[c]] += Angle(mesh.positions[k[c]], mesh.positions[k[(c + 1) % 3]], mesh.positions[k[(c + 2) % 3]]);
+    }
   constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> cubeOf(n, kNone), clusterOf(n, kNone);
   // Cubes are numbered through a table over the whole grid where that is no larger than a few
@@ -138,7 +163,7 @@ std::shared_ptr<Mesh> MergeVertices(const Mesh& mesh, Vector3 origin, float cell
     }
   const std::uint64_t gridCubes = dims[0] * dims[1] * dims[2];
   const bool direct = grid && gridCubes <= std::max<std::uint64_t>(4 * n, 1 << 16);
-  std::vector<std::uint32_t> cubeAt(direct ? gridCubes : 0, kNone);
+  std::vector<std::uint32_t> cubeAt(direct ? gridCubes * 2 : 0, kNone);
   DenseIndex cubes(direct ? 0 : grid ? n / 4 : n);
   std::vector<Vector3> cubeSum;
   std::vector<std::uint32_t> cubeCount, cubeFirst;
@@ -154,7 +179,8 @@ std::shared_ptr<Mesh> MergeVertices(const Mesh& mesh, Vector3 origin, float cell
   for (std::size_t i = 0; i < n; ++i) {
     if (!used[i]) continue;
     const Vector3 p = mesh.positions[i];
-    std::uint32_t cube;
+    const std::uint64_t border = grid && turn[i] < 1.5f * kPi;
+    std::uint32_t cube;  // the cube's border part or its inner part
     if (!grid) {
       cube = std::uint32_t(cubeSum.size());  // every vertex its own cube
     } else {
@@ -162,11 +188,11 @@ std::shared_ptr<Mesh> MergeVertices(const Mesh& mesh, Vector3 origin, float cell
       const std::uint64_t y = std::min(GridCoordinate(p.y - origin.y, cell), dims[1] - 1);
       const std::uint64_t z = std::min(GridCoordinate(p.z - origin.z, cell), dims[2] - 1);
       if (direct) {
-        std::uint32_t& at = cubeAt[(z * dims[1] + y) * dims[0] + x];
+        std::uint32_t& at = cubeAt[((z * dims[1] + y) * dims[0] + x) * 2 + border];
         if (at == kNone) at = std::uint32_t(cubeSum.size());
         cube = at;
       } else {
-        cube = cubes.Find(x | y << 21 | z << 42);
+        cube = cubes.Find((x | y << 21 | z << 42) * 2 + border);
       }
     }
     if (cube == cubeSum.size()) cubeSum.emplace_back(), cubeCount.push_back(0), cubeFirst.push_back(kNone);

@@ -1,10 +1,11 @@
 #pragma once
 // Coarser copies of meshes far denser than a screen can show, and the choice of which copy to
 // draw. A copy is made by merging vertices per cube of a grid over the mesh's box: each cube's
-// vertices move to their mean position; within a cube, vertices whose normals or texture
-// coordinates differ clearly (a hard edge, a seam) stay apart, each with its own mean normal
-// and uv; a triangle whose corners fall into fewer than three cubes goes, and so does a repeat
-// of one already kept in its sub-mesh. Every sub-mesh keeps its place (possibly empty), so the
+// vertices move to their mean position, those on an open border (a sheet's edge, either side
+// of split vertices) to the mean of the border ones, so that borders stay put; within a cube,
+// vertices whose normals or texture coordinates differ clearly (a hard edge, a seam) stay
+// apart, each with its own mean normal and uv; a triangle whose corners fall into fewer than
+// three of those places goes, and so does a repeat of one already kept in its sub-mesh. Every sub-mesh keeps its place (possibly empty), so the
 // materials of the full mesh fit each copy.
 //
 //   MakeDetailLevels(*mesh);                         // on the loading thread; small meshes: none

@@ -239,6 +239,31 @@ TEST(MergeVertices, HardEdgesAndSeamsStayApartWhileTheirPlacesJoin) {
   EXPECT_GE(shared, 10);  // every cube along the seam (1 / 0.1 of them)
 }
 
+TEST(MergeVertices, OpenBordersStaySoThatMeshesThatMeetStillMeet) {
+  // Two sheets side by side as meshes of their own, meeting along x = 1; cubes that do not
+  // line up with their quads. Each keeps its edges where they were: its box is the same, and
+  // every vertex of the full sheet on the shared edge has a merged vertex on it near by.
+  for (float x0 : {0.0f, 1.0f}) {
+    Mesh sheet;
+    AddSheet(sheet, 60, x0, 1, 1, 0);
+    FitBounds(sheet);
+    auto coarse = MergeVertices(sheet, sheet.bounds.Min(), 0.07f);
+    SCOPED_TRACE(x0);
+    EXPECT_NEAR(coarse->bounds.Min().x, sheet.bounds.Min().x, 1e-6f);
+    EXPECT_NEAR(coarse->bounds.Max().x, sheet.bounds.Max().x, 1e-6f);
+    EXPECT_NEAR(coarse->bounds.Min().y, sheet.bounds.Min().y, 1e-6f);
+    EXPECT_NEAR(coarse->bounds.Max().y, sheet.bounds.Max().y, 1e-6f);
+    int onEdge = 0;
+    for (const Vector3 p : coarse->positions) onEdge += std::abs(p.x - 1) < 1e-6f;
+    EXPECT_GE(onEdge, 14);  // one in each cube along it (1 / 0.07)
+  }
+  // The hard-edged box keeps its corners.
+  Mesh box = HardBox(12);
+  auto coarse = MergeVertices(box, box.bounds.Min(), 0.3f);
+  EXPECT_NEAR(coarse->bounds.Min().x, -0.5f, 1e-6f);
+  EXPECT_NEAR(coarse->bounds.Max().z, 0.5f, 1e-6f);
+}
+
 TEST(MakeDetailLevels, OnlyDenseMeshesGetCopiesEachClearlySmallerAndCoarser) {
   Mesh small;
   AddSheet(small, 300, 0, 1, 1, 0);  // 180,000 triangles: under the threshold
