@@ -1,10 +1,11 @@
 // Big 3D objects and big textures, each case in its own child process so that its peak memory
 // (VmHWM) is its own. The files are written first, by big_glb.h, into a temporary folder.
 //
-//   build/bench/app/app_big_objects_bench [object] [upload] [texture] [eight] [TRIANGLES]
-//       [--side N] [--memory MB] [--repeat N] [--write DIR]
+//   build/bench/app/app_big_objects_bench [object] [upload] [texture] [eight] [near] [TRIANGLES]
+//       [--side N] [--memory MB] [--repeat N] [--write DIR] [--pictures DIR]
 //
-// --write DIR only writes the files (big.glb, textured0.glb ...) into DIR, to look at them.
+// --write DIR only writes the files (big.glb, textured0.glb ...) into DIR, to look at them;
+// --pictures DIR keeps the near case's pictures there (PNG).
 //
 // The texture side limit is the app's for the 540x960 screen unless --side gives one (0: none);
 // the memory limit the app's default unless --memory gives one.
@@ -15,6 +16,11 @@
 //            and the first frame's drawing.
 // - upload:  the same object's meshes made into GPU buffers, and nothing drawn.
 // - texture: an object with one 8192x8192 JPEG base colour, the same way.
+// - near:    the 4M-triangle object framed as the viewer frames it and from a quarter of that
+//            distance, each with its meshes' coarser copies and without them: the frame time
+//            while the camera turns around it (best of 8 frames, 3 degrees a step) and how much
+//            the pictures with and without the copies differ (shares of pixels off by more
+//            than the picture tests' tolerance).
 // - eight:   eight such objects (each its own texture) opened in turn as the model page
 //            does (the template held while shown, let go when the next one opens), under the
 //            asset memory limit; the resident memory after each and the peak.
@@ -27,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -45,6 +52,9 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/transform.h"
+#include "platform/render/png_encode.h"
+#include "tests/support/pictures.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -52,6 +62,7 @@ using namespace vitrine;
 using Clock = std::chrono::steady_clock;
 
 int gRepeat = 1;  // --repeat N
+fs::path gPictures;  // --pictures DIR
 
 double Ms(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
@@ -173,6 +184,67 @@ void UploadOnly(const fs::path& file) {
               meshes.size(), best, gRepeat, StatusMiB("VmHWM"), before);
 }
 
+// The object near and far, with and without its meshes' coarser copies.
+void NearAndFar(const fs::path& file) {
+  Frame frame;
+  if (!frame.Start()) return;
+  Result<LoadedGltf> loaded = LoadGltf(file, file.parent_path());
+  if (!loaded) {
+    std::printf("  %s\n", loaded.Error().c_str());
+    return;
+  }
+  // The same meshes without their copies, made once.
+  std::map<const Mesh*, std::shared_ptr<const Mesh>> plain;
+  for (const MeshRenderer* r : loaded->root->GetComponentsInChildren<MeshRenderer>(true))
+    if (r->mesh) {
+      auto copy = std::make_shared<Mesh>(*r->mesh);
+      copy->levels.clear();
+      plain[r->mesh.get()] = std::move(copy);
+    }
+  render::Picture pictures[2][2];  // [near][without]
+  for (int near = 0; near < 2; ++near)
+    for (int without = 0; without < 2; ++without) {
+      frame.engine.LoadScene([&](Scene& s) { app::BuildViewScene(s, *loaded->root, {540, 960}); });
+      Scene& scene = *frame.engine.ActiveScene();
+      Bounds box;
+      bool first = true;
+      for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
+        if (without) r->mesh = plain[r->mesh.get()];
+        if (first) box = r->WorldBounds(), first = false;
+        else box.Encapsulate(r->WorldBounds());
+      }
+      Camera* camera = scene.FindAll<Camera>().front();
+      Transform& eye = camera->GetTransform();
+      if (near) {
+        eye.SetPosition(box.center + (eye.Position() - box.center) * 0.25f);
+        camera->nearClip = std::min(camera->nearClip, 0.05f * Vector3::Distance(eye.Position(), box.center));
+      }
+      const double draw = frame.Draw();  // uploads what it draws
+      pictures[near][without] = frame.offscreen->Capture(scene, 540, 960);
+      double best = 1e30;
+      for (int i = 0; i < 8; ++i) {
+        eye.RotateAround(box.center, Vector3::Up(), 3);
+        best = std::min(best, frame.Draw());
+      }
+      std::printf("  %s, %s: first frame %.0f ms, turning %.0f ms a frame, peak %.0f MiB\n", near ? "near" : "far",
+                  without ? "full meshes" : "with coarser copies", draw, best, StatusMiB("VmHWM"));
+      if (!gPictures.empty()) {
+        std::string png;
+        const render::Picture& p = pictures[near][without];
+        if (render::EncodePngFast(p.width, p.height, p.rgba.data(), &png)) {
+          std::ofstream out(gPictures / (std::string(near ? "near" : "far") + (without ? "-full" : "-coarse") + ".png"),
+                            std::ios::binary);
+          out << png;
+        }
+      }
+    }
+  for (int near = 0; near < 2; ++near) {
+    const testing::PictureDifference d = testing::ComparePictures(pictures[near][0], pictures[near][1]);
+    std::printf("  %s: %.4f%% of pixels differ, %.1f%% of the worst tile\n", near ? "near" : "far", d.share * 100,
+                d.worstTile * 100);
+  }
+}
+
 void EightObjects(const fs::path& folder, int count) {
   Frame frame;
   if (!frame.Start()) return;
@@ -220,6 +292,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--write" && i + 1 < argc) writeOnly = argv[++i];
+    else if (a == "--pictures" && i + 1 < argc) gPictures = argv[++i];
     else if (a == "--repeat" && i + 1 < argc) gRepeat = std::max(1, std::atoi(argv[++i]));
     else if (a == "--side" && i + 1 < argc) SetTextureSideLimit(std::atoi(argv[++i]));
     else if (a == "--memory" && i + 1 < argc) SetAssetMemoryLimit(std::strtoull(argv[++i], nullptr, 10) << 20);
@@ -234,7 +307,7 @@ int main(int argc, char** argv) {
       writeOnly.empty() ? fs::temp_directory_path() / ("vitrine-big-objects-" + std::to_string(rd())) : writeOnly;
   fs::create_directories(dir);
   auto start = Clock::now();
-  if (cases.count("object") || cases.count("upload")) {
+  if (cases.count("object") || cases.count("upload") || cases.count("near")) {
     bench::BigGlb big;
     big.triangles = triangles;
     big.parts = 8;
@@ -253,6 +326,7 @@ int main(int argc, char** argv) {
   if (!writeOnly.empty()) return 0;
   if (cases.count("object")) InChild("object: 4M triangles", [&] { OneObject(dir / "big.glb"); });
   if (cases.count("upload")) InChild("upload: the 4M-triangle object's buffers", [&] { UploadOnly(dir / "big.glb"); });
+  if (cases.count("near")) InChild("near: the 4M-triangle object near and far", [&] { NearAndFar(dir / "big.glb"); });
   if (cases.count("texture")) InChild("texture: 8192x8192 JPEG", [&] { OneObject(dir / "textured0.glb"); });
   if (cases.count("eight")) InChild("eight: 8192x8192 textures opened in turn", [&] { EightObjects(dir, 8); });
   std::error_code ec;

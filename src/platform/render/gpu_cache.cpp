@@ -179,8 +179,21 @@ const GpuMesh* GpuCache::MeshFor(const std::shared_ptr<const Mesh>& mesh) {
   }
   g.indices = GlBuffer::Make();
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.Id());
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * sizeof(std::uint32_t)),
-               mesh->indices.data(), GL_STATIC_DRAW);
+  // Half the bytes for the GPU to read where 16 bits number every vertex. An index past the
+  // vertices (which no draw reaches: mesh_pass checks the ranges) is stored as the last one.
+  if (mesh->positions.size() <= 65536) {
+    g.indexType = GL_UNSIGNED_SHORT;
+    g.indexBytes = 2;
+    const std::uint32_t last = std::uint32_t(mesh->positions.size() - 1);
+    std::vector<std::uint16_t> shorts(mesh->indices.size());
+    for (std::size_t i = 0; i < shorts.size(); ++i) shorts[i] = std::uint16_t(std::min(mesh->indices[i], last));
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(shorts.size() * 2), shorts.data(), GL_STATIC_DRAW);
+  } else {
+    g.indexType = GL_UNSIGNED_INT;
+    g.indexBytes = 4;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * sizeof(std::uint32_t)),
+                 mesh->indices.data(), GL_STATIC_DRAW);
+  }
   // The shaders read vec3 / vec3 / vec2 whatever the storage: normalized integers arrive as
   // floats in [-1, 1] and [0, 1].
   const auto stride = GLsizei(layout.stride);

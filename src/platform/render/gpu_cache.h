@@ -25,14 +25,22 @@
 
 namespace vitrine::render {
 
-// A mesh's vertices and 32-bit indices, bound in its array. A vertex is 20 bytes: its position
+// A mesh's vertices and indices, bound in its array. A vertex is 20 bytes: its position
 // (3 floats), its normal packed by PackNormal, its uv as two 16-bit fractions of [0, 1]; or 24
-// bytes with the uv as two floats when some lie outside [0, 1].
+// bytes with the uv as two floats when some lie outside [0, 1]. Indices are 16-bit for a mesh
+// of at most 65,536 vertices, else 32-bit.
 struct GpuMesh {
   std::weak_ptr<const Mesh> owner;
   bool uvFloats = false;
+  unsigned indexType = 0;        // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT
+  std::size_t indexBytes = 4;    // of one index
   GlVertexArray vao;
   GlBuffer vertices, indices;
+
+  // The byte offset of index `first` in the index buffer, as glDrawElements takes it.
+  const void* IndexOffset(std::uint32_t first) const {
+    return reinterpret_cast<const void*>(std::uintptr_t(first) * indexBytes);
+  }
 };
 
 // A unit normal as three signed 10-bit fractions (x in the lowest bits, then y, z; the top two

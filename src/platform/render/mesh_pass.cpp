@@ -7,6 +7,7 @@
 
 #include "platform/render/shadow_picture.h"
 #include "platform/render/studio_light.h"
+#include "platform/scene/detail_levels.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/transform.h"
@@ -31,6 +32,7 @@ const Material& DefaultMaterial() {
 // What one sub-mesh needs to be drawn.
 struct MeshDraw {
   const MeshRenderer* renderer;
+  const std::shared_ptr<const Mesh>* mesh;  // the renderer's mesh or one of its coarser levels
   const SubMesh* sub;
   const Material* material;
   Matrix4x4 model;
@@ -183,7 +185,7 @@ void MeshPass::DrawBackdrop(const Camera& camera, PixelBox viewport, const Matri
   }
   glDisable(GL_CULL_FACE);
   glBindVertexArray(gpu->vao.Id());
-  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+  glDrawElements(GL_TRIANGLES, 6, gpu->indexType, nullptr);
   glBindVertexArray(0);
   glUniform1i(p.backdrop, 0);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjection.m);
@@ -239,7 +241,10 @@ std::vector<MeshPass::Shadow> MeshPass::PrepareShadows(const std::vector<Caster>
 void MeshPass::MakeShadowTexture(ShadowPicture& picture, const ShadowGroup& group, const std::vector<Caster>& casters,
                                  Vector3 ground, Vector2 size, float reach) {
   std::vector<ShadowCaster> parts;
-  for (std::size_t i : group.members) parts.push_back({casters[i].renderer->mesh.get(), casters[i].model});
+  // A dense mesh's coarser copy does, where its cubes are no larger than a texel.
+  const float texel = 2 * std::max(size.x, size.y) / float(kShadowSize);
+  for (std::size_t i : group.members)
+    parts.push_back({&LevelWithin(*casters[i].renderer->mesh, casters[i].model, texel), casters[i].model});
   const std::vector<std::uint8_t> texels =
       MakeShadowPicture(parts, {ground, size, reach, std::max(group.box.extents.y, 1e-4f)}, kShadowSize);
   // Kept as the cache's white texture is (8-bit RGBA, nearest texel, repeating): drawn through
@@ -304,10 +309,12 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
     }
     if (!camera.Sees(world, aspect)) continue;
     float depth = view.MultiplyPoint3x4(world.center).z;
-    const auto& subs = r->mesh->subMeshes;
+    const std::shared_ptr<const Mesh>& drawn =
+        LevelToDraw(r->mesh, {model, world, view, camera.fieldOfView, float(viewport.height)});
+    const auto& subs = drawn->subMeshes;
     for (std::size_t i = 0; i < subs.size(); ++i) {
       const Material* m = i < r->materials.size() && r->materials[i] ? r->materials[i].get() : &DefaultMaterial();
-      MeshDraw d{r, &subs[i], m, model, depth};
+      MeshDraw d{r, &drawn, &subs[i], m, model, depth};
       (m->alphaMode == AlphaMode::Blend ? blended : opaque).push_back(d);
     }
   }
@@ -351,9 +358,9 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
       glDepthMask(GL_TRUE);
     }
     for (const MeshDraw& d : list) {
-      const GpuMesh* gpu = cache.MeshFor(d.renderer->mesh);
+      const GpuMesh* gpu = cache.MeshFor(*d.mesh);
       if (!gpu) continue;
-      const Mesh& mesh = *d.renderer->mesh;
+      const Mesh& mesh = **d.mesh;
       if (std::size_t(d.sub->firstIndex) + d.sub->indexCount > mesh.indices.size()) continue;
       const Material& m = *d.material;
       glUniformMatrix4fv(p.model, 1, GL_FALSE, d.model.m);
@@ -397,8 +404,7 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
       // clockwise on screen; a mirroring transform turns the winding over.
       glFrontFace(d.model.Determinant() < 0 ? GL_CCW : GL_CW);
       glBindVertexArray(gpu->vao.Id());
-      glDrawElements(GL_TRIANGLES, GLsizei(d.sub->indexCount), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(std::uintptr_t(d.sub->firstIndex) * sizeof(std::uint32_t)));
+      glDrawElements(GL_TRIANGLES, GLsizei(d.sub->indexCount), gpu->indexType, gpu->IndexOffset(d.sub->firstIndex));
       ++draws;
     }
   };

@@ -69,6 +69,15 @@ struct SubMesh {
   std::uint32_t indexCount = 0;
 };
 
+struct Mesh;
+
+// A coarser copy of a mesh for drawing it small (detail_levels.h): its vertices merged per cube
+// of side `cell` (the object's own units), its sub-meshes those of the full mesh in order.
+struct MeshLevel {
+  float cell = 0;
+  std::shared_ptr<const Mesh> mesh;
+};
+
 // Triangles in the object's own space (left-handed, y up), one sub-mesh per material.
 struct Mesh {
   std::string name;
@@ -78,6 +87,7 @@ struct Mesh {
   std::vector<std::uint32_t> indices;
   std::vector<SubMesh> subMeshes;
   Bounds bounds;                    // of the positions
+  std::vector<MeshLevel> levels;    // coarser copies, finest first; most meshes have none
 };
 
 enum class AlphaMode { Opaque, Mask, Blend };

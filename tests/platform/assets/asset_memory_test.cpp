@@ -232,6 +232,48 @@ TEST(AssetsLater, WithoutThreadsTheReadRunsInALaterTurnOfTheMainLoop) {
 // ---------------------------------------------------------------------------------------
 // The limit the app derives from its screen
 
+// A sheet of n x n quads (2 n^2 triangles), positions and indices only.
+std::string Sheet(int n) {
+  Doc doc;
+  std::vector<float> xyz;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) xyz.insert(xyz.end(), {float(i) / float(n), float(j) / float(n), 0});
+  std::vector<std::uint32_t> idx;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const auto a = std::uint32_t(j * (n + 1) + i), c = a + std::uint32_t(n + 1);
+      idx.insert(idx.end(), {a, a + 1, c + 1, a, c + 1, c});
+    }
+  int p = doc.Positions(xyz);
+  int k = doc.Accessor(idx, 5125, int(idx.size()), "SCALAR");
+  doc.Node({{"mesh", doc.Mesh({{{"attributes", {{"POSITION", p}}}, {"indices", k}}})}, {"name", "sheet"}});
+  return doc.Text();
+}
+
+TEST(DenseObjects, OnlyAMeshOverTheThresholdGetsCoarserCopiesAndTheyCountUnderTheLimit) {
+  TempDir dir;
+  dir.Write("sparse.gltf", Sheet(300));  // 180,000 triangles
+  dir.Write("dense.gltf", Sheet(330));   // 217,800
+  Assets assets(dir.Path());
+  std::uint64_t before = AssetMemoryUsed();
+  auto sparse = assets.LoadTemplate("sparse.gltf");
+  ASSERT_NE(sparse, nullptr);
+  const std::uint64_t sparseBytes = AssetMemoryUsed() - before;
+  EXPECT_TRUE(gltf_testing::MeshOf(*sparse, "sheet").levels.empty());
+  before = AssetMemoryUsed();
+  auto dense = assets.LoadTemplate("dense.gltf");
+  ASSERT_NE(dense, nullptr);
+  const std::uint64_t denseBytes = AssetMemoryUsed() - before;
+  const Mesh& mesh = gltf_testing::MeshOf(*dense, "sheet");
+  ASSERT_FALSE(mesh.levels.empty());
+  // The full mesh counts in proportion to its triangles (each with vertices of its own, as
+  // there are no normals); its copies come on top, at least their indices here and on the GPU.
+  const double ratio = (330.0 * 330.0) / (300.0 * 300.0);
+  std::uint64_t copies = 0;
+  for (const MeshLevel& level : mesh.levels) copies += level.mesh->indices.size() * 8;
+  EXPECT_GE(double(denseBytes), double(sparseBytes) * ratio + double(copies)) << sparseBytes << " " << copies;
+}
+
 TEST(TextureSide, FollowsTheScreenWithinTheGlLimit) {
   struct Case {
     int w, h, gl, side;

@@ -263,6 +263,36 @@ TEST_F(Gpu, AMeshGetsItsBuffersOnceAndLosesThemWithTheMesh) {
   EXPECT_FALSE(glIsBuffer(vertices));
 }
 
+TEST_F(Gpu, IndicesAreSixteenBitsUpTo65536VerticesAndThirtyTwoPast) {
+  for (std::size_t vertices : {std::size_t(3), std::size_t(65536), std::size_t(65537)}) {
+    GpuCache cache;
+    auto mesh = std::make_shared<Mesh>();
+    mesh->positions.resize(vertices);
+    const auto last = std::uint32_t(vertices - 1);
+    mesh->indices = {0, last, last / 2, last, 1, 0};
+    const GpuMesh* gpu = cache.MeshFor(mesh);
+    ASSERT_NE(gpu, nullptr);
+    const bool shorts = vertices <= 65536;
+    EXPECT_EQ(gpu->indexType, shorts ? unsigned(GL_UNSIGNED_SHORT) : unsigned(GL_UNSIGNED_INT)) << vertices;
+    EXPECT_EQ(gpu->indexBytes, shorts ? 2u : 4u);
+    EXPECT_EQ(gpu->IndexOffset(3), reinterpret_cast<const void*>(std::uintptr_t(3 * gpu->indexBytes)));
+    glBindVertexArray(gpu->vao.Id());
+    GLint size = 0;
+    glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    ASSERT_EQ(std::size_t(size), mesh->indices.size() * gpu->indexBytes);
+    std::vector<std::uint32_t> back(mesh->indices.size());
+    if (shorts) {
+      std::vector<std::uint16_t> read(back.size());
+      glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, size, read.data());
+      std::copy(read.begin(), read.end(), back.begin());
+    } else {
+      glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, size, back.data());
+    }
+    glBindVertexArray(0);
+    EXPECT_EQ(back, mesh->indices) << vertices;
+  }
+}
+
 // One signed 10-bit part of a packed normal, as GL reads it back (c / 511, at least -1).
 float NormalPart(std::uint32_t packed, int part) {
   auto c = std::int32_t(packed >> (10 * part) & 0x3FF);

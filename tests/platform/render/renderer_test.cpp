@@ -178,6 +178,31 @@ TEST_F(RenderTest, OutsideTheViewOrDisabledOrInactiveRenderersAreNotDrawn) {
   EXPECT_EQ(offscreen_->GetRenderer().GetStats().meshDraws, 0u);
 }
 
+TEST_F(RenderTest, ADenseMeshsCoarserCopyIsDrawnOnlyWhileItsCubeCoversUnderAPixel) {
+  // The copy covers the right half only, so the picture tells which one was drawn. At 5 units
+  // a unit covers 11.1 of the 64 pixels: a cube of 0.05 is 0.55 pixels, of 0.1 1.1 pixels.
+  auto full = Square();
+  auto half = Square();
+  half->positions = {{0, -1, 0}, {1, -1, 0}, {1, 1, 0}, {0, 1, 0}};
+  full->levels = {{0.05f, half}};
+  Build([&](Scene& s) {
+    AddCamera(s);
+    AddMesh(s, "Square", full, Glowing({1, 1, 1}));
+  });
+  Transform& eye = engine.ActiveScene()->Find("Camera")->GetTransform();
+  Picture far = Shoot();  // the square spans columns 21 to 43
+  ExpectColor(far, 26, 32, {0, 0, 0});
+  ExpectColor(far, 38, 32, {255, 255, 255});
+  eye.SetPosition({0, 0, -2});  // 27.7 pixels a unit: 1.4 pixels a cube
+  Picture near = Shoot();
+  ExpectColor(near, 26, 32, {255, 255, 255});
+  ExpectColor(near, 38, 32, {255, 255, 255});
+  // The object's scale counts: doubled, the cube covers 1.1 pixels from afar too.
+  eye.SetPosition({0, 0, -5});
+  engine.ActiveScene()->Find("Square")->GetTransform().SetLocalScale({2, 2, 2});
+  ExpectColor(Shoot(), 24, 32, {255, 255, 255});
+}
+
 TEST_F(RenderTest, BackFacesAreCulledUnlessTheMaterialIsDoubleSided) {
   auto material = Glowing({1, 1, 1});
   Build([&](Scene& s) {

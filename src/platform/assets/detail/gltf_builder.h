@@ -61,6 +61,9 @@ class Builder {
 
   // The shared mesh for a glTF mesh index; null when none of its primitives is usable.
   const MeshEntry& GetMesh(int index);
+  // Makes the coarser copies of the dense meshes GetMesh made (detail_levels.h), several at
+  // once where threads may run. Before the tree is copied out.
+  void MakeLevels();
 
  private:
   // The primitives (by position) that become one sub-mesh each: those of one material are
@@ -79,6 +82,7 @@ class Builder {
   std::string file_;
   std::vector<std::string>& warnings_;
   std::vector<MeshEntry> meshes_;
+  std::vector<std::shared_ptr<Mesh>> dense_;  // waiting for their coarser copies
   std::vector<bool> meshDone_;
   std::vector<std::shared_ptr<const Material>> materials_;
   std::shared_ptr<const Material> defaultMaterial_;

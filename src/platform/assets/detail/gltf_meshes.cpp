@@ -4,6 +4,10 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -13,6 +17,8 @@
 
 #include "platform/assets/detail/gltf_accessors.h"
 #include "platform/assets/detail/gltf_builder.h"
+#include "platform/base/threads.h"
+#include "platform/scene/detail_levels.h"
 
 namespace vitrine::assets_detail::gltf {
 namespace {
@@ -207,9 +213,42 @@ const Builder::MeshEntry& Builder::GetMesh(int index) {
     entry.materials.push_back(GetMaterial(materialIndices[group.front()]));
   }
   mesh->bounds = Bounds::FromMinMax(lo, hi);
+  if (mesh->indices.size() / 3 > kDetailLevelsFrom) {
+    // Its coarser copies hold fewer vertices and indices than the mesh itself (each has at
+    // most 70% of the triangles of the one before it).
+    budget_.Charge(Times(vertices, kVertexBytes) + Times(indices, 4), "the coarser copies of mesh " +
+                                                                         std::to_string(index));
+    dense_.push_back(mesh);
+  }
   if (!mesh->subMeshes.empty()) entry.mesh = std::move(mesh);
   meshes_[i] = std::move(entry);
   return meshes_[i];
+}
+
+void Builder::MakeLevels() {
+  std::vector<std::shared_ptr<Mesh>> dense = std::move(dense_);
+  dense_.clear();
+  const std::size_t helpers =
+      base::ThreadsAvailable() ? std::min<std::size_t>({dense.size(), std::max(1u, std::thread::hardware_concurrency()), 4})
+                               : 1;
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failed;
+  std::mutex failedLock;
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < dense.size();) {
+      try {
+        MakeDetailLevels(*dense[i]);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(failedLock);
+        if (!failed) failed = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < helpers; ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  if (failed) std::rethrow_exception(failed);
 }
 
 std::vector<std::vector<std::size_t>> Builder::GroupByMaterial(const std::vector<int>& materials) const {

@@ -225,6 +225,7 @@ std::unique_ptr<SceneObject> BuildTree(tinygltf::Model& m, const Corrections& fi
       stack.push_back({*it, &o.GetTransform(), p.depth + 1});
   }
   CheckFinitePlacement(m, built);
+  builder.MakeLevels();
   builder.Finish();
   return CloneAsTemplate(top);
 }

@@ -331,10 +331,14 @@ namespace {
 // which lives as long as it does.
 std::uint64_t TextureBytes(const Texture& t) { return t.rgba.size() + t.rgba.size() * 4 / 3; }
 
+// A mesh's coarser copies count too (what is drawn may be any of them).
 std::uint64_t MeshBytes(const Mesh& m) {
   const std::uint64_t here = m.positions.size() * sizeof(Vector3) + m.normals.size() * sizeof(Vector3) +
                              m.uvs.size() * sizeof(Vector2) + m.indices.size() * 4;
-  return here + m.positions.size() * 32 + m.indices.size() * 4;
+  std::uint64_t levels = 0;
+  for (const MeshLevel& level : m.levels)
+    if (level.mesh) levels += MeshBytes(*level.mesh);
+  return here + m.positions.size() * 32 + m.indices.size() * 4 + levels;
 }
 
 // What a template's meshes and textures cost, each shared one once.
