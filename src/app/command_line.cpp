@@ -374,9 +374,11 @@ int Main(int argc, char** argv, const BackendChooser& choose) {
   if (!c.resources && !backends.resources.empty()) resources = backends.resources;
   InstallBackends(backends, c.mode);
   // Text is measured with the fonts it is drawn in, headless too (the estimate when none is
-  // found): these fonts go to the runner's text measure and to every renderer.
+  // found): these fonts go to the runner's text measure and to every renderer. The check
+  // draws nothing and the viewer's scene holds no text, so neither looks for fonts.
   std::shared_ptr<font::FontSet> fonts;
-  if (c.mode != CommandLine::Mode::Check && backends.fonts) fonts = backends.fonts();
+  const bool drawsText = c.mode != CommandLine::Mode::Check && c.mode != CommandLine::Mode::View;
+  if (drawsText && backends.fonts) fonts = backends.fonts();
 
   // No worker of the storage client may outlive main: exit() tears down the libraries its
   // requests run in.
