@@ -1,6 +1,7 @@
 // The PNG and JPEG decoders that feed the reduction a row at a time give the pictures a whole
 // decode by the general image library, then the same reduction, gives.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -170,16 +171,50 @@ std::string NoiseJpeg(int w, int h, int channels, int quality) {
   return out;
 }
 
+// The same noise as four inks (CMYK, stored inverted as print files do), written by the JPEG
+// library: white paper where no ink is.
+std::string NoiseInkJpeg(int w, int h, bool ycck) {
+  std::vector<std::uint8_t> ink(std::size_t(w) * std::size_t(h) * 4);
+  std::mt19937 random(11);
+  for (std::size_t i = 0; i < ink.size(); ++i) ink[i] = std::uint8_t(255 - (i % 4 == 3 ? random() % 64 : random() % 200));
+  jpeg_compress_struct c{};
+  jpeg_error_mgr e{};
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = JDIMENSION(w), c.image_height = JDIMENSION(h);
+  c.input_components = 4, c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  if (ycck) jpeg_set_colorspace(&c, JCS_YCCK);
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = &ink[std::size_t(c.next_scanline) * std::size_t(w) * 4];
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string file(reinterpret_cast<const char*>(out), size);
+  std::free(out);
+  return file;
+}
+
 // The JPEG library's rows and the general library's whole picture come from two decoders, whose
 // inverse transforms and chroma upsampling round differently: up to 3 levels apart at full size
 // (a photograph-like picture at quality 90), at most 1 once reduced.
 TEST(ImageDecode, JpegRowsGiveWhatAWholeDecodeGivesWithinTheDecodersRounding) {
   struct Case {
     const char* name;
-    int channels, quality;
-  } cases[] = {{"colour, half-resolution chroma", 3, 90}, {"colour, full chroma", 3, 95}, {"grey", 1, 90}};
+    std::string file;
+  } cases[] = {{"colour, half-resolution chroma", NoiseJpeg(203, 131, 3, 90)},
+               {"colour, full chroma", NoiseJpeg(203, 131, 3, 95)},
+               {"grey", NoiseJpeg(203, 131, 1, 90)},
+               {"CMYK", NoiseInkJpeg(203, 131, false)},
+               {"YCCK", NoiseInkJpeg(203, 131, true)}};
   for (const Case& c : cases) {
-    const std::string file = NoiseJpeg(203, 131, c.channels, c.quality);
+    const std::string& file = c.file;
     for (ReduceTo reduce : {ReduceTo{0, true}, ReduceTo{32, true}, ReduceTo{32, false}}) {
       SCOPED_TRACE(std::string(c.name) + ", limit " + std::to_string(reduce.maxSide));
       Result<DecodedImage> rows = DecodeImage(Bytes(file), file.size(), {}, reduce);

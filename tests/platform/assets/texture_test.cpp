@@ -115,6 +115,9 @@ TEST(AssetsTexture, DamagedPicturesAreRefusedOnceWithTheReason) {
   std::string jpegJunk = jpeg;  // scan data overwritten by a marker the decoder cannot use there
   const std::size_t scan = jpeg.find("\xFF\xDA");
   for (std::size_t i = scan + 40; i < scan + 80; i += 2) jpegJunk[i] = char(0xFF), jpegJunk[i + 1] = char(0xD3);
+  std::string jpegBadTable = jpeg;  // a Huffman table of more codes than there can be
+  const std::size_t table = jpeg.find("\xFF\xC4");
+  std::fill_n(jpegBadTable.begin() + std::ptrdiff_t(table) + 5, 16, char(0x7F));
 
   struct Case {
     const char* file;
@@ -126,6 +129,7 @@ TEST(AssetsTexture, DamagedPicturesAreRefusedOnceWithTheReason) {
        "PNG could not be decoded"},
       {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2), "JPEG data is damaged"},
       {"junk.jpg", jpegJunk, "JPEG data is damaged"},
+      {"bad_table.jpg", jpegBadTable, "JPEG could not be decoded (Bogus Huffman table definition)"},
       {"claims_100k.png", claiming(100000, 100000), "100000 x 100000 pixels is over the 64 Mpx limit"},
       {"truncated.png", good.substr(0, good.size() / 2), "PNG"},
       {"bad_crc.png", badCrc, "bad CRC"},

@@ -289,10 +289,10 @@ void JpegWarned(j_common_ptr info, int level) {
 }
 
 // A JPEG decoded a row at a time straight into the reduction: the picture at its full size is
-// never held (an 8192 x 8192 one would take 256 MB). Nothing when the library refuses it (a
-// colour model it cannot give as RGBA, say), so that the general decoder has its say; a
-// failure when its data is damaged.
-std::optional<Result<DecodedImage>> DecodeJpegRows(const std::uint8_t* data, std::size_t size, ReduceTo reduce) {
+// never held (an 8192 x 8192 one would take 256 MB). Ink (CMYK, YCCK) is made RGB as print
+// files store it, inverted: each colour channel times the black one. The JPEG library's word is
+// final: what it refuses (or finds damaged) is refused with its reason.
+Result<DecodedImage> DecodeJpegRows(const std::uint8_t* data, std::size_t size, ReduceTo reduce) {
   jpeg_decompress_struct info{};
   JpegFailure failure;
   info.err = jpeg_std_error(&failure.manager);
@@ -303,16 +303,17 @@ std::optional<Result<DecodedImage>> DecodeJpegRows(const std::uint8_t* data, std
   std::optional<RowReducer> rows;
   if (setjmp(failure.back)) {
     jpeg_destroy_decompress(&info);
-    if (failure.damage[0]) return Result<DecodedImage>(Fail(std::string("JPEG data is damaged (") + failure.damage + ")"));
-    return std::nullopt;
+    if (failure.damage[0]) return Fail(std::string("JPEG data is damaged (") + failure.damage + ")");
+    return Fail(std::string("JPEG could not be decoded (") + failure.message + ")");
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&info);
-    return std::nullopt;
+    return Fail("JPEG could not be decoded (it holds no picture)");
   }
-  info.out_color_space = JCS_EXT_RGBA;
+  const bool ink = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = ink ? JCS_CMYK : JCS_EXT_RGBA;
   jpeg_start_decompress(&info);
   const int w = int(info.output_width), h = int(info.output_height);
   row.resize(std::size_t(w) * 4);
@@ -320,14 +321,20 @@ std::optional<Result<DecodedImage>> DecodeJpegRows(const std::uint8_t* data, std
   while (info.output_scanline < info.output_height) {
     JSAMPROW at = row.data();
     if (jpeg_read_scanlines(&info, &at, 1) != 1) break;
+    if (ink)
+      for (std::uint8_t* p = row.data(); p != row.data() + row.size(); p += 4) {
+        const int k = p[3];
+        p[0] = std::uint8_t((p[0] * k + 127) / 255), p[1] = std::uint8_t((p[1] * k + 127) / 255);
+        p[2] = std::uint8_t((p[2] * k + 127) / 255), p[3] = 255;
+      }
     rows->Add(row.data());
   }
   const bool whole = info.output_scanline == info.output_height;
   if (whole) jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  if (failure.damage[0]) return Result<DecodedImage>(Fail(std::string("JPEG data is damaged (") + failure.damage + ")"));
-  if (!whole) return std::nullopt;
-  return Result<DecodedImage>(std::move(*rows).Finish());
+  if (failure.damage[0]) return Fail(std::string("JPEG data is damaged (") + failure.damage + ")");
+  if (!whole) return Fail("JPEG could not be decoded (it ends before its last row)");
+  return std::move(*rows).Finish();
 }
 
 }  // namespace
@@ -353,8 +360,7 @@ Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, con
   }
   if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0)
     return DecodePngRows(data, size, reduce);
-  if (size > 2 && data[0] == 0xFF && data[1] == 0xD8)
-    if (std::optional<Result<DecodedImage>> rows = DecodeJpegRows(data, size, reduce)) return std::move(*rows);
+  if (size > 2 && data[0] == 0xFF && data[1] == 0xD8) return DecodeJpegRows(data, size, reduce);
   stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
   if (!pixels) {
     const char* reason = stbi_failure_reason();
