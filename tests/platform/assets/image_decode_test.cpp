@@ -54,21 +54,21 @@ int Channels(int colourType) {
   }
 }
 
-// Random samples for `spec`; about one pixel in six has every sample 1, the transparent colour
+// Random samples for `layout`; about one pixel in six has every sample 1, the transparent colour
 // when the picture has one.
-std::vector<std::vector<std::uint8_t>> RandomRows(testing::PngSpec& spec, std::uint32_t seed) {
+std::vector<std::vector<std::uint8_t>> RandomRows(testing::PngLayout& layout, std::uint32_t seed) {
   std::mt19937 random(seed);
-  const int channels = Channels(spec.colourType), depth = spec.bitDepth;
-  const bool palette = spec.colourType == PNG_COLOR_TYPE_PALETTE;
+  const int channels = Channels(layout.colourType), depth = layout.bitDepth;
+  const bool palette = layout.colourType == PNG_COLOR_TYPE_PALETTE;
   if (palette) {
-    spec.palette.resize(std::size_t(1) << depth);
-    for (png_color& c : spec.palette) c = {png_byte(random()), png_byte(random()), png_byte(random())};
+    layout.palette.resize(std::size_t(1) << depth);
+    for (png_color& c : layout.palette) c = {png_byte(random()), png_byte(random()), png_byte(random())};
   }
-  std::vector<std::vector<std::uint8_t>> rows(std::size_t(spec.height));
+  std::vector<std::vector<std::uint8_t>> rows(std::size_t(layout.height));
   for (auto& row : rows) {
-    row.assign((std::size_t(spec.width) * std::size_t(channels) * std::size_t(depth) + 7) / 8, 0);
+    row.assign((std::size_t(layout.width) * std::size_t(channels) * std::size_t(depth) + 7) / 8, 0);
     std::size_t bit = 0;
-    for (int x = 0; x < spec.width; ++x) {
+    for (int x = 0; x < layout.width; ++x) {
       const bool key = random() % 6 == 0;
       for (int c = 0; c < channels; ++c, bit += std::size_t(depth)) {
         const std::uint32_t v = key ? 1 : std::uint32_t(random()) & ((1u << depth) - 1);
@@ -112,14 +112,14 @@ TEST(ImageDecode, PngRowsGiveWhatAWholeDecodeThenTheReductionGives) {
   };
   std::uint32_t seed = 1;
   for (const Case& c : cases) {
-    testing::PngSpec spec;
-    spec.width = 67, spec.height = 45;  // halved to 16 x 11 by a limit of 16, over uneven blocks
-    spec.colourType = c.colourType, spec.bitDepth = c.bitDepth;
-    spec.transparentColour = c.transparentColour, spec.interlaced = c.interlaced;
-    const auto rows = RandomRows(spec, seed++);
+    testing::PngLayout layout;
+    layout.width = 67, layout.height = 45;  // halved to 16 x 11 by a limit of 16, over uneven blocks
+    layout.colourType = c.colourType, layout.bitDepth = c.bitDepth;
+    layout.transparentColour = c.transparentColour, layout.interlaced = c.interlaced;
+    const auto rows = RandomRows(layout, seed++);
     if (c.paletteAlpha)
-      for (std::size_t i = 0; i < spec.palette.size(); i += 2) spec.paletteAlpha.push_back(std::uint8_t(i * 37));
-    const std::string file = testing::WritePng(spec, rows);
+      for (std::size_t i = 0; i < layout.palette.size(); i += 2) layout.paletteAlpha.push_back(std::uint8_t(i * 37));
+    const std::string file = testing::WritePng(layout, rows);
     ASSERT_FALSE(file.empty()) << c.name;
     for (ReduceTo reduce : {ReduceTo{0, true}, ReduceTo{16, true}, ReduceTo{16, false}}) {
       SCOPED_TRACE(std::string(c.name) + ", limit " + std::to_string(reduce.maxSide) +

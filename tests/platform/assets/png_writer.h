@@ -9,7 +9,7 @@
 
 namespace vitrine::testing {
 
-struct PngSpec {
+struct PngLayout {
   int width = 1, height = 1;
   int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
   int bitDepth = 8;
@@ -21,7 +21,7 @@ struct PngSpec {
 
 // Samples in file order: per row, channel values of bitDepth bits packed big-endian, as the
 // format stores them (bit depths under 8 several to a byte).
-inline std::string WritePng(const PngSpec& spec, const std::vector<std::vector<std::uint8_t>>& rows) {
+inline std::string WritePng(const PngLayout& layout, const std::vector<std::vector<std::uint8_t>>& rows) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -35,13 +35,13 @@ inline std::string WritePng(const PngSpec& spec, const std::vector<std::vector<s
         static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
       },
       nullptr);
-  png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colourType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth, layout.colourType,
+               layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-  if (!spec.paletteAlpha.empty())
-    png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
-  if (spec.transparentColour) {
+  if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), int(layout.palette.size()));
+  if (!layout.paletteAlpha.empty())
+    png_set_tRNS(png, info, layout.paletteAlpha.data(), int(layout.paletteAlpha.size()), nullptr);
+  if (layout.transparentColour) {
     png_color_16 key{};
     key.gray = key.red = key.green = key.blue = 1;
     png_set_tRNS(png, info, nullptr, 0, &key);
