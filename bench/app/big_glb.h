@@ -8,6 +8,7 @@
 //   std::string jpeg = bench::EncodeNoiseJpeg(8192, 1);
 //   shape.texture = &jpeg;              // embedded as the base colour of every part
 //   bench::WriteBigGlb(dir / "big.glb", shape);
+#include <png.h>
 #include <stb/stb_image_write.h>
 
 #include <cmath>
@@ -32,9 +33,9 @@ inline void AppendToString(void* context, void* data, int size) {
   static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
 }
 
-// A side x side JPEG of coloured noise over gradients (it compresses as a photograph does);
+// side x side RGB pixels of coloured noise over gradients (they compress as a photograph does);
 // `seed` makes each picture different.
-inline std::string EncodeNoiseJpeg(int side, std::uint32_t seed) {
+inline std::vector<std::uint8_t> NoisePixels(int side, std::uint32_t seed) {
   std::vector<std::uint8_t> rgb(std::size_t(side) * std::size_t(side) * 3);
   std::uint32_t state = seed * 2654435761u + 1;
   for (int y = 0; y < side; ++y)
@@ -46,8 +47,40 @@ inline std::string EncodeNoiseJpeg(int side, std::uint32_t seed) {
       p[1] = std::uint8_t(std::clamp(y * 255 / side + noise, 0, 255));
       p[2] = std::uint8_t(std::clamp(int(seed * 37 % 256) + noise, 0, 255));
     }
+  return rgb;
+}
+
+// NoisePixels as a JPEG of quality 90.
+inline std::string EncodeNoiseJpeg(int side, std::uint32_t seed) {
+  const std::vector<std::uint8_t> rgb = NoisePixels(side, seed);
   std::string out;
   stbi_write_jpg_to_func(&AppendToString, &out, side, side, 3, rgb.data(), 90);
+  return out;
+}
+
+// NoisePixels as an RGB PNG, compressed quickly (the benchmark writes it every run).
+inline std::string EncodeNoisePng(int side, std::uint32_t seed) {
+  const std::vector<std::uint8_t> rgb = NoisePixels(side, seed);
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+      },
+      nullptr);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, png_uint_32(side), png_uint_32(side), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < side; ++y) png_write_row(png, rgb.data() + std::size_t(y) * std::size_t(side) * 3);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
   return out;
 }
 

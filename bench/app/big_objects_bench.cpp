@@ -1,7 +1,7 @@
 // Big 3D objects and big textures, each case in its own child process so that its peak memory
 // (VmHWM) is its own. The files are written first, by big_glb.h, into a temporary folder.
 //
-//   build/bench/app/app_big_objects_bench [object] [upload] [texture] [eight] [near] [TRIANGLES]
+//   build/bench/app/app_big_objects_bench [object] [upload] [texture] [png] [eight] [near] [TRIANGLES]
 //       [--side N] [--memory MB] [--repeat N] [--write DIR] [--pictures DIR]
 //
 // --write DIR only writes the files (big.glb, textured0.glb ...) into DIR, to look at them;
@@ -16,6 +16,7 @@
 //            and the first frame's drawing.
 // - upload:  the same object's meshes made into GPU buffers, and nothing drawn.
 // - texture: an object with one 8192x8192 JPEG base colour, the same way.
+// - png:     the same with an 8192x8192 PNG (RGB, 8 bits a channel, not interlaced).
 // - near:    the 4M-triangle object framed as the viewer frames it and from a quarter of that
 //            distance, each with its meshes' coarser copies and without them: the frame time
 //            while the camera turns around it (best of 8 frames, 3 degrees a step) and how much
@@ -301,7 +302,7 @@ int main(int argc, char** argv) {
   }
   std::printf("texture side limit %d, asset memory limit %.0f MiB\n", TextureSideLimit(),
               double(AssetMemoryLimit()) / 1048576.0);
-  if (cases.empty()) cases = {"object", "texture", "eight"};
+  if (cases.empty()) cases = {"object", "texture", "png", "eight"};
   std::random_device rd;
   const fs::path dir =
       writeOnly.empty() ? fs::temp_directory_path() / ("vitrine-big-objects-" + std::to_string(rd())) : writeOnly;
@@ -322,12 +323,21 @@ int main(int argc, char** argv) {
       bench::WriteBigGlb(dir / ("textured" + std::to_string(i) + ".glb"), textured);
     }
   }
+  if (cases.count("png")) {
+    std::string png = bench::EncodeNoisePng(8192, 1);
+    bench::BigGlb textured;
+    textured.triangles = 20000;
+    textured.texture = &png;
+    textured.textureMime = "image/png";
+    bench::WriteBigGlb(dir / "textured_png.glb", textured);
+  }
   std::printf("fixtures written in %.0f ms to %s\n", Ms(start), dir.c_str());
   if (!writeOnly.empty()) return 0;
   if (cases.count("object")) InChild("object: 4M triangles", [&] { OneObject(dir / "big.glb"); });
   if (cases.count("upload")) InChild("upload: the 4M-triangle object's buffers", [&] { UploadOnly(dir / "big.glb"); });
   if (cases.count("near")) InChild("near: the 4M-triangle object near and far", [&] { NearAndFar(dir / "big.glb"); });
   if (cases.count("texture")) InChild("texture: 8192x8192 JPEG", [&] { OneObject(dir / "textured0.glb"); });
+  if (cases.count("png")) InChild("png: 8192x8192 PNG", [&] { OneObject(dir / "textured_png.glb"); });
   if (cases.count("eight")) InChild("eight: 8192x8192 textures opened in turn", [&] { EightObjects(dir, 8); });
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -17,6 +17,7 @@
 #include "platform/ar/session.h"
 #include "platform/font/layout.h"
 #include "platform/log/log.h"
+#include "platform/render/gl.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/pointer_dispatcher.h"
 #include "platform/ui/rect_layout.h"
@@ -51,6 +52,16 @@ void ApplyAssetLimits(const Prefs& prefs, Vector2 screen) {
   SetAssetMemoryLimit(megabytes ? std::uint64_t(*megabytes) << 20 : kDefaultAssetMemoryLimit);
   const std::optional<long long> side = number(kTextureSideKey, kMaxImageSideLimit);
   SetTextureSideLimit(side ? int(*side) : TextureSideFor(int(screen.x), int(screen.y), 0));
+}
+
+void FitTextureSideToGl() {
+  GLint glSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glSide);
+  const int before = TextureSideLimit();
+  const int now = CapTextureSideLimit(int(glSide));
+  if (now != before)
+    log::Info("textures: kept to " + std::to_string(now) + " pixels on a side, the most this GL takes (the limit was " +
+              (before ? std::to_string(before) : std::string("none")) + ")");
 }
 
 HeadlessRunner::HeadlessRunner(RunnerOptions options, std::shared_ptr<font::FontSet> fonts)

@@ -48,6 +48,10 @@ struct ScriptCommand;
 inline constexpr const char* kAssetMemoryKey = "AssetMemoryMB";
 inline constexpr const char* kTextureSideKey = "TextureSideLimit";
 void ApplyAssetLimits(const Prefs& prefs, Vector2 screen);
+// The texture side limit also kept to what the current GL context takes (GL_MAX_TEXTURE_SIZE),
+// said in the log when that lowers it. The desktop window and the page call it once their
+// first frame is shown (after Start applied the preferences).
+void FitTextureSideToGl();
 
 struct RunnerOptions {
   std::filesystem::path resources;

@@ -483,6 +483,7 @@ class WebAppWindow : public AppWindow {
     std::weak_ptr<font::FontSet> later = fonts;
     window_->Run(engine, std::move(fonts), std::move(ended));
     window_->AfterFirstFrame([later] {
+      FitTextureSideToGl();  // the textures loaded from now on also fit what this WebGL takes
       if (auto fonts = later.lock()) LaterFonts::Start(fonts);
     });
     if (!runner_) return;

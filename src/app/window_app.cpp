@@ -8,9 +8,7 @@
 #include "platform/desktop/quit_reason.h"
 #include "platform/desktop/window.h"
 #include "platform/desktop/window_loop.h"
-#include "platform/assets/assets.h"
 #include "platform/log/log.h"
-#include "platform/render/gl.h"
 #include "platform/scene/engine.h"
 
 namespace vitrine::app {
@@ -82,10 +80,7 @@ int RunInWindow(Engine& engine, desktop::Window& window, std::shared_ptr<font::F
   options.firstFrameShown = [&] {
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - opened).count();
     Vector2 d = window.DrawableSize();
-    // The textures loaded from now on also fit what this GL takes.
-    GLint glSide = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glSide);
-    if (glSide > 0 && (TextureSideLimit() == 0 || TextureSideLimit() > glSide)) SetTextureSideLimit(glSide);
+    FitTextureSideToGl();  // the textures loaded from now on also fit what this GL takes
     log::Info("window: first frame shown, " + std::to_string(int(d.x)) + "x" + std::to_string(int(d.y)) +
               " pixels, " + std::to_string(int(ms)) + " ms after the window opened (" + window.Description() + ")");
   };

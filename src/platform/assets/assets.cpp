@@ -391,6 +391,14 @@ int TextureSideFor(int screenWidth, int screenHeight, int glMaxSide) {
   return glMaxSide > 0 ? std::min(side, glMaxSide) : side;
 }
 
+int CapTextureSideLimit(int glMaxSide) {
+  int limit = textureSideLimit.load(std::memory_order_relaxed);
+  while (glMaxSide > 0 && (limit == 0 || limit > glMaxSide) &&
+         !textureSideLimit.compare_exchange_weak(limit, glMaxSide, std::memory_order_relaxed)) {
+  }
+  return textureSideLimit.load(std::memory_order_relaxed);
+}
+
 std::optional<fs::path> Assets::Resolve(std::string_view relative) const {
   return store_->ResolveLogged(relative, "path", nullptr);
 }

@@ -91,6 +91,9 @@ int TextureSideLimit();
 // power of two at or above twice the screen's longer side (a close look at part of an object
 // spreads a texture over more than the screen), at least 1024, at most glMaxSide (0: unknown).
 int TextureSideFor(int screenWidth, int screenHeight, int glMaxSide);
+// The limit lowered to `glMaxSide` where it is larger or there is none: what the GL cannot
+// take as a texture is never kept. Nothing changes for 0 (not known). Returns the limit now.
+int CapTextureSideLimit(int glMaxSide);
 
 // One problem the loader met, as a tool shows it to the author.
 struct AssetProblem {

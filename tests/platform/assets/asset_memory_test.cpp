@@ -283,5 +283,19 @@ TEST(TextureSide, FollowsTheScreenWithinTheGlLimit) {
     EXPECT_EQ(TextureSideFor(c.w, c.h, c.gl), c.side) << c.w << "x" << c.h << " gl " << c.gl;
 }
 
+// What the GL takes caps the limit the preferences gave, none included; an unknown GL limit
+// changes nothing.
+TEST(TextureSide, IsCappedByWhatTheGlTakes) {
+  struct Case {
+    int limit, gl, want;
+  } cases[] = {{4096, 2048, 2048}, {1024, 8192, 1024}, {0, 8192, 8192}, {4096, 0, 4096}, {0, 0, 0}, {2048, 2048, 2048}};
+  for (const Case& c : cases) {
+    SetTextureSideLimit(c.limit);
+    EXPECT_EQ(CapTextureSideLimit(c.gl), c.want) << c.limit << " gl " << c.gl;
+    EXPECT_EQ(TextureSideLimit(), c.want);
+  }
+  SetTextureSideLimit(kDefaultTextureSideLimit);
+}
+
 }  // namespace
 }  // namespace vitrine

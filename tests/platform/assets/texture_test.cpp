@@ -100,11 +100,37 @@ TEST(AssetsTexture, DamagedPicturesAreRefusedOnceWithTheReason) {
     return jpeg;
   };
 
+  // The image data itself damaged, the file's chunks intact (their CRCs made right again).
+  auto withData = [&](auto change) {
+    std::string png = good;
+    const std::size_t at = png.find("IDAT") - 4;
+    std::string data = png.substr(at + 8, BigEndian32(png, at));
+    change(data);
+    png.replace(at + 8, BigEndian32(png, at), data);
+    PutBigEndian32(png, at, std::uint32_t(data.size()));
+    FixCrc(png, at);
+    return png;
+  };
+  const std::string jpeg = testing::EncodeJpeg(64, 64);
+  std::string jpegJunk = jpeg;  // scan data overwritten by a marker the decoder cannot use there
+  const std::size_t scan = jpeg.find("\xFF\xDA");
+  for (std::size_t i = scan + 40; i < scan + 80; i += 2) jpegJunk[i] = char(0xFF), jpegJunk[i + 1] = char(0xD3);
+  std::string jpegBadTable = jpeg;  // a Huffman table of more codes than there can be
+  const std::size_t table = jpeg.find("\xFF\xC4");
+  std::fill_n(jpegBadTable.begin() + std::ptrdiff_t(table) + 5, 16, char(0x7F));
+
   struct Case {
     const char* file;
     std::string bytes;
     const char* reason;
   } cases[] = {
+      {"short_data.png", withData([](std::string& d) { d.resize(d.size() / 2); }), "PNG could not be decoded"},
+      {"junk_data.png", withData([](std::string& d) { std::fill(d.begin() + 2, d.end(), '\x5a'); }),
+       "PNG could not be decoded"},
+      {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2), "JPEG data is damaged"},
+      {"junk.jpg", jpegJunk, "JPEG data is damaged"},
+      {"bad_table.jpg", jpegBadTable, "JPEG could not be decoded (Bogus Huffman table definition)"},
+      {"claims_100k.png", claiming(100000, 100000), "100000 x 100000 pixels is over the 64 Mpx limit"},
       {"truncated.png", good.substr(0, good.size() / 2), "PNG"},
       {"bad_crc.png", badCrc, "bad CRC"},
       {"huge.png", huge, "9000 x 9000 pixels is over the 64 Mpx limit"},

@@ -1,13 +1,13 @@
 #include "platform/assets/detail/image_decode.h"
 
+#include <png.h>
 #include <stb_image.h>
 #include <zlib.h>
 
-#ifdef VITRINE_ROW_JPEG
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <jpeglib.h>
-#endif
+#include <jerror.h>  // the warning codes
 
 #include <algorithm>
 #include <climits>
@@ -182,13 +182,92 @@ DecodedImage ReducePicture(const std::uint8_t* rgba, int w, int h, ReduceTo redu
   return std::move(rows).Finish();
 }
 
-#ifdef VITRINE_ROW_JPEG
 namespace {
+
+// ---- PNG, a row at a time -------------------------------------------------------------------
+
+struct PngSource {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at = 0;
+  char failure[200] = {};
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t n) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (n > source->size - source->at) png_error(png, "the file ends inside its image data");
+  std::memcpy(out, source->data + source->at, n);
+  source->at += n;
+}
+
+[[noreturn]] void PngFailed(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(source->failure, sizeof source->failure, "%s", message ? message : "unknown reason");
+  png_longjmp(png, 1);
+}
+
+void PngWarningIgnored(png_structp, png_const_charp) {}
+
+// A PNG decoded a row at a time straight into the reduction, as 8-bit RGBA: a palette expanded,
+// grey made RGB, 16 bits a channel cut to their high byte, a transparent colour (tRNS) made
+// alpha, opaque alpha added where there is none. An interlaced picture has its rows in seven
+// passes over the whole of it, so it alone is decoded at its full size first, then reduced.
+Result<DecodedImage> DecodePngRows(const std::uint8_t* data, std::size_t size, ReduceTo reduce) {
+  PngSource source{data, size};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, &PngFailed, &PngWarningIgnored);
+  if (!png) return Fail("image could not be decoded (PNG decoder out of memory)");
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return Fail("image could not be decoded (PNG decoder out of memory)");
+  }
+  // Declared before the jump point: nothing with a destructor may be skipped by longjmp.
+  std::vector<std::uint8_t> pixels;  // one row; the whole picture when it is interlaced
+  std::vector<png_bytep> rowAt;
+  std::optional<RowReducer> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return Fail(std::string("PNG could not be decoded (") + source.failure + ")");
+  }
+  png_set_read_fn(png, &source, &PngRead);
+  // The chunks' CRCs were checked already; the sizes too (the library's own cap is larger).
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const int w = int(png_get_image_width(png, info)), h = int(png_get_image_height(png, info));
+  const std::size_t stride = std::size_t(w) * 4;
+  if (png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8 || png_get_rowbytes(png, info) != stride)
+    png_error(png, "its pixels do not come out as 8-bit RGBA");
+  if (passes > 1) {
+    pixels.resize(stride * std::size_t(h));
+    rowAt.resize(std::size_t(h));
+    for (int y = 0; y < h; ++y) rowAt[std::size_t(y)] = pixels.data() + stride * std::size_t(y);
+    png_read_image(png, rowAt.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ReducePicture(pixels.data(), w, h, reduce);
+  }
+  pixels.resize(stride);
+  rows.emplace(w, h, reduce);
+  for (int y = 0; y < h; ++y) {
+    png_read_row(png, pixels.data(), nullptr);
+    rows->Add(pixels.data());
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return std::move(*rows).Finish();
+}
+
+// ---- JPEG, a row at a time ------------------------------------------------------------------
 
 struct JpegFailure {
   jpeg_error_mgr manager;
   std::jmp_buf back;
   char message[JMSG_LENGTH_MAX] = {};
+  char damage[JMSG_LENGTH_MAX] = {};  // the first warning that pixels are missing or wrong
 };
 
 [[noreturn]] void JpegFailed(j_common_ptr info) {
@@ -197,31 +276,44 @@ struct JpegFailure {
   std::longjmp(failure->back, 1);
 }
 
-void JpegWarningIgnored(j_common_ptr, int) {}
+// The library goes on past damaged data (grey rows for what is missing); the warnings that
+// mean so are kept and the picture refused. Others (stray bytes between segments, unknown
+// markers) leave the pixels intact and are ignored.
+void JpegWarned(j_common_ptr info, int level) {
+  if (level >= 0) return;  // trace messages
+  auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+  const int code = info->err->msg_code;
+  const bool damaged = code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE ||
+                       code == JWRN_MUST_RESYNC || code == JWRN_ARITH_BAD_CODE;
+  if (damaged && !failure->damage[0]) (*info->err->format_message)(info, failure->damage);
+}
 
 // A JPEG decoded a row at a time straight into the reduction: the picture at its full size is
-// never held (an 8192 x 8192 one would take 256 MB). Nothing when the library refuses it, so
-// that the general decoder has its say.
-std::optional<DecodedImage> DecodeJpegRows(const std::uint8_t* data, std::size_t size, ReduceTo reduce) {
+// never held (an 8192 x 8192 one would take 256 MB). Ink (CMYK, YCCK) is made RGB as print
+// files store it, inverted: each colour channel times the black one. The JPEG library's word is
+// final: what it refuses (or finds damaged) is refused with its reason.
+Result<DecodedImage> DecodeJpegRows(const std::uint8_t* data, std::size_t size, ReduceTo reduce) {
   jpeg_decompress_struct info{};
   JpegFailure failure;
   info.err = jpeg_std_error(&failure.manager);
   failure.manager.error_exit = &JpegFailed;
-  failure.manager.emit_message = &JpegWarningIgnored;
+  failure.manager.emit_message = &JpegWarned;
   // Declared before the jump point: nothing with a destructor may be skipped by longjmp.
   std::vector<std::uint8_t> row;
   std::optional<RowReducer> rows;
   if (setjmp(failure.back)) {
     jpeg_destroy_decompress(&info);
-    return std::nullopt;
+    if (failure.damage[0]) return Fail(std::string("JPEG data is damaged (") + failure.damage + ")");
+    return Fail(std::string("JPEG could not be decoded (") + failure.message + ")");
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&info);
-    return std::nullopt;
+    return Fail("JPEG could not be decoded (it holds no picture)");
   }
-  info.out_color_space = JCS_EXT_RGBA;
+  const bool ink = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = ink ? JCS_CMYK : JCS_EXT_RGBA;
   jpeg_start_decompress(&info);
   const int w = int(info.output_width), h = int(info.output_height);
   row.resize(std::size_t(w) * 4);
@@ -229,17 +321,23 @@ std::optional<DecodedImage> DecodeJpegRows(const std::uint8_t* data, std::size_t
   while (info.output_scanline < info.output_height) {
     JSAMPROW at = row.data();
     if (jpeg_read_scanlines(&info, &at, 1) != 1) break;
+    if (ink)
+      for (std::uint8_t* p = row.data(); p != row.data() + row.size(); p += 4) {
+        const int k = p[3];
+        p[0] = std::uint8_t((p[0] * k + 127) / 255), p[1] = std::uint8_t((p[1] * k + 127) / 255);
+        p[2] = std::uint8_t((p[2] * k + 127) / 255), p[3] = 255;
+      }
     rows->Add(row.data());
   }
   const bool whole = info.output_scanline == info.output_height;
   if (whole) jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  if (!whole) return std::nullopt;
+  if (failure.damage[0]) return Fail(std::string("JPEG data is damaged (") + failure.damage + ")");
+  if (!whole) return Fail("JPEG could not be decoded (it ends before its last row)");
   return std::move(*rows).Finish();
 }
 
 }  // namespace
-#endif
 
 Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, const AdmitImage& admit, ReduceTo reduce) {
   if (size == 0) return Fail("empty image data");
@@ -260,10 +358,9 @@ Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, con
   if (admit) {
     if (Result<void> admitted = admit(w, h); !admitted) return Fail(admitted.Error());
   }
-#ifdef VITRINE_ROW_JPEG
-  if (size > 2 && data[0] == 0xFF && data[1] == 0xD8)
-    if (std::optional<DecodedImage> rows = DecodeJpegRows(data, size, reduce)) return std::move(*rows);
-#endif
+  if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0)
+    return DecodePngRows(data, size, reduce);
+  if (size > 2 && data[0] == 0xFF && data[1] == 0xD8) return DecodeJpegRows(data, size, reduce);
   stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
   if (!pixels) {
     const char* reason = stbi_failure_reason();

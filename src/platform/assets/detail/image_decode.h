@@ -23,10 +23,12 @@ struct DecodedImage {
 constexpr int kMaxImageSide = 16384;
 constexpr std::int64_t kMaxImagePixels = 64ll * 1024 * 1024;
 
-// PNG (every chunk's CRC is checked first: the decoder itself does not), JPEG and the other
-// formats the image library reads. Where the JPEG library is built in (the desktop), a JPEG
-// is decoded a row at a time into the reduction, never held at its full size. A failure saying why when the bytes are not a picture we
-// can decode. `admit`, when given, is asked with the picture's size before any pixel is
+// PNG (every chunk's CRC is checked first), JPEG and the other formats the general image
+// library reads. A PNG or JPEG is decoded a row at a time into the reduction, never held at
+// its full size (an interlaced PNG is: its passes each cover the whole picture). The PNG and
+// JPEG libraries' word on their formats is final; a JPEG whose data ends early or is damaged is
+// refused, not shown with grey where its data is missing. A failure saying why when the bytes
+// are not a picture we can decode. `admit`, when given, is asked with the picture's size before any pixel is
 // decoded; when it fails, nothing is decoded and its failure is the result.
 //
 // `reduce` makes a picture larger than its side limit smaller as it is decoded: halved (each

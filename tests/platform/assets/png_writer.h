@@ -1,0 +1,58 @@
+#pragma once
+// PNGs of every kind a file may hold (bit depths, palettes, a transparent colour, interlacing),
+// made in the test with the PNG library's own writer, for the decoder to read back.
+#include <png.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vitrine::testing {
+
+struct PngLayout {
+  int width = 1, height = 1;
+  int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  int bitDepth = 8;
+  bool interlaced = false;
+  std::vector<png_color> palette;      // PNG_COLOR_TYPE_PALETTE
+  std::vector<std::uint8_t> paletteAlpha;  // tRNS of a palette
+  bool transparentColour = false;      // tRNS of grey or RGB: sample value 1 (every channel)
+};
+
+// Samples in file order: per row, channel values of bitDepth bits packed big-endian, as the
+// format stores them (bit depths under 8 several to a byte).
+inline std::string WritePng(const PngLayout& layout, const std::vector<std::vector<std::uint8_t>>& rows) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth, layout.colourType,
+               layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), int(layout.palette.size()));
+  if (!layout.paletteAlpha.empty())
+    png_set_tRNS(png, info, layout.paletteAlpha.data(), int(layout.paletteAlpha.size()), nullptr);
+  if (layout.transparentColour) {
+    png_color_16 key{};
+    key.gray = key.red = key.green = key.blue = 1;
+    png_set_tRNS(png, info, nullptr, 0, &key);
+  }
+  png_write_info(png, info);
+  std::vector<png_bytep> at;
+  for (const auto& row : rows) at.push_back(const_cast<png_bytep>(row.data()));
+  png_write_image(png, at.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+}  // namespace vitrine::testing
