@@ -39,8 +39,10 @@ struct MeshDraw {
 
 // How dark a ground shadow is at its darkest.
 constexpr float kShadowDarkness = 0.75f;
-// A ground shadow's picture, square; the most kept between frames.
+// A ground shadow's picture, square. Up to kShadowPictures groups get one each; more share
+// one over all of them, of up to kMaxShadowSize texels a side.
 constexpr int kShadowSize = 64;
+constexpr int kMaxShadowSize = 256;
 constexpr std::size_t kShadowPictures = 8;
 
 bool SameMatrix(const Matrix4x4& a, const Matrix4x4& b) { return std::equal(a.m, a.m + 16, b.m); }
@@ -192,26 +194,82 @@ void MeshPass::DrawBackdrop(const Camera& camera, PixelBox viewport, const Matri
 std::vector<MeshPass::Shadow> MeshPass::PrepareShadows(const std::vector<Caster>& casters,
                                                        const std::vector<Bounds>& boxes) {
   std::vector<Shadow> out;
-  const std::vector<ShadowGroup> groups = GroundShadowGroups(boxes);
+  std::vector<ShadowGroup> groups = GroundShadowGroups(boxes);
   if (groups.empty()) return out;
   for (auto& p : shadows_) p->used = false;
-  for (const ShadowGroup& g : groups) {
+  // The shadow reaches past the footprint by a share of its size and of the group's height.
+  auto reachOf = [](const Bounds& b) {
+    return 0.3f * std::max(b.extents.x, b.extents.z) + 0.3f * b.extents.y + 1e-3f;
+  };
+  struct Frame {
+    ShadowGroup group;
+    float reach;
+    int texels;  // the picture's side
+  };
+  std::vector<Frame> frames;
+  if (groups.size() <= kShadowPictures) {
+    for (ShadowGroup& g : groups) {
+      const float reach = reachOf(g.box);
+      frames.push_back({std::move(g), reach, kShadowSize});
+    }
+  } else {
+    // More groups than pictures: one picture over them all, reaching as far past each as the
+    // furthest-reaching one does, with as many texels across a middling group as a picture of
+    // its own would have (up to kMaxShadowSize).
+    ShadowGroup all{groups.front().box, {}};
+    float reach = 0;
+    std::vector<float> widths;
+    for (const ShadowGroup& g : groups) {
+      all.box.Encapsulate(g.box);
+      all.members.insert(all.members.end(), g.members.begin(), g.members.end());
+      reach = std::max(reach, reachOf(g.box));
+      widths.push_back(2 * (std::max(g.box.extents.x, g.box.extents.z) + reachOf(g.box)));
+    }
+    std::sort(all.members.begin(), all.members.end());
+    std::nth_element(widths.begin(), widths.begin() + std::ptrdiff_t(widths.size() / 2), widths.end());
+    const float width = 2 * (std::max(all.box.extents.x, all.box.extents.z) + reach);
+    const float texels = float(kShadowSize) * width / std::max(widths[widths.size() / 2], 1e-6f);
+    frames.push_back({std::move(all), reach,
+                      int(std::clamp(std::ceil(texels), float(kShadowSize), float(kMaxShadowSize)))});
+  }
+  for (const Frame& f : frames) {
+    const ShadowGroup& g = f.group;
     const Vector3 ground{g.box.center.x, g.box.Min().y, g.box.center.z};
-    // The shadow reaches past the footprint by a share of its size and of the group's height.
-    const float reach = 0.3f * std::max(g.box.extents.x, g.box.extents.z) + 0.3f * g.box.extents.y + 1e-3f;
-    const Vector2 size{g.box.extents.x + reach, g.box.extents.z + reach};
-    // The key: each member's mesh and its placement relative to the ground point.
-    std::vector<std::pair<std::weak_ptr<const Mesh>, Matrix4x4>> key;
+    const Vector2 size{g.box.extents.x + f.reach, g.box.extents.z + f.reach};
+    // The key: each member's mesh, its placement relative to the ground point and what its
+    // surfaces let through.
+    std::vector<ShadowPicture::Member> key;
     for (std::size_t i : g.members) {
       Matrix4x4 m = casters[i].model;
       m.m[12] -= ground.x, m.m[13] -= ground.y, m.m[14] -= ground.z;
-      key.emplace_back(casters[i].renderer->mesh, m);
+      ShadowPicture::Member member{casters[i].renderer->mesh, m, {}};
+      for (const auto& material : casters[i].renderer->materials) {
+        ShadowPicture::Surface s;
+        if (material) {
+          s.mode = material->alphaMode;
+          s.alpha = material->baseColor.a;
+          s.cutoff = material->alphaCutoff;
+          s.texture = material->baseColorTexture;
+          s.textureVersion = material->baseColorTexture ? material->baseColorTexture->version : 0;
+        }
+        member.surfaces.push_back(std::move(s));
+      }
+      key.push_back(std::move(member));
     }
     auto same = [&](const ShadowPicture& p) {
-      if (p.used || p.key.size() != key.size() || !(p.extents == g.box.extents)) return false;
+      if (p.used || p.key.size() != key.size() || !(p.extents == g.box.extents) || p.texels != f.texels) return false;
       for (std::size_t i = 0; i < key.size(); ++i) {
-        auto held = p.key[i].first.lock();
-        if (!held || held != key[i].first.lock() || !SameMatrix(p.key[i].second, key[i].second)) return false;
+        const ShadowPicture::Member &held = p.key[i], &now = key[i];
+        auto mesh = held.mesh.lock();
+        if (!mesh || mesh != now.mesh.lock() || !SameMatrix(held.model, now.model) ||
+            held.surfaces.size() != now.surfaces.size())
+          return false;
+        for (std::size_t k = 0; k < now.surfaces.size(); ++k) {
+          const ShadowPicture::Surface &a = held.surfaces[k], &b = now.surfaces[k];
+          if (a.mode != b.mode || a.alpha != b.alpha || a.cutoff != b.cutoff || a.textureVersion != b.textureVersion ||
+              a.texture.lock() != b.texture.lock())
+            return false;
+        }
       }
       return true;
     };
@@ -221,14 +279,14 @@ std::vector<MeshPass::Shadow> MeshPass::PrepareShadows(const std::vector<Caster>
     if (!picture) {
       for (auto& p : shadows_)
         if (!p->used && !picture) picture = p.get();
-      if (!picture && shadows_.size() < kShadowPictures) {
+      if (!picture) {
         shadows_.push_back(std::make_unique<ShadowPicture>());
         picture = shadows_.back().get();
       }
-      if (!picture) continue;  // more groups than pictures: the rest go without
       picture->key = std::move(key);
       picture->extents = g.box.extents;
-      MakeShadowTexture(*picture, g, casters, ground, size, reach);
+      picture->texels = f.texels;
+      MakeShadowTexture(*picture, g, casters, {ground, size, f.reach, std::max(g.box.extents.y, 1e-4f)});
     }
     picture->used = true;
     out.push_back({picture, ground, size});
@@ -237,18 +295,22 @@ std::vector<MeshPass::Shadow> MeshPass::PrepareShadows(const std::vector<Caster>
 }
 
 void MeshPass::MakeShadowTexture(ShadowPicture& picture, const ShadowGroup& group, const std::vector<Caster>& casters,
-                                 Vector3 ground, Vector2 size, float reach) {
+                                 const ShadowFrame& frame) {
   std::vector<ShadowCaster> parts;
-  for (std::size_t i : group.members) parts.push_back({casters[i].renderer->mesh.get(), casters[i].model});
-  const std::vector<std::uint8_t> texels =
-      MakeShadowPicture(parts, {ground, size, reach, std::max(group.box.extents.y, 1e-4f)}, kShadowSize);
+  for (std::size_t i : group.members) {
+    ShadowCaster part{casters[i].renderer->mesh.get(), casters[i].model, {}};
+    for (const auto& material : casters[i].renderer->materials) part.materials.push_back(material.get());
+    parts.push_back(std::move(part));
+  }
+  const int n = picture.texels;
+  const std::vector<std::uint8_t> texels = MakeShadowPicture(parts, frame, n);
   // Kept as the cache's white texture is (8-bit RGBA, nearest texel, repeating): drawn through
   // the backdrop in its place, the driver needs no other build of the mesh program for it.
   std::vector<std::uint8_t> rgba(texels.size() * 4);
   for (std::size_t i = 0; i < texels.size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = rgba[i * 4 + 3] = texels[i];
   if (!picture.texture) picture.texture = GlTexture::Make();
   glBindTexture(GL_TEXTURE_2D, picture.texture.Id());
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kShadowSize, kShadowSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glBindTexture(GL_TEXTURE_2D, 0);
