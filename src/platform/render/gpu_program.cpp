@@ -53,7 +53,8 @@ GlProgram LinkProgram(const ShaderSource& source) {
   return p;
 }
 
-MeshProgram::MeshProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor, "mesh"))) {
+MeshProgram::MeshProgram(GlslFlavor flavor, bool textured)
+    : program(LinkProgram(Shader(flavor, textured ? "mesh" : "mesh-plain"))) {
   const GLuint id = program.Id();
   auto at = [id](const char* name) { return int(glGetUniformLocation(id, name)); };
   model = at("uModel");

@@ -18,9 +18,10 @@ GlProgram LinkProgram(const ShaderSource& source);
 
 // Surfaces lit by one light and the studio around them; its five material samplers are bound
 // to units 0..4 (base colour, metal-rough, normal, occlusion, emissive), the studio's
-// levels to unit 5 and the split-sum table to unit 6.
+// levels to unit 5 and the split-sum table to unit 6. Built for materials with textures, or
+// (`textured` false) for those without, which samples none of the five.
 struct MeshProgram {
-  explicit MeshProgram(GlslFlavor flavor);
+  MeshProgram(GlslFlavor flavor, bool textured);
   GlProgram program;
   int model = -1, viewProjection = -1, normalMatrix = -1;
   int baseColor = -1, metallic = -1, roughness = -1, emissive = -1, normalScale = -1, occlusionStrength = -1;

@@ -87,7 +87,40 @@ std::vector<ShadowGroup> GroundShadowGroups(const std::vector<Bounds>& boxes) {
   return groups;
 }
 
-MeshPass::MeshPass(GlslFlavor flavor) : flavor_(flavor), program_(flavor) {}
+MeshPass::MeshPass(GlslFlavor flavor) : flavor_(flavor) { Program(false); }
+
+MeshProgram& MeshPass::Program(bool textured) {
+  std::unique_ptr<MeshProgram>& p = programs_[textured ? 1 : 0];
+  if (!p) p = std::make_unique<MeshProgram>(flavor_, textured);
+  return *p;
+}
+
+const MeshProgram& MeshPass::Use(bool textured, const FrameUniforms& frame) {
+  const MeshProgram& p = Program(textured);
+  glUseProgram(p.program.Id());
+  std::uint64_t& set = programFrame_[textured ? 1 : 0];
+  if (set == frame_) return p;
+  if (set == 0) {
+    const StudioLight& light = StudioLight::Get();
+    float irradiance[27];
+    for (int i = 0; i < 9; ++i) {
+      Vector3 c = light.irradiance[std::size_t(i)];
+      irradiance[i * 3] = c.x, irradiance[i * 3 + 1] = c.y, irradiance[i * 3 + 2] = c.z;
+    }
+    glUniform3fv(p.irradiance, 9, irradiance);
+    glUniform1f(p.studioLevels, float(light.levels.size() - 1));
+  }
+  set = frame_;
+  const Lighting& lighting = *frame.lighting;
+  glUniform3f(p.lightDirection, lighting.direction.x, lighting.direction.y, lighting.direction.z);
+  glUniform3f(p.lightColor, lighting.color.x, lighting.color.y, lighting.color.z);
+  glUniform1f(p.studioStrength, lighting.studio);
+  glUniform1f(p.exposure, frame.exposure);
+  glUniform1i(p.toneMapped, lighting.toneMapped ? 1 : 0);
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, frame.viewProjection.m);
+  glUniform3f(p.cameraPos, frame.eye.x, frame.eye.y, frame.eye.z);
+  return p;
+}
 
 void MeshPass::BindStudio() {
   if (!studio_) {
@@ -112,14 +145,6 @@ void MeshPass::BindStudio() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glUseProgram(program_.program.Id());
-    float irradiance[27];
-    for (int i = 0; i < 9; ++i) {
-      Vector3 c = light.irradiance[std::size_t(i)];
-      irradiance[i * 3] = c.x, irradiance[i * 3 + 1] = c.y, irradiance[i * 3 + 2] = c.z;
-    }
-    glUniform3fv(program_.irradiance, 9, irradiance);
-    glUniform1f(program_.studioLevels, float(light.levels.size() - 1));
   }
   glActiveTexture(GL_TEXTURE5);
   glBindTexture(GL_TEXTURE_2D, studio_.Id());
@@ -128,8 +153,8 @@ void MeshPass::BindStudio() {
   glActiveTexture(GL_TEXTURE0);
 }
 
-void MeshPass::DrawBackdrop(const Camera& camera, PixelBox viewport, const Matrix4x4& viewProjection,
-                            const Shadow* shadow, GpuCache& cache) {
+void MeshPass::DrawBackdrop(const MeshProgram& p, const Camera& camera, PixelBox viewport,
+                            const Matrix4x4& viewProjection, const Shadow* shadow, GpuCache& cache) {
   if (!backdrop_) {
     // In clip space (the model and view-projection matrices are the identity for it), just
     // short of the far plane, so that it lies behind everything drawn.
@@ -146,7 +171,6 @@ void MeshPass::DrawBackdrop(const Camera& camera, PixelBox viewport, const Matri
   }
   const GpuMesh* gpu = cache.MeshFor(backdrop_);
   if (!gpu) return;
-  const MeshProgram& p = program_;
   const Color top = camera.background, bottom = camera.backgroundBelow;
   Matrix4x4 identity{};
   identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1;
@@ -348,7 +372,7 @@ void MeshPass::DrawGroundShadows(const std::vector<Shadow>& shadows, const Matri
 void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
                     const std::vector<MeshRenderer*>& renderers, const Lighting& lighting, GpuCache& cache) {
   if (viewport.width <= 0 || viewport.height <= 0 || scissor.width <= 0 || scissor.height <= 0) return;
-  const MeshProgram& p = program_;
+  ++frame_;
   float aspect = float(viewport.width) / float(viewport.height);
   Matrix4x4 view = camera.ViewMatrix();
   Matrix4x4 viewProjection = camera.ProjectionMatrix(aspect) * view;
@@ -390,14 +414,10 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
   }
   const bool backdrop = camera.clear == CameraClear::ColorAndDepth && camera.backgroundBelow.a > 0;
   BindStudio();
-  glUseProgram(p.program.Id());
-  glUniform3f(p.lightDirection, lighting.direction.x, lighting.direction.y, lighting.direction.z);
-  glUniform3f(p.lightColor, lighting.color.x, lighting.color.y, lighting.color.z);
-  glUniform1f(p.studioStrength, lighting.studio);
-  glUniform1f(p.exposure, lighting.exposure * camera.exposure);
-  glUniform1i(p.toneMapped, lighting.toneMapped ? 1 : 0);
-  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjection.m);
-  glUniform3f(p.cameraPos, eye.x, eye.y, eye.z);
+  const FrameUniforms frame{&lighting, lighting.exposure * camera.exposure, viewProjection, eye};
+  // The program of the last draw: the backdrop is drawn by it (by the plain one when nothing
+  // was drawn), so that it never makes the driver build one more.
+  bool textured = false;
 
   std::stable_sort(blended.begin(), blended.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
 
@@ -418,20 +438,6 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
       const Mesh& mesh = *d.renderer->mesh;
       if (std::size_t(d.sub->firstIndex) + d.sub->indexCount > mesh.indices.size()) continue;
       const Material& m = *d.material;
-      glUniformMatrix4fv(p.model, 1, GL_FALSE, d.model.m);
-      Matrix4x4 normal = d.model.Inverse().Transpose();
-      float n3[9] = {normal.m[0], normal.m[1], normal.m[2], normal.m[4], normal.m[5], normal.m[6],
-                     normal.m[8], normal.m[9], normal.m[10]};
-      glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, n3);
-      // Colour factors are linear already (glTF stores them so).
-      glUniform4f(p.baseColor, m.baseColor.r, m.baseColor.g, m.baseColor.b, m.baseColor.a);
-      glUniform1f(p.metallic, m.metallic);
-      glUniform1f(p.roughness, m.roughness);
-      glUniform3f(p.emissive, m.emissive.x, m.emissive.y, m.emissive.z);
-      glUniform1f(p.normalScale, m.normalScale);
-      glUniform1f(p.occlusionStrength, m.occlusionStrength);
-      glUniform1i(p.alphaMode, int(m.alphaMode));
-      glUniform1f(p.alphaCutoff, m.alphaCutoff);
       const std::shared_ptr<const Texture>* slots[] = {&m.baseColorTexture, &m.metallicRoughnessTexture,
                                                        &m.normalTexture, &m.occlusionTexture, &m.emissiveTexture};
       const bool srgb[] = {true, false, false, false, true};
@@ -448,7 +454,23 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
         }
       }
       glActiveTexture(GL_TEXTURE0);
+      textured = flags != 0;
+      const MeshProgram& p = Use(textured, frame);
       glUniform1i(p.textures, flags);
+      glUniformMatrix4fv(p.model, 1, GL_FALSE, d.model.m);
+      Matrix4x4 normal = d.model.Inverse().Transpose();
+      float n3[9] = {normal.m[0], normal.m[1], normal.m[2], normal.m[4], normal.m[5], normal.m[6],
+                     normal.m[8], normal.m[9], normal.m[10]};
+      glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, n3);
+      // Colour factors are linear already (glTF stores them so).
+      glUniform4f(p.baseColor, m.baseColor.r, m.baseColor.g, m.baseColor.b, m.baseColor.a);
+      glUniform1f(p.metallic, m.metallic);
+      glUniform1f(p.roughness, m.roughness);
+      glUniform3f(p.emissive, m.emissive.x, m.emissive.y, m.emissive.z);
+      glUniform1f(p.normalScale, m.normalScale);
+      glUniform1f(p.occlusionStrength, m.occlusionStrength);
+      glUniform1i(p.alphaMode, int(m.alphaMode));
+      glUniform1f(p.alphaCutoff, m.alphaCutoff);
       if (m.doubleSided) {
         glDisable(GL_CULL_FACE);
       } else {
@@ -470,12 +492,11 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
   if (backdrop) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    DrawBackdrop(camera, viewport, viewProjection, shadows.empty() ? nullptr : &shadows.front(), cache);
+    DrawBackdrop(Use(textured, frame), camera, viewport, viewProjection, shadows.empty() ? nullptr : &shadows.front(),
+                 cache);
   }
-  if (shadows.size() > (backdrop ? 1u : 0u)) {
+  if (shadows.size() > (backdrop ? 1u : 0u))
     DrawGroundShadows({shadows.begin() + (backdrop ? 1 : 0), shadows.end()}, viewProjection);
-    glUseProgram(p.program.Id());
-  }
   drawAll(blended, true);
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);

@@ -93,8 +93,8 @@ class MeshPass {
   // The gradient and, when given, the ground shadow seen through it (drawn after the opaque
   // surfaces, by the mesh program).
   struct Shadow;
-  void DrawBackdrop(const Camera& camera, PixelBox viewport, const Matrix4x4& viewProjection, const Shadow* shadow,
-                    GpuCache& cache);
+  void DrawBackdrop(const MeshProgram& program, const Camera& camera, PixelBox viewport,
+                    const Matrix4x4& viewProjection, const Shadow* shadow, GpuCache& cache);
   // The pictures of this frame's shadows (one per group, its quad's centre and half sizes).
   struct Shadow {
     const ShadowPicture* picture;
@@ -106,8 +106,21 @@ class MeshPass {
                          const ShadowFrame& frame);
   void DrawGroundShadows(const std::vector<Shadow>& shadows, const Matrix4x4& viewProjection);
 
+  // The mesh program for materials with textures (1) or without (0), each built when first
+  // used (the plain one at once, so that a shader that does not build throws here), and made
+  // current with this frame's uniforms set.
+  MeshProgram& Program(bool textured);
+  struct FrameUniforms {
+    const Lighting* lighting;
+    float exposure;
+    Matrix4x4 viewProjection;
+    Vector3 eye;
+  };
+  const MeshProgram& Use(bool textured, const FrameUniforms& frame);
+
   GlslFlavor flavor_;
-  MeshProgram program_;
+  std::unique_ptr<MeshProgram> programs_[2];
+  std::uint64_t frame_ = 0, programFrame_[2] = {0, 0};
   std::unique_ptr<StageProgram> stage_;  // made when a camera first asks for a backdrop or shadows
   GlTexture studio_, brdfTable_;         // made on the first draw
   GlVertexArray empty_;

@@ -23,7 +23,10 @@ void main() {
 }
 )";
 
-// Metallic-roughness shading: one directional light (GGX distribution, Smith visibility,
+// Metallic-roughness shading, built twice: with MATERIAL_TEXTURES 1 for materials with
+// textures, and 0 for those without (a driver that compiles on the CPU spends far less on a
+// program that samples no material texture, and most plain objects need no other). One
+// directional light (GGX distribution, Smith visibility,
 // Schlick Fresnel) and the studio around the object (studio_light.h): its irradiance as
 // spherical harmonics for the diffuse part, its blurred latitude-longitude levels and the
 // split-sum table for the specular part. Colours in linear light throughout (sRGB textures are
@@ -98,6 +101,7 @@ const float PI = 3.14159265;
 vec3 SurfaceNormal() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;  // the back of a double-sided face
+#if MATERIAL_TEXTURES
   if ((uTextures & 4) == 0) return n;
   // The tangent frame from screen-space derivatives: no tangents need to be stored.
   vec3 dp1 = dFdx(vWorldPos);
@@ -113,6 +117,9 @@ vec3 SurfaceNormal() {
   vec3 m = texture(uNormalTexture, vUv).xyz * 2.0 - 1.0;
   m.xy *= uNormalScale;
   return normalize(t * m.x + b * m.y + n * m.z);
+#else
+  return n;
+#endif
 }
 
 vec3 Irradiance(vec3 n) {
@@ -166,15 +173,19 @@ void main() {
     return;
   }
   vec4 base = uBaseColor;
+#if MATERIAL_TEXTURES
   if ((uTextures & 1) != 0) base *= texture(uBaseTexture, vUv);
+#endif
   if (uAlphaMode == 1 && base.a < uAlphaCutoff) discard;
   float metallic = uMetallic;
   float roughness = uRoughness;
+#if MATERIAL_TEXTURES
   if ((uTextures & 2) != 0) {
     vec4 mr = texture(uMetalRoughTexture, vUv);
     roughness *= mr.g;
     metallic *= mr.b;
   }
+#endif
   metallic = clamp(metallic, 0.0, 1.0);
   roughness = clamp(roughness, 0.04, 1.0);
   vec3 n = SurfaceNormal();
@@ -204,11 +215,12 @@ void main() {
   vec3 reflected = textureLod(uStudio, uv, roughness * uStudioLevels).rgb * uStudioStrength;
   vec2 split = texture(uBrdfTable, vec2(nv, roughness)).rg;
   vec3 ambient = Irradiance(n) * uStudioStrength * diffuse + reflected * (f0 * split.x + split.y);
+  vec3 emissive = uEmissive;
+#if MATERIAL_TEXTURES
   if ((uTextures & 8) != 0)
     ambient *= 1.0 + uOcclusionStrength * (texture(uOcclusionTexture, vUv).r - 1.0);
-
-  vec3 emissive = uEmissive;
   if ((uTextures & 16) != 0) emissive *= texture(uEmissiveTexture, vUv).rgb;
+#endif
 
   vec3 color = direct + ambient + emissive;
   if (uToneMapped != 0) color = ToneMapped(color * uExposure);
@@ -329,12 +341,18 @@ std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
   return out;
 }
 
+std::string MeshFragment(GlslFlavor flavor, bool textured) {
+  const std::string defines = "#define BACKDROP_FADE " + std::to_string(kBackdropFade) + "\n#define MATERIAL_TEXTURES " +
+                              (textured ? "1" : "0") + "\n";
+  return Versioned(flavor, (defines + kFilteredRed + kMeshFragment).c_str(), true);
+}
+
 }  // namespace
 
 std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
   std::vector<ShaderSource> out = {
-      {"mesh", Versioned(flavor, kMeshVertex, false),
-       Versioned(flavor, ("#define BACKDROP_FADE " + std::to_string(kBackdropFade) + "\n" + kFilteredRed + kMeshFragment).c_str(), true)},
+      {"mesh", Versioned(flavor, kMeshVertex, false), MeshFragment(flavor, true)},
+      {"mesh-plain", Versioned(flavor, kMeshVertex, false), MeshFragment(flavor, false)},
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
       {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
       {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, (std::string(kFilteredRed) + kStageFragment).c_str(), true)},

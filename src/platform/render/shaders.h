@@ -17,7 +17,7 @@ enum class GlslFlavor { Desktop330, Es300 };
 constexpr float kBackdropFade = 0.55f;
 
 struct ShaderSource {
-  std::string name;  // "mesh", "ui", "present", "stage", "resolve"
+  std::string name;  // "mesh", "mesh-plain", "ui", "present", "stage", "resolve"
   std::string vertex;
   std::string fragment;
 };

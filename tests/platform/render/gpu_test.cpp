@@ -75,7 +75,7 @@ TEST_F(Gpu, AGlNameIsDeletedWithItsLastOwnerAndAMoveLeavesNothingBehind) {
 }
 
 TEST_F(Gpu, EveryUniformOfTheProgramsIsFoundWhenTheyAreLinked) {
-  MeshProgram mesh(GlslFlavor::Desktop330);
+  MeshProgram mesh(GlslFlavor::Desktop330, true);
   const std::pair<const char*, int> uniforms[] = {
       {"model", mesh.model},           {"viewProjection", mesh.viewProjection},
       {"normalMatrix", mesh.normalMatrix}, {"baseColor", mesh.baseColor},
