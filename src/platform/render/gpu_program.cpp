@@ -81,13 +81,12 @@ MeshProgram::MeshProgram(GlslFlavor flavor, bool textured)
   top = at("uTop");
   bottom = at("uBottom");
   viewport = at("uViewport");
-  inverseViewProjection = at("uInverseViewProjection");
-  shadowFrame = at("uShadowFrame");
-  shadowGround = at("uShadowGround");
+  groundFromScreen = at("uGroundFromScreen");
   shadowDarkness = at("uShadowDarkness");
   glUseProgram(id);
   glUniform1i(at("uStudio"), 5);
   glUniform1i(at("uBrdfTable"), 6);
+  glUniform1i(at("uShadowPicture"), 7);
   const char* samplers[] = {"uBaseTexture", "uMetalRoughTexture", "uNormalTexture", "uOcclusionTexture",
                             "uEmissiveTexture"};
   for (int i = 0; i < 5; ++i) glUniform1i(at(samplers[i]), i);

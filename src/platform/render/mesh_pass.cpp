@@ -54,6 +54,52 @@ bool OverlapFromAbove(const Bounds& a, const Bounds& b) {
          std::fabs(a.center.z - b.center.z) <= a.extents.z + b.extents.z + slackZ;
 }
 
+// A 3 x 3 matrix, rows first.
+struct Matrix3 {
+  double m[3][3];
+  Matrix3 operator*(const Matrix3& o) const {
+    Matrix3 r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) r.m[i][j] += m[i][k] * o.m[k][j];
+    return r;
+  }
+};
+
+// The backdrop's uGroundFromScreen: a place in the viewport (0..1 each way, and 1) to where the
+// ray through it meets the plane y = `ground.y`, in the coordinates of a shadow picture spread
+// over `size` (half sizes) around `ground` (0..1 over it), homogeneous, its third part positive
+// in front of the camera. The plane's points map to the screen by a 3 x 3 projective matrix
+// (the view-projection with y fixed); this is its inverse. False when the camera sees the
+// plane edge-on.
+bool GroundFromScreen(const Matrix4x4& viewProjection, Vector3 ground, Vector2 size, float out[9]) {
+  auto at = [&](int row, int column) { return double(viewProjection.m[column * 4 + row]); };
+  const double y = ground.y;
+  // (x, z, 1) on the plane to clip x, y and w.
+  const double h[3][3] = {{at(0, 0), at(0, 2), at(0, 1) * y + at(0, 3)},
+                          {at(1, 0), at(1, 2), at(1, 1) * y + at(1, 3)},
+                          {at(3, 0), at(3, 2), at(3, 1) * y + at(3, 3)}};
+  const double det = h[0][0] * (h[1][1] * h[2][2] - h[1][2] * h[2][1]) - h[0][1] * (h[1][0] * h[2][2] - h[1][2] * h[2][0]) +
+                     h[0][2] * (h[1][0] * h[2][1] - h[1][1] * h[2][0]);
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+  Matrix3 inverse{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      // The cofactor of h[j][i] over the determinant.
+      const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+      inverse.m[i][j] = (h[r0][c0] * h[r1][c1] - h[r0][c1] * h[r1][c0]) / det;
+    }
+  const Matrix3 toClip{{{2, 0, -1}, {0, 2, -1}, {0, 0, 1}}};
+  const double sx = std::max(double(size.x), 1e-9), sz = std::max(double(size.y), 1e-9);
+  const Matrix3 toPicture{{{0.5 / sx, 0, 0.5 - ground.x * 0.5 / sx}, {0, 0.5 / sz, 0.5 - ground.z * 0.5 / sz}, {0, 0, 1}}};
+  const Matrix3 g = toPicture * inverse * toClip;
+  for (int column = 0; column < 3; ++column)
+    for (int row = 0; row < 3; ++row) out[column * 3 + row] = float(g.m[row][column]);
+  for (int k = 0; k < 9; ++k)
+    if (!std::isfinite(out[k])) return false;
+  return true;
+}
+
 bool Finite(const Bounds& b) {
   return std::isfinite(b.center.x) && std::isfinite(b.center.y) && std::isfinite(b.center.z) &&
          std::isfinite(b.extents.x) && std::isfinite(b.extents.y) && std::isfinite(b.extents.z);
@@ -145,7 +191,16 @@ void MeshPass::BindStudio() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // What unit 7 holds while no backdrop shadow is drawn: a picture with no shadow, kept as
+    // the shadow pictures are, so that the program is built for one state of that unit.
+    noShadow_ = GlTexture::Make();
+    const std::uint8_t none[4] = {0, 0, 0, 0};
+    glBindTexture(GL_TEXTURE_2D, noShadow_.Id());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, none);
+    SetShadowSampling();
   }
+  glActiveTexture(GL_TEXTURE7);
+  glBindTexture(GL_TEXTURE_2D, noShadow_.Id());
   glActiveTexture(GL_TEXTURE5);
   glBindTexture(GL_TEXTURE_2D, studio_.Id());
   glActiveTexture(GL_TEXTURE6);
@@ -196,14 +251,13 @@ void MeshPass::DrawBackdrop(const MeshProgram& p, const Camera& camera, PixelBox
   band.m[13] = (reach + 1) / 2 - 1;
   glUniformMatrix4fv(p.model, 1, GL_FALSE, band.m);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, identity.m);
-  glActiveTexture(GL_TEXTURE0);
-  if (shadow) {
-    Matrix4x4 inverse = viewProjection.Inverse();
-    glUniformMatrix4fv(p.inverseViewProjection, 1, GL_FALSE, inverse.m);
-    glUniform4f(p.shadowFrame, shadow->ground.x, shadow->ground.z, shadow->size.x, shadow->size.y);
-    glUniform1f(p.shadowGround, shadow->ground.y);
+  float groundFromScreen[9];
+  if (shadow && GroundFromScreen(viewProjection, shadow->ground, shadow->size, groundFromScreen)) {
+    glUniformMatrix3fv(p.groundFromScreen, 1, GL_FALSE, groundFromScreen);
     glUniform1f(p.shadowDarkness, kShadowDarkness);
+    glActiveTexture(GL_TEXTURE7);
     glBindTexture(GL_TEXTURE_2D, shadow->picture->texture.Id());
+    glActiveTexture(GL_TEXTURE0);
   } else {
     glUniform1f(p.shadowDarkness, 0);
   }
@@ -328,16 +382,21 @@ void MeshPass::MakeShadowTexture(ShadowPicture& picture, const ShadowGroup& grou
   }
   const int n = picture.texels;
   const std::vector<std::uint8_t> texels = MakeShadowPicture(parts, frame, n);
-  // Kept as the cache's white texture is (8-bit RGBA, nearest texel, repeating): drawn through
-  // the backdrop in its place, the driver needs no other build of the mesh program for it.
   std::vector<std::uint8_t> rgba(texels.size() * 4);
   for (std::size_t i = 0; i < texels.size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = rgba[i * 4 + 3] = texels[i];
   if (!picture.texture) picture.texture = GlTexture::Make();
   glBindTexture(GL_TEXTURE_2D, picture.texture.Id());
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  SetShadowSampling();
   glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void MeshPass::SetShadowSampling() {
+  // Filtered between texels, no mip levels, its edge texels past the edge.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 void MeshPass::DrawGroundShadows(const std::vector<Shadow>& shadows, const Matrix4x4& viewProjection) {

@@ -105,6 +105,8 @@ class MeshPass {
   void MakeShadowTexture(ShadowPicture& picture, const ShadowGroup& group, const std::vector<Caster>& casters,
                          const ShadowFrame& frame);
   void DrawGroundShadows(const std::vector<Shadow>& shadows, const Matrix4x4& viewProjection);
+  // The sampling of a shadow picture, set on the texture bound to the active unit's 2D target.
+  static void SetShadowSampling();
 
   // The mesh program for materials with textures (1) or without (0), each built when first
   // used (the plain one at once, so that a shader that does not build throws here), and made
@@ -123,6 +125,7 @@ class MeshPass {
   std::uint64_t frame_ = 0, programFrame_[2] = {0, 0};
   std::unique_ptr<StageProgram> stage_;  // made when a camera first asks for a backdrop or shadows
   GlTexture studio_, brdfTable_;         // made on the first draw
+  GlTexture noShadow_;                   // on unit 7 while no backdrop shadow is drawn
   GlVertexArray empty_;
   std::shared_ptr<Mesh> backdrop_;       // a quad over the viewport at the far plane
   std::vector<std::unique_ptr<ShadowPicture>> shadows_;

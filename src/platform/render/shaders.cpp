@@ -33,24 +33,6 @@ void main() {
 // decoded by the sampler); the result is scaled by the exposure and brought into the
 // displayable range by a neutral tone curve, which keeps hues and leaves colours below about
 // 0.76 nearly as they are; the sRGB framebuffer (on ES the present pass) encodes it.
-// A shadow picture's coverage (its red), filtered between texels by hand: the pictures are kept
-// with nearest-texel sampling (see the mesh program's ShadowAt). Shared by the mesh and stage
-// fragment programs, put before their own text.
-const char* kFilteredRed = R"(
-float FilteredRed(sampler2D picture, vec2 uv) {
-  vec2 size = vec2(textureSize(picture, 0));
-  vec2 p = uv * size - 0.5;
-  vec2 f = fract(p);
-  vec2 c = (floor(p) + 0.5) / size;
-  vec2 d = 1.0 / size;
-  float a = texture(picture, clamp(c, d * 0.5, 1.0 - d * 0.5)).r;
-  float b = texture(picture, clamp(c + vec2(d.x, 0.0), d * 0.5, 1.0 - d * 0.5)).r;
-  float e = texture(picture, clamp(c + vec2(0.0, d.y), d * 0.5, 1.0 - d * 0.5)).r;
-  float g = texture(picture, clamp(c + d, d * 0.5, 1.0 - d * 0.5)).r;
-  return mix(mix(a, b, f.x), mix(e, g, f.x), f.y);
-}
-)";
-
 const char* kMeshFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -68,6 +50,7 @@ uniform sampler2D uOcclusionTexture;
 uniform sampler2D uEmissiveTexture;
 uniform sampler2D uStudio;      // latitude-longitude, one level per roughness step
 uniform sampler2D uBrdfTable;   // split-sum scale and bias by (n.v, roughness)
+uniform sampler2D uShadowPicture;  // the backdrop's ground shadow (red), filtered
 uniform int uTextures;   // 1 base, 2 metal-rough, 4 normal, 8 occlusion, 16 emissive
 uniform int uAlphaMode;  // 0 opaque, 1 mask, 2 blend
 uniform float uAlphaCutoff;
@@ -82,17 +65,17 @@ uniform int uToneMapped;
 // The backdrop (uBackdrop 1): a quad across the viewport at the far plane, drawn after the
 // opaque surfaces so that only what they leave bare is shaded: a gradient from uBottom at the
 // foot of the viewport to uTop at BACKDROP_FADE of its height (linear light, shown as it is;
-// above that the camera's clear, uTop, shows and the quad need not reach), darkened where the ray through the pixel meets the
-// ground plane y = uShadowGround inside the shadow picture (on unit 0) spread over
-// uShadowFrame (centre x, z; half sizes x, z). It is drawn by this program in the opaque
-// surfaces' own state so that the driver needs no other program for it.
+// above that the camera's clear, uTop, shows and the quad need not reach), darkened where the
+// ray through the pixel meets the ground inside the shadow picture (unit 7). uGroundFromScreen
+// takes the pixel's place in the viewport (0..1, and 1) to where that ray meets the ground
+// plane, in the picture's coordinates, homogeneous: its third part is positive only in front
+// of the camera. It is drawn by this program in the opaque surfaces' own state so that the
+// driver needs no other program for it.
 uniform int uBackdrop;
 uniform vec3 uTop;
 uniform vec3 uBottom;
 uniform vec4 uViewport;        // x, y, width, height in pixels
-uniform mat4 uInverseViewProjection;
-uniform vec4 uShadowFrame;
-uniform float uShadowGround;
+uniform mat3 uGroundFromScreen;
 uniform float uShadowDarkness; // 0: no shadow
 out vec4 fragColor;
 
@@ -145,24 +128,14 @@ vec3 ToneMapped(vec3 c) {
   return mix(c, vec3(rolled), towardsWhite);
 }
 
-// The shadow picture is kept as the white texture is (8-bit RGBA, nearest texel), so that the
-// backdrop draws in the very state the surfaces before it did; it is filtered here instead.
-float ShadowAt(vec2 uv) { return FilteredRed(uBaseTexture, uv); }
-
 vec4 Backdrop() {
   vec2 at = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw;
   vec3 color = mix(uBottom, uTop, smoothstep(0.0, BACKDROP_FADE, at.y));
   if (uShadowDarkness > 0.0) {
-    vec4 near = uInverseViewProjection * vec4(at * 2.0 - 1.0, -1.0, 1.0);
-    vec4 far = uInverseViewProjection * vec4(at * 2.0 - 1.0, 1.0, 1.0);
-    vec3 from = near.xyz / near.w, to = far.xyz / far.w;
-    float t = (uShadowGround - from.y) / (to.y - from.y);
-    if (t > 0.0 && abs(to.y - from.y) > 1e-6) {
-      vec3 ground = mix(from, to, t);
-      vec2 uv = (ground.xz - uShadowFrame.xy) / (2.0 * uShadowFrame.zw) + 0.5;
-      if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
-        color *= 1.0 - uShadowDarkness * ShadowAt(uv);
-    }
+    vec3 ground = uGroundFromScreen * vec3(at, 1.0);
+    vec2 uv = ground.xy / ground.z;
+    if (ground.z > 0.0 && all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
+      color *= 1.0 - uShadowDarkness * texture(uShadowPicture, uv).r;
   }
   return vec4(color, 1.0);
 }
@@ -230,7 +203,7 @@ void main() {
 
 // A ground shadow where no backdrop takes it (over a floor of the scene): a quad of four
 // corners on the plane y = uGround around an object's footprint, dark where its shadow
-// picture (shadow_picture.h, on unit 0) says. No vertex data.
+// picture (shadow_picture.h, on unit 0, filtered) says. No vertex data.
 const char* kStageVertex = R"(
 uniform mat4 uViewProjection;
 uniform vec4 uFootprint;  // centre x, z; half sizes x, z
@@ -245,11 +218,11 @@ void main() {
 
 const char* kStageFragment = R"(
 in vec2 vAt;
-uniform sampler2D uPicture;  // nearest texel: filtered by FilteredRed
+uniform sampler2D uPicture;
 uniform float uDarkness;
 out vec4 fragColor;
 void main() {
-  fragColor = vec4(0.0, 0.0, 0.0, uDarkness * FilteredRed(uPicture, vAt));
+  fragColor = vec4(0.0, 0.0, 0.0, uDarkness * texture(uPicture, vAt).r);
 }
 )";
 
@@ -344,7 +317,7 @@ std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
 std::string MeshFragment(GlslFlavor flavor, bool textured) {
   const std::string defines = "#define BACKDROP_FADE " + std::to_string(kBackdropFade) + "\n#define MATERIAL_TEXTURES " +
                               (textured ? "1" : "0") + "\n";
-  return Versioned(flavor, (defines + kFilteredRed + kMeshFragment).c_str(), true);
+  return Versioned(flavor, (defines + kMeshFragment).c_str(), true);
 }
 
 }  // namespace
@@ -355,7 +328,7 @@ std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
       {"mesh-plain", Versioned(flavor, kMeshVertex, false), MeshFragment(flavor, false)},
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
       {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
-      {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, (std::string(kFilteredRed) + kStageFragment).c_str(), true)},
+      {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, kStageFragment, true)},
   };
   if (flavor == GlslFlavor::Desktop330) {
     out.push_back(ResolveShader(4, false));

@@ -89,8 +89,7 @@ TEST_F(Gpu, EveryUniformOfTheProgramsIsFoundWhenTheyAreLinked) {
       {"exposure", mesh.exposure},     {"toneMapped", mesh.toneMapped},
       {"backdrop", mesh.backdrop},     {"top", mesh.top},
       {"bottom", mesh.bottom},         {"viewport", mesh.viewport},
-      {"inverseViewProjection", mesh.inverseViewProjection}, {"shadowFrame", mesh.shadowFrame},
-      {"shadowGround", mesh.shadowGround}, {"shadowDarkness", mesh.shadowDarkness}};
+      {"groundFromScreen", mesh.groundFromScreen}, {"shadowDarkness", mesh.shadowDarkness}};
   for (auto [name, location] : uniforms) EXPECT_GE(location, 0) << name;
   StageProgram stage(GlslFlavor::Desktop330);
   const std::pair<const char*, int> stageUniforms[] = {
