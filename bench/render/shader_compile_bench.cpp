@@ -1,9 +1,10 @@
 // What each of the renderer's programs costs the GL driver to build, as a first run pays it:
 // the driver's disk cache of compiled shaders is off (MESA_SHADER_CACHE_DISABLE) unless
 // --warm is given. For each program: compile and link, then its first draw (a CPU rasteriser
-// compiles the code it runs there, for the state of that draw: 8-bit textures on the material
-// units, a half-float mip chain on unit 5 and a half-float table on unit 6, as the mesh pass
-// binds them), each the median of RUNS fresh builds.
+// compiles the code it runs there, for the state of that draw: a target of four samples with a
+// depth test, 8-bit textures on the material units, a half-float mip chain on unit 5 and a
+// half-float table on unit 6, as the mesh pass binds them), each the median of RUNS fresh
+// builds.
 //
 // With --dump DIR each program's fragment shader is written to DIR/NAME.frag; with --try DIR
 // a DIR/NAME.frag found there is built in its place (to weigh a change without a rebuild).
@@ -71,8 +72,17 @@ int main(int argc, char** argv) {
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glGenRenderbuffers(1, &color);
   glBindRenderbuffer(GL_RENDERBUFFER, color);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_SRGB8_ALPHA8, 16, 16);
+  // As the renderer draws: four samples, a depth buffer, the depth test on.
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_SRGB8_ALPHA8, 16, 16);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  GLuint depth = 0;
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, 16, 16);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_FRAMEBUFFER_SRGB);
   glViewport(0, 0, 16, 16);
   glGenVertexArrays(1, &vao);
   glBindVertexArray(vao);
