@@ -53,8 +53,7 @@ GlProgram LinkProgram(const ShaderSource& source) {
   return p;
 }
 
-MeshProgram::MeshProgram(GlslFlavor flavor, bool textured)
-    : program(LinkProgram(Shader(flavor, textured ? "mesh" : "mesh-plain"))) {
+MeshProgram::MeshProgram(GlslFlavor flavor, int textures) : program(LinkProgram(MeshShader(flavor, textures))) {
   const GLuint id = program.Id();
   auto at = [id](const char* name) { return int(glGetUniformLocation(id, name)); };
   model = at("uModel");
@@ -66,7 +65,6 @@ MeshProgram::MeshProgram(GlslFlavor flavor, bool textured)
   emissive = at("uEmissive");
   normalScale = at("uNormalScale");
   occlusionStrength = at("uOcclusionStrength");
-  textures = at("uTextures");
   alphaMode = at("uAlphaMode");
   alphaCutoff = at("uAlphaCutoff");
   cameraPos = at("uCameraPos");

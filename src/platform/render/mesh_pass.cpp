@@ -133,18 +133,18 @@ std::vector<ShadowGroup> GroundShadowGroups(const std::vector<Bounds>& boxes) {
   return groups;
 }
 
-MeshPass::MeshPass(GlslFlavor flavor) : flavor_(flavor) { Program(false); }
+MeshPass::MeshPass(GlslFlavor flavor) : flavor_(flavor) { Program(0); }
 
-MeshProgram& MeshPass::Program(bool textured) {
-  std::unique_ptr<MeshProgram>& p = programs_[textured ? 1 : 0];
-  if (!p) p = std::make_unique<MeshProgram>(flavor_, textured);
+MeshProgram& MeshPass::Program(int textures) {
+  std::unique_ptr<MeshProgram>& p = programs_[textures & kAllMaterialTextures];
+  if (!p) p = std::make_unique<MeshProgram>(flavor_, textures & kAllMaterialTextures);
   return *p;
 }
 
-const MeshProgram& MeshPass::Use(bool textured, const FrameUniforms& frame) {
-  const MeshProgram& p = Program(textured);
+const MeshProgram& MeshPass::Use(int textures, const FrameUniforms& frame) {
+  const MeshProgram& p = Program(textures);
   glUseProgram(p.program.Id());
-  std::uint64_t& set = programFrame_[textured ? 1 : 0];
+  std::uint64_t& set = programFrame_[textures & kAllMaterialTextures];
   if (set == frame_) return p;
   if (set == 0) {
     const StudioLight& light = StudioLight::Get();
@@ -474,9 +474,9 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
   const bool backdrop = camera.clear == CameraClear::ColorAndDepth && camera.backgroundBelow.a > 0;
   BindStudio();
   const FrameUniforms frame{&lighting, lighting.exposure * camera.exposure, viewProjection, eye};
-  // The program of the last draw: the backdrop is drawn by it (by the plain one when nothing
-  // was drawn), so that it never makes the driver build one more.
-  bool textured = false;
+  // The textures of the last draw: the backdrop is drawn by its program (by the one for none
+  // when nothing was drawn), so that it never makes the driver build one more.
+  int textures = 0;
 
   std::stable_sort(blended.begin(), blended.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
 
@@ -513,9 +513,8 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
         }
       }
       glActiveTexture(GL_TEXTURE0);
-      textured = flags != 0;
-      const MeshProgram& p = Use(textured, frame);
-      glUniform1i(p.textures, flags);
+      textures = flags;
+      const MeshProgram& p = Use(textures, frame);
       glUniformMatrix4fv(p.model, 1, GL_FALSE, d.model.m);
       Matrix4x4 normal = d.model.Inverse().Transpose();
       float n3[9] = {normal.m[0], normal.m[1], normal.m[2], normal.m[4], normal.m[5], normal.m[6],
@@ -551,7 +550,7 @@ void MeshPass::Draw(const Camera& camera, PixelBox viewport, PixelBox scissor,
   if (backdrop) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    DrawBackdrop(Use(textured, frame), camera, viewport, viewProjection, shadows.empty() ? nullptr : &shadows.front(),
+    DrawBackdrop(Use(textures, frame), camera, viewport, viewProjection, shadows.empty() ? nullptr : &shadows.front(),
                  cache);
   }
   if (shadows.size() > (backdrop ? 1u : 0u))

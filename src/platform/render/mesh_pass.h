@@ -108,21 +108,21 @@ class MeshPass {
   // The sampling of a shadow picture, set on the texture bound to the active unit's 2D target.
   static void SetShadowSampling();
 
-  // The mesh program for materials with textures (1) or without (0), each built when first
-  // used (the plain one at once, so that a shader that does not build throws here), and made
-  // current with this frame's uniforms set.
-  MeshProgram& Program(bool textured);
+  // The mesh program for a set of material textures (MeshShader's mask), each built when
+  // first used (the one for none at once, so that a shader that does not build throws here),
+  // and made current with this frame's uniforms set.
+  MeshProgram& Program(int textures);
   struct FrameUniforms {
     const Lighting* lighting;
     float exposure;
     Matrix4x4 viewProjection;
     Vector3 eye;
   };
-  const MeshProgram& Use(bool textured, const FrameUniforms& frame);
+  const MeshProgram& Use(int textures, const FrameUniforms& frame);
 
   GlslFlavor flavor_;
-  std::unique_ptr<MeshProgram> programs_[2];
-  std::uint64_t frame_ = 0, programFrame_[2] = {0, 0};
+  std::unique_ptr<MeshProgram> programs_[kAllMaterialTextures + 1];
+  std::uint64_t frame_ = 0, programFrame_[kAllMaterialTextures + 1] = {};
   std::unique_ptr<StageProgram> stage_;  // made when a camera first asks for a backdrop or shadows
   GlTexture studio_, brdfTable_;         // made on the first draw
   GlTexture noShadow_;                   // on unit 7 while no backdrop shadow is drawn

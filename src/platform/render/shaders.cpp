@@ -23,11 +23,11 @@ void main() {
 }
 )";
 
-// Metallic-roughness shading, built twice: with MATERIAL_TEXTURES 1 for materials with
-// textures, and 0 for those without (a driver that compiles on the CPU spends far less on a
-// program that samples no material texture, and most plain objects need no other). One
-// directional light (GGX distribution, Smith visibility,
-// Schlick Fresnel) and the studio around the object (studio_light.h): its irradiance as
+// Metallic-roughness shading, built for the material textures a material has (TEXTURES: 1
+// base, 2 metal-rough, 4 normal, 8 occlusion, 16 emissive): a driver that compiles on the CPU
+// spends far less on a program that samples only what it needs, and it builds the program
+// again for each set of bound textures anyway. One directional light (GGX distribution, Smith
+// visibility, Schlick Fresnel) and the studio around the object (studio_light.h): its irradiance as
 // spherical harmonics for the diffuse part, its blurred latitude-longitude levels and the
 // split-sum table for the specular part. Colours in linear light throughout (sRGB textures are
 // decoded by the sampler); the result is scaled by the exposure and brought into the
@@ -51,7 +51,6 @@ uniform sampler2D uEmissiveTexture;
 uniform sampler2D uStudio;      // latitude-longitude, one level per roughness step
 uniform sampler2D uBrdfTable;   // split-sum scale and bias by (n.v, roughness)
 uniform sampler2D uShadowPicture;  // the backdrop's ground shadow (red), filtered
-uniform int uTextures;   // 1 base, 2 metal-rough, 4 normal, 8 occlusion, 16 emissive
 uniform int uAlphaMode;  // 0 opaque, 1 mask, 2 blend
 uniform float uAlphaCutoff;
 uniform vec3 uCameraPos;
@@ -84,8 +83,7 @@ const float PI = 3.14159265;
 vec3 SurfaceNormal() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;  // the back of a double-sided face
-#if MATERIAL_TEXTURES
-  if ((uTextures & 4) == 0) return n;
+#if (TEXTURES & 4) != 0
   // The tangent frame from screen-space derivatives: no tangents need to be stored.
   vec3 dp1 = dFdx(vWorldPos);
   vec3 dp2 = dFdy(vWorldPos);
@@ -146,18 +144,16 @@ void main() {
     return;
   }
   vec4 base = uBaseColor;
-#if MATERIAL_TEXTURES
-  if ((uTextures & 1) != 0) base *= texture(uBaseTexture, vUv);
+#if (TEXTURES & 1) != 0
+  base *= texture(uBaseTexture, vUv);
 #endif
   if (uAlphaMode == 1 && base.a < uAlphaCutoff) discard;
   float metallic = uMetallic;
   float roughness = uRoughness;
-#if MATERIAL_TEXTURES
-  if ((uTextures & 2) != 0) {
-    vec4 mr = texture(uMetalRoughTexture, vUv);
-    roughness *= mr.g;
-    metallic *= mr.b;
-  }
+#if (TEXTURES & 2) != 0
+  vec4 mr = texture(uMetalRoughTexture, vUv);
+  roughness *= mr.g;
+  metallic *= mr.b;
 #endif
   metallic = clamp(metallic, 0.0, 1.0);
   roughness = clamp(roughness, 0.04, 1.0);
@@ -189,10 +185,11 @@ void main() {
   vec2 split = texture(uBrdfTable, vec2(nv, roughness)).rg;
   vec3 ambient = Irradiance(n) * uStudioStrength * diffuse + reflected * (f0 * split.x + split.y);
   vec3 emissive = uEmissive;
-#if MATERIAL_TEXTURES
-  if ((uTextures & 8) != 0)
-    ambient *= 1.0 + uOcclusionStrength * (texture(uOcclusionTexture, vUv).r - 1.0);
-  if ((uTextures & 16) != 0) emissive *= texture(uEmissiveTexture, vUv).rgb;
+#if (TEXTURES & 8) != 0
+  ambient *= 1.0 + uOcclusionStrength * (texture(uOcclusionTexture, vUv).r - 1.0);
+#endif
+#if (TEXTURES & 16) != 0
+  emissive *= texture(uEmissiveTexture, vUv).rgb;
 #endif
 
   vec3 color = direct + ambient + emissive;
@@ -314,18 +311,19 @@ std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
   return out;
 }
 
-std::string MeshFragment(GlslFlavor flavor, bool textured) {
-  const std::string defines = "#define BACKDROP_FADE " + std::to_string(kBackdropFade) + "\n#define MATERIAL_TEXTURES " +
-                              (textured ? "1" : "0") + "\n";
-  return Versioned(flavor, (defines + kMeshFragment).c_str(), true);
-}
-
 }  // namespace
+
+ShaderSource MeshShader(GlslFlavor flavor, int textures) {
+  const std::string defines = "#define BACKDROP_FADE " + std::to_string(kBackdropFade) + "\n#define TEXTURES " +
+                              std::to_string(textures & kAllMaterialTextures) + "\n";
+  return {textures == 0 ? "mesh-plain" : textures == kAllMaterialTextures ? "mesh" : "mesh-" + std::to_string(textures),
+          Versioned(flavor, kMeshVertex, false), Versioned(flavor, (defines + kMeshFragment).c_str(), true)};
+}
 
 std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
   std::vector<ShaderSource> out = {
-      {"mesh", Versioned(flavor, kMeshVertex, false), MeshFragment(flavor, true)},
-      {"mesh-plain", Versioned(flavor, kMeshVertex, false), MeshFragment(flavor, false)},
+      MeshShader(flavor, kAllMaterialTextures),
+      MeshShader(flavor, 0),
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
       {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
       {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, kStageFragment, true)},

@@ -75,13 +75,13 @@ TEST_F(Gpu, AGlNameIsDeletedWithItsLastOwnerAndAMoveLeavesNothingBehind) {
 }
 
 TEST_F(Gpu, EveryUniformOfTheProgramsIsFoundWhenTheyAreLinked) {
-  MeshProgram mesh(GlslFlavor::Desktop330, true);
+  MeshProgram mesh(GlslFlavor::Desktop330, kAllMaterialTextures);
   const std::pair<const char*, int> uniforms[] = {
       {"model", mesh.model},           {"viewProjection", mesh.viewProjection},
       {"normalMatrix", mesh.normalMatrix}, {"baseColor", mesh.baseColor},
       {"metallic", mesh.metallic},     {"roughness", mesh.roughness},
       {"emissive", mesh.emissive},     {"normalScale", mesh.normalScale},
-      {"occlusionStrength", mesh.occlusionStrength}, {"textures", mesh.textures},
+      {"occlusionStrength", mesh.occlusionStrength},
       {"alphaMode", mesh.alphaMode},   {"alphaCutoff", mesh.alphaCutoff},
       {"cameraPos", mesh.cameraPos},   {"lightDirection", mesh.lightDirection},
       {"lightColor", mesh.lightColor}, {"irradiance", mesh.irradiance},
