@@ -10,11 +10,15 @@
 //                               texture's first upload makes it
 //   studio_light                the studio's light made on the CPU, as a process's first 3D
 //                               frame makes it (five blurred levels, harmonics, split-sum table)
+//   shadow_picture/N/S          a ground shadow's picture of S x S texels made on the CPU over N
+//                               separate boxes of 12 triangles (a frame of eight or fewer groups
+//                               makes one of 64 for each; of more, one over them all of up to 256)
 //   png/start_german/T          the PNG of the start screen (540x960) encoded with at most T
 //                               threads deflating strips of it (1: one stream)
 // Counters: primitives in the file, draws the frame made (Renderer::Stats::meshDraws).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +31,7 @@
 #include "platform/render/mip_chain.h"
 #include "platform/render/offscreen.h"
 #include "platform/render/png_encode.h"
+#include "platform/render/shadow_picture.h"
 #include "platform/render/studio_light.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
@@ -178,6 +183,25 @@ void Png(benchmark::State& state) {
   state.counters["bytes"] = double(bytes.size());
 }
 
+void ShadowPicture(benchmark::State& state) {
+  const int count = int(state.range(0)), size = int(state.range(1));
+  // A unit box: eight corners, twelve triangles.
+  Mesh box;
+  for (int k = 0; k < 8; ++k) box.positions.push_back({float(k & 1) - 0.5f, float((k >> 1) & 1), float((k >> 2) & 1) - 0.5f});
+  box.indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+  std::vector<render::ShadowCaster> casters;
+  const int across = int(std::ceil(std::sqrt(double(count))));
+  for (int k = 0; k < count; ++k) {
+    Matrix4x4 m{};
+    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1;
+    m.m[12] = float(k % across) * 2, m.m[14] = float(k / across) * 2;
+    casters.push_back({&box, m, {}});
+  }
+  const float half = float(across) + 0.5f;
+  const render::ShadowFrame frame{{half - 1, 0, half - 1}, {half, half}, 0.6f, 1};
+  for (auto _ : state) benchmark::DoNotOptimize(render::MakeShadowPicture(casters, frame, size).data());
+}
+
 void StudioLight(benchmark::State& state) {
   for (auto _ : state) {
     render::StudioLight light = render::MakeStudioLight();
@@ -190,6 +214,7 @@ BENCHMARK(Load)->Name("load/many_primitives")->Arg(1000)->Unit(benchmark::kMilli
 BENCHMARK(Draw)->Name("draw/many_primitives")->Arg(1000)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Screenshot)->Name("screenshot/globe_540x960")->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(Mips)->Name("mips")->Arg(256)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ShadowPicture)->Name("shadow_picture")->Args({1, 64})->Args({12, 256})->Args({100, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StudioLight)->Name("studio_light")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Png)->Name("png/start_german")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

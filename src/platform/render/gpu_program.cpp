@@ -53,7 +53,7 @@ GlProgram LinkProgram(const ShaderSource& source) {
   return p;
 }
 
-MeshProgram::MeshProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor, "mesh"))) {
+MeshProgram::MeshProgram(GlslFlavor flavor, int textures) : program(LinkProgram(MeshShader(flavor, textures))) {
   const GLuint id = program.Id();
   auto at = [id](const char* name) { return int(glGetUniformLocation(id, name)); };
   model = at("uModel");
@@ -65,7 +65,6 @@ MeshProgram::MeshProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor,
   emissive = at("uEmissive");
   normalScale = at("uNormalScale");
   occlusionStrength = at("uOcclusionStrength");
-  textures = at("uTextures");
   alphaMode = at("uAlphaMode");
   alphaCutoff = at("uAlphaCutoff");
   cameraPos = at("uCameraPos");
@@ -80,13 +79,12 @@ MeshProgram::MeshProgram(GlslFlavor flavor) : program(LinkProgram(Shader(flavor,
   top = at("uTop");
   bottom = at("uBottom");
   viewport = at("uViewport");
-  inverseViewProjection = at("uInverseViewProjection");
-  shadowFrame = at("uShadowFrame");
-  shadowGround = at("uShadowGround");
+  groundFromScreen = at("uGroundFromScreen");
   shadowDarkness = at("uShadowDarkness");
   glUseProgram(id);
   glUniform1i(at("uStudio"), 5);
   glUniform1i(at("uBrdfTable"), 6);
+  glUniform1i(at("uShadowPicture"), 7);
   const char* samplers[] = {"uBaseTexture", "uMetalRoughTexture", "uNormalTexture", "uOcclusionTexture",
                             "uEmissiveTexture"};
   for (int i = 0; i < 5; ++i) glUniform1i(at(samplers[i]), i);

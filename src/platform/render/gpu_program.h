@@ -18,17 +18,17 @@ GlProgram LinkProgram(const ShaderSource& source);
 
 // Surfaces lit by one light and the studio around them; its five material samplers are bound
 // to units 0..4 (base colour, metal-rough, normal, occlusion, emissive), the studio's
-// levels to unit 5 and the split-sum table to unit 6.
+// levels to unit 5, the split-sum table to unit 6 and the backdrop's shadow picture to unit 7.
+// Built for the material textures in `textures` (MeshShader); it samples no others.
 struct MeshProgram {
-  explicit MeshProgram(GlslFlavor flavor);
+  MeshProgram(GlslFlavor flavor, int textures);
   GlProgram program;
   int model = -1, viewProjection = -1, normalMatrix = -1;
   int baseColor = -1, metallic = -1, roughness = -1, emissive = -1, normalScale = -1, occlusionStrength = -1;
-  int textures = -1, alphaMode = -1, alphaCutoff = -1;
+  int alphaMode = -1, alphaCutoff = -1;
   int cameraPos = -1, lightDirection = -1, lightColor = -1;
   int irradiance = -1, studioStrength = -1, studioLevels = -1, exposure = -1, toneMapped = -1;
-  int backdrop = -1, top = -1, bottom = -1, viewport = -1, inverseViewProjection = -1, shadowFrame = -1,
-      shadowGround = -1, shadowDarkness = -1;
+  int backdrop = -1, top = -1, bottom = -1, viewport = -1, groundFromScreen = -1, shadowDarkness = -1;
 };
 
 // Ground shadows laid over a floor of the scene (shaders.cpp, "stage"); its sampler is on

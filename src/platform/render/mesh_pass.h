@@ -4,7 +4,8 @@
 // to front with depth writes off; double-sided materials without culling; light is linear.
 // A camera with a gradient backdrop has it drawn first; one that draws ground shadows has them
 // laid over the opaque surfaces (under the blended ones), one for each group of shadow-casting
-// renderers whose boxes overlap seen from above, at the group's lowest point.
+// renderers whose boxes overlap seen from above, at the group's lowest point (with more groups
+// than eight, one shadow over them all).
 //
 //   MeshPass pass(flavor);
 //   pass.Draw(camera, {x, y, w, h}, {x, y, w, h}, frame.meshRenderers, lighting, cache);
@@ -15,6 +16,8 @@
 #include "platform/math/math.h"
 #include "platform/render/gpu_cache.h"
 #include "platform/render/gpu_program.h"
+#include "platform/render/shadow_picture.h"
+#include "platform/scene/graphics.h"
 
 namespace vitrine {
 class Camera;
@@ -63,9 +66,22 @@ class MeshPass {
   // A ground shadow's picture (shadow_picture.h), kept while the group's meshes and their
   // placement relative to its ground point stay the same.
   struct ShadowPicture {
+    // What a surface of a member lets through (its material's alpha as it was).
+    struct Surface {
+      AlphaMode mode = AlphaMode::Opaque;
+      float alpha = 1, cutoff = 0.5f;
+      std::weak_ptr<const Texture> texture;
+      std::uint64_t textureVersion = 0;
+    };
+    struct Member {
+      std::weak_ptr<const Mesh> mesh;
+      Matrix4x4 model;
+      std::vector<Surface> surfaces;
+    };
     GlTexture texture;
-    std::vector<std::pair<std::weak_ptr<const Mesh>, Matrix4x4>> key;
+    std::vector<Member> key;
     Vector3 extents;
+    int texels = 0;     // the picture's side
     bool used = false;  // by this frame
   };
   struct Caster {
@@ -77,8 +93,8 @@ class MeshPass {
   // The gradient and, when given, the ground shadow seen through it (drawn after the opaque
   // surfaces, by the mesh program).
   struct Shadow;
-  void DrawBackdrop(const Camera& camera, PixelBox viewport, const Matrix4x4& viewProjection, const Shadow* shadow,
-                    GpuCache& cache);
+  void DrawBackdrop(const MeshProgram& program, const Camera& camera, PixelBox viewport,
+                    const Matrix4x4& viewProjection, const Shadow* shadow, GpuCache& cache);
   // The pictures of this frame's shadows (one per group, its quad's centre and half sizes).
   struct Shadow {
     const ShadowPicture* picture;
@@ -87,13 +103,29 @@ class MeshPass {
   };
   std::vector<Shadow> PrepareShadows(const std::vector<Caster>& casters, const std::vector<Bounds>& boxes);
   void MakeShadowTexture(ShadowPicture& picture, const ShadowGroup& group, const std::vector<Caster>& casters,
-                         Vector3 ground, Vector2 size, float reach);
+                         const ShadowFrame& frame);
   void DrawGroundShadows(const std::vector<Shadow>& shadows, const Matrix4x4& viewProjection);
+  // The sampling of a shadow picture, set on the texture bound to the active unit's 2D target.
+  static void SetShadowSampling();
+
+  // The mesh program for a set of material textures (MeshShader's mask), each built when
+  // first used (the one for none at once, so that a shader that does not build throws here),
+  // and made current with this frame's uniforms set.
+  MeshProgram& Program(int textures);
+  struct FrameUniforms {
+    const Lighting* lighting;
+    float exposure;
+    Matrix4x4 viewProjection;
+    Vector3 eye;
+  };
+  const MeshProgram& Use(int textures, const FrameUniforms& frame);
 
   GlslFlavor flavor_;
-  MeshProgram program_;
+  std::unique_ptr<MeshProgram> programs_[kAllMaterialTextures + 1];
+  std::uint64_t frame_ = 0, programFrame_[kAllMaterialTextures + 1] = {};
   std::unique_ptr<StageProgram> stage_;  // made when a camera first asks for a backdrop or shadows
   GlTexture studio_, brdfTable_;         // made on the first draw
+  GlTexture noShadow_;                   // on unit 7 while no backdrop shadow is drawn
   GlVertexArray empty_;
   std::shared_ptr<Mesh> backdrop_;       // a quad over the viewport at the far plane
   std::vector<std::unique_ptr<ShadowPicture>> shadows_;

@@ -23,31 +23,16 @@ void main() {
 }
 )";
 
-// Metallic-roughness shading: one directional light (GGX distribution, Smith visibility,
-// Schlick Fresnel) and the studio around the object (studio_light.h): its irradiance as
+// Metallic-roughness shading, built for the material textures a material has (TEXTURES: 1
+// base, 2 metal-rough, 4 normal, 8 occlusion, 16 emissive): a driver that compiles on the CPU
+// spends far less on a program that samples only what it needs, and it builds the program
+// again for each set of bound textures anyway. One directional light (GGX distribution, Smith
+// visibility, Schlick Fresnel) and the studio around the object (studio_light.h): its irradiance as
 // spherical harmonics for the diffuse part, its blurred latitude-longitude levels and the
 // split-sum table for the specular part. Colours in linear light throughout (sRGB textures are
 // decoded by the sampler); the result is scaled by the exposure and brought into the
 // displayable range by a neutral tone curve, which keeps hues and leaves colours below about
 // 0.76 nearly as they are; the sRGB framebuffer (on ES the present pass) encodes it.
-// A shadow picture's coverage (its red), filtered between texels by hand: the pictures are kept
-// with nearest-texel sampling (see the mesh program's ShadowAt). Shared by the mesh and stage
-// fragment programs, put before their own text.
-const char* kFilteredRed = R"(
-float FilteredRed(sampler2D picture, vec2 uv) {
-  vec2 size = vec2(textureSize(picture, 0));
-  vec2 p = uv * size - 0.5;
-  vec2 f = fract(p);
-  vec2 c = (floor(p) + 0.5) / size;
-  vec2 d = 1.0 / size;
-  float a = texture(picture, clamp(c, d * 0.5, 1.0 - d * 0.5)).r;
-  float b = texture(picture, clamp(c + vec2(d.x, 0.0), d * 0.5, 1.0 - d * 0.5)).r;
-  float e = texture(picture, clamp(c + vec2(0.0, d.y), d * 0.5, 1.0 - d * 0.5)).r;
-  float g = texture(picture, clamp(c + d, d * 0.5, 1.0 - d * 0.5)).r;
-  return mix(mix(a, b, f.x), mix(e, g, f.x), f.y);
-}
-)";
-
 const char* kMeshFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -65,7 +50,7 @@ uniform sampler2D uOcclusionTexture;
 uniform sampler2D uEmissiveTexture;
 uniform sampler2D uStudio;      // latitude-longitude, one level per roughness step
 uniform sampler2D uBrdfTable;   // split-sum scale and bias by (n.v, roughness)
-uniform int uTextures;   // 1 base, 2 metal-rough, 4 normal, 8 occlusion, 16 emissive
+uniform sampler2D uShadowPicture;  // the backdrop's ground shadow (red), filtered
 uniform int uAlphaMode;  // 0 opaque, 1 mask, 2 blend
 uniform float uAlphaCutoff;
 uniform vec3 uCameraPos;
@@ -79,17 +64,17 @@ uniform int uToneMapped;
 // The backdrop (uBackdrop 1): a quad across the viewport at the far plane, drawn after the
 // opaque surfaces so that only what they leave bare is shaded: a gradient from uBottom at the
 // foot of the viewport to uTop at BACKDROP_FADE of its height (linear light, shown as it is;
-// above that the camera's clear, uTop, shows and the quad need not reach), darkened where the ray through the pixel meets the
-// ground plane y = uShadowGround inside the shadow picture (on unit 0) spread over
-// uShadowFrame (centre x, z; half sizes x, z). It is drawn by this program in the opaque
-// surfaces' own state so that the driver needs no other program for it.
+// above that the camera's clear, uTop, shows and the quad need not reach), darkened where the
+// ray through the pixel meets the ground inside the shadow picture (unit 7). uGroundFromScreen
+// takes the pixel's place in the viewport (0..1, and 1) to where that ray meets the ground
+// plane, in the picture's coordinates, homogeneous: its third part is positive only in front
+// of the camera. It is drawn by this program in the opaque surfaces' own state so that the
+// driver needs no other program for it.
 uniform int uBackdrop;
 uniform vec3 uTop;
 uniform vec3 uBottom;
 uniform vec4 uViewport;        // x, y, width, height in pixels
-uniform mat4 uInverseViewProjection;
-uniform vec4 uShadowFrame;
-uniform float uShadowGround;
+uniform mat3 uGroundFromScreen;
 uniform float uShadowDarkness; // 0: no shadow
 out vec4 fragColor;
 
@@ -98,7 +83,7 @@ const float PI = 3.14159265;
 vec3 SurfaceNormal() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;  // the back of a double-sided face
-  if ((uTextures & 4) == 0) return n;
+#if (TEXTURES & 4) != 0
   // The tangent frame from screen-space derivatives: no tangents need to be stored.
   vec3 dp1 = dFdx(vWorldPos);
   vec3 dp2 = dFdy(vWorldPos);
@@ -113,6 +98,9 @@ vec3 SurfaceNormal() {
   vec3 m = texture(uNormalTexture, vUv).xyz * 2.0 - 1.0;
   m.xy *= uNormalScale;
   return normalize(t * m.x + b * m.y + n * m.z);
+#else
+  return n;
+#endif
 }
 
 vec3 Irradiance(vec3 n) {
@@ -138,24 +126,14 @@ vec3 ToneMapped(vec3 c) {
   return mix(c, vec3(rolled), towardsWhite);
 }
 
-// The shadow picture is kept as the white texture is (8-bit RGBA, nearest texel), so that the
-// backdrop draws in the very state the surfaces before it did; it is filtered here instead.
-float ShadowAt(vec2 uv) { return FilteredRed(uBaseTexture, uv); }
-
 vec4 Backdrop() {
   vec2 at = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw;
   vec3 color = mix(uBottom, uTop, smoothstep(0.0, BACKDROP_FADE, at.y));
   if (uShadowDarkness > 0.0) {
-    vec4 near = uInverseViewProjection * vec4(at * 2.0 - 1.0, -1.0, 1.0);
-    vec4 far = uInverseViewProjection * vec4(at * 2.0 - 1.0, 1.0, 1.0);
-    vec3 from = near.xyz / near.w, to = far.xyz / far.w;
-    float t = (uShadowGround - from.y) / (to.y - from.y);
-    if (t > 0.0 && abs(to.y - from.y) > 1e-6) {
-      vec3 ground = mix(from, to, t);
-      vec2 uv = (ground.xz - uShadowFrame.xy) / (2.0 * uShadowFrame.zw) + 0.5;
-      if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
-        color *= 1.0 - uShadowDarkness * ShadowAt(uv);
-    }
+    vec3 ground = uGroundFromScreen * vec3(at, 1.0);
+    vec2 uv = ground.xy / ground.z;
+    if (ground.z > 0.0 && all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
+      color *= 1.0 - uShadowDarkness * texture(uShadowPicture, uv).r;
   }
   return vec4(color, 1.0);
 }
@@ -166,15 +144,17 @@ void main() {
     return;
   }
   vec4 base = uBaseColor;
-  if ((uTextures & 1) != 0) base *= texture(uBaseTexture, vUv);
+#if (TEXTURES & 1) != 0
+  base *= texture(uBaseTexture, vUv);
+#endif
   if (uAlphaMode == 1 && base.a < uAlphaCutoff) discard;
   float metallic = uMetallic;
   float roughness = uRoughness;
-  if ((uTextures & 2) != 0) {
-    vec4 mr = texture(uMetalRoughTexture, vUv);
-    roughness *= mr.g;
-    metallic *= mr.b;
-  }
+#if (TEXTURES & 2) != 0
+  vec4 mr = texture(uMetalRoughTexture, vUv);
+  roughness *= mr.g;
+  metallic *= mr.b;
+#endif
   metallic = clamp(metallic, 0.0, 1.0);
   roughness = clamp(roughness, 0.04, 1.0);
   vec3 n = SurfaceNormal();
@@ -204,11 +184,13 @@ void main() {
   vec3 reflected = textureLod(uStudio, uv, roughness * uStudioLevels).rgb * uStudioStrength;
   vec2 split = texture(uBrdfTable, vec2(nv, roughness)).rg;
   vec3 ambient = Irradiance(n) * uStudioStrength * diffuse + reflected * (f0 * split.x + split.y);
-  if ((uTextures & 8) != 0)
-    ambient *= 1.0 + uOcclusionStrength * (texture(uOcclusionTexture, vUv).r - 1.0);
-
   vec3 emissive = uEmissive;
-  if ((uTextures & 16) != 0) emissive *= texture(uEmissiveTexture, vUv).rgb;
+#if (TEXTURES & 8) != 0
+  ambient *= 1.0 + uOcclusionStrength * (texture(uOcclusionTexture, vUv).r - 1.0);
+#endif
+#if (TEXTURES & 16) != 0
+  emissive *= texture(uEmissiveTexture, vUv).rgb;
+#endif
 
   vec3 color = direct + ambient + emissive;
   if (uToneMapped != 0) color = ToneMapped(color * uExposure);
@@ -218,7 +200,7 @@ void main() {
 
 // A ground shadow where no backdrop takes it (over a floor of the scene): a quad of four
 // corners on the plane y = uGround around an object's footprint, dark where its shadow
-// picture (shadow_picture.h, on unit 0) says. No vertex data.
+// picture (shadow_picture.h, on unit 0, filtered) says. No vertex data.
 const char* kStageVertex = R"(
 uniform mat4 uViewProjection;
 uniform vec4 uFootprint;  // centre x, z; half sizes x, z
@@ -233,11 +215,11 @@ void main() {
 
 const char* kStageFragment = R"(
 in vec2 vAt;
-uniform sampler2D uPicture;  // nearest texel: filtered by FilteredRed
+uniform sampler2D uPicture;
 uniform float uDarkness;
 out vec4 fragColor;
 void main() {
-  fragColor = vec4(0.0, 0.0, 0.0, uDarkness * FilteredRed(uPicture, vAt));
+  fragColor = vec4(0.0, 0.0, 0.0, uDarkness * texture(uPicture, vAt).r);
 }
 )";
 
@@ -331,13 +313,20 @@ std::string Versioned(GlslFlavor flavor, const char* body, bool fragment) {
 
 }  // namespace
 
+ShaderSource MeshShader(GlslFlavor flavor, int textures) {
+  const std::string defines = "#define BACKDROP_FADE " + std::to_string(kBackdropFade) + "\n#define TEXTURES " +
+                              std::to_string(textures & kAllMaterialTextures) + "\n";
+  return {textures == 0 ? "mesh-plain" : textures == kAllMaterialTextures ? "mesh" : "mesh-" + std::to_string(textures),
+          Versioned(flavor, kMeshVertex, false), Versioned(flavor, (defines + kMeshFragment).c_str(), true)};
+}
+
 std::vector<ShaderSource> Shaders(GlslFlavor flavor) {
   std::vector<ShaderSource> out = {
-      {"mesh", Versioned(flavor, kMeshVertex, false),
-       Versioned(flavor, ("#define BACKDROP_FADE " + std::to_string(kBackdropFade) + "\n" + kFilteredRed + kMeshFragment).c_str(), true)},
+      MeshShader(flavor, kAllMaterialTextures),
+      MeshShader(flavor, 0),
       {"ui", Versioned(flavor, kUiVertex, false), Versioned(flavor, kUiFragment, true)},
       {"present", Versioned(flavor, kPresentVertex, false), Versioned(flavor, kPresentFragment, true)},
-      {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, (std::string(kFilteredRed) + kStageFragment).c_str(), true)},
+      {"stage", Versioned(flavor, kStageVertex, false), Versioned(flavor, kStageFragment, true)},
   };
   if (flavor == GlslFlavor::Desktop330) {
     out.push_back(ResolveShader(4, false));

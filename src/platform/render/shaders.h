@@ -17,7 +17,7 @@ enum class GlslFlavor { Desktop330, Es300 };
 constexpr float kBackdropFade = 0.55f;
 
 struct ShaderSource {
-  std::string name;  // "mesh", "ui", "present", "stage", "resolve"
+  std::string name;  // "mesh", "mesh-plain", "mesh-N", "ui", "present", "stage", "resolve"
   std::string vertex;
   std::string fragment;
 };
@@ -25,6 +25,11 @@ struct ShaderSource {
 // Every program the renderer uses, with the version line of the flavour (desktop GL has one
 // more: the multisample resolve).
 std::vector<ShaderSource> Shaders(GlslFlavor flavor);
+// The mesh program for the material textures in the mask `textures` (1 base colour, 2
+// metal-rough, 4 normal, 8 occlusion, 16 emissive): "mesh" samples all five, "mesh-plain"
+// none (both are among Shaders()), "mesh-N" the others.
+constexpr int kAllMaterialTextures = 31;
+ShaderSource MeshShader(GlslFlavor flavor, int textures);
 // The multisample resolve of desktop GL for this many samples (at least 1), encoding the
 // mean to sRGB itself when `encode` (for a target that does not).
 ShaderSource ResolveShader(int samples, bool encode);

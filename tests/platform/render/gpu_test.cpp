@@ -75,13 +75,13 @@ TEST_F(Gpu, AGlNameIsDeletedWithItsLastOwnerAndAMoveLeavesNothingBehind) {
 }
 
 TEST_F(Gpu, EveryUniformOfTheProgramsIsFoundWhenTheyAreLinked) {
-  MeshProgram mesh(GlslFlavor::Desktop330);
+  MeshProgram mesh(GlslFlavor::Desktop330, kAllMaterialTextures);
   const std::pair<const char*, int> uniforms[] = {
       {"model", mesh.model},           {"viewProjection", mesh.viewProjection},
       {"normalMatrix", mesh.normalMatrix}, {"baseColor", mesh.baseColor},
       {"metallic", mesh.metallic},     {"roughness", mesh.roughness},
       {"emissive", mesh.emissive},     {"normalScale", mesh.normalScale},
-      {"occlusionStrength", mesh.occlusionStrength}, {"textures", mesh.textures},
+      {"occlusionStrength", mesh.occlusionStrength},
       {"alphaMode", mesh.alphaMode},   {"alphaCutoff", mesh.alphaCutoff},
       {"cameraPos", mesh.cameraPos},   {"lightDirection", mesh.lightDirection},
       {"lightColor", mesh.lightColor}, {"irradiance", mesh.irradiance},
@@ -89,8 +89,7 @@ TEST_F(Gpu, EveryUniformOfTheProgramsIsFoundWhenTheyAreLinked) {
       {"exposure", mesh.exposure},     {"toneMapped", mesh.toneMapped},
       {"backdrop", mesh.backdrop},     {"top", mesh.top},
       {"bottom", mesh.bottom},         {"viewport", mesh.viewport},
-      {"inverseViewProjection", mesh.inverseViewProjection}, {"shadowFrame", mesh.shadowFrame},
-      {"shadowGround", mesh.shadowGround}, {"shadowDarkness", mesh.shadowDarkness}};
+      {"groundFromScreen", mesh.groundFromScreen}, {"shadowDarkness", mesh.shadowDarkness}};
   for (auto [name, location] : uniforms) EXPECT_GE(location, 0) << name;
   StageProgram stage(GlslFlavor::Desktop330);
   const std::pair<const char*, int> stageUniforms[] = {

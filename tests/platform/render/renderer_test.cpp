@@ -320,6 +320,44 @@ TEST_F(RenderTest, AGroundShadowDarkensTheFloorAroundAnObjectOnlyForACameraThatA
   }
 }
 
+// Separate objects each get a shadow, however many there are (past eight groups they share one
+// picture over them all): white tiles lying on a white floor show only the shadow laid over
+// them; the floor between them stays bright.
+TEST_F(RenderTest, EverySeparateObjectCastsAShadowHoweverManyThereAre) {
+  const Quaternion down = Quaternion::Euler(90, 0, 0);
+  for (int count : {1, 8, 9, 12}) {
+    std::vector<Vector3> places;
+    Camera* camera = nullptr;
+    Build([&](Scene& s) {
+      camera = &AddCamera(s);
+      camera->GetTransform().SetPositionAndRotation({0, 5, 0}, down);
+      camera->groundShadows = true;
+      MeshRenderer& floor = AddMesh(s, "Floor", Square(), Glowing({1, 1, 1}));
+      floor.GetTransform().SetPositionAndRotation({0, 0, 0}, down);
+      floor.GetTransform().SetLocalScale({4, 4, 1});
+      floor.castsGroundShadow = false;
+      for (int k = 0; k < count; ++k) {
+        const Vector3 at{-1.5f + float(k % 4), 0, -1.0f + float(k / 4)};
+        places.push_back(at);
+        MeshRenderer& tile = AddMesh(s, "Tile " + std::to_string(k), Square(), Glowing({1, 1, 1}));
+        tile.GetTransform().SetPositionAndRotation(at, down);
+        tile.GetTransform().SetLocalScale({0.25f, 0.25f, 1});
+      }
+    });
+    Picture p = Shoot();
+    const Matrix4x4 viewProjection = camera->ProjectionMatrix(1) * camera->ViewMatrix();
+    auto pixel = [&](Vector3 world) {
+      Vector3 ndc = viewProjection.MultiplyPoint(world);
+      return At(p, int((ndc.x + 1) * 32), int((1 - ndc.y) * 32)).r;
+    };
+    for (int k = 0; k < count; ++k) {
+      const Vector3 at = places[std::size_t(k)];
+      EXPECT_LT(pixel(at), 200) << count << " objects: under object " << k;
+      EXPECT_GT(pixel({at.x + 0.5f, 0, at.z + 0.5f}), 250) << count << " objects: between them, by object " << k;
+    }
+  }
+}
+
 // Which boxes share a shadow: those that overlap seen from above, however high each is, and
 // through a chain of overlaps; a box with no finite size casts none.
 TEST(GroundShadowGroups, BoxesThatOverlapFromAboveShareOneShadow) {

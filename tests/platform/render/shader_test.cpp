@@ -20,8 +20,9 @@ struct Checked {
   std::string output;
 };
 
-Checked Validate(const fs::path& file) {
-  std::string command = std::string(GLSLANG_VALIDATOR) + " " + file.string() + " 2>&1";
+// The validator's verdict on a file, or (`preprocessed`) the text its preprocessor leaves.
+Checked Validate(const fs::path& file, bool preprocessed = false) {
+  std::string command = std::string(GLSLANG_VALIDATOR) + (preprocessed ? " -E " : " ") + file.string() + " 2>&1";
   Checked out{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -49,6 +50,30 @@ TEST(Shaders, EveryProgramIsValidInBothFlavours) {
       }
     }
   }
+}
+
+// The mesh program for every set of material textures, which the renderer builds as materials
+// ask for them: valid in both flavours, and sampling just the textures in its set.
+TEST(Shaders, TheMeshProgramForEverySetOfTexturesIsValidAndSamplesOnlyThose) {
+  if (std::string(GLSLANG_VALIDATOR).find("NOTFOUND") != std::string::npos)
+    FAIL() << "glslangValidator is missing (Debian package glslang-tools, in tools/packages.txt)";
+  vitrine::testing::TempDir dir;
+  const char* samplers[] = {"uBaseTexture, vUv", "uMetalRoughTexture, vUv", "uNormalTexture, vUv",
+                            "uOcclusionTexture, vUv", "uEmissiveTexture, vUv"};
+  for (GlslFlavor flavor : {GlslFlavor::Desktop330, GlslFlavor::Es300})
+    for (int textures = 0; textures <= kAllMaterialTextures; ++textures) {
+      const ShaderSource s = MeshShader(flavor, textures);
+      fs::path file = dir.Path() / (s.name + (flavor == GlslFlavor::Es300 ? "_es.frag" : "_core.frag"));
+      std::ofstream(file) << s.fragment;
+      Checked c = Validate(file);
+      EXPECT_EQ(c.status, 0) << file.filename() << ":\n" << c.output;
+      const std::string text = Validate(file, true).output;
+      for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(text.find(std::string("texture(") + samplers[i]) != std::string::npos, (textures & (1 << i)) != 0)
+            << s.name << ", texture " << i;
+    }
+  EXPECT_EQ(MeshShader(GlslFlavor::Es300, 0).name, "mesh-plain");
+  EXPECT_EQ(MeshShader(GlslFlavor::Es300, kAllMaterialTextures).name, "mesh");
 }
 
 TEST(Shaders, TheValidatorRejectsWhatOnlyDesktopGlAccepts) {
