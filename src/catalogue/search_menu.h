@@ -63,6 +63,7 @@ class SearchMenu : public Component {
   ModelItemWidget* CreateEntry(std::size_t index);
 
   std::vector<Handle<ModelItemWidget>> ItemsWidgets;
+  std::shared_ptr<const SceneObject> entrySource_;  // during a fill: what new entries copy
 };
 
 }  // namespace vitrine
