@@ -45,7 +45,8 @@ class Scene {
   // never a serial): what per-scene caches compare.
   std::uint64_t Serial() const { return serial_; }
   // Changes whenever objects or components come, go, or change activity or enabled state:
-  // what caches of the tree's shape compare.
+  // what caches of the tree's shape compare. Children made on demand do not change it: the
+  // tree's shape counted them from the copy's start (SceneObject::WalkShape).
   std::uint64_t StructureVersion() const { return structureVersion_; }
 
   // A new empty object, active, at the root or as the last child of `parent`.
