@@ -37,10 +37,15 @@ class ModelItemWidget : public Component {
   // The entry's button: opens MainMenu::Instance for this entry's model.
   void ButtonClicked();
 
+ protected:
+  void OnChildrenMade() override;  // shows the model in the label and image made just now
+
  private:
   void Build();
+  void Show();  // the title and the icon into the label and the image, once they are made
 
   std::shared_ptr<const Model> _model;
+  std::shared_ptr<const Sprite> icon_;  // what the image shows (or will, once made)
 };
 
 }  // namespace vitrine

@@ -44,6 +44,7 @@ void SearchMenu::Search(std::string word) {
 }
 
 void SearchMenu::FillWidgets(const ModelList& newModels, std::vector<Handle<ModelItemWidget>>& currWidgets) {
+  entrySource_.reset();  // the template as it is now, copied once for the entries this fill adds
   for (std::size_t i = 0; i < newModels.size(); ++i) {
     ModelItemWidget* widget = i < currWidgets.size() ? currWidgets[i].Get() : CreateEntry(i);
     if (!widget) break;  // no template or container: the list cannot grow (logged)
@@ -61,6 +62,7 @@ void SearchMenu::FillWidgets(const ModelList& newModels, std::vector<Handle<Mode
     }
     currWidgets.resize(newModels.size());
   }
+  entrySource_.reset();  // the entries that wait keep it
   if (ui::Group* hint = emptyHint.Get()) hint->alpha = currWidgets.empty() ? 1.0f : 0.0f;
 }
 
@@ -72,7 +74,13 @@ ModelItemWidget* SearchMenu::CreateEntry(std::size_t index) {
                ": no container or entry template with a ModelItemWidget; the list cannot show the models");
     return nullptr;
   }
-  SceneObject& entry = scene->Instantiate(*_prefab, container);
+  // Each entry is made at once with its root and the components there (its layout, its button,
+  // its ModelItemWidget), so it takes its place, name and height in the list as any copy
+  // would; its children are made when first reached (see ModelItemWidget::Build). They are
+  // copied from a copy of the template taken for this fill, which stays as it is while they
+  // wait, as if each entry had been copied whole from the template at this moment.
+  if (!entrySource_) entrySource_ = CloneAsTemplate(*_prefab);
+  SceneObject& entry = scene->InstantiateChildrenOnDemand(entrySource_, container);
   entry.SetName(std::to_string(index));
   return entry.GetComponent<ModelItemWidget>();
 }

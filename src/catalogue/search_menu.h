@@ -14,7 +14,9 @@
 // Engine", "STEAM" stays) and keeps the models whose title contains it exactly, in catalogue
 // order. Entries are reused by position: a refill rewrites the first ones, creates copies of
 // the template only when the list grows, and destroys the last ones when it shrinks. The
-// entries are named by their position ("0", "1", ...), which never changes.
+// entries are named by their position ("0", "1", ...), which never changes. An entry's own
+// object and components are made with it; its children (label, icon) when first reached
+// (Scene::InstantiateChildrenOnDemand), so a long list costs little beyond what is in view.
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +65,7 @@ class SearchMenu : public Component {
   ModelItemWidget* CreateEntry(std::size_t index);
 
   std::vector<Handle<ModelItemWidget>> ItemsWidgets;
+  std::shared_ptr<const SceneObject> entrySource_;  // during a fill: what new entries copy
 };
 
 }  // namespace vitrine

@@ -292,6 +292,62 @@ TEST_F(NavigationTest, DamagedRecordsLeaveTheScreenUsableAndTheLogNamesTheRecord
   EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Terrestrial Globe"});
 }
 
+// A long list makes the inside of an entry (label, icon) only once something reaches it; the
+// screen must not show the difference: what a look-up by path reads, what scrolling shows,
+// what a click opens, and the log lines of the fill.
+TEST_F(NavigationTest, ALongListReadsScrollsAndClicksAsIfEveryEntryWereMadeWhole) {
+  resources = CopyOfSampleResources(dir);
+  std::ofstream(resources / "Icons/broken.png") << "not a picture";
+  const int extra = 300;
+  for (int i = 0; i < extra; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string icon = i == 250 ? "Icons/broken.png" : "Icons/windmill.png";
+    std::ofstream(resources / ("ModelData/English/50_" + std::string(3 - n.size(), '0') + n + ".model.json"))
+        << R"({"name": "Extra)" << n << R"(", "title": "Extra )" << n
+        << R"(", "prefab": "Objects/windmill.glb", "description": "d", "shortVideoURL": "s", "descriptionVideoURL": "v", "icon": ")"
+        << icon << R"("})";
+  }
+  StoreLanguage("English");
+  Run();
+  const std::string entries = "Canvas/StartScreen/List/Entries/";
+  const int samples = int(CatalogueTitles(resources, "English").size()) - extra;  // listed first
+  const int last = samples + extra - 1;
+  // Only what the viewport shows has been made; the rest waits.
+  EXPECT_FALSE(At(entries + "0").ChildrenWaiting());
+  EXPECT_TRUE(At(entries + std::to_string(last)).ChildrenWaiting());
+  // The icon that does not load is reported by the fill, not when its entry is first seen.
+  EXPECT_TRUE(logs.Contains(log::Level::Warning, "model \"Extra250\""));
+  // Looked up by path, a waiting entry reads as made: its title, its placeholder icon.
+  const std::string broken = entries + std::to_string(samples + 250);
+  ASSERT_TRUE(At(broken).ChildrenWaiting());
+  EXPECT_EQ(Text(broken + "/Title"), "Extra 250");
+  EXPECT_EQ(At(broken + "/Icon").GetComponent<ui::Image>()->sprite->name, "UI/missing_icon.png");
+  EXPECT_EQ(At(entries + "100/Icon").GetComponent<ui::Image>()->sprite->name, "Icons/windmill.png");
+  // A search reuses entries by position, those that wait too: read, they show the new model.
+  Search("Extra 2");  // Extra 2, Extra 20 to 29, Extra 200 to 299
+  ASSERT_TRUE(At(entries + "90").ChildrenWaiting());
+  EXPECT_EQ(Text(entries + "90/Title"), "Extra 279");
+  EXPECT_EQ(At("Canvas/StartScreen/List/Entries").Children().size(), 111u);
+  Search("");
+  // Scrolled to the end, the last entry is made, in the viewport, and opens its model.
+  SceneObject& lastEntry = At(entries + std::to_string(last));
+  EXPECT_TRUE(lastEntry.ChildrenWaiting());
+  for (int i = 0; i < 40 && lastEntry.ChildrenWaiting(); ++i) WheelDown(20, "Canvas/StartScreen/List");
+  EXPECT_FALSE(lastEntry.ChildrenWaiting());
+  runner->Step(2);
+  const Rect list = ui::ScreenRectOf(At("Canvas/StartScreen/List"));
+  const Rect shown = ui::ScreenRectOf(lastEntry);
+  EXPECT_TRUE(shown.y < list.y + list.height && shown.y + shown.height > list.y) << "not in the viewport";
+  Click(entries + std::to_string(last));
+  EXPECT_EQ(Text("Canvas/DetailMenu/Title"), "Extra " + std::to_string(extra - 1));
+  // A search refills the list: a waiting entry that is reused shows its new model when read.
+  Click("Canvas/DetailMenu/Back");
+  Search("Extra 29");
+  std::vector<std::string> expected = {"Extra 29"};
+  for (int i = 290; i < 300; ++i) expected.push_back("Extra " + std::to_string(i));
+  EXPECT_EQ(ShownTitles(), expected);
+}
+
 TEST_F(NavigationTest, AnEmptyCatalogueShowsTheHintAndTheScreenStillWorks) {
   resources = CopyOfSampleResources(dir);
   std::filesystem::remove_all(resources / "ModelData/English");

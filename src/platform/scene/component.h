@@ -40,7 +40,11 @@ class Transform;
     using Own = void (::vitrine::Component::*)();                                    \
     return (std::is_same_v<decltype(&Type::OnStart), Own> ? 0u : kHookStart) |       \
            (std::is_same_v<decltype(&Type::OnUpdate), Own> ? 0u : kHookUpdate) |     \
-           (std::is_same_v<decltype(&Type::OnLateUpdate), Own> ? 0u : kHookLateUpdate); \
+           (std::is_same_v<decltype(&Type::OnLateUpdate), Own> ? 0u : kHookLateUpdate) | \
+           (std::is_same_v<decltype(&Type::OnCreate), Own> ? 0u : kHookCreate) |     \
+           (std::is_same_v<decltype(&Type::OnEnable), Own> ? 0u : kHookEnable) |     \
+           (std::is_same_v<decltype(&Type::OnDisable), Own> ? 0u : kHookDisable) |   \
+           (std::is_same_v<decltype(&Type::OnDestroy), Own> ? 0u : kHookDestroy);    \
   }                                                                                  \
                                                                                      \
  private:
@@ -55,10 +59,12 @@ class Component {
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
   virtual std::string_view TypeName() const = 0;
 
-  // The per-frame hooks a type overrides (VITRINE_COMPONENT fills it in; a type without the
-  // macro is called for all of them).
-  static constexpr unsigned kHookStart = 1, kHookUpdate = 2, kHookLateUpdate = 4;
-  virtual unsigned FrameHooks() const { return kHookStart | kHookUpdate | kHookLateUpdate; }
+  // The lifecycle hooks a type overrides (VITRINE_COMPONENT fills it in; a type without the
+  // macro counts as overriding all of them). The scene calls only the per-frame ones a type
+  // has, and makes a copy's children on demand only when nothing in them has any.
+  static constexpr unsigned kHookStart = 1, kHookUpdate = 2, kHookLateUpdate = 4, kHookCreate = 8,
+                            kHookEnable = 16, kHookDisable = 32, kHookDestroy = 64, kHookAll = 127;
+  virtual unsigned FrameHooks() const { return kHookAll; }
 
   // Kinds that hot loops look for without a dynamic_cast: a base type marks its instances
   // with its bit in its constructor (copies keep it), so `HasKind` tells what a cast to that
@@ -132,6 +138,9 @@ class Component {
   virtual void OnDestroy() {}
   // When its object's transform changes its local rotation or scale (not its position).
   virtual void OnTurnedOrScaled() {}
+  // When the children of its object, copied on demand (Scene::InstantiateChildrenOnDemand),
+  // have just been made: a component that fills them in does it now.
+  virtual void OnChildrenMade() {}
 
   // Shorthands for the engine's frame state.
   float DeltaTime() const;

@@ -44,7 +44,7 @@ class Event {
   Id Subscribe(std::function<void(Args...)> fn) {
     auto e = std::make_shared<Entry>();
     e->id = NextId();
-    e->free = std::move(fn);
+    e->target = std::make_shared<const Target>(Target{std::move(fn), {}, {}});
     entries_.push_back(std::move(e));
     return entries_.back()->id;
   }
@@ -55,8 +55,8 @@ class Event {
     auto e = std::make_shared<Entry>();
     e->id = NextId();
     e->owner = Handle<Component>(owner->ComponentAnchor());
-    e->key = MethodKey(method);
-    e->bound = [method](Component* c, Args... a) { (static_cast<T*>(c)->*method)(a...); };
+    e->target = std::make_shared<const Target>(
+        Target{{}, MethodKey(method), [method](Component* c, Args... a) { (static_cast<T*>(c)->*method)(a...); }});
     entries_.push_back(std::move(e));
     return entries_.back()->id;
   }
@@ -78,7 +78,7 @@ class Event {
     auto key = MethodKey(method);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
       const Entry& e = **it;
-      if (e.bound && e.key == key && e.owner.Anchor() == owner->ComponentAnchor()) {
+      if (e.target->bound && e.target->key == key && e.owner.Anchor() == owner->ComponentAnchor()) {
         (*it)->removed = true;
         entries_.erase(it);
         return true;
@@ -92,12 +92,12 @@ class Event {
     auto snapshot = entries_;
     for (auto& e : snapshot) {
       if (e->removed) continue;
-      if (e->bound) {
+      if (e->target->bound) {
         Component* c = e->owner.Get();
         if (!c) continue;  // its component is gone: never call into it
-        e->bound(c, args...);
-      } else if (e->free) {
-        e->free(args...);
+        e->target->bound(c, args...);
+      } else if (e->target->free) {
+        e->target->free(args...);
       }
     }
   }
@@ -110,13 +110,18 @@ class Event {
   }
 
  private:
+  // What a handler calls: shared by the copies of an event (every copy of a template's button
+  // calls the same method), each copy binding it to its own component.
+  struct Target {
+    std::function<void(Args...)> free;
+    std::string key;
+    std::function<void(Component*, Args...)> bound;
+  };
   struct Entry {
     Id id = 0;
     bool removed = false;
-    std::function<void(Args...)> free;
     Handle<Component> owner;
-    std::string key;
-    std::function<void(Component*, Args...)> bound;
+    std::shared_ptr<const Target> target;
   };
 
   static Id NextId() {
@@ -136,6 +141,9 @@ class Event {
     for (const auto& src : o.entries_) {
       auto e = std::make_shared<Entry>(*src);  // copying the owner handle remaps it in a clone
       e->removed = false;
+      // A free handler may keep state of its own, which each copy keeps apart as before; a
+      // bound one only names a method.
+      if (src->target->free) e->target = std::make_shared<const Target>(*src->target);
       entries_.push_back(std::move(e));
     }
   }

@@ -29,7 +29,13 @@ struct Anchor {
   SceneObject* object = nullptr;   // the object, or the object that carries the component
   Component* component = nullptr;  // set only for a component's anchor
   bool alive = true;
+  // The target is one of the children a copy makes on demand, not made yet: `object` is the
+  // copy that will make it, and reading the handle makes them first.
+  bool waiting = false;
 };
+
+// Makes the children that a waiting anchor's target is among (scene_object.cpp).
+void MakeWaiting(const Anchor& anchor);
 
 // Active only while a tree is being cloned (main thread only): the anchors of the original
 // tree, sorted, each with the anchor of its copy.
@@ -77,8 +83,11 @@ class Handle {
   // The target, or nullptr when there is none or it has been destroyed.
   T* Get() const {
     if (!anchor_ || !anchor_->alive) return nullptr;
+    if (anchor_->waiting) detail::MakeWaiting(*anchor_);
     return detail::Resolve<T>(*anchor_);
   }
+  // Whether the target is among children a copy has not made yet (Get() would make them).
+  bool Waiting() const { return anchor_ && anchor_->alive && anchor_->waiting; }
   explicit operator bool() const { return Get() != nullptr; }
   T* operator->() const {
     T* p = Get();

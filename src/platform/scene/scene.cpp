@@ -66,7 +66,7 @@ SceneObject* Scene::Find(std::string_view path) const {
 std::size_t Scene::ObjectCount() const {
   std::size_t n = 0;
   for (auto& root : roots_)
-    root->Walk(true, [&](const SceneObject&) {
+    root->WalkShape(true, [&](const SceneObject&) {
       ++n;
       return true;
     });
@@ -80,13 +80,13 @@ std::size_t Scene::ObjectCount() const {
 // end of the frame, so the raw pointers stay valid while it is used.
 std::vector<Component*> Scene::ComponentsBelow(const SceneObject& object) {
   std::size_t count = 0;
-  object.Walk(true, [&](const SceneObject& o) {
+  object.WalkMade(true, [&](const SceneObject& o) {
     count += o.components_.size();
     return true;
   });
   std::vector<Component*> list;
   list.reserve(count);
-  object.Walk(true, [&](const SceneObject& o) {
+  object.WalkMade(true, [&](const SceneObject& o) {
     for (auto& c : o.components_) list.push_back(c.get());
     return true;
   });
@@ -99,6 +99,10 @@ void Scene::Call(Component& c, void (Component::*callback)(), const char* name) 
 
 void Scene::RefreshActivation(SceneObject& object) {
   ++structureVersion_;
+  ActivateBelow(object);
+}
+
+void Scene::ActivateBelow(SceneObject& object) {
   const std::vector<Component*> list = ComponentsBelow(object);
   for (Component* c : list) {
     if (c->destroyed_) continue;
@@ -132,7 +136,7 @@ void Scene::Collect() {
   updateList_.clear();
   lateList_.clear();
   for (auto& root : roots_)
-    root->Walk(false, [&](const SceneObject& o) {
+    root->WalkMade(false, [&](const SceneObject& o) {
       for (auto& c : o.components_) {
         if (!c->enabled_) continue;
         if (!c->started_) startList_.push_back(c.get());
@@ -224,7 +228,7 @@ void Scene::RunDestroyCallbacks(SceneObject& object) {
 }
 
 void Scene::KillAnchors(SceneObject& object) {
-  object.Walk(true, [&](const SceneObject& o) {
+  object.WalkMade(true, [&](const SceneObject& o) {
     o.Kill();
     return true;
   });
@@ -357,6 +361,12 @@ struct RemapScope {
 }  // namespace
 
 std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& original) {
+  detail::CloneRemap remap = RemapFor(original);
+  RemapScope scope(&remap);
+  return CopyNode(original, remap);
+}
+
+detail::CloneRemap Scene::RemapFor(const SceneObject& original) {
   detail::CloneRemap remap;
   std::size_t count = 0;
   original.Walk(true, [&](const SceneObject& o) {
@@ -373,12 +383,12 @@ std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& original) {
     return true;
   });
   std::sort(remap.map.begin(), remap.map.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  RemapScope scope(&remap);
-
-  return CopyNode(original, remap);
+  return remap;
 }
 
-std::unique_ptr<SceneObject> Scene::CopyNode(const SceneObject& src, const detail::CloneRemap& remap) {
+std::unique_ptr<SceneObject> Scene::CopyNode(const SceneObject& src, const detail::CloneRemap& remap,
+                                             bool children) {
+  src.MakeChildren();
   auto o = std::unique_ptr<SceneObject>(
       new SceneObject(src.name_, src.anchor_ ? *remap.Find(src.anchor_.get()) : std::shared_ptr<detail::Anchor>()));
   o->active_ = src.active_;
@@ -392,10 +402,12 @@ std::unique_ptr<SceneObject> Scene::CopyNode(const SceneObject& src, const detai
       nc->anchor_ = *remap.Find(c->anchor_.get());
       nc->anchor_->component = nc.get();
       nc->anchor_->object = o.get();
+      nc->anchor_->waiting = false;
     }
     nc->object_ = o.get();
     o->components_.push_back(std::move(nc));
   }
+  if (!children) return o;
   o->children_.reserve(src.children_.size());
   for (auto& child : src.children_) {
     auto copy = CopyNode(*child, remap);
@@ -427,6 +439,89 @@ SceneObject& Scene::Instantiate(const SceneObject& original, Transform* parent) 
 SceneObject& Scene::Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation,
                                 Transform* parent) {
   return Place(CloneTree(original), parent, &position, &rotation);
+}
+
+SceneObject& Scene::InstantiateChildrenOnDemand(std::shared_ptr<const SceneObject> original, Transform* parent) {
+  // Only children whose components have no lifecycle hook wait: nothing in them runs code
+  // when it is created, enabled, started, updated, disabled or destroyed, so the moment they
+  // are made cannot be told from outside. Everything that can reach them (Children, Find,
+  // Walk, the component searches, handles into them, a new child) makes them first; the
+  // scene's own passes (lifecycle, frame lists) and questions about the tree's make-up
+  // (ObjectCount, WalkShape) read the original's objects in their place.
+  bool quiet = !original->children_.empty();
+  for (auto& child : original->children_)
+    child->WalkShape(true, [&](const SceneObject& o) {
+      for (auto& c : o.components_)
+        if (c->FrameHooks() != 0) quiet = false;
+      return quiet;
+    });
+  if (!quiet) return Instantiate(*original, parent);
+  detail::CloneRemap remap = RemapFor(*original);
+  std::unique_ptr<SceneObject> copy;
+  {
+    RemapScope scope(&remap);
+    copy = CopyNode(*original, remap, false);
+  }
+  // The anchors of the children stay unbound until they are made: a handle to one of them
+  // makes them when it is read.
+  for (auto& [from, to] : remap.map)
+    if (!to->object) {
+      to->object = copy.get();
+      to->waiting = true;
+    }
+  copy->later_ = std::make_unique<detail::LaterChildren>(detail::LaterChildren{std::move(original), std::move(remap)});
+  return Place(std::move(copy), parent, nullptr, nullptr);
+}
+
+void SceneObject::MakeLaterChildren() const {
+  auto& self = const_cast<SceneObject&>(*this);
+  // Taken first: whatever reaches this object while its children are made sees them as made.
+  std::unique_ptr<detail::LaterChildren> later = std::move(self.later_);
+  const std::size_t from = children_.size();
+  {
+    RemapScope scope(&later->remap);
+    self.children_.reserve(from + later->source->children_.size());
+    for (auto& child : later->source->children_) {
+      auto copy = Scene::CopyNode(*child, later->remap);
+      copy->parent_ = &self;
+      copy->SetSceneRecursive(scene_);
+      self.children_.push_back(std::move(copy));
+    }
+  }
+  if (dead_) {  // destroyed before they were reached: they go with it, unreachable
+    for (std::size_t i = from; i < children_.size(); ++i)
+      children_[i]->WalkMade(true, [](const SceneObject& o) {
+        o.Kill();
+        return true;
+      });
+    return;
+  }
+  if (scene_ && scene_->IsLive() && ActiveInHierarchy()) {
+    // Created and enabled as they would have been with the copy (no hook runs: they have
+    // none). The frame lists, when current, take them for their start without a new walk of
+    // the scene: none of them has a per-frame hook.
+    const bool listed = scene_->listVersion_ == scene_->structureVersion_;
+    for (std::size_t i = from; i < children_.size(); ++i) {
+      SceneObject& child = *children_[i];
+      if (!child.active_) continue;
+      scene_->ActivateBelow(child);
+      if (listed)
+        child.WalkMade(false, [&](const SceneObject& o) {
+          for (auto& c : o.components_)
+            if (c->enabled_ && !c->started_) scene_->startList_.push_back(c.get());
+          return true;
+        });
+    }
+  }
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    Component& c = *components_[i];
+    if (c.destroyed_) continue;
+    if (scene_) {
+      scene_->Call(c, &Component::OnChildrenMade, "OnChildrenMade");
+    } else {
+      c.OnChildrenMade();
+    }
+  }
 }
 
 std::unique_ptr<SceneObject> MakeTemplate(std::string name) { return std::make_unique<SceneObject>(std::move(name)); }

@@ -45,7 +45,8 @@ class Scene {
   // never a serial): what per-scene caches compare.
   std::uint64_t Serial() const { return serial_; }
   // Changes whenever objects or components come, go, or change activity or enabled state:
-  // what caches of the tree's shape compare.
+  // what caches of the tree's shape compare. Children made on demand do not change it: the
+  // tree's shape counted them from the copy's start (SceneObject::WalkShape).
   std::uint64_t StructureVersion() const { return structureVersion_; }
 
   // A new empty object, active, at the root or as the last child of `parent`.
@@ -57,6 +58,13 @@ class Scene {
   SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr);
   SceneObject& Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation,
                            Transform* parent = nullptr);
+  // As Instantiate(original, parent), except that the copy's children are made when first
+  // reached (SceneObject::ChildrenWaiting) instead of at once: for many copies of which few
+  // are ever looked into, such as the entries of a long list. `original` must stay unchanged
+  // while copies wait; pass a copy of your own when it may change. When anything below the
+  // original's root has a lifecycle hook (Component::FrameHooks), the children are made at
+  // once, so that every such hook runs when it would without the deferral.
+  SceneObject& InstantiateChildrenOnDemand(std::shared_ptr<const SceneObject> original, Transform* parent);
 
   // Deferred to the end of the current (or next) frame: OnDisable, OnDestroy, then removal.
   void Destroy(SceneObject& object);
@@ -71,7 +79,7 @@ class Scene {
   T* FindFirstActive() const {
     for (auto& root : roots_) {
       T* found = nullptr;
-      root->Walk(false, [&](const SceneObject& o) {
+      root->template WalkFinding<T>(false, [&](const SceneObject& o) {
         for (auto& c : o.Components())
           if (auto* t = dynamic_cast<T*>(c.get()); t && c->Enabled()) {
             found = t;
@@ -130,7 +138,11 @@ class Scene {
   void RunDisable(SceneObject& object);
   void RunDestroyCallbacks(SceneObject& object);
   void KillAnchors(SceneObject& object);
-  static std::unique_ptr<SceneObject> CopyNode(const SceneObject& src, const detail::CloneRemap& remap);
+  static std::unique_ptr<SceneObject> CopyNode(const SceneObject& src, const detail::CloneRemap& remap,
+                                               bool children = true);
+  static detail::CloneRemap RemapFor(const SceneObject& original);
+  // Creation and OnEnable below `object` to match its activity, the structure version aside.
+  void ActivateBelow(SceneObject& object);
   void AdoptRoot(std::unique_ptr<SceneObject> object, int index = -1);
   std::unique_ptr<SceneObject> ReleaseRoot(SceneObject* object);
   // Unload's callbacks, then the objects freed or (free false) left to the system.

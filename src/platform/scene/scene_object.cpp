@@ -13,7 +13,10 @@ SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
 
 SceneObject::SceneObject(std::string name, std::shared_ptr<detail::Anchor> anchor)
     : name_(std::move(name)), anchor_(std::move(anchor)) {
-  if (anchor_) anchor_->object = this;
+  if (anchor_) {
+    anchor_->object = this;
+    anchor_->waiting = false;
+  }
 }
 
 SceneObject::~SceneObject() { Kill(); }
@@ -23,6 +26,13 @@ void SceneObject::Kill() const {
   if (anchor_) anchor_->alive = false;
   for (auto& c : components_)
     if (c->anchor_) c->anchor_->alive = false;
+  // Handles to children never made read absent too.
+  if (later_)
+    for (auto& [original, copy] : later_->remap.map) copy->alive = false;
+}
+
+void detail::MakeWaiting(const Anchor& anchor) {
+  if (anchor.waiting && anchor.object) anchor.object->MakeChildren();
 }
 
 const std::shared_ptr<detail::Anchor>& SceneObject::ObjectAnchor() const {
@@ -62,6 +72,7 @@ SceneObject& SceneObject::CreateChild(std::string name) {
 SceneObject* SceneObject::Find(std::string_view relativePath) const {
   const SceneObject* at = this;
   while (!relativePath.empty()) {
+    at->MakeChildren();
     auto slash = relativePath.find('/');
     std::string_view part = relativePath.substr(0, slash);
     relativePath = slash == std::string_view::npos ? std::string_view{} : relativePath.substr(slash + 1);
@@ -102,6 +113,7 @@ Component& SceneObject::Attach(std::unique_ptr<Component> c) {
 }
 
 void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child, int index) {
+  MakeChildren();  // a new child's place counts the copied ones
   child->parent_ = this;
   child->SetSceneRecursive(scene_);
   if (index < 0 || index > int(children_.size())) {

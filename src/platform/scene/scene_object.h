@@ -22,6 +22,16 @@
 namespace vitrine {
 
 class Scene;
+class SceneObject;
+
+namespace detail {
+// The children a copy makes on demand: the original they are copied from (left unchanged
+// while they wait) and the anchors of the whole original paired with the copy's.
+struct LaterChildren {
+  std::shared_ptr<const SceneObject> source;
+  CloneRemap remap;
+};
+}  // namespace detail
 
 class SceneObject {
  public:
@@ -44,7 +54,18 @@ class SceneObject {
   Transform& GetTransform() { return transform_; }
   const Transform& GetTransform() const { return transform_; }
   SceneObject* Parent() const { return parent_; }
-  const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children_; }
+  const std::vector<std::unique_ptr<SceneObject>>& Children() const {
+    MakeChildren();
+    return children_;
+  }
+  // Whether the children of this copy are made on demand and not made yet
+  // (Scene::InstantiateChildrenOnDemand). Every way of reaching them makes them first:
+  // Children, Find, Walk, the component searches below it that could find something in them,
+  // a handle to one of them, adding a child.
+  bool ChildrenWaiting() const { return later_ != nullptr; }
+  void MakeChildren() const {
+    if (later_) MakeLaterChildren();
+  }
   // A new empty child, last in order; works in a scene (as Scene::CreateObject with this
   // object as parent) and in a detached template tree alike.
   SceneObject& CreateChild(std::string name);
@@ -90,7 +111,7 @@ class SceneObject {
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
     T* found = nullptr;
-    Walk(includeInactive, [&](const SceneObject& o) {
+    WalkFinding<T>(includeInactive, [&](const SceneObject& o) {
       found = o.GetComponent<T>();
       return found == nullptr;
     });
@@ -99,7 +120,7 @@ class SceneObject {
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
-    Walk(includeInactive, [&](const SceneObject& o) {
+    WalkFinding<T>(includeInactive, [&](const SceneObject& o) {
       for (auto& c : o.components_)
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
       return true;
@@ -117,7 +138,34 @@ class SceneObject {
   template <class F>
   bool Walk(bool includeInactive, F&& visit) const {
     if (!includeInactive && !ActiveInHierarchy()) return true;
-    return WalkBelow(includeInactive, visit);
+    auto always = [](const SceneObject&) { return true; };
+    return WalkBelow(includeInactive, visit, always);
+  }
+  // As Walk, but children that wait are made only where they could hold a T.
+  template <class T, class F>
+  bool WalkFinding(bool includeInactive, F&& visit) const {
+    if (!includeInactive && !ActiveInHierarchy()) return true;
+    const SceneObject* lastSource = nullptr;  // copies of one original share the answer
+    bool lastAnswer = false;
+    auto mayHold = [&](const SceneObject& waiting) {
+      const SceneObject* source = waiting.later_->source.get();
+      if (source != lastSource) {
+        lastSource = source;
+        lastAnswer = !source->WalkShapeBelowChildren(includeInactive, [](const SceneObject& o) {
+          return o.GetComponent<T>() == nullptr;
+        });
+      }
+      return lastAnswer;
+    };
+    return WalkBelow(includeInactive, visit, mayHold);
+  }
+  // As Walk, without making children that wait: the original's objects they are to be copied
+  // from stand in for them (the same names, activity, and components by type and settings).
+  // For questions about the tree's make-up that must not make it.
+  template <class F>
+  bool WalkShape(bool includeInactive, F&& visit) const {
+    if (!includeInactive && !ActiveInHierarchy()) return true;
+    return WalkShapeBelow(includeInactive, visit);
   }
 
  private:
@@ -128,13 +176,37 @@ class SceneObject {
   SceneObject(std::string name, std::shared_ptr<detail::Anchor> anchor);
   // Marks the object and its anchors (those made) dead: handles read absent from now on.
   void Kill() const;
-  template <class F>
-  bool WalkBelow(bool includeInactive, F& visit) const {
+  // `make(object)` says whether children that wait are made and walked (or left out).
+  template <class F, class M>
+  bool WalkBelow(bool includeInactive, F& visit, M& make) const {
     if (!visit(*this)) return false;
+    if (later_) {
+      if (!make(*this)) return true;
+      MakeLaterChildren();
+    }
     for (auto& child : children_)
-      if ((includeInactive || child->active_) && !child->WalkBelow(includeInactive, visit)) return false;
+      if ((includeInactive || child->active_) && !child->WalkBelow(includeInactive, visit, make)) return false;
     return true;
   }
+  // What exists now, nothing made: the scene's own passes (lifecycle, frame lists, anchors).
+  template <class F>
+  bool WalkMade(bool includeInactive, F&& visit) const {
+    if (!includeInactive && !ActiveInHierarchy()) return true;
+    auto never = [](const SceneObject&) { return false; };
+    return WalkBelow(includeInactive, visit, never);
+  }
+  template <class F>
+  bool WalkShapeBelow(bool includeInactive, F& visit) const {
+    if (!visit(*this)) return false;
+    return WalkShapeBelowChildren(includeInactive, visit);
+  }
+  template <class F>
+  bool WalkShapeBelowChildren(bool includeInactive, F&& visit) const {
+    for (auto& child : later_ ? later_->source->children_ : children_)
+      if ((includeInactive || child->active_) && !child->WalkShapeBelow(includeInactive, visit)) return false;
+    return true;
+  }
+  void MakeLaterChildren() const;  // scene.cpp
   Component& Attach(std::unique_ptr<Component> c);
   void AdoptChild(std::unique_ptr<SceneObject> child, int index = -1);
   std::unique_ptr<SceneObject> ReleaseChild(SceneObject* child);
@@ -150,6 +222,7 @@ class SceneObject {
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<SceneObject>> children_;
   mutable std::shared_ptr<detail::Anchor> anchor_;  // null until ObjectAnchor()
+  mutable std::unique_ptr<detail::LaterChildren> later_;  // children not made yet
 };
 
 inline Transform& Component::GetTransform() const { return object_->GetTransform(); }

@@ -15,11 +15,11 @@ Transform* Transform::Parent() const {
   return object_->parent_ ? &object_->parent_->transform_ : nullptr;
 }
 
-int Transform::ChildCount() const { return int(object_->children_.size()); }
+int Transform::ChildCount() const { return int(object_->Children().size()); }
 
 Transform& Transform::Child(int index) const {
   assert(index >= 0 && index < ChildCount() && "Transform::Child: index out of range");
-  return object_->children_[std::size_t(index)]->transform_;
+  return object_->Children()[std::size_t(index)]->transform_;
 }
 
 bool Transform::IsChildOf(const Transform& ancestor) const {

@@ -97,7 +97,8 @@ bool VerticalList::ChildrenArePlain() {
   if (plainScene_ == scene->Serial() && plainVersion_ == scene->StructureVersion()) return plain_;
   bool plain = true;
   for (auto& child : Object().Children()) {
-    child->Walk(true, [&](const SceneObject& o) {
+    // In the shape of the children: entries whose own children wait are not made for this.
+    child->WalkShape(true, [&](const SceneObject& o) {
       for (auto& c : o.Components())
         if (c->HasKind(kKindCanvas | kKindCamera | kKindMeshRenderer)) {
           plain = false;
