@@ -52,6 +52,9 @@ struct LevelView {
 // mesh itself; the mesh itself too when the box reaches the camera's plane or any figure is
 // not finite.
 const std::shared_ptr<const Mesh>& LevelToDraw(const std::shared_ptr<const Mesh>& mesh, const LevelView& at);
+// The answer may be `mesh` itself, so it must outlive the call: a temporary (a pointer to a
+// non-const mesh converts to one) would leave the answer dangling.
+const std::shared_ptr<const Mesh>& LevelToDraw(std::shared_ptr<const Mesh>&& mesh, const LevelView& at) = delete;
 
 // The coarsest of the mesh's levels whose cube, placed by `model`, spans at most `length` world
 // units, else the mesh itself (what a picture with texels of that size may be made from).

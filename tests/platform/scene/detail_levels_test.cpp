@@ -297,12 +297,13 @@ TEST(MakeDetailLevels, OnlyDenseMeshesGetCopiesEachClearlySmallerAndCoarser) {
 
 TEST(LevelToDraw, TheCoarsestLevelWhoseCubeStaysUnderAPixel) {
   // Levels with cubes of 0.01, 0.02 and 0.04; a camera at the origin looking along +z.
-  auto mesh = std::make_shared<Mesh>();
+  auto levelled = std::make_shared<Mesh>();
   for (float cell : {0.01f, 0.02f, 0.04f}) {
     auto level = std::make_shared<Mesh>();
     level->name = std::to_string(cell);
-    mesh->levels.push_back({cell, level});
+    levelled->levels.push_back({cell, level});
   }
+  const std::shared_ptr<const Mesh> mesh = levelled;  // what a renderer holds
   // 64 pixels high at 60 degrees: 55.4 pixels per unit at depth 1.
   const float perUnitAtOne = PixelsPerUnit(1, 60, 64);
   EXPECT_NEAR(perUnitAtOne, 64 / (2 * std::tan(30 * kDegToRad)), 1e-3f);
@@ -336,7 +337,8 @@ TEST(LevelToDraw, TheCoarsestLevelWhoseCubeStaysUnderAPixel) {
   far.world = Bounds::FromMinMax({0, 0, 100}, {1, 1, 101});
   far.viewportHeight = 64;
   EXPECT_EQ(LevelToDraw(plain, far), plain);
-  EXPECT_EQ(LevelToDraw(nullptr, far), nullptr);
+  const std::shared_ptr<const Mesh> none;
+  EXPECT_EQ(LevelToDraw(none, far), nullptr);
   // A picture of texels of a given size: the coarsest level within it.
   EXPECT_EQ(&LevelWithin(*mesh, Matrix4x4{}, 0.03f), mesh->levels[1].mesh.get());
   EXPECT_EQ(&LevelWithin(*mesh, Matrix4x4{}, 0.001f), mesh.get());
