@@ -176,6 +176,9 @@ void BuildModelPage(SceneObject& pageRoot, Camera& camera, viewer::FreeLookCamer
     if (auto* p = pageHandle.Get()) p->ShowAR();
   });
   page.arButton = ar.GetHandle<ui::Button>();
+  // Above the controls it would cover the object's base on a short view: it joins their row
+  // where the row has room between its groups (a wide screen), centred.
+  ar.Object().AddComponent<JoinRow>().row = controls.GetHandle();
 
   // The full-screen view covers the detail menu's header and tabs too (the page lies 200
   // units inside the canvas at the top and the bottom).

@@ -86,6 +86,58 @@ void ListEnds::OnLateUpdate() {
   if (own->offsetMin.y.Exact() != bottom) own->offsetMin.y = bottom;
 }
 
+void JoinRow::OnUpdate() {
+  ui::RectLayout* r = ui::LayoutOf(Object());
+  const SceneObject* rowObject = row.Get();
+  if (!r) return;
+  if (!based_) {
+    baseAnchorMin_ = r->anchorMin;
+    baseAnchorMax_ = r->anchorMax;
+    baseOffsetMin_ = {float(r->offsetMin.x), float(r->offsetMin.y)};
+    baseOffsetMax_ = {float(r->offsetMax.x), float(r->offsetMax.y)};
+    based_ = true;
+  }
+  // The width as built, in a parent of the size it has now.
+  const Rect parent = r->ParentRect();
+  const float width = (baseAnchorMax_.x - baseAnchorMin_.x) * parent.width + baseOffsetMax_.x - baseOffsetMin_.x;
+  bool join = false;
+  Rect place;
+  if (rowObject && rowObject->ActiveInHierarchy() && ui::LayoutOf(*rowObject)) {
+    const Rect rowRect = ui::WorldRectOf(*rowObject);
+    const float middle = rowRect.x + rowRect.width / 2;
+    float left = rowRect.x, right = rowRect.x + rowRect.width;
+    for (const auto& child : rowObject->Children()) {
+      if (!child->ActiveSelf() || !ui::LayoutOf(*child)) continue;
+      const Rect c = ui::WorldRectOf(*child);
+      if (c.x + c.width / 2 < middle)
+        left = std::max(left, c.x + c.width);
+      else
+        right = std::min(right, c.x);
+    }
+    const float gap = std::max(0.0f, margin), from = left + gap, to = right - gap - width;
+    if (std::isfinite(width) && width > 0 && from <= to) {
+      join = true;
+      // At the row's middle (under what the screen centres), moved only as far as the groups
+      // make it.
+      place = {std::clamp(middle - width / 2, from, to), rowRect.y, width, rowRect.height};
+    }
+  }
+  joined_ = join;
+  Vector2 anchorMin = baseAnchorMin_, anchorMax = baseAnchorMax_, offsetMin = baseOffsetMin_,
+          offsetMax = baseOffsetMax_;
+  if (join) {
+    // Anchored at the parent's bottom-left corner, the offsets are the place itself.
+    anchorMin = anchorMax = {0, 0};
+    offsetMin = {place.x - parent.x, place.y - parent.y};
+    offsetMax = {offsetMin.x + place.width, offsetMin.y + place.height};
+  }
+  // A write of the value held changes nothing (no new layout).
+  r->anchorMin = anchorMin;
+  r->anchorMax = anchorMax;
+  r->offsetMin = offsetMin;
+  r->offsetMax = offsetMax;
+}
+
 float ReadableSize(float designSize, float minPixels, float scale) {
   if (!(scale > 0) || !std::isfinite(scale)) return designSize;
   return std::max(designSize, minPixels / scale);

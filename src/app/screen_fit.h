@@ -103,6 +103,35 @@ class ListEnds : public Component {
   double baseBottom_ = 0;
 };
 
+// Puts its object (a control) into a row of controls, in the space between the row's group at
+// the left and its group at the right, where that space holds the object's width with
+// `margin` units on either side: at the row's middle, or as near it as the groups leave room
+// for. There it takes the row's height and place up and down.
+// Where the space is narrower, the rect stays as built. The row's children whose middle lies
+// left of the row's middle make the left group, the others the right group; a row with one
+// group offers the space beside it, a row without children the whole row. The anchors and
+// offsets as built are kept at the first update; later changes to them are overwritten.
+//
+//   JoinRow& j = arButton.AddComponent<JoinRow>();   // built above the row, where it fits
+//   j.row = controls.GetHandle();                    // on narrow screens
+class JoinRow : public Component {
+  VITRINE_COMPONENT(JoinRow)
+ public:
+  Handle<SceneObject> row;
+  float margin = 24;
+
+  // Whether the object stands in the row (as of the last update).
+  bool Joined() const { return joined_; }
+
+ protected:
+  void OnUpdate() override;
+
+ private:
+  bool based_ = false;
+  bool joined_ = false;
+  Vector2 baseAnchorMin_, baseAnchorMax_, baseOffsetMin_, baseOffsetMax_;
+};
+
 // Shows `mark` (an outline, an underline) while `field` has the keyboard focus.
 class FocusMark : public Component {
   VITRINE_COMPONENT(FocusMark)

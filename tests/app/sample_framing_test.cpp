@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -115,6 +116,104 @@ TEST_F(SampleFraming, EachSampleFillsTheModelViewAndStandsInTheMiddleOfTheFullSc
       EXPECT_NEAR(full.area.height, screen.pixels.y, 1.0f);
     }
   }
+}
+
+// Whether a triangle (screen points) and a rect share more than a line: the rect's two axes and
+// the triangle's three edge normals are the axes that can part them.
+bool Overlap(const Vector2 (&t)[3], const Rect& r) {
+  const float x0 = r.x + 0.5f, x1 = r.x + r.width - 0.5f, y0 = r.y + 0.5f, y1 = r.y + r.height - 0.5f;
+  if (std::max({t[0].x, t[1].x, t[2].x}) <= x0 || std::min({t[0].x, t[1].x, t[2].x}) >= x1) return false;
+  if (std::max({t[0].y, t[1].y, t[2].y}) <= y0 || std::min({t[0].y, t[1].y, t[2].y}) >= y1) return false;
+  const Vector2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+  for (int e = 0; e < 3; ++e) {
+    const Vector2 a = t[e], b = t[(e + 1) % 3], c = t[(e + 2) % 3];
+    const Vector2 n{a.y - b.y, b.x - a.x};
+    const auto along = [&](Vector2 p) { return n.x * (p.x - a.x) + n.y * (p.y - a.y); };
+    const float side = along(c);
+    if (side == 0) continue;  // no area: the rect's axes decide
+    bool parted = true;
+    for (const Vector2& q : corners) parted = parted && along(q) * side <= 0;
+    if (parted) return false;
+  }
+  return true;
+}
+
+// The shown copy's triangles as the camera puts them on the screen (pixels, y up); `view`
+// holds the camera's picture as its child "Picture".
+std::vector<std::array<Vector2, 3>> ScreenTriangles(const SceneObject& view, const Camera& camera,
+                                                    const SceneObject& copy) {
+  const SceneObject* picture = view.Find("Picture");
+  const Rect p = picture ? ui::ScreenRectOf(*picture) : ui::ScreenRectOf(view);
+  const Matrix4x4 viewProjection = camera.ProjectionMatrix(p.width / p.height) * camera.ViewMatrix();
+  std::vector<std::array<Vector2, 3>> out;
+  for (const MeshRenderer* r : copy.GetComponentsInChildren<MeshRenderer>(false)) {
+    if (!r->mesh) continue;
+    const Matrix4x4 toClip = viewProjection * r->GetTransform().LocalToWorldMatrix();
+    std::vector<Vector2> points;
+    points.reserve(r->mesh->positions.size());
+    for (Vector3 v : r->mesh->positions) {
+      const Vector3 ndc = toClip.MultiplyPoint(v);
+      points.push_back({p.x + (ndc.x + 1) / 2 * p.width, p.y + (ndc.y + 1) / 2 * p.height});
+    }
+    const auto& idx = r->mesh->indices;
+    for (std::size_t t = 0; t + 2 < idx.size(); t += 3)
+      out.push_back({points[idx[t]], points[idx[t + 1]], points[idx[t + 2]]});
+  }
+  return out;
+}
+
+// No control of the model tab lies over a sample object at the camera's start pose: neither the
+// AR button, nor the rotate and zoom buttons, nor the full-screen button, on phones, tablets
+// and landscape windows (where the view is short and the object's base stands low in it).
+TEST_F(SampleFraming, NoControlOfTheModelTabCoversASample) {
+  StoreLanguage("English");
+  const std::vector<std::string> titles = CatalogueTitles(resources, "English");
+  const Vector2 screens[] = {{540, 960}, {768, 1024}, {1280, 720}, {1024, 768}, {1920, 1080}};
+  const std::string kTab = "Canvas/DetailMenu/Pages/Root/Model";
+  for (Vector2 screen : screens) {
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      const std::string where = std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y));
+      SCOPED_TRACE(titles[i] + " at " + where);
+      Run();
+      runner->GetEngine().SetScreenSize(screen);
+      runner->Step();
+      EXPECT_EQ(runner->Scroll("Canvas/StartScreen/List", -float(i)), "");
+      Click("Canvas/StartScreen/List/Entries/" + std::to_string(i));
+      runner->Step(3);
+      auto* look = viewer::FreeLookCamera::Instance.Get();
+      ASSERT_TRUE(look && look->target.Get()) << "the model tab shows no object";
+      const auto triangles =
+          ScreenTriangles(At(kTab + "/View"), *look->Object().GetComponent<Camera>(), look->target->Object());
+      ASSERT_FALSE(triangles.empty());
+      std::vector<std::string> controls = {kTab + "/ShowAR", kTab + "/FullScreen"};
+      for (const auto& child : At(kTab + "/Controls").Children()) controls.push_back(kTab + "/Controls/" + child->Name());
+      for (const std::string& path : controls) {
+        const Rect c = ui::ScreenRectOf(At(path));
+        const bool covers = std::any_of(triangles.begin(), triangles.end(),
+                                        [&](const std::array<Vector2, 3>& t) { return Overlap({t[0], t[1], t[2]}, c); });
+        EXPECT_FALSE(covers) << path << " (" << c.x << ", " << c.y << ", " << c.width << " x " << c.height
+                             << " px) covers part of the object";
+      }
+    }
+  }
+}
+
+TEST(ScreenTriangleOverlap, PartsOnlyWhatNoAxisJoins) {
+  const Rect r{0, 0, 10, 10};
+  struct Case {
+    const char* what;
+    Vector2 t[3];
+    bool overlap;
+  };
+  const Case cases[] = {
+      {"inside", {{2, 2}, {8, 2}, {5, 8}}, true},
+      {"around the rect", {{-50, -50}, {50, -50}, {0, 50}}, true},
+      {"beside it", {{11, 0}, {20, 0}, {15, 10}}, false},
+      {"across a corner's box but off the corner", {{8, 14}, {14, 8}, {14, 14}}, false},
+      {"a corner inside", {{6, 12}, {12, 6}, {12, 12}}, true},
+      {"touching an edge only", {{10, 0}, {20, 0}, {15, 10}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Overlap(c.t, r), c.overlap) << c.what;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Fitting the portrait layout to other windows: the centred column, readable labels (measured
 // by the estimate: 0.5 em a character, lines 1.2 em), a line kept under a growing text.
 #include <functional>
+#include <string>
 #include <tuple>
 #include <gtest/gtest.h>
 
@@ -121,6 +122,66 @@ TEST_F(ScreenFitTest, ALineFollowsTheBottomOfAGrowingText) {
   body->SetText("One\n\nTwo");  // a language change: three lines
   Screen({1080, 1920});
   EXPECT_NEAR(lineTop(), 1920 - 300 - 3 * 48 - 50, 0.01);
+}
+
+TEST_F(ScreenFitTest, AControlJoinsTheRowWhereTheSpaceBetweenItsGroupsHoldsIt) {
+  // A row along the bottom as on the model tab: four buttons at the left, two at the right,
+  // and a wide control built above the row's middle.
+  SceneObject* rightGroup[2] = {};
+  JoinRow* join = nullptr;
+  Build([&](SceneObject& c) {
+    SceneObject& row = c.CreateChild("Row");
+    Place(row, {0, 0}, {1, 0}, {24, 24}, {-24, 144});
+    for (int i = 0; i < 4; ++i) {
+      const float x = float(i) * 132;
+      Place(row.CreateChild("L" + std::to_string(i)), {0, 0}, {0, 1}, {x, 0}, {x + 120, 0});
+    }
+    for (int i = 0; i < 2; ++i) {
+      const float x = -252 + float(i) * 132;
+      rightGroup[i] = &row.CreateChild("R" + std::to_string(i));
+      Place(*rightGroup[i], {1, 0}, {1, 1}, {x, 0}, {x + 120, 0});
+    }
+    SceneObject& control = c.CreateChild("Control");
+    Place(control, {0.5f, 0}, {0.5f, 0}, {-230, 168}, {230, 288});
+    join = &control.AddComponent<JoinRow>();
+    join->row = row.GetHandle();
+    join->margin = 24;
+  });
+  const Rect built{0, 168, 460, 120};  // x: the canvas's middle less 230
+  struct Case {
+    const char* what;
+    Vector2 pixels;  // portrait screens at full scale: 1920 units tall, as wide as the pixels
+    bool rightShown;
+    bool joins;
+    float x;  // the control's left edge
+  };
+  // The space: from the left group's end at 540 to the right group's start at width - 276;
+  // the control keeps 24 units from both and stands at the row's middle where it can.
+  const Case cases[] = {
+      {"a phone: 264 units between the groups", {1080, 1920}, true, false, 540 - 230},
+      {"just wide enough: 460 and the margins", {1324, 1920}, true, true, 540 + 24},
+      {"two units short", {1322, 1920}, true, false, 661 - 230},
+      {"a tablet: the middle is too near the left group", {1440, 1920}, true, true, 540 + 24},
+      {"a landscape window, 2560 units wide: at the middle", {1280, 720}, true, true, 1280 - 230},
+      {"the phone again: back where it was built", {1080, 1920}, true, false, 540 - 230},
+      {"the right group hidden: the row's end bounds the space", {1080, 1920}, false, true, 540 + 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (SceneObject* o : rightGroup) o->SetActive(c.rightShown);
+    Screen(c.pixels);
+    const Rect r = RectOf("Control");
+    EXPECT_EQ(join->Joined(), c.joins);
+    EXPECT_NEAR(r.x, c.x, 0.01);
+    EXPECT_NEAR(r.width, built.width, 0.01);
+    EXPECT_NEAR(r.y, c.joins ? 24 : built.y, 0.01);
+    EXPECT_NEAR(r.height, 120, 0.01);
+  }
+  // A row that is not shown offers no place.
+  canvas->Find("Row")->SetActive(false);
+  Screen({1280, 720});
+  EXPECT_FALSE(join->Joined());
+  EXPECT_NEAR(RectOf("Control").y, built.y, 0.01);
 }
 
 }  // namespace
