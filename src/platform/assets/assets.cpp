@@ -170,10 +170,17 @@ std::string RecordReader::CheckedPath(std::string_view key, const std::string& v
     if (value.empty()) return {};                                                       \
     std::string normal = CheckedPath(key, value, kind);                                 \
     check;                                                                              \
+    using File = AssetRef<Type>::File;                                                  \
+    auto& shared = store_.referencedFiles[std::string(kind) + '\n' + normal];           \
+    if (!shared) {                                                                      \
+      auto file = std::make_shared<File>();                                             \
+      file->path = std::move(normal);                                                   \
+      file->store = store_.self;                                                        \
+      shared = std::move(file);                                                         \
+    }                                                                                   \
     AssetRef<Type> r;                                                                   \
     r.state_ = std::make_shared<AssetRef<Type>::State>();                               \
-    r.state_->path = normal;                                                            \
-    r.state_->store = store_.self;                                                      \
+    r.state_->file = std::static_pointer_cast<File>(shared);                            \
     return r;                                                                           \
   }
 

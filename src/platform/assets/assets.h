@@ -125,37 +125,40 @@ class AssetRef {
 
   // A reference that holds an asset already made (tests, code-built records).
   static AssetRef Loaded(std::shared_ptr<const T> value, std::string path = {}) {
+    auto file = std::make_shared<File>();
+    file->path = std::move(path);
+    file->own = std::move(value);
     AssetRef r;
     r.state_ = std::make_shared<State>();
-    r.state_->path = std::move(path);
+    r.state_->file = std::move(file);
     r.state_->tried = true;
-    r.state_->own = std::move(value);
     return r;
   }
 
   bool IsSet() const { return state_ != nullptr; }
   const std::string& Path() const {
     static const std::string empty;
-    return state_ ? state_->path : empty;
+    return state_ ? state_->file->path : empty;
   }
   // The asset, loading it the first time (and again after the cache let it go); null when
   // unset, refused or failed to load (the failure is logged once, naming the file and the
   // reason).
   std::shared_ptr<const T> Get() const {
     if (!state_) return nullptr;
-    if (state_->own) return state_->own;
-    if (auto kept = state_->seen.lock()) return kept;
+    File& file = *state_->file;
+    if (file.own) return file.own;
+    if (auto kept = Held()) return kept;
     state_->tried = true;
-    auto store = state_->store.lock();
+    auto store = file.store.lock();
     if (!store) return nullptr;
-    std::shared_ptr<const T> value = assets_detail::LoadShared(*store, state_->path, static_cast<const T*>(nullptr));
+    std::shared_ptr<const T> value = assets_detail::LoadShared(*store, file.path, static_cast<const T*>(nullptr));
     Seen(*store, state_, value);
     return value;
   }
   // The asset when it is in memory now; null (and nothing loaded) otherwise.
   std::shared_ptr<const T> Peek() const {
     if (!state_) return nullptr;
-    return state_->own ? state_->own : state_->seen.lock();
+    return state_->file->own ? state_->file->own : Held();
   }
   // A 3D object without waiting for it: read on the cache's loading thread, `done` called on
   // the main thread through `queue` with it (null when it failed, as Get). Called at once when
@@ -164,34 +167,51 @@ class AssetRef {
   void GetLater(std::shared_ptr<MainThreadQueue> queue, std::function<void(std::shared_ptr<const T>)> done) const {
     static_assert(std::is_same_v<T, SceneObject>, "only 3D objects load on another thread");
     if (auto now = Peek()) return done(now);
-    auto store = state_ ? state_->store.lock() : nullptr;
+    auto store = state_ ? state_->file->store.lock() : nullptr;
     if (!store) return done(nullptr);
     state_->tried = true;
-    assets_detail::LoadSharedLater(*store, state_->path, std::move(queue),
+    assets_detail::LoadSharedLater(*store, state_->file->path, std::move(queue),
                                    [state = state_, done = std::move(done)](std::shared_ptr<const T> value) {
-                                     if (auto s = state->store.lock()) Seen(*s, state, value);
+                                     if (auto s = state->file->store.lock()) Seen(*s, state, value);
                                      done(std::move(value));
                                    });
   }
+  // Whether Get (or GetLater) was called on this reference or a copy of it.
   bool IsLoaded() const { return state_ && state_->tried; }
 
  private:
   friend class RecordReader;
-  struct State {
+  // What the references to one file share (the cache hands the same one to every reference to
+  // that file it reads): many records naming one icon cost one of these.
+  struct File {
     std::string path;
     std::weak_ptr<assets_detail::Store> store;  // weak: records in the cache hold references
-    bool tried = false;
     std::shared_ptr<const T> own;   // made outside the cache (Loaded)
     std::weak_ptr<const T> seen;    // the cache's, while it or anyone keeps it
-    bool keptAtEnd = false;         // asked to keep `seen` when the cache ends
+    std::shared_ptr<const T> kept;  // what `seen` held when the cache ended
+    bool keptAtEnd = false;         // asked to fill `kept` when the cache ends
   };
+  // One reference and its copies.
+  struct State {
+    std::shared_ptr<File> file;
+    bool tried = false;
+    bool saw = false;  // this reference has had the asset from the cache
+  };
+  // What this reference had from the cache, while it is still in memory.
+  std::shared_ptr<const T> Held() const {
+    if (!state_->saw) return nullptr;
+    if (auto kept = state_->file->seen.lock()) return kept;
+    return state_->file->kept;
+  }
   // The cache may let a value go while it lives; once it ends, a reference keeps what it has.
   static void Seen(assets_detail::Store& store, const std::shared_ptr<State>& state, const std::shared_ptr<const T>& value) {
-    state->seen = value;
-    if (state->keptAtEnd) return;
-    state->keptAtEnd = true;
-    assets_detail::AtStoreEnd(store, [weak = std::weak_ptr<State>(state)] {
-      if (auto s = weak.lock(); s && !s->own) s->own = s->seen.lock();
+    File& file = *state->file;
+    state->saw = true;
+    file.seen = value;
+    if (file.keptAtEnd) return;
+    file.keptAtEnd = true;
+    assets_detail::AtStoreEnd(store, [weak = std::weak_ptr<File>(state->file)] {
+      if (auto f = weak.lock()) f->kept = f->seen.lock();
     });
   }
   std::shared_ptr<State> state_;

@@ -77,6 +77,9 @@ class Store {
   std::map<std::string, Kept<Texture>> textures;
   std::map<std::string, Kept<Sprite>> sprites;
   std::map<std::string, Kept<SceneObject>> templates;
+  // What the references read from records share per file, by the kind of asset and its key
+  // ("sprite\nIcons/a.png"): records naming the same file share one.
+  std::unordered_map<std::string, std::shared_ptr<void>> referencedFiles;
 
   ~Store();
   Store(const Store&) = delete;
