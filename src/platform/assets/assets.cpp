@@ -281,6 +281,9 @@ std::vector<std::shared_ptr<const void>> Assets::LoadAllErased(std::type_index t
       ahead.size(), kWindow, [&](std::size_t i) { Store::ReadRecordFile(*files[ahead[i]]); },
       [&](std::size_t i) { makeUpTo(ahead[i] + 1); });
   makeUpTo(keys.size());
+  // The folder's listings served finding and reading its files; what is needed from them
+  // later (a file beside a record) is read again then.
+  if (Result<std::string> folderKey = assets_detail::NormalKey(folder)) store_->paths.Forget(*folderKey);
   return out;
 }
 

@@ -183,6 +183,30 @@ TEST(AssetsRecords, FilesMadeAfterTheirFolderWasReadAreFound) {
   EXPECT_TRUE(capture.Lines().empty()) << Dump(capture);
 }
 
+// Once a folder's records are read, what the loader kept of its listings is let go; whatever
+// asks for a file in it afterwards finds it (or its absence) as before.
+TEST(AssetsRecords, FilesBesideRecordsReadEarlierAreFoundAsBefore) {
+  Fixture f;
+  f.Write("R/S/icon.png", testing::EncodePng(2, 2));
+  f.Write("R/S/a.entry.json", R"({"title": "a", "icon": "R/S/icon.png"})");
+  f.Write("R/S/kept.txt", "beside");
+  ASSERT_EQ(::symlink("a.entry.json", (f.root / "R/S/linked.entry.json").c_str()), 0);
+  f.Write("Other/b.entry.json", R"({"title": "b", "icon": "R/S/icon.png"})");
+  f.Write("Other/c.entry.json", R"({"title": "c", "icon": "R/S/none.png"})");
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  auto first = assets.LoadAll<Entry>("R");
+  ASSERT_THAT(Titles(first), ElementsAre("a", "a"));
+  EXPECT_EQ(assets.LoadRecord<Entry>("R/S/a.entry.json").get(), first[0].get());
+  EXPECT_EQ(assets.LoadRecord<Entry>("R/./S/linked.entry.json").get(), first[1].get());
+  EXPECT_NE(first[0]->icon.Get(), nullptr);
+  EXPECT_EQ(assets.LoadAll<Entry>("R")[0].get(), first[0].get());
+  EXPECT_THAT(Titles(assets.LoadAll<Entry>("Other")), ElementsAre("b"));
+  EXPECT_TRUE(capture.Contains(log::Level::Error, "R/S/none.png")) << Dump(capture);
+  EXPECT_EQ(capture.Count(log::Level::Error), 1u) << Dump(capture);
+}
+
 TEST(AssetsRecords, SpecialFilesAreRefusedWithoutWaitingOnThem) {
   Fixture f;
   ASSERT_EQ(::mkfifo((f.root / "pipe.entry.json").c_str(), 0600), 0);
