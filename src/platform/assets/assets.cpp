@@ -179,8 +179,8 @@ std::string RecordReader::CheckedPath(std::string_view key, const std::string& v
       shared = std::move(file);                                                         \
     }                                                                                   \
     AssetRef<Type> r;                                                                   \
-    r.state_ = std::make_shared<AssetRef<Type>::State>();                               \
-    r.state_->file = std::static_pointer_cast<File>(shared);                            \
+    r.file_ = std::static_pointer_cast<File>(shared);                                   \
+    r.ref_ = r.file_->AddReference();                                                   \
     return r;                                                                           \
   }
 
