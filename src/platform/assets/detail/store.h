@@ -61,10 +61,10 @@ class Store {
   };
   std::vector<RecordType> types;
 
+  // One per record file asked for (a catalogue holds many): what it failed with is kept among
+  // the problems, its type follows from its name.
   struct RecordEntry {
-    std::type_index type = typeid(void);
     std::shared_ptr<const void> value;  // null: failed
-    std::string error;
     bool loading = false;  // being parsed now: a reference back to it is a loop
   };
   std::unordered_map<std::string, RecordEntry> records;  // node-based: an entry stays put as others are added
