@@ -397,8 +397,7 @@ std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& original) {
   return CopyNode(original, remap);
 }
 
-detail::CloneRemap Scene::RemapFor(const SceneObject& original, std::size_t spare,
-                                   std::vector<std::shared_ptr<detail::Anchor>>* spares) {
+detail::CloneRemap Scene::RemapFor(const SceneObject& original) {
   detail::CloneRemap remap;
   std::size_t count = 0;
   original.Walk(true, [&](const SceneObject& o) {
@@ -408,11 +407,9 @@ detail::CloneRemap Scene::RemapFor(const SceneObject& original, std::size_t spar
   });
   remap.map.reserve(count);
   // The copy's anchors are made in one block (a list entry has a few): each is a part of it.
-  std::shared_ptr<detail::Anchor> block = NewAnchors(count + spare);
+  std::shared_ptr<detail::Anchor> block = NewAnchors(count);
   std::size_t next = 0;
   auto fresh = [&] { return std::shared_ptr<detail::Anchor>(block, block.get() + next++); };
-  if (spares)
-    for (std::size_t i = 0; i < spare; ++i) spares->push_back(fresh());
   // Only what something can refer to has an anchor, in the original and so in the copy.
   original.Walk(true, [&](const SceneObject& o) {
     if (o.anchor_) remap.map.emplace_back(o.anchor_.get(), fresh());
@@ -494,25 +491,11 @@ SceneObject& Scene::InstantiateChildrenOnDemand(std::shared_ptr<const SceneObjec
       return quiet;
     });
   if (!quiet) return Instantiate(*original, parent);
-  // The root's components are made with the copy and most are soon asked for a handle (the
-  // list keeps the entry's, a button lends its own to the graphic it tints): their anchors
-  // come from the copy's block too.
-  std::size_t unanchored = 0;
-  for (auto& c : original->components_) unanchored += c->anchor_ == nullptr;
-  std::vector<std::shared_ptr<detail::Anchor>> spares;
-  detail::CloneRemap remap = RemapFor(*original, unanchored, &spares);
+  detail::CloneRemap remap = RemapFor(*original);
   std::unique_ptr<SceneObject> copy;
   {
     RemapScope scope(&remap);
     copy = CopyNode(*original, remap, false);
-  }
-  std::size_t nextSpare = 0;
-  for (auto& c : copy->components_) {
-    if (c->anchor_ || nextSpare == spares.size()) continue;
-    c->anchor_ = std::move(spares[nextSpare++]);
-    c->anchor_->object = copy.get();
-    c->anchor_->component = c.get();
-    c->anchor_->alive = !c->destroyed_;
   }
   // The anchors of the children stay unbound until they are made: a handle to one of them
   // makes them when it is read.

@@ -140,9 +140,7 @@ class Scene {
   void KillAnchors(SceneObject& object);
   static std::unique_ptr<SceneObject> CopyNode(const SceneObject& src, const detail::CloneRemap& remap,
                                                bool children = true);
-  // The copy's anchors for what in `original` has one, and `spare` more (into `spares`).
-  static detail::CloneRemap RemapFor(const SceneObject& original, std::size_t spare = 0,
-                                     std::vector<std::shared_ptr<detail::Anchor>>* spares = nullptr);
+  static detail::CloneRemap RemapFor(const SceneObject& original);
   // Creation and OnEnable below `object` to match its activity, the structure version aside.
   void ActivateBelow(SceneObject& object);
   void AdoptRoot(std::unique_ptr<SceneObject> object, int index = -1);
