@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <algorithm>
-#include <array>
 
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
@@ -365,32 +364,6 @@ struct RemapScope {
 
 }  // namespace
 
-namespace {
-// `count` anchors in one allocation, as a pointer to the first that keeps them all.
-template <std::size_t N>
-std::shared_ptr<detail::Anchor> AnchorBlock() {
-  auto block = std::make_shared<std::array<detail::Anchor, N>>();
-  return std::shared_ptr<detail::Anchor>(block, block->data());
-}
-std::shared_ptr<detail::Anchor> NewAnchors(std::size_t count) {
-  switch (count) {
-    case 0: return nullptr;
-    case 1: return std::make_shared<detail::Anchor>();
-    case 2: return AnchorBlock<2>();
-    case 3: return AnchorBlock<3>();
-    case 4: return AnchorBlock<4>();
-    case 5: return AnchorBlock<5>();
-    case 6: return AnchorBlock<6>();
-    case 7: return AnchorBlock<7>();
-    case 8: return AnchorBlock<8>();
-    default: {
-      std::shared_ptr<detail::Anchor[]> many(new detail::Anchor[count]);
-      return std::shared_ptr<detail::Anchor>(many, many.get());
-    }
-  }
-}
-}  // namespace
-
 std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& original) {
   detail::CloneRemap remap = RemapFor(original);
   RemapScope scope(&remap);
@@ -406,15 +379,11 @@ detail::CloneRemap Scene::RemapFor(const SceneObject& original) {
     return true;
   });
   remap.map.reserve(count);
-  // The copy's anchors are made in one block (a list entry has a few): each is a part of it.
-  std::shared_ptr<detail::Anchor> block = NewAnchors(count);
-  std::size_t next = 0;
-  auto fresh = [&] { return std::shared_ptr<detail::Anchor>(block, block.get() + next++); };
   // Only what something can refer to has an anchor, in the original and so in the copy.
   original.Walk(true, [&](const SceneObject& o) {
-    if (o.anchor_) remap.map.emplace_back(o.anchor_.get(), fresh());
+    if (o.anchor_) remap.map.emplace_back(o.anchor_.get(), std::make_shared<detail::Anchor>());
     for (auto& c : o.components_)
-      if (c->anchor_) remap.map.emplace_back(c->anchor_.get(), fresh());
+      if (c->anchor_) remap.map.emplace_back(c->anchor_.get(), std::make_shared<detail::Anchor>());
     return true;
   });
   std::sort(remap.map.begin(), remap.map.end(), [](auto& a, auto& b) { return a.first < b.first; });
