@@ -45,6 +45,7 @@ void SearchMenu::Search(std::string word) {
 
 void SearchMenu::FillWidgets(const ModelList& newModels, std::vector<Handle<ModelItemWidget>>& currWidgets) {
   entrySource_.reset();  // the template as it is now, copied once for the entries this fill adds
+  if (newModels.size() > currWidgets.size()) currWidgets.reserve(newModels.size());
   for (std::size_t i = 0; i < newModels.size(); ++i) {
     ModelItemWidget* widget = i < currWidgets.size() ? currWidgets[i].Get() : CreateEntry(i);
     if (!widget) break;  // no template or container: the list cannot grow (logged)

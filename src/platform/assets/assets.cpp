@@ -170,10 +170,17 @@ std::string RecordReader::CheckedPath(std::string_view key, const std::string& v
     if (value.empty()) return {};                                                       \
     std::string normal = CheckedPath(key, value, kind);                                 \
     check;                                                                              \
+    using File = AssetRef<Type>::File;                                                  \
+    auto& shared = store_.referencedFiles[std::string(kind) + '\n' + normal];           \
+    if (!shared) {                                                                      \
+      auto file = std::make_shared<File>();                                             \
+      file->path = std::move(normal);                                                   \
+      file->store = store_.self;                                                        \
+      shared = std::move(file);                                                         \
+    }                                                                                   \
     AssetRef<Type> r;                                                                   \
-    r.state_ = std::make_shared<AssetRef<Type>::State>();                               \
-    r.state_->path = normal;                                                            \
-    r.state_->store = store_.self;                                                      \
+    r.file_ = std::static_pointer_cast<File>(shared);                                   \
+    r.ref_ = r.file_->AddReference();                                                   \
     return r;                                                                           \
   }
 
@@ -274,6 +281,9 @@ std::vector<std::shared_ptr<const void>> Assets::LoadAllErased(std::type_index t
       ahead.size(), kWindow, [&](std::size_t i) { Store::ReadRecordFile(*files[ahead[i]]); },
       [&](std::size_t i) { makeUpTo(ahead[i] + 1); });
   makeUpTo(keys.size());
+  // The folder's listings served finding and reading its files; what is needed from them
+  // later (a file beside a record) is read again then.
+  if (Result<std::string> folderKey = assets_detail::NormalKey(folder)) store_->paths.Forget(*folderKey);
   return out;
 }
 

@@ -117,7 +117,8 @@ void LoadSharedLater(Store& store, const std::string& path, std::shared_ptr<Main
 }  // namespace assets_detail
 
 // A reference to a texture, sprite or 3D object template by path, loaded on first Get().
-// Copies share the reference: one load serves them all.
+// Copies share the reference: one load serves them all. References the cache reads from records
+// share what is kept for their file; each keeps only whether it was tried (a byte in that block).
 template <class T>
 class AssetRef {
  public:
@@ -126,36 +127,37 @@ class AssetRef {
   // A reference that holds an asset already made (tests, code-built records).
   static AssetRef Loaded(std::shared_ptr<const T> value, std::string path = {}) {
     AssetRef r;
-    r.state_ = std::make_shared<State>();
-    r.state_->path = std::move(path);
-    r.state_->tried = true;
-    r.state_->own = std::move(value);
+    r.file_ = std::make_shared<File>();
+    r.file_->path = std::move(path);
+    r.file_->own = std::move(value);
+    r.ref_ = r.file_->AddReference();
+    r.file_->flags[r.ref_] = kTried;
     return r;
   }
 
-  bool IsSet() const { return state_ != nullptr; }
+  bool IsSet() const { return file_ != nullptr; }
   const std::string& Path() const {
     static const std::string empty;
-    return state_ ? state_->path : empty;
+    return file_ ? file_->path : empty;
   }
   // The asset, loading it the first time (and again after the cache let it go); null when
   // unset, refused or failed to load (the failure is logged once, naming the file and the
   // reason).
   std::shared_ptr<const T> Get() const {
-    if (!state_) return nullptr;
-    if (state_->own) return state_->own;
-    if (auto kept = state_->seen.lock()) return kept;
-    state_->tried = true;
-    auto store = state_->store.lock();
+    if (!file_) return nullptr;
+    if (file_->own) return file_->own;
+    if (auto kept = Held()) return kept;
+    file_->flags[ref_] |= kTried;
+    auto store = file_->store.lock();
     if (!store) return nullptr;
-    std::shared_ptr<const T> value = assets_detail::LoadShared(*store, state_->path, static_cast<const T*>(nullptr));
-    Seen(*store, state_, value);
+    std::shared_ptr<const T> value = assets_detail::LoadShared(*store, file_->path, static_cast<const T*>(nullptr));
+    Seen(*store, file_, ref_, value);
     return value;
   }
   // The asset when it is in memory now; null (and nothing loaded) otherwise.
   std::shared_ptr<const T> Peek() const {
-    if (!state_) return nullptr;
-    return state_->own ? state_->own : state_->seen.lock();
+    if (!file_) return nullptr;
+    return file_->own ? file_->own : Held();
   }
   // A 3D object without waiting for it: read on the cache's loading thread, `done` called on
   // the main thread through `queue` with it (null when it failed, as Get). Called at once when
@@ -164,37 +166,56 @@ class AssetRef {
   void GetLater(std::shared_ptr<MainThreadQueue> queue, std::function<void(std::shared_ptr<const T>)> done) const {
     static_assert(std::is_same_v<T, SceneObject>, "only 3D objects load on another thread");
     if (auto now = Peek()) return done(now);
-    auto store = state_ ? state_->store.lock() : nullptr;
+    auto store = file_ ? file_->store.lock() : nullptr;
     if (!store) return done(nullptr);
-    state_->tried = true;
-    assets_detail::LoadSharedLater(*store, state_->path, std::move(queue),
-                                   [state = state_, done = std::move(done)](std::shared_ptr<const T> value) {
-                                     if (auto s = state->store.lock()) Seen(*s, state, value);
+    file_->flags[ref_] |= kTried;
+    assets_detail::LoadSharedLater(*store, file_->path, std::move(queue),
+                                   [file = file_, ref = ref_, done = std::move(done)](std::shared_ptr<const T> value) {
+                                     if (auto s = file->store.lock()) Seen(*s, file, ref, value);
                                      done(std::move(value));
                                    });
   }
-  bool IsLoaded() const { return state_ && state_->tried; }
+  // Whether Get (or GetLater) was called on this reference or a copy of it.
+  bool IsLoaded() const { return file_ && (file_->flags[ref_] & kTried); }
 
  private:
   friend class RecordReader;
-  struct State {
+  static constexpr std::uint8_t kTried = 1;  // Get or GetLater was called
+  static constexpr std::uint8_t kSaw = 2;    // the reference has had the asset from the cache
+  // What the references to one file share (the cache hands the same one to every reference to
+  // that file it reads): many records naming one icon cost one of these, and a byte each.
+  struct File {
     std::string path;
     std::weak_ptr<assets_detail::Store> store;  // weak: records in the cache hold references
-    bool tried = false;
     std::shared_ptr<const T> own;   // made outside the cache (Loaded)
     std::weak_ptr<const T> seen;    // the cache's, while it or anyone keeps it
-    bool keptAtEnd = false;         // asked to keep `seen` when the cache ends
+    std::shared_ptr<const T> kept;  // what `seen` held when the cache ended
+    bool keptAtEnd = false;         // asked to fill `kept` when the cache ends
+    std::vector<std::uint8_t> flags;  // per reference (and its copies): kTried, kSaw
+    std::uint32_t AddReference() {
+      flags.push_back(0);
+      return std::uint32_t(flags.size() - 1);
+    }
   };
+  // What this reference had from the cache, while it is still in memory.
+  std::shared_ptr<const T> Held() const {
+    if (!(file_->flags[ref_] & kSaw)) return nullptr;
+    if (auto kept = file_->seen.lock()) return kept;
+    return file_->kept;
+  }
   // The cache may let a value go while it lives; once it ends, a reference keeps what it has.
-  static void Seen(assets_detail::Store& store, const std::shared_ptr<State>& state, const std::shared_ptr<const T>& value) {
-    state->seen = value;
-    if (state->keptAtEnd) return;
-    state->keptAtEnd = true;
-    assets_detail::AtStoreEnd(store, [weak = std::weak_ptr<State>(state)] {
-      if (auto s = weak.lock(); s && !s->own) s->own = s->seen.lock();
+  static void Seen(assets_detail::Store& store, const std::shared_ptr<File>& file, std::uint32_t ref,
+                   const std::shared_ptr<const T>& value) {
+    file->flags[ref] |= kSaw;
+    file->seen = value;
+    if (file->keptAtEnd) return;
+    file->keptAtEnd = true;
+    assets_detail::AtStoreEnd(store, [weak = std::weak_ptr<File>(file)] {
+      if (auto f = weak.lock()) f->kept = f->seen.lock();
     });
   }
-  std::shared_ptr<State> state_;
+  std::shared_ptr<File> file_;
+  std::uint32_t ref_ = 0;  // this reference's place in file_->flags
 };
 
 // Thrown by RecordReader when a record cannot be read; the message names the key.

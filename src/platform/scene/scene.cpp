@@ -176,8 +176,12 @@ void Scene::StartPending() {
   }
   // The started ones need no second look; the rest (not created yet, or skipped) stay. A
   // Collect during the starts has made a fresh list, which is left alone.
-  if (version == structureVersion_ && listVersion_ == version)
+  if (version == structureVersion_ && listVersion_ == version) {
     std::erase_if(startList_, [](Component* c) { return c->started_ || c->destroyed_; });
+    // After the first frame of a large scene the list held every component; it seldom holds
+    // more than a few again.
+    if (startList_.capacity() > 1024 && startList_.size() < startList_.capacity() / 4) startList_.shrink_to_fit();
+  }
 }
 
 void Scene::Update() {

@@ -49,6 +49,18 @@ void Register(Assets& assets) {
   });
 }
 
+// A record with a sprite and a texture, which may name the same file.
+struct TypedEntry {
+  AssetRef<Sprite> icon;
+  AssetRef<Texture> texture;
+};
+
+void RegisterTyped(Assets& assets) {
+  assets.RegisterRecordType<TypedEntry>("typed", [](RecordReader& r) {
+    return TypedEntry{r.Sprite("icon"), r.Texture("texture")};
+  });
+}
+
 std::string Dump(const log::Capture& capture) {
   std::string out;
   for (auto& line : capture.Lines()) out += "\n  " + line.text;
@@ -169,6 +181,30 @@ TEST(AssetsRecords, FilesMadeAfterTheirFolderWasReadAreFound) {
   EXPECT_THAT(Titles(assets.LoadAll<Entry>("R")), ElementsAre("a", "b"));
   EXPECT_THAT(Titles(assets.LoadAll<Entry>("Later")), ElementsAre("c"));
   EXPECT_TRUE(capture.Lines().empty()) << Dump(capture);
+}
+
+// Once a folder's records are read, what the loader kept of its listings is let go; whatever
+// asks for a file in it afterwards finds it (or its absence) as before.
+TEST(AssetsRecords, FilesBesideRecordsReadEarlierAreFoundAsBefore) {
+  Fixture f;
+  f.Write("R/S/icon.png", testing::EncodePng(2, 2));
+  f.Write("R/S/a.entry.json", R"({"title": "a", "icon": "R/S/icon.png"})");
+  f.Write("R/S/kept.txt", "beside");
+  ASSERT_EQ(::symlink("a.entry.json", (f.root / "R/S/linked.entry.json").c_str()), 0);
+  f.Write("Other/b.entry.json", R"({"title": "b", "icon": "R/S/icon.png"})");
+  f.Write("Other/c.entry.json", R"({"title": "c", "icon": "R/S/none.png"})");
+  Assets assets(f.root);
+  Register(assets);
+  log::Capture capture;
+  auto first = assets.LoadAll<Entry>("R");
+  ASSERT_THAT(Titles(first), ElementsAre("a", "a"));
+  EXPECT_EQ(assets.LoadRecord<Entry>("R/S/a.entry.json").get(), first[0].get());
+  EXPECT_EQ(assets.LoadRecord<Entry>("R/./S/linked.entry.json").get(), first[1].get());
+  EXPECT_NE(first[0]->icon.Get(), nullptr);
+  EXPECT_EQ(assets.LoadAll<Entry>("R")[0].get(), first[0].get());
+  EXPECT_THAT(Titles(assets.LoadAll<Entry>("Other")), ElementsAre("b"));
+  EXPECT_TRUE(capture.Contains(log::Level::Error, "R/S/none.png")) << Dump(capture);
+  EXPECT_EQ(capture.Count(log::Level::Error), 1u) << Dump(capture);
 }
 
 TEST(AssetsRecords, SpecialFilesAreRefusedWithoutWaitingOnThem) {
@@ -469,6 +505,48 @@ TEST(AssetsRecords, AReferenceOutlivingItsLoaderReadsAsAbsentUnlessLoaded) {
   }
   EXPECT_NE(a->icon.Get(), nullptr);
   EXPECT_EQ(b->icon.Get(), nullptr);
+}
+
+// Records naming one file share what is kept for it, yet each reference answers for itself:
+// whether it was tried, and what it gives once the loader is gone.
+TEST(AssetsRecords, ReferencesToOneFileFromManyRecordsEachKeepTheirOwnState) {
+  Fixture f;
+  f.Write("Icons/ok.png", testing::EncodePng(2, 2));
+  f.Write("Icons/broken.png", "this is no picture");
+  for (const char* name : {"a", "b", "c"})
+    f.Write(std::string("R/") + name + ".typed.json",
+            R"({"icon": "Icons/./ok.png", "texture": "Icons/ok.png"})");
+  f.Write("R/d.typed.json", R"({"icon": "Icons/broken.png"})");
+  f.Write("R/e.typed.json", R"({"icon": "Icons/broken.png"})");
+  std::shared_ptr<const TypedEntry> a, b, c;
+  {
+    Assets assets(f.root);
+    RegisterTyped(assets);
+    log::Capture capture;
+    auto entries = assets.LoadAll<TypedEntry>("R");
+    ASSERT_EQ(entries.size(), 5u);
+    a = entries[0], b = entries[1], c = entries[2];
+    EXPECT_EQ(a->icon.Path(), "Icons/ok.png");
+    auto sprite = a->icon.Get();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(a->icon.IsLoaded());
+    EXPECT_FALSE(b->icon.IsLoaded()) << "another record's reference to the same file was not tried";
+    EXPECT_FALSE(a->texture.IsLoaded()) << "the same file as another kind of asset is its own reference";
+    EXPECT_EQ(b->icon.Peek(), nullptr) << "a reference not tried holds nothing yet";
+    EXPECT_EQ(b->icon.Get().get(), sprite.get());
+    EXPECT_TRUE(b->icon.IsLoaded());
+    ASSERT_NE(a->texture.Get(), nullptr);
+    EXPECT_EQ(a->texture.Get().get(), sprite->texture.get());
+
+    EXPECT_EQ(entries[3]->icon.Get(), nullptr);
+    EXPECT_FALSE(entries[4]->icon.IsLoaded()) << "a failure seen through one record is not the other's try";
+    EXPECT_EQ(entries[4]->icon.Get(), nullptr);
+    EXPECT_EQ(capture.Count(log::Level::Error), 1u);  // once for the broken file
+  }
+  EXPECT_NE(a->icon.Get(), nullptr);
+  EXPECT_NE(b->icon.Get(), nullptr);
+  EXPECT_EQ(c->icon.Get(), nullptr) << "what others kept is not this reference's";
+  EXPECT_FALSE(c->texture.IsLoaded());
 }
 
 TEST(AssetsRecords, RefusedFolderIsLoggedAndEmpty) {

@@ -125,6 +125,14 @@ const RootPaths::Listing& RootPaths::List(const std::string& folderKey, std::str
   return Read(folderKey, why);
 }
 
+void RootPaths::Forget(const std::string& folderKey) const {
+  std::erase_if(listings_, [&](const auto& kept) {
+    const std::string& key = kept.first;
+    return folderKey.empty() || key == folderKey ||
+           (key.size() > folderKey.size() && key[folderKey.size()] == '/' && key.starts_with(folderKey));
+  });
+}
+
 RootPaths::Listing& RootPaths::Read(const std::string& folderKey, std::string* why) const {
   Listing& listing = listings_[folderKey];
   listing.entries.clear();

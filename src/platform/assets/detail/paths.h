@@ -65,6 +65,9 @@ class RootPaths {
     std::unordered_map<std::string, Entry> entries;  // kind None: a link not yet followed, or leading nowhere
   };
   const Listing& List(const std::string& folderKey, std::string* why = nullptr) const;
+  // Lets go of the kept listings of a folder (a key) and of the folders below it: a large
+  // catalogue's once its records are read. Lookup reads them again should it need them.
+  void Forget(const std::string& folderKey) const;
 
  private:
   std::string rootText_;       // root as written, without a trailing '/'

@@ -248,7 +248,6 @@ const Store::RecordEntry& Store::LoadRecord(const std::string& key, const Record
   auto [it, fresh] = records.try_emplace(key);
   RecordEntry& e = it->second;
   if (!fresh) return e;
-  e.type = type.type;
   e.loading = true;
   RecordFile own;
   if (!file) {
@@ -261,8 +260,7 @@ const Store::RecordEntry& Store::LoadRecord(const std::string& key, const Record
   if (value) e.value = std::move(*value);  // `e` stays valid while references load records (nodes do not move)
   e.loading = false;
   if (!value) {
-    e.error = value.Error();
-    Report(log::Level::Error, key, e.error, "assets: record " + Display(key) + " skipped: " + e.error);
+    Report(log::Level::Error, key, value.Error(), "assets: record " + Display(key) + " skipped: " + value.Error());
   } else {
     for (const std::string& remark : remarks) Remark(key, remark);
   }

@@ -61,10 +61,10 @@ class Store {
   };
   std::vector<RecordType> types;
 
+  // One per record file asked for (a catalogue holds many): what it failed with is kept among
+  // the problems, its type follows from its name.
   struct RecordEntry {
-    std::type_index type = typeid(void);
     std::shared_ptr<const void> value;  // null: failed
-    std::string error;
     bool loading = false;  // being parsed now: a reference back to it is a loop
   };
   std::unordered_map<std::string, RecordEntry> records;  // node-based: an entry stays put as others are added
@@ -77,6 +77,9 @@ class Store {
   std::map<std::string, Kept<Texture>> textures;
   std::map<std::string, Kept<Sprite>> sprites;
   std::map<std::string, Kept<SceneObject>> templates;
+  // What the references read from records share per file, by the kind of asset and its key
+  // ("sprite\nIcons/a.png"): records naming the same file share one.
+  std::unordered_map<std::string, std::shared_ptr<void>> referencedFiles;
 
   ~Store();
   Store(const Store&) = delete;
