@@ -8,7 +8,6 @@
 //   std::string jpeg = bench::EncodeNoiseJpeg(8192, 1);
 //   shape.texture = &jpeg;              // embedded as the base colour of every part
 //   bench::WriteBigGlb(dir / "big.glb", shape);
-#include <png.h>
 #include <stb/stb_image_write.h>
 
 #include <cmath>
@@ -19,6 +18,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "tests/platform/assets/png_writer.h"
 
 namespace vitrine::bench {
 
@@ -61,27 +62,13 @@ inline std::string EncodeNoiseJpeg(int side, std::uint32_t seed) {
 // NoisePixels as an RGB PNG, compressed quickly (the benchmark writes it every run).
 inline std::string EncodeNoisePng(int side, std::uint32_t seed) {
   const std::vector<std::uint8_t> rgb = NoisePixels(side, seed);
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-      },
-      nullptr);
-  png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, png_uint_32(side), png_uint_32(side), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < side; ++y) png_write_row(png, rgb.data() + std::size_t(y) * std::size_t(side) * 3);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  std::vector<const std::uint8_t*> rows;
+  for (std::size_t y = 0; y < std::size_t(side); ++y) rows.push_back(rgb.data() + y * std::size_t(side) * 3);
+  testing::PngLayout layout;
+  layout.width = layout.height = side;
+  layout.colourType = PNG_COLOR_TYPE_RGB;
+  layout.compressionLevel = 1;
+  return testing::WritePng(layout, rows.data());
 }
 
 // Writes the file; false when it cannot be written.
