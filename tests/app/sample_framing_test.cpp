@@ -64,7 +64,23 @@ Fill Measure(const SceneObject& view, const Camera& camera, const SceneObject& c
   return f;
 }
 
-class SampleFraming : public AppTest {};
+class SampleFraming : public AppTest {
+ protected:
+  // A fresh start at `screen` pixels with sample `i`'s model tab open, a few frames on; the
+  // free-look camera then holds the shown copy (none when the tab shows no object).
+  const viewer::FreeLookCamera* OpenSample(Vector2 screen, std::size_t i) {
+    Run();
+    runner->GetEngine().SetScreenSize(screen);
+    runner->Step();
+    // A notch of the wheel moves the list by an entry: the entry comes to the top (or the
+    // list to its end), where it can be clicked on a short screen too.
+    EXPECT_EQ(runner->Scroll("Canvas/StartScreen/List", -float(i)), "");
+    Click("Canvas/StartScreen/List/Entries/" + std::to_string(i));
+    runner->Step(3);
+    const viewer::FreeLookCamera* look = viewer::FreeLookCamera::Instance.Get();
+    return look && look->target.Get() ? look : nullptr;
+  }
+};
 
 TEST_F(SampleFraming, EachSampleFillsTheModelViewAndStandsInTheMiddleOfTheFullScreenView) {
   StoreLanguage("English");
@@ -79,16 +95,8 @@ TEST_F(SampleFraming, EachSampleFillsTheModelViewAndStandsInTheMiddleOfTheFullSc
     for (std::size_t i = 0; i < titles.size(); ++i) {
       const std::string where = std::to_string(int(screen.pixels.x)) + "x" + std::to_string(int(screen.pixels.y));
       SCOPED_TRACE(titles[i] + " at " + where);
-      Run();
-      runner->GetEngine().SetScreenSize(screen.pixels);
-      runner->Step();
-      // A notch of the wheel moves the list by an entry: the entry comes to the top (or the
-      // list to its end), where it can be clicked on a short screen too.
-      EXPECT_EQ(runner->Scroll("Canvas/StartScreen/List", -float(i)), "");
-      Click("Canvas/StartScreen/List/Entries/" + std::to_string(i));
-      runner->Step(3);
-      auto* look = viewer::FreeLookCamera::Instance.Get();
-      ASSERT_TRUE(look && look->target.Get()) << "the model tab shows no object";
+      const viewer::FreeLookCamera* look = OpenSample(screen.pixels, i);
+      ASSERT_TRUE(look) << "the model tab shows no object";
       const Camera* camera = look->Object().GetComponent<Camera>();
       ASSERT_TRUE(camera);
       const SceneObject& copy = look->target->Object();
@@ -174,14 +182,8 @@ TEST_F(SampleFraming, NoControlOfTheModelTabCoversASample) {
     for (std::size_t i = 0; i < titles.size(); ++i) {
       const std::string where = std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y));
       SCOPED_TRACE(titles[i] + " at " + where);
-      Run();
-      runner->GetEngine().SetScreenSize(screen);
-      runner->Step();
-      EXPECT_EQ(runner->Scroll("Canvas/StartScreen/List", -float(i)), "");
-      Click("Canvas/StartScreen/List/Entries/" + std::to_string(i));
-      runner->Step(3);
-      auto* look = viewer::FreeLookCamera::Instance.Get();
-      ASSERT_TRUE(look && look->target.Get()) << "the model tab shows no object";
+      const viewer::FreeLookCamera* look = OpenSample(screen, i);
+      ASSERT_TRUE(look) << "the model tab shows no object";
       const auto triangles =
           ScreenTriangles(At(kTab + "/View"), *look->Object().GetComponent<Camera>(), look->target->Object());
       ASSERT_FALSE(triangles.empty());
