@@ -1,4 +1,4 @@
-// Picture bytes (PNG, JPEG, the general library's other formats): any bytes decode or are
+// Picture bytes (PNG, JPEG, and other kinds, which are refused): any bytes decode or are
 // refused with a reason, and whatever decodes is within the side limit it was given and holds
 // exactly its pixels. The limit and colour or data follow from the input's length, so that
 // the seeds (pictures as they are) reach the reduction at many sizes.

@@ -141,6 +141,12 @@ TEST(AssetsTexture, DamagedPicturesAreRefusedOnceWithTheReason) {
       {"nothing.png", claiming(0, 16), "0 x 16 pixels is no picture"},
       {"empty.png", "", "empty"},
       {"text.png", "hello, not a picture", "not a readable image"},
+      // Other kinds of picture, valid or not, never reach a decoder: one of them read past its
+      // buffer on a PNM stating more pixels than it holds.
+      {"claims_more.ppm", std::string("P6\n2121 46\n2121 455\n\xff\x1f\0\0", 24), "neither PNG nor JPEG"},
+      {"small.bmp", std::string("\x42\x4d\x46\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x10\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\x00\xff\x00\x00\x00\xff\x00\x00\xff\xff\xff\x00\x00", 70), "neither PNG nor JPEG"},
+      {"one.gif", std::string("\x47\x49\x46\x38\x39\x61\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 35), "neither PNG nor JPEG"},
+      {"small.tga", std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x02\x00\x18\x20\x00\x00\xff\x00\xff\x00\xff\x00\x00\xff\xff\xff", 30), "neither PNG nor JPEG"},
       {"folder.png/x", "x", "is a folder, not a file"},
   };
   for (auto& c : cases) root.Write(c.file, c.bytes);

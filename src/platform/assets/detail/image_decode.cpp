@@ -342,7 +342,13 @@ Result<DecodedImage> DecodeJpegRows(const std::uint8_t* data, std::size_t size, 
 Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, const AdmitImage& admit, ReduceTo reduce) {
   if (size == 0) return Fail("empty image data");
   if (size > std::size_t(INT_MAX)) return Fail("image data larger than 2 GB");
-  if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0) {
+  // Textures and icons are PNG or JPEG (the only kinds a glTF file may hold). Anything else is
+  // refused before the general library sees it: its readers of other formats read past their
+  // buffer on a damaged file (a PNM claiming more pixels than it holds).
+  const bool png = size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0;
+  const bool jpeg = size > 2 && data[0] == 0xFF && data[1] == 0xD8;
+  if (!png && !jpeg) return Fail("not a readable image (neither PNG nor JPEG)");
+  if (png) {
     if (Result<void> chunks = CheckPngChunks(data, size); !chunks) return Fail(chunks.Error());
   }
 
@@ -358,17 +364,7 @@ Result<DecodedImage> DecodeImage(const std::uint8_t* data, std::size_t size, con
   if (admit) {
     if (Result<void> admitted = admit(w, h); !admitted) return Fail(admitted.Error());
   }
-  if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0)
-    return DecodePngRows(data, size, reduce);
-  if (size > 2 && data[0] == 0xFF && data[1] == 0xD8) return DecodeJpegRows(data, size, reduce);
-  stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
-  if (!pixels) {
-    const char* reason = stbi_failure_reason();
-    return Fail(std::string("image could not be decoded (") + (reason ? reason : "unknown reason") + ")");
-  }
-  DecodedImage out = ReducePicture(pixels, w, h, reduce);
-  stbi_image_free(pixels);
-  return out;
+  return png ? DecodePngRows(data, size, reduce) : DecodeJpegRows(data, size, reduce);
 }
 
 }  // namespace vitrine::assets_detail

@@ -23,8 +23,8 @@ struct DecodedImage {
 constexpr int kMaxImageSide = 16384;
 constexpr std::int64_t kMaxImagePixels = 64ll * 1024 * 1024;
 
-// PNG (every chunk's CRC is checked first), JPEG and the other formats the general image
-// library reads. A PNG or JPEG is decoded a row at a time into the reduction, never held at
+// PNG (every chunk's CRC is checked first) and JPEG; other kinds of picture are refused. A
+// PNG or JPEG is decoded a row at a time into the reduction, never held at
 // its full size (an interlaced PNG is: its passes each cover the whole picture). The PNG and
 // JPEG libraries' word on their formats is final; a JPEG whose data ends early or is damaged is
 // refused, not shown with grey where its data is missing. A failure saying why when the bytes
